@@ -1,0 +1,33 @@
+# Test helpers shared by every folder.
+#
+# Tests that use the controller ports (45454/45455) run each test case in a private network namespace
+# when the machine allows it, so that they never see each other and never send outside loopback.
+# Where namespaces are not available they fall back to VYL_NETIF=lo and one CTest resource lock.
+if(KV_BUILD_TESTS)
+    enable_testing()
+    find_package(GTest REQUIRED)
+    include(GoogleTest)
+    execute_process(COMMAND unshare --net true RESULT_VARIABLE _kv_unshare_rc OUTPUT_QUIET ERROR_QUIET)
+    if(_kv_unshare_rc EQUAL 0)
+        set(KV_NETNS ON CACHE INTERNAL "")
+    else()
+        set(KV_NETNS OFF CACHE INTERNAL "")
+        message(STATUS "Network namespaces unavailable: network tests run serialised on lo")
+    endif()
+endif()
+
+# kv_add_test(name SOURCES ... LIBS ... [NET])
+function(kv_add_test name)
+    cmake_parse_arguments(T "NET" "" "SOURCES;LIBS" ${ARGN})
+    add_executable(${name} ${T_SOURCES})
+    target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main Threads::Threads)
+    set(_props ENVIRONMENT "VYL_NETIF=lo;QT_QPA_PLATFORM=offscreen" TIMEOUT 120)
+    if(T_NET)
+        set_target_properties(${name} PROPERTIES
+            CROSSCOMPILING_EMULATOR ${CMAKE_SOURCE_DIR}/cmake/netns-run.sh)
+        if(NOT KV_NETNS)
+            list(APPEND _props RESOURCE_LOCK controller_ports)
+        endif()
+    endif()
+    gtest_discover_tests(${name} PROPERTIES ${_props} DISCOVERY_TIMEOUT 60)
+endfunction()

@@ -1,0 +1,23 @@
+// The command log: one text line per export call, to a file, a named pipe or the debugger output.
+#pragma once
+#include <cstdint>
+
+namespace vyl {
+
+enum CmdLogMode : int16_t { kLogOff = 0, kLogTrace = 1, kLogFile = 2, kLogPipe = 3, kLogDebug = 4 };
+
+// True while the log mode is not 0; exports write their line only then.
+bool CmdLogOn();
+int16_t CmdLogMode();
+void CmdLogPrintf(const char* format, ...) __attribute__((format(printf, 1, 2)));
+int16_t CmdLogSetMode(int16_t mode, const char* name);
+void CmdLogClose();
+
+} // namespace vyl
+
+// Writes an export's log line while the log is on.
+#define VYL_LOG(...)                                                                                        \
+    do {                                                                                                    \
+        if (::vyl::CmdLogOn())                                                                              \
+            ::vyl::CmdLogPrintf(__VA_ARGS__);                                                               \
+    } while (0)

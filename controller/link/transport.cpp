@@ -1,0 +1,541 @@
+// Command frames, the locked transfer with its retries, the per-device connection state and the
+// reconnect thread. One UDP socket and one lock per device; nothing on the transfer road allocates.
+#include "transport.h"
+
+#include "../coord/hooks.h"
+#include "../include/vyl_ziv20.h"
+#include "cmdlog.h"
+#include "platform/debugout.h"
+#include "platform/event.h"
+#include "platform/udp.h"
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+#include <system_error>
+#include <thread>
+
+namespace vyl {
+
+namespace {
+
+using platform::kNoSocket;
+using platform::Socket;
+
+constexpr uint16_t kCmdReconnectProbe = 18;
+constexpr int kResetAfterTries = 951; // further failed tries re-create the device's socket
+constexpr int kRxCapacity = 1600;     // above the largest valid reply, so an oversized one is seen as such
+
+// Where a result came from decides whether the device is marked lost: only answers and transport
+// failures count, never refusals made on the PC before anything was sent.
+enum class Origin { Local, Transport, Controller };
+
+struct DevLink {
+    Socket sock = kNoSocket;
+    platform::CAutoEvent lock;
+    uint8_t tagA = 0, tagB = 0, tagC = 0, tagD = 0;
+    uint8_t failed = 0;
+    bool found = false; // the target, written under the lock
+    uint32_t addr = 0;
+    std::atomic<uint16_t> connected{1};
+    uint16_t reconnectEntry = 0; // under Transport::rcMutex
+};
+
+struct Transport {
+    DevLink dev[kDeviceSlots + 1]; // indexed by device number; 0 and 16 are never open
+    std::atomic<bool> netFailed{true};
+    std::atomic<uint32_t> recvTimeoutUs{10000};
+    std::atomic<uint32_t> retries{1000};
+    std::atomic<bool> trace{false};
+    std::atomic<uint16_t> longTag{0};
+    std::atomic<uint32_t> level{202};
+    std::atomic<uint16_t> tagBase{0};
+
+    std::mutex rcMutex;
+    std::condition_variable rcWake;
+    std::thread rcThread;
+    bool rcRunning = false;
+    bool rcStop = false;
+    bool detached = false;
+};
+
+Transport& T() {
+    static Transport* t = [] {
+        auto* created = new Transport; // lives to the end of the process; LibDetach releases its resources
+        return created;
+    }();
+    return *t;
+}
+
+// The library's unload: runs when the process ends or the library is unloaded.
+struct LibLifetime {
+    LibLifetime() { TransportOpen(); }
+    ~LibLifetime() { LibDetach(); }
+} g_lifetime;
+
+bool ValidDevice(int d) { return d >= 1 && d <= kDeviceSlots; }
+bool OpenableDevice(int d) { return d >= 1 && d < kDeviceSlots; }
+
+uint8_t Sum8(const uint8_t* p, int n) {
+    uint32_t s = 0;
+    for (int i = 0; i < n; ++i)
+        s += p[i];
+    return uint8_t(s);
+}
+
+bool LongForm(uint8_t type) { return type == 10 || type == 11; }
+int HeaderSize(uint8_t type) { return LongForm(type) ? 7 : 4; }
+int EvenUp(int n) { return (n + 1) & ~1; }
+
+// Builds [type][tag][len][payload][pad][sum] into frame; returns its length.
+int BuildFrame(uint8_t* frame, uint8_t type, uint32_t tag, const uint8_t* payload, int n) {
+    int pos = 0;
+    frame[pos++] = type;
+    if (LongForm(type)) {
+        memcpy(frame + pos, &tag, 4);
+        pos += 4;
+    } else {
+        frame[pos++] = uint8_t(tag);
+    }
+    frame[pos++] = uint8_t(n);
+    frame[pos++] = uint8_t(n >> 8);
+    if (n > 0)
+        memcpy(frame + pos, payload, size_t(n));
+    pos += n;
+    if ((pos + 1) % 2 != 0)
+        frame[pos++] = 0;
+    frame[pos] = Sum8(frame, pos);
+    return pos + 1;
+}
+
+uint32_t ChooseTag(DevLink& dl, int d, uint8_t type) {
+    const uint32_t base = T().tagBase.load(std::memory_order_relaxed);
+    switch (type) {
+    case 2: return dl.tagD++;
+    case 5:
+    case 9: return dl.tagA++;
+    case 7: return dl.tagB++;
+    case 10:
+    case 11: return (base << 16) | (uint32_t(d) << 8) | dl.tagC++;
+    default: return base;
+    }
+}
+
+// Checks a reply of the expected size; traces every failed check in order.
+bool ReplyValid(const uint8_t* rx, int e, uint8_t type, uint32_t tag) {
+    bool ok = true;
+    if (Sum8(rx, e - 1) != rx[e - 1]) {
+        TransportTrace("Transfer Error: check sum! ");
+        ok = false;
+    }
+    if (rx[0] != 6) {
+        TransportTrace("Transfer Error: NAK! ");
+        ok = false;
+    }
+    uint32_t echo = rx[1];
+    if (LongForm(type))
+        memcpy(&echo, rx + 1, 4);
+    else
+        tag &= 0xFF;
+    if (echo != tag) {
+        TransportTrace("Transfer Error: Wrong Tag! ");
+        ok = false;
+    }
+    if (!ok)
+        TransportTrace("Transfer Error:No ACK received! ");
+    return ok;
+}
+
+// One try: drain, send, wait for one reply, verify. 0 on success, 65535 on a failed try.
+int CmdFrameExchange(DevLink& dl, uint8_t type, uint32_t tag, const uint8_t* payload, int n, uint8_t* reply,
+                     int wanted) {
+    if (n > kMaxFramePayload || wanted > kMaxFramePayload)
+        return 65535;
+    uint8_t frame[kMaxFramePayload + 10];
+    const int len = BuildFrame(frame, type, tag, payload, n);
+    platform::UdpDrain(dl.sock);
+    platform::UdpSendTo(dl.sock, frame, size_t(len), dl.addr, kCommandPort);
+
+    const int hdr = HeaderSize(type);
+    const int e = EvenUp(hdr + wanted + 1);
+    uint8_t rx[kRxCapacity];
+    const int got = platform::UdpRecvTimed(dl.sock, rx, sizeof rx, T().recvTimeoutUs.load());
+    if (got != e) {
+        TransportTrace("Transfer Error: read data length is wrong!");
+        TransportTrace("      Want:%d, Got:%d, cmdWait:%d ", e, got, wanted);
+        return 65535;
+    }
+    if (!ReplyValid(rx, e, type, tag))
+        return 65535;
+    if (wanted > 0)
+        memcpy(reply, rx + hdr, size_t(wanted));
+    return 0;
+}
+
+// The reset after many failed tries re-creates this device's socket only, under its lock.
+void ResetDeviceSocket(DevLink& dl) {
+    TransportTrace("Transfer fail Serial reset!");
+    platform::UdpClose(dl.sock);
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    dl.sock = platform::UdpOpen();
+    if (dl.sock != kNoSocket)
+        platform::UdpSetBroadcast(dl.sock);
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+}
+
+// The locked transfer: one tag for every try, retries until an answer or the try budget is spent.
+int16_t CmdFrameTransfer(int d, uint8_t type, const uint8_t* payload, int n, uint8_t* reply, int wanted,
+                         Origin* origin) {
+    *origin = Origin::Local;
+    if (!ValidDevice(d))
+        return kErrTransport;
+    DevLink& dl = T().dev[d];
+    if (!dl.lock.Wait())
+        return kErrLock;
+    int16_t result = kErrTransport;
+    if (OpenableDevice(d) && dl.found && dl.addr != 0 && dl.sock != kNoSocket) {
+        *origin = Origin::Transport;
+        const uint32_t tag = ChooseTag(dl, d, type);
+        const uint32_t retries = T().retries.load();
+        const uint32_t tries = dl.failed ? 1 : (retries == 0 ? 1 : retries);
+        for (uint32_t i = 1;; ++i) {
+            if (CmdFrameExchange(dl, type, tag, payload, n, reply, wanted) == 0) {
+                dl.failed = 0;
+                result = 0;
+                *origin = Origin::Controller;
+                break;
+            }
+            TransportTrace("Transfer fail , retry %u", i);
+            if (i > kResetAfterTries)
+                ResetDeviceSocket(dl);
+            if (i >= tries) {
+                dl.failed = 1;
+                break;
+            }
+        }
+    }
+    dl.lock.Signal();
+    return result;
+}
+
+bool LengthOk(int n) { return n >= 0 && n <= kMaxFramePayload; }
+
+// Builds [word][handle low byte][args] and runs the locked transfer; returns the reply's status.
+int16_t CmdWordTransfer(uint16_t handle, uint8_t type, uint16_t word, const void* args, int n, void* reply,
+                        int wanted, Origin* origin) {
+    *origin = Origin::Local;
+    if (n < 0 || n > kMaxCommandArgs || wanted < 0 || wanted + 2 > kMaxFramePayload)
+        return kErrArgs;
+    uint8_t payload[kMaxFramePayload];
+    payload[0] = uint8_t(word);
+    payload[1] = uint8_t(word >> 8);
+    payload[2] = uint8_t(handle);
+    if (n > 0)
+        memcpy(payload + 3, args, size_t(n));
+    uint8_t rx[kMaxFramePayload];
+    const int16_t r = CmdFrameTransfer(handle >> 8, type, payload, n + 3, rx, wanted + 2, origin);
+    if (r != 0) {
+        if (wanted > 0)
+            memset(reply, 0, size_t(wanted));
+        return r;
+    }
+    int16_t status;
+    memcpy(&status, rx, 2);
+    if (wanted > 0)
+        memcpy(reply, rx + 2, size_t(wanted));
+    return status;
+}
+
+int16_t AfterPrimitive(uint16_t handle, int16_t r, Origin origin) {
+    if (origin != Origin::Local && r >= -9 && r <= -1)
+        DevMarkLost(handle);
+    return r;
+}
+
+int16_t NotConnected(void* reply, int wanted) {
+    if (reply && wanted > 0 && wanted <= kMaxFramePayload)
+        memset(reply, 0, size_t(wanted));
+    return kErrTransport;
+}
+
+// User and raw frames: the caller's bytes are the payload; prefix status bytes lead the reply data.
+int16_t UserFrameTransfer(uint16_t handle, uint8_t type, const void* data, int n, void* reply, int wanted,
+                          int prefix) {
+    if (!LengthOk(n) || wanted < 0 || wanted + prefix > kMaxFramePayload)
+        return kErrArgs;
+    if (!DevIsConnected(handle))
+        return NotConnected(reply, wanted);
+    uint8_t rx[kMaxFramePayload];
+    Origin origin = Origin::Local;
+    int16_t r = CmdFrameTransfer(handle >> 8, type, static_cast<const uint8_t*>(data), n, rx, wanted + prefix,
+                                 &origin);
+    if (r != 0) {
+        if (wanted > 0)
+            memset(reply, 0, size_t(wanted));
+        return AfterPrimitive(handle, r, origin);
+    }
+    if (prefix > 0)
+        memcpy(&r, rx, 2);
+    if (wanted > 0)
+        memcpy(reply, rx + prefix, size_t(wanted));
+    return AfterPrimitive(handle, r, origin);
+}
+
+// ---- reconnect thread ---------------------------------------------------------------------------------
+
+bool SleepUnlessStopped(std::chrono::milliseconds ms) {
+    Transport& t = T();
+    std::unique_lock<std::mutex> lock(t.rcMutex);
+    return !t.rcWake.wait_for(lock, ms, [&] { return t.rcStop; });
+}
+
+void ReconnectThreadProc() {
+    Transport& t = T();
+    for (;;) {
+        for (int d = 1; d <= kDeviceSlots; ++d) {
+            uint16_t entry;
+            {
+                std::lock_guard<std::mutex> lock(t.rcMutex);
+                if (t.rcStop)
+                    break;
+                entry = t.dev[d].reconnectEntry;
+            }
+            if (entry == 0)
+                continue;
+            const uint8_t args[2] = {0, 0};
+            uint8_t reply[4];
+            Origin origin = Origin::Local;
+            if (CmdWordTransfer(entry, kFrameQuery, kCmdReconnectProbe, args, 2, reply, 4, &origin) == 0) {
+                std::lock_guard<std::mutex> lock(t.rcMutex);
+                t.dev[d].reconnectEntry = 0;
+                t.dev[d].connected = 1;
+            }
+            if (!SleepUnlessStopped(std::chrono::milliseconds(20)))
+                break;
+        }
+        // The queue is checked again under the lock: a device queued during the pass is never left behind.
+        std::lock_guard<std::mutex> lock(t.rcMutex);
+        bool queued = false;
+        for (int d = 1; d <= kDeviceSlots; ++d)
+            queued = queued || t.dev[d].reconnectEntry != 0;
+        if (!queued || t.rcStop) {
+            t.rcRunning = false;
+            return;
+        }
+    }
+}
+
+// Called with rcMutex held.
+int16_t ReconnectThreadStart() {
+    Transport& t = T();
+    if (t.rcThread.joinable())
+        t.rcThread.join(); // the previous thread has ended: it cleared rcRunning and holds no lock
+    try {
+        t.rcRunning = true;
+        t.rcThread = std::thread(ReconnectThreadProc);
+    } catch (const std::system_error&) {
+        t.rcRunning = false;
+        return 2006;
+    }
+    return 0;
+}
+
+void ReconnectThreadStop() {
+    Transport& t = T();
+    {
+        std::lock_guard<std::mutex> lock(t.rcMutex);
+        t.rcStop = true;
+    }
+    t.rcWake.notify_all();
+    if (t.rcThread.joinable())
+        t.rcThread.join();
+}
+
+} // namespace
+
+// ---- primitives ---------------------------------------------------------------------------------------------
+
+int16_t DevCmdQuery(uint16_t handle, uint16_t word, const void* args, int n, void* reply, int wanted) {
+    if (!DevIsConnected(handle))
+        return NotConnected(reply, wanted);
+    Origin origin = Origin::Local;
+    const uint8_t type = T().longTag.load() == 1 ? kFrameLong : kFrameQuery;
+    const int16_t r = CmdWordTransfer(handle, type, word, args, n, reply, wanted, &origin);
+    return AfterPrimitive(handle, r, origin);
+}
+
+int16_t DevCmdSend(uint16_t handle, uint16_t word, const void* args, int n) {
+    if (!DevIsConnected(handle))
+        return kErrTransport;
+    Origin origin = Origin::Local;
+    const uint8_t type = T().longTag.load() == 1 ? kFrameLong : kFramePost;
+    const int16_t r = CmdWordTransfer(handle, type, word, args, n, nullptr, 0, &origin);
+    return AfterPrimitive(handle, r, origin);
+}
+
+int16_t DevCmdUnsupported() { return -5; }
+
+int16_t DevUserCmdRead(uint16_t handle, const void* data, int n, void* reply, int wanted) {
+    return UserFrameTransfer(handle, kFrameUserRead, data, n, reply, wanted, 2);
+}
+
+int16_t DevUserCmdWrite(uint16_t handle, const void* data, int n) {
+    return UserFrameTransfer(handle, kFrameUserWrite, data, n, nullptr, 0, 2);
+}
+
+int16_t DevUserCmd(uint16_t handle, const void* data, int n, void* reply, int wanted) {
+    return UserFrameTransfer(handle, kFrameUser, data, n, reply, wanted, 0);
+}
+
+int16_t DevDataTransfer(uint16_t handle, const void* data, int n) {
+    return UserFrameTransfer(handle, kFrameRaw, data, n, nullptr, 0, 0);
+}
+
+// ---- connection state -------------------------------------------------------------------------------------------
+
+bool DevIsConnected(uint16_t handle) {
+    const int d = handle >> 8;
+    return ValidDevice(d) && T().dev[d].connected.load() != 0;
+}
+
+int16_t DevMarkConnected(int d) {
+    if (!ValidDevice(d))
+        return 1;
+    Transport& t = T();
+    bool queued;
+    {
+        std::lock_guard<std::mutex> lock(t.rcMutex);
+        queued = t.dev[d].reconnectEntry != 0;
+    }
+    if (queued)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    std::lock_guard<std::mutex> lock(t.rcMutex);
+    t.dev[d].reconnectEntry = 0;
+    t.dev[d].connected = 1;
+    return 0;
+}
+
+int16_t DevMarkLost(uint16_t handle) {
+    const int d = handle >> 8;
+    if (!ValidDevice(d))
+        return 1;
+    Transport& t = T();
+    std::lock_guard<std::mutex> lock(t.rcMutex);
+    if (t.dev[d].reconnectEntry != 0 || t.detached)
+        return 0;
+    t.dev[d].connected = 0; // lost before queued, so the thread never sees a queued device still connected
+    t.dev[d].reconnectEntry = uint16_t(handle & 0xFF00);
+    if (!t.rcRunning) {
+        t.rcStop = false;
+        if (ReconnectThreadStart() != 0) {
+            t.dev[d].connected = 1;
+            return 2006;
+        }
+    }
+    return 0;
+}
+
+// ---- device table interface -------------------------------------------------------------------------------------
+
+void TransportSetTarget(int d, bool found, uint32_t addr) {
+    if (!ValidDevice(d))
+        return;
+    DevLink& dl = T().dev[d];
+    dl.lock.Wait();
+    dl.found = found;
+    dl.addr = addr;
+    dl.lock.Signal();
+}
+
+void TransportResetTags(int d) {
+    if (!ValidDevice(d))
+        return;
+    DevLink& dl = T().dev[d];
+    dl.tagA = dl.tagB = dl.tagD = 0;
+}
+
+void SetTagBase(uint16_t base) { T().tagBase = base; }
+uint16_t GetTagBase() { return T().tagBase; }
+
+// ---- settings ---------------------------------------------------------------------------------------------------
+
+void CommParaStore(uint32_t recvTimeoutUs, uint32_t retries) {
+    T().recvTimeoutUs = recvTimeoutUs;
+    T().retries = retries;
+}
+
+void TransportTraceEnable(bool on) { T().trace = on; }
+bool TransportTraceOn() { return T().trace; }
+
+void TransportTrace(const char* format, ...) {
+    if (!T().trace.load(std::memory_order_relaxed))
+        return;
+    char text[4096 + 3];
+    va_list ap;
+    va_start(ap, format);
+    int n = vsnprintf(text, 4096, format, ap);
+    va_end(ap);
+    n = n < 0 ? 0 : (n > 4095 ? 4095 : n);
+    while (n > 0 && (text[n - 1] == ' ' || text[n - 1] == '\t' || text[n - 1] == '\r' || text[n - 1] == '\n'))
+        --n;
+    text[n++] = '\r';
+    text[n++] = '\n';
+    text[n] = 0;
+    platform::DebugOutput(text);
+}
+
+void SetLongTagMode(uint16_t v) { T().longTag = v; }
+uint16_t GetLongTagMode() { return T().longTag; }
+void SetProtocolLevel(uint32_t v) { T().level = v; }
+uint32_t GetProtocolLevel() { return T().level; }
+bool NetworkFailed() { return T().netFailed; }
+
+// ---- lifetime ---------------------------------------------------------------------------------------------------
+
+void TransportOpen() {
+    Transport& t = T();
+    bool ok = true;
+    for (int d = 1; d <= kDeviceSlots; ++d) {
+        t.dev[d].sock = platform::UdpOpen();
+        ok = ok && t.dev[d].sock != kNoSocket && platform::UdpSetBroadcast(t.dev[d].sock);
+    }
+    t.netFailed = !ok;
+}
+
+// Unload in a safe order: the reconnect thread is joined before the sockets it uses are closed.
+void LibDetach() {
+    Transport& t = T();
+    {
+        std::lock_guard<std::mutex> lock(t.rcMutex);
+        if (t.detached)
+            return;
+        t.detached = true;
+    }
+    ReconnectThreadStop();
+    for (int d = 1; d <= kDeviceSlots; ++d) {
+        t.dev[d].lock.Wait();
+        platform::UdpClose(t.dev[d].sock);
+        t.dev[d].lock.Signal();
+    }
+    CmdLogClose();
+    CrdQueueFreeOnUnload();
+}
+
+} // namespace vyl
+
+// ---- exports --------------------------------------------------------------------------------------------------------
+
+VYL_API int16_t VYL_SetCommPara(uint16_t handle, uint32_t recvTimeoutUs, uint32_t retries) {
+    VYL_LOG("VYL_SetCommPara(0x%X,%d,%d) = 0\r\n", handle, int(recvTimeoutUs), int(retries));
+    vyl::CommParaStore(recvTimeoutUs, retries);
+    return 0;
+}
+
+VYL_API int16_t VYL_SetDebugErrorEn(uint16_t, uint16_t enable) {
+    vyl::TransportTraceEnable(enable != 0);
+    return 0;
+}

@@ -1,0 +1,181 @@
+// The command log's modes, targets and line formats.
+#include "emu_fixture.h"
+#include "link/platform/logpipe.h"
+#include "link/transport.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <fcntl.h>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+void WriteFile(const std::string& path, const std::string& text) {
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+class CmdLogTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir = ::testing::TempDir() + "vyl_log_" + std::to_string(getpid());
+        mkdir(dir.c_str(), 0755);
+        file = dir + "/a.log";
+        other = dir + "/b.log";
+        pipePath = dir + "/pipe";
+        setenv("VYL_CMDLOG_PIPE", pipePath.c_str(), 1);
+    }
+    void TearDown() override {
+        VYL_SetCmdDebug(0, nullptr);
+        unlink(file.c_str());
+        unlink(other.c_str());
+        unlink(pipePath.c_str());
+        rmdir(dir.c_str());
+    }
+
+    std::string dir, file, other, pipePath;
+};
+
+TEST_F(CmdLogTest, FreshFileModeEmptiesTheFileAndRepeatedModeKeepsIt) {
+    WriteFile(file, "old content\n");
+    ASSERT_EQ(VYL_SetCmdDebug(2, file.c_str()), 0);
+    EXPECT_EQ(ReadFile(file), "");
+    VYL_UserPrint("line %d\r\n", 1);
+    EXPECT_EQ(VYL_SetCmdDebug(2, other.c_str()), 0); // same mode: the new name is ignored
+    VYL_UserPrint("line %d\r\n", 2);
+    EXPECT_EQ(ReadFile(file), "line 1\r\nline 2\r\n");
+    EXPECT_FALSE(std::ifstream(other).good());
+    ASSERT_EQ(VYL_SetCmdDebug(0, nullptr), 0);
+    ASSERT_EQ(VYL_SetCmdDebug(2, file.c_str()), 0);
+    EXPECT_EQ(ReadFile(file), "");
+}
+
+TEST_F(CmdLogTest, UnknownModeIsKeptAndWritesNothing) {
+    ASSERT_EQ(VYL_SetCmdDebug(2, file.c_str()), 0);
+    EXPECT_EQ(VYL_SetCmdDebug(7, nullptr), 11);
+    uint16_t mode = 0;
+    EXPECT_EQ(VYL_GetCmdDebug(&mode, nullptr), 0);
+    EXPECT_EQ(mode, 7);
+    VYL_UserPrint("dropped\r\n");
+    EXPECT_EQ(ReadFile(file), "");
+}
+
+TEST_F(CmdLogTest, FileThatCannotBeCreatedKeepsTheMode) {
+    EXPECT_EQ(VYL_SetCmdDebug(2, (dir + "/missing/x.log").c_str()), 12);
+    uint16_t mode = 9;
+    VYL_GetCmdDebug(&mode, nullptr);
+    EXPECT_EQ(mode, 0);
+}
+
+TEST_F(CmdLogTest, UserPrintWhileOffWritesNothing) {
+    EXPECT_EQ(VYL_UserPrint("x %d %d %d\r\n", 1, 2, 3), 0);
+    ASSERT_EQ(VYL_SetCmdDebug(2, file.c_str()), 0);
+    EXPECT_EQ(VYL_UserPrint("x %d %d %d\r\n", 1, 2, 3), 0);
+    EXPECT_EQ(ReadFile(file), "x 1 2 3\r\n");
+}
+
+TEST_F(CmdLogTest, TraceModeSwitchesTheTransportTrace) {
+    ASSERT_EQ(VYL_SetCmdDebug(1, nullptr), 0);
+    EXPECT_TRUE(vyl::TransportTraceOn());
+    ASSERT_EQ(VYL_SetCmdDebug(4, nullptr), 0);
+    EXPECT_TRUE(vyl::TransportTraceOn()); // stays on until mode 0
+    ASSERT_EQ(VYL_SetCmdDebug(0, nullptr), 0);
+    EXPECT_FALSE(vyl::TransportTraceOn());
+}
+
+TEST_F(CmdLogTest, PipeWithoutReaderNeverBlocksNorSignals) {
+    signal(SIGPIPE, SIG_DFL); // a SIGPIPE would end the test process
+    ASSERT_EQ(VYL_SetCmdDebug(3, nullptr), 0);
+    struct stat st {};
+    ASSERT_EQ(stat(pipePath.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+    for (int i = 0; i < 100; ++i)
+        EXPECT_EQ(VYL_UserPrint("nobody listens %d\r\n", i), 0);
+    // A reader that comes and goes: lines while it listens arrive, the rest are dropped.
+    int rd = open(pipePath.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(rd, 0);
+    VYL_UserPrint("heard\r\n");
+    char buf[64] = {};
+    EXPECT_EQ(read(rd, buf, sizeof buf), 7);
+    EXPECT_STREQ(buf, "heard\r\n");
+    close(rd);
+    EXPECT_EQ(VYL_UserPrint("after the reader left\r\n"), 0);
+}
+
+TEST_F(CmdLogTest, PipeLoggingResumesAfterSwitchingAway) {
+    int rd = -1;
+    ASSERT_EQ(VYL_SetCmdDebug(3, nullptr), 0);
+    rd = open(pipePath.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(rd, 0);
+    ASSERT_EQ(VYL_SetCmdDebug(2, file.c_str()), 0);
+    VYL_UserPrint("to file\r\n");
+    ASSERT_EQ(VYL_SetCmdDebug(3, nullptr), 0);
+    VYL_UserPrint("to pipe\r\n");
+    char buf[64] = {};
+    EXPECT_EQ(read(rd, buf, sizeof buf), 9);
+    EXPECT_STREQ(buf, "to pipe\r\n");
+    EXPECT_EQ(ReadFile(file), "to file\r\n");
+    close(rd);
+}
+
+TEST_F(CmdLogTest, LinesFromSeveralThreadsStayWhole) {
+    ASSERT_EQ(VYL_SetCmdDebug(2, file.c_str()), 0);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([t] {
+            for (int i = 0; i < 300; ++i)
+                VYL_UserPrint("thread %d line %d with some padding text\r\n", t, i);
+        });
+    for (auto& th : threads)
+        th.join();
+    std::istringstream in(ReadFile(file));
+    std::string line;
+    int count = 0;
+    const std::regex whole(R"(thread \d line \d+ with some padding text\r)");
+    while (std::getline(in, line)) {
+        EXPECT_TRUE(std::regex_match(line, whole)) << line;
+        ++count;
+    }
+    EXPECT_EQ(count, 1200);
+}
+
+TEST_F(CmdLogTest, OverlongLinesAreCutToTheBuffer) {
+    ASSERT_EQ(VYL_SetCmdDebug(2, file.c_str()), 0);
+    VYL_UserPrint("%s", std::string(600, 'x').c_str());
+    EXPECT_EQ(ReadFile(file), std::string(511, 'x'));
+}
+
+TEST_F(CmdLogTest, LinkExportsWriteTheirLines) {
+    ASSERT_EQ(VYL_SetCmdDebug(2, file.c_str()), 0);
+    VYL_SetCommPara(5, 20000, 3);
+    uint16_t h = 0;
+    VYL_DevOpen(-1, &h);
+    VYL_CrdOpenEx(2, 1, &h);
+    VYL_CrdOpenEx(2, 5, &h); // result 8 writes no line
+    VYL_CrdOpen(0, &h);
+    VYL_CrdClose(&h);
+    VYL_DevClose(&h);
+    VYL_DevOpenByID("", &h);
+    VYL_SetDebugErrorEn(0, 0); // no line
+    EXPECT_EQ(ReadFile(file), "VYL_SetCommPara(0x5,20000,3) = 0\r\n"
+                              "VYL_DevOpen(-1) = 0\r\n"
+                              "VYL_CrdOpenEx(0x2,1) = 0\r\n"
+                              "VYL_CrdOpen(0x0) = 7\r\n"
+                              "VYL_CrdClose() = 0\r\n"
+                              "VYL_DevClose() = 0\r\n"
+                              "VYL_DevOpenByID() = 0\r\n");
+}
+
+} // namespace

@@ -1,0 +1,313 @@
+// The command frame and its transfer, over loopback UDP against the emulator. Expected bytes are written
+// by hand from the frame layout.
+#include "emu_fixture.h"
+#include "link/platform/debugout.h"
+#include "link/transport.h"
+
+#include <chrono>
+#include <thread>
+
+using namespace std::chrono_literals;
+using emu::Fault;
+using emu::FaultKind;
+
+namespace {
+
+class TransportTest : public EmuTest {
+protected:
+    void SetUp() override {
+        EmuTest::SetUp();
+        dev = OpenFirst();
+        handle = uint16_t(dev << 8);
+    }
+
+    uint16_t dev = 0;
+    uint16_t handle = 0;
+};
+
+TEST_F(TransportTest, ShortFormPostHasDocumentedBytes) {
+    for (int i = 0; i < 5; ++i)
+        ASSERT_EQ(vyl::DevCmdSend(handle, 77, nullptr, 0), 0);
+    emu->ClearRecord();
+    // The emulator answers with the exact reply of the documented example.
+    emu->InjectFault({FaultKind::Replace, 1, 0, 0, Bytes({0x06, 0x05, 0x02, 0x00, 0x00, 0x00, 0x00, 0x0D})});
+    ASSERT_EQ(vyl::DevCmdSend(handle, 1, nullptr, 0), 0);
+    auto frames = emu->Frames();
+    ASSERT_EQ(frames.size(), 1u);
+    EXPECT_EQ(frames[0].raw, Bytes({0x09, 0x05, 0x03, 0x00, 0x01, 0x00, 0x00, 0x12}));
+}
+
+TEST_F(TransportTest, ReplyStatusAndDataReachTheCaller) {
+    emu->SetHandler(300, [](const emu::Command& c, std::vector<uint8_t>& reply) {
+        reply = {uint8_t(c.handle), uint8_t(c.n), c.args[0], c.args[1]};
+        return int16_t(1234);
+    });
+    const uint8_t args[2] = {0xAB, 0xCD};
+    uint8_t reply[4] = {};
+    EXPECT_EQ(vyl::DevCmdQuery(uint16_t(handle | 3), 300, args, 2, reply, 4), 1234);
+    EXPECT_EQ(std::vector<uint8_t>(reply, reply + 4), Bytes({3, 2, 0xAB, 0xCD}));
+    auto f = emu->Frames().at(0);
+    EXPECT_EQ(f.type, 8);
+    EXPECT_EQ(f.tag, vyl::GetTagBase() & 0xFFu); // queries carry the tag base
+    EXPECT_EQ(f.payload, Bytes({0x2C, 0x01, 0x03, 0xAB, 0xCD}));
+}
+
+TEST_F(TransportTest, EmptyAndOneBytePayloadFrames) {
+    // Raw frames carry the caller's bytes alone: 0 bytes -> [type][tag][0][0][pad][sum], 1 byte -> no pad.
+    ASSERT_EQ(vyl::DevDataTransfer(handle, nullptr, 0), 0);
+    const uint8_t one = 0x7F;
+    ASSERT_EQ(vyl::DevDataTransfer(handle, &one, 1), 0);
+    auto frames = emu->Frames();
+    ASSERT_EQ(frames.size(), 2u);
+    EXPECT_EQ(frames[0].raw, Bytes({0x02, 0x00, 0x00, 0x00, 0x00, 0x02}));
+    EXPECT_EQ(frames[1].raw, Bytes({0x02, 0x01, 0x01, 0x00, 0x7F, 0x83}));
+}
+
+TEST_F(TransportTest, ArgumentLimitIs1491Bytes) {
+    std::vector<uint8_t> args(1492, 0x11);
+    EXPECT_EQ(vyl::DevCmdSend(handle, 5, args.data(), 1491), 0);
+    ASSERT_EQ(emu->FrameCount(), 1u);
+    EXPECT_EQ(emu->Frames()[0].payload.size(), 1494u);
+    EXPECT_EQ(vyl::DevCmdSend(handle, 5, args.data(), 1492), -2);
+    EXPECT_EQ(emu->FrameCount(), 1u);
+    EXPECT_TRUE(vyl::DevIsConnected(handle)); // a refusal on the PC never marks the device lost
+}
+
+TEST_F(TransportTest, OversizedUserFramesAreRefusedBeforeSending) {
+    std::vector<uint8_t> data(1500, 1);
+    uint8_t reply[8] = {9, 9, 9, 9, 9, 9, 9, 9};
+    struct Case {
+        int n, wanted;
+    } cases[] = {{1496, 0}, {-1, 0}, {10, 1494}, {10, -3}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(vyl::DevUserCmdRead(handle, data.data(), c.n, reply, c.wanted), -2) << c.n << "/" << c.wanted;
+    }
+    EXPECT_EQ(vyl::DevUserCmdWrite(handle, data.data(), 1496), -2);
+    EXPECT_EQ(vyl::DevDataTransfer(handle, data.data(), 1496), -2);
+    EXPECT_EQ(emu->FrameCount(), 0u);
+    EXPECT_EQ(reply[0], 9);
+    EXPECT_TRUE(vyl::DevIsConnected(handle));
+}
+
+TEST_F(TransportTest, RetriesWithTheSameTagUntilAnswered) {
+    emu->InjectFault({FaultKind::Drop, 2});
+    EXPECT_EQ(vyl::DevCmdSend(handle, 40, nullptr, 0), 0);
+    auto frames = emu->Frames();
+    ASSERT_EQ(frames.size(), 3u);
+    EXPECT_EQ(frames[0].raw, frames[1].raw);
+    EXPECT_EQ(frames[1].raw, frames[2].raw);
+    EXPECT_TRUE(vyl::DevIsConnected(handle));
+}
+
+TEST_F(TransportTest, EveryTryLostFailsThenSingleTries) {
+    emu->InjectFault({FaultKind::Drop, 1000});
+    uint8_t reply[4] = {1, 2, 3, 4};
+    EXPECT_EQ(vyl::DevCmdQuery(handle, 41, nullptr, 0, reply, 4), -1);
+    EXPECT_EQ(std::vector<uint8_t>(reply, reply + 4), Bytes({0, 0, 0, 0}));
+    EXPECT_EQ(emu->FrameCount(), kTestRetries);
+    EXPECT_FALSE(vyl::DevIsConnected(handle));
+    // The device is lost: commands fail at once while the reconnect thread probes with single tries.
+    EXPECT_EQ(vyl::DevCmdSend(handle, 42, nullptr, 0), -1);
+    ASSERT_TRUE(emu->WaitFrames(kTestRetries + 2));
+    for (const auto& f : emu->Frames()) {
+        if (f.Word() != 41) {
+            EXPECT_EQ(f.Word(), 18);
+        }
+    }
+    emu->ClearFaults();
+    for (int i = 0; i < 200 && !vyl::DevIsConnected(handle); ++i)
+        std::this_thread::sleep_for(5ms); // reconnection is the library's own timing
+    ASSERT_TRUE(vyl::DevIsConnected(handle));
+    EXPECT_EQ(vyl::DevCmdSend(handle, 43, nullptr, 0), 0);
+}
+
+TEST_F(TransportTest, LateReplyIsDrainedBeforeTheNextSend) {
+    VYL_SetCommPara(0, 20000, 1);
+    emu->InjectFault({FaultKind::Delay, 1, 0, 60});
+    EXPECT_EQ(vyl::DevCmdSend(handle, 50, nullptr, 0), -1);
+    ASSERT_TRUE(emu->WaitReplies(1)); // the late reply now waits in the socket
+    vyl::DevMarkConnected(dev);
+    EXPECT_EQ(vyl::DevCmdSend(handle, 51, nullptr, 0), 0);
+}
+
+TEST_F(TransportTest, DuplicateReplyDoesNotDisturbTheNextTransfer) {
+    emu->InjectFault({FaultKind::Duplicate, 1});
+    EXPECT_EQ(vyl::DevCmdSend(handle, 52, nullptr, 0), 0);
+    ASSERT_TRUE(emu->WaitReplies(2));
+    EXPECT_EQ(vyl::DevCmdSend(handle, 53, nullptr, 0), 0);
+    EXPECT_EQ(emu->FrameCount(), 2u);
+}
+
+struct TraceCase {
+    const char* name;
+    FaultKind kind;
+    std::vector<std::string> lines;
+};
+void PrintTo(const TraceCase& c, std::ostream* os) { *os << c.name; }
+
+
+class TransportTraceTest : public TransportTest, public ::testing::WithParamInterface<TraceCase> {};
+
+TEST_P(TransportTraceTest, FailedChecksAreTracedInOrder) {
+    VYL_SetCommPara(0, kTestTimeoutUs, 1);
+    VYL_SetDebugErrorEn(0, 1);
+    vyl::platform::SetDebugSink(&TraceCapture::Sink);
+    emu->InjectFault({GetParam().kind, 1});
+    EXPECT_EQ(vyl::DevCmdSend(handle, 60, nullptr, 0), -1);
+    vyl::platform::SetDebugSink(nullptr);
+    std::vector<std::string> want = GetParam().lines;
+    want.push_back("Transfer fail , retry 1\r\n");
+    EXPECT_EQ(TraceCapture::Lines(), want);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, TransportTraceTest,
+    ::testing::Values(
+        TraceCase{"BadSum", FaultKind::BadSum, {"Transfer Error: check sum!\r\n", "Transfer Error:No ACK received!\r\n"}},
+        TraceCase{"WrongTag", FaultKind::WrongTag, {"Transfer Error: Wrong Tag!\r\n", "Transfer Error:No ACK received!\r\n"}},
+        TraceCase{"Nak", FaultKind::Nak, {"Transfer Error: NAK!\r\n", "Transfer Error:No ACK received!\r\n"}},
+        TraceCase{"WrongLength", FaultKind::WrongLength,
+                  {"Transfer Error: read data length is wrong!\r\n", "      Want:8, Got:9, cmdWait:2\r\n"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(TransportTest, BadSumAndWrongTagTraceBothChecks) {
+    VYL_SetCommPara(0, kTestTimeoutUs, 1);
+    VYL_SetDebugErrorEn(0, 1);
+    vyl::platform::SetDebugSink(&TraceCapture::Sink);
+    // A reply to tag 0 with the tag byte 0x55 and a wrong sum.
+    emu->InjectFault({FaultKind::Replace, 1, 0, 0, Bytes({0x06, 0x55, 0x02, 0x00, 0x00, 0x00, 0x00, 0x00})});
+    EXPECT_EQ(vyl::DevCmdSend(handle, 61, nullptr, 0), -1);
+    vyl::platform::SetDebugSink(nullptr);
+    EXPECT_EQ(TraceCapture::Lines(),
+              (std::vector<std::string>{"Transfer Error: check sum!\r\n", "Transfer Error: Wrong Tag!\r\n",
+                                        "Transfer Error:No ACK received!\r\n", "Transfer fail , retry 1\r\n"}));
+}
+
+TEST_F(TransportTest, ControllerStatusInLostRangeMarksLostUntilProbeAnswers) {
+    emu->InjectFault({FaultKind::Status, 1, -5});
+    EXPECT_EQ(vyl::DevCmdSend(handle, 70, nullptr, 0), -5);
+    EXPECT_EQ(vyl::DevCmdSend(handle, 71, nullptr, 0), -1);
+    // The reconnect thread's probe (word 18, two zero bytes) brings it back.
+    for (int i = 0; i < 200 && !vyl::DevIsConnected(handle); ++i)
+        std::this_thread::sleep_for(5ms);
+    ASSERT_TRUE(vyl::DevIsConnected(handle));
+    bool probed = false;
+    for (const auto& f : emu->Frames()) {
+        EXPECT_NE(f.Word(), 71); // nothing was sent while lost
+        if (f.Word() == 18) {
+            probed = true;
+            EXPECT_EQ(f.type, 8);
+            EXPECT_EQ(f.Args(), Bytes({0, 0}));
+        }
+    }
+    EXPECT_TRUE(probed);
+}
+
+TEST_F(TransportTest, OtherStatusesPassThroughWithoutLosingTheDevice) {
+    emu->InjectFault({FaultKind::Status, 1, 17});
+    EXPECT_EQ(vyl::DevCmdSend(handle, 72, nullptr, 0), 17);
+    EXPECT_TRUE(vyl::DevIsConnected(handle));
+}
+
+TEST_F(TransportTest, SlotNotOpenFailsWithoutFrame) {
+    uint8_t reply[2] = {7, 7};
+    EXPECT_EQ(vyl::DevCmdQuery(uint16_t(5 << 8), 10, nullptr, 0, reply, 2), -1);
+    EXPECT_EQ(reply[0], 0);
+    EXPECT_EQ(emu->FrameCount(), 0u);
+}
+
+TEST_F(TransportTest, CommParaIsProcessWide) {
+    VYL_SetCommPara(0, kTestTimeoutUs, 2);
+    emu->InjectFault({FaultKind::Drop, 5});
+    EXPECT_EQ(vyl::DevCmdSend(handle, 80, nullptr, 0), -1);
+    EXPECT_EQ(emu->FrameCount(), 2u);
+}
+
+TEST_F(TransportTest, UserFramesCarryStatusPrefixAndData) {
+    emu->SetUserHandler([](uint8_t type, const uint8_t* data, size_t n, std::vector<uint8_t>& reply) {
+        reply.assign(data, data + n);
+        reply.push_back(type);
+        return int16_t(type == 6 ? 7 : 0);
+    });
+    const uint8_t req[3] = {1, 2, 3};
+    uint8_t out[4] = {};
+    EXPECT_EQ(vyl::DevUserCmdRead(handle, req, 3, out, 4), 7);
+    EXPECT_EQ(std::vector<uint8_t>(out, out + 4), Bytes({1, 2, 3, 6}));
+    EXPECT_EQ(vyl::DevUserCmdWrite(handle, req, 3), 0);
+    EXPECT_EQ(vyl::DevUserCmd(handle, req, 3, out, 4), 0);
+    EXPECT_EQ(std::vector<uint8_t>(out, out + 4), Bytes({1, 2, 3, 3}));
+    auto frames = emu->Frames();
+    ASSERT_EQ(frames.size(), 3u);
+    EXPECT_EQ(frames[0].type, 6);
+    EXPECT_EQ(frames[1].type, 7);
+    EXPECT_EQ(frames[1].tag, 0u); // counter B starts at 0
+    EXPECT_EQ(frames[2].type, 3);
+}
+
+class LongTagTest : public EmuTest {
+protected:
+    void SetUp() override {
+        emu::EmulatorConfig config;
+        config.version = "2.4.1";
+        StartEmulator(config);
+        dev = OpenFirst();
+    }
+    uint16_t dev = 0;
+};
+
+TEST_F(LongTagTest, NewFirmwareSwitchesToLongTags) {
+    EXPECT_EQ(vyl::GetProtocolLevel(), 204u);
+    EXPECT_EQ(vyl::GetLongTagMode(), 1);
+    const uint32_t base = vyl::GetTagBase();
+    ASSERT_EQ(vyl::DevCmdSend(uint16_t(dev << 8), 1, nullptr, 0), 0);
+    ASSERT_EQ(vyl::DevCmdSend(uint16_t(dev << 8), 1, nullptr, 0), 0);
+    auto frames = emu->Frames();
+    ASSERT_EQ(frames.size(), 2u);
+    // [0B][tag u32][len 3][01 00 00][pad][sum]; tag = base << 16 | dev << 8 | counter C. The open's
+    // version query still went in the short form, so counter C starts at 0.
+    for (int i = 0; i < 2; ++i) {
+        const uint32_t tag = base << 16 | 1u << 8 | uint32_t(i);
+        std::vector<uint8_t> want = Bytes({0x0B, int(tag & 0xFF), int(tag >> 8 & 0xFF), int(tag >> 16 & 0xFF),
+                                           int(tag >> 24), 0x03, 0x00, 0x01, 0x00, 0x00, 0x00});
+        int sum = 0;
+        for (uint8_t b : want)
+            sum += b;
+        want.push_back(uint8_t(sum));
+        EXPECT_EQ(frames[size_t(i)].raw, want);
+    }
+}
+
+TEST_F(LongTagTest, ReplyMatchingOnlyTheLowTagByteFails) {
+    VYL_SetCommPara(0, kTestTimeoutUs, 1);
+    emu->InjectFault({FaultKind::WrongTag, 1});
+    EXPECT_EQ(vyl::DevCmdSend(uint16_t(dev << 8), 1, nullptr, 0), -1);
+}
+
+struct VersionCase {
+    const char* name;
+    const char* text;
+    bool switches;
+};
+void PrintTo(const VersionCase& c, std::ostream* os) { *os << c.name; }
+
+
+class VersionSwitchTest : public EmuTest, public ::testing::WithParamInterface<VersionCase> {
+    void SetUp() override {}
+};
+
+TEST_P(VersionSwitchTest, OnlyVersionsFrom2_4Switch) {
+    emu::EmulatorConfig config;
+    config.version = GetParam().text;
+    StartEmulator(config);
+    OpenFirst();
+    EXPECT_EQ(vyl::GetLongTagMode(), GetParam().switches ? 1 : 0);
+    EXPECT_EQ(vyl::GetProtocolLevel(), GetParam().switches ? 204u : 202u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Versions, VersionSwitchTest,
+                         ::testing::Values(VersionCase{"V2_4", "2.4", true}, VersionCase{"V2_9_1", "2.9.1", true},
+                                           VersionCase{"V2_10", "2.10", false}, VersionCase{"V3_0", "3.0", false},
+                                           VersionCase{"V2_3_9", "2.3.9", false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace

@@ -1,0 +1,446 @@
+// The controller emulator's network loop: one thread polls the search socket, the command socket and a
+// wake-up pipe, answers in arrival order and sends delayed replies when they fall due.
+#include "controller_emulator.h"
+
+#include "wire.h"
+
+#include <arpa/inet.h>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace emu {
+
+namespace {
+
+constexpr uint16_t kSearchPort = 45455;
+constexpr uint16_t kCommandPort = 45454;
+const char kSearchText[] = "Searching HX8P52...";
+const char kReplyText[] = "This is HX8P52, ID:";
+
+int OpenUdp(uint32_t addr, uint16_t port, bool reuse, std::string* error) {
+    int s = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, IPPROTO_UDP);
+    if (s < 0)
+        return -1;
+    int on = 1;
+    if (reuse)
+        setsockopt(s, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    sockaddr_in sa{};
+    sa.sin_family = AF_INET;
+    sa.sin_addr.s_addr = addr;
+    sa.sin_port = htons(port);
+    if (bind(s, reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0) {
+        if (error)
+            *error = std::string("bind: ") + strerror(errno);
+        close(s);
+        return -1;
+    }
+    return s;
+}
+
+void PutText(std::vector<uint8_t>& rec, size_t at, size_t room, const std::string& text) {
+    const size_t n = std::min(text.size(), room - 1);
+    std::fill(rec.begin() + long(at), rec.begin() + long(at + room), 0);
+    memcpy(rec.data() + at, text.data(), n);
+}
+
+// [status i16 LE][data]
+std::vector<uint8_t> WithStatus(int16_t status, const std::vector<uint8_t>& data) {
+    std::vector<uint8_t> out(2 + data.size());
+    out[0] = uint8_t(status);
+    out[1] = uint8_t(uint16_t(status) >> 8);
+    if (!data.empty())
+        memcpy(out.data() + 2, data.data(), data.size());
+    return out;
+}
+
+} // namespace
+
+CControllerEmulator::CControllerEmulator(EmulatorConfig config)
+    : m_config(std::move(config)), m_version(64, 0), m_cardInfo(96, 0) {
+    SetVersionText(m_config.version);
+    PutText(m_version, 16, 16, "EMULATOR");
+    PutText(m_version, 32, 16, "2026-12-12");
+    SetCardInfo(8, 8);
+    InstallBuiltins();
+}
+
+CControllerEmulator::~CControllerEmulator() { Stop(); }
+
+bool CControllerEmulator::Start(std::string* error) {
+    if (inet_pton(AF_INET, m_config.ip.c_str(), &m_addr) != 1) {
+        if (error)
+            *error = "bad address " + m_config.ip;
+        return false;
+    }
+    m_searchSock = OpenUdp(INADDR_ANY, kSearchPort, true, error);
+    m_cmdSock = OpenUdp(m_addr, kCommandPort, false, error);
+    if (m_searchSock < 0 || m_cmdSock < 0 || pipe2(m_wakePipe, O_CLOEXEC | O_NONBLOCK) != 0) {
+        Stop();
+        return false;
+    }
+    m_thread = std::thread(&CControllerEmulator::Run, this);
+    return true;
+}
+
+void CControllerEmulator::Stop() {
+    if (m_thread.joinable()) {
+        const char quit = 'q';
+        ssize_t ignored = write(m_wakePipe[1], &quit, 1);
+        (void)ignored;
+        m_thread.join();
+    }
+    for (int* fd : {&m_searchSock, &m_cmdSock, &m_wakePipe[0], &m_wakePipe[1]}) {
+        if (*fd >= 0)
+            close(*fd);
+        *fd = -1;
+    }
+}
+
+void CControllerEmulator::Run() {
+    for (;;) {
+        int timeoutMs = -1;
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            const auto now = std::chrono::steady_clock::now();
+            for (const Pending& p : m_pending) {
+                auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(p.due - now).count();
+                int wait = ms < 0 ? 0 : int(ms) + 1;
+                timeoutMs = timeoutMs < 0 ? wait : std::min(timeoutMs, wait);
+            }
+        }
+        pollfd fds[3] = {{m_wakePipe[0], POLLIN, 0}, {m_searchSock, POLLIN, 0}, {m_cmdSock, POLLIN, 0}};
+        if (poll(fds, 3, timeoutMs) < 0 && errno != EINTR)
+            return;
+        if (fds[0].revents & POLLIN)
+            return;
+        if (fds[1].revents & POLLIN)
+            OnSearch();
+        if (fds[2].revents & POLLIN)
+            OnCommand();
+        SendDue();
+    }
+}
+
+void CControllerEmulator::OnSearch() {
+    uint8_t buf[1500];
+    sockaddr_in from{};
+    socklen_t len = sizeof from;
+    const ssize_t n = recvfrom(m_searchSock, buf, sizeof buf, 0, reinterpret_cast<sockaddr*>(&from), &len);
+    if (n < ssize_t(sizeof kSearchText - 1) || memcmp(buf, kSearchText, sizeof kSearchText - 1) != 0)
+        return;
+    std::vector<uint8_t> reply;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        ++m_searches;
+        m_changed.notify_all();
+        if (m_searchSilent)
+            return;
+        reply = m_searchReply;
+        if (reply.empty()) {
+            reply.assign(kReplyText, kReplyText + sizeof kReplyText - 1);
+            reply.insert(reply.end(), m_config.id.begin(), m_config.id.end());
+        }
+    }
+    sendto(m_cmdSock, reply.data(), reply.size(), MSG_NOSIGNAL, reinterpret_cast<sockaddr*>(&from), sizeof from);
+}
+
+void CControllerEmulator::OnCommand() {
+    for (;;) {
+        uint8_t buf[2048];
+        sockaddr_in from{};
+        socklen_t len = sizeof from;
+        const ssize_t n = recvfrom(m_cmdSock, buf, sizeof buf, 0, reinterpret_cast<sockaddr*>(&from), &len);
+        if (n < 0)
+            return;
+        Request req;
+        RecordedFrame rec;
+        rec.raw.assign(buf, buf + n);
+        rec.valid = DecodeRequest(buf, int(n), &req);
+        rec.type = rec.valid ? req.type : (n > 0 ? buf[0] : 0);
+        rec.tag = req.tag;
+        rec.payload = req.payload;
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_frames.push_back(rec);
+        }
+        if (!rec.valid) {
+            Notify();
+            continue;
+        }
+        Fault fault;
+        const bool faulty = TakeFault(&fault);
+        std::vector<uint8_t> payload = ReplyPayload(req.type, req.payload);
+        if (faulty && fault.kind == FaultKind::Status && payload.size() >= 2) {
+            payload[0] = uint8_t(fault.status);
+            payload[1] = uint8_t(uint16_t(fault.status) >> 8);
+        }
+        SendReply(EncodeReply(req, payload), from.sin_addr.s_addr, ntohs(from.sin_port), faulty ? &fault : nullptr,
+                  req.longForm);
+        Notify();
+    }
+}
+
+std::vector<uint8_t> CControllerEmulator::ReplyPayload(uint8_t type, const std::vector<uint8_t>& payload) {
+    switch (type) {
+    case 8:
+    case 9:
+    case 11: return CommandReply(type, payload);
+    case 2:
+    case 3:
+    case 6:
+    case 7: return UserReply(type, payload);
+    default: return {};
+    }
+}
+
+std::vector<uint8_t> CControllerEmulator::CommandReply(uint8_t type, const std::vector<uint8_t>& payload) {
+    Command cmd{type, 0, 0, nullptr, 0};
+    if (payload.size() >= 3) {
+        cmd.word = uint16_t(payload[0] | payload[1] << 8);
+        cmd.handle = payload[2];
+        cmd.args = payload.data() + 3;
+        cmd.n = payload.size() - 3;
+    }
+    CommandHandler handler;
+    size_t size = 0;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        auto it = m_handlers.find(cmd.word);
+        if (it != m_handlers.end())
+            handler = it->second;
+        auto sz = m_replySizes.find(cmd.word);
+        if (sz != m_replySizes.end())
+            size = sz->second;
+        else if (!handler)
+            m_unknown.push_back(cmd.word);
+    }
+    std::vector<uint8_t> data(size, 0);
+    int16_t status = 0;
+    if (handler)
+        status = handler(cmd, data);
+    if (type == 9)
+        data.clear(); // a command without reply data answers with its status alone
+    return WithStatus(status, data);
+}
+
+std::vector<uint8_t> CControllerEmulator::UserReply(uint8_t type, const std::vector<uint8_t>& payload) {
+    UserHandler handler;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        handler = m_userHandler;
+    }
+    std::vector<uint8_t> data;
+    int16_t status = 0;
+    if (handler)
+        status = handler(type, payload.data(), payload.size(), data);
+    if (type == 2 || type == 3)
+        return data;
+    if (type == 7)
+        data.clear(); // a write is answered by its status alone
+    return WithStatus(status, data);
+}
+
+void CControllerEmulator::SendReply(std::vector<uint8_t> bytes, uint32_t addr, uint16_t port, const Fault* fault,
+                                    bool longForm) {
+    int copies = 1;
+    auto due = std::chrono::steady_clock::now();
+    if (fault) {
+        switch (fault->kind) {
+        case FaultKind::Drop: return;
+        case FaultKind::Delay: due += std::chrono::milliseconds(fault->delayMs); break;
+        case FaultKind::Duplicate: copies = 2; break;
+        case FaultKind::BadSum: bytes.back() = uint8_t(bytes.back() + 1); break;
+        case FaultKind::WrongTag:
+            bytes[longForm ? 3 : 1] ^= 0x01;
+            bytes.back() = Sum8(bytes.data(), bytes.size() - 1);
+            break;
+        case FaultKind::WrongLength: bytes.push_back(0); break;
+        case FaultKind::Nak:
+            bytes[0] = 0x15;
+            bytes.back() = Sum8(bytes.data(), bytes.size() - 1);
+            break;
+        case FaultKind::Status: break;
+        case FaultKind::Replace: bytes = fault->bytes; break;
+        }
+    }
+    if (fault && fault->kind == FaultKind::Delay) {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_pending.push_back(Pending{due, bytes, addr, port});
+        return;
+    }
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_addr.s_addr = addr;
+    to.sin_port = htons(port);
+    for (int i = 0; i < copies; ++i)
+        sendto(m_cmdSock, bytes.data(), bytes.size(), MSG_NOSIGNAL, reinterpret_cast<sockaddr*>(&to), sizeof to);
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_replies += size_t(copies);
+}
+
+void CControllerEmulator::SendDue() {
+    std::vector<Pending> due;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        const auto now = std::chrono::steady_clock::now();
+        for (auto it = m_pending.begin(); it != m_pending.end();) {
+            if (it->due <= now) {
+                due.push_back(std::move(*it));
+                it = m_pending.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+    for (const Pending& p : due) {
+        sockaddr_in to{};
+        to.sin_family = AF_INET;
+        to.sin_addr.s_addr = p.addr;
+        to.sin_port = htons(p.port);
+        sendto(m_cmdSock, p.bytes.data(), p.bytes.size(), MSG_NOSIGNAL, reinterpret_cast<sockaddr*>(&to), sizeof to);
+    }
+    if (!due.empty()) {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_replies += due.size();
+        m_changed.notify_all();
+    }
+}
+
+bool CControllerEmulator::TakeFault(Fault* out) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (m_faults.empty())
+        return false;
+    *out = m_faults.front();
+    if (--m_faults.front().count <= 0)
+        m_faults.erase(m_faults.begin());
+    return true;
+}
+
+void CControllerEmulator::Notify() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_changed.notify_all();
+}
+
+// ---- state -------------------------------------------------------------------------------------------------
+
+void CControllerEmulator::SetId(const std::string& id) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_config.id = id;
+}
+
+void CControllerEmulator::SetVersionText(const std::string& text) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_config.version = text;
+    PutText(m_version, 0, 16, text);
+}
+
+void CControllerEmulator::SetCardInfo(int16_t axes, int16_t encoders) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    memcpy(m_cardInfo.data() + 44, &axes, 2);
+    memcpy(m_cardInfo.data() + 46, &encoders, 2);
+}
+
+void CControllerEmulator::SetSearchReply(const std::vector<uint8_t>& bytes) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_searchReply = bytes;
+}
+
+void CControllerEmulator::SetSearchSilent(bool silent) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_searchSilent = silent;
+}
+
+void CControllerEmulator::InstallBuiltins() {
+    m_replySizes[18] = 4; // reconnect probe
+    m_handlers[244] = [this](const Command&, std::vector<uint8_t>& reply) {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        reply = m_version;
+        return int16_t(0);
+    };
+    m_handlers[245] = [this](const Command&, std::vector<uint8_t>& reply) {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        reply = m_cardInfo;
+        return int16_t(0);
+    };
+}
+
+// ---- commands --------------------------------------------------------------------------------------------------
+
+void CControllerEmulator::SetReplySize(uint16_t word, size_t n) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_replySizes[word] = n;
+}
+
+void CControllerEmulator::SetHandler(uint16_t word, CommandHandler handler) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_handlers[word] = std::move(handler);
+}
+
+void CControllerEmulator::SetUserHandler(UserHandler handler) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_userHandler = std::move(handler);
+}
+
+std::vector<uint16_t> CControllerEmulator::UnknownWords() const {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_unknown;
+}
+
+// ---- faults ----------------------------------------------------------------------------------------------------
+
+void CControllerEmulator::InjectFault(const Fault& fault) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_faults.push_back(fault);
+}
+
+void CControllerEmulator::ClearFaults() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_faults.clear();
+}
+
+// ---- record ----------------------------------------------------------------------------------------------------
+
+std::vector<RecordedFrame> CControllerEmulator::Frames() const {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_frames;
+}
+
+size_t CControllerEmulator::FrameCount() const {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_frames.size();
+}
+
+size_t CControllerEmulator::ReplyCount() const {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_replies;
+}
+
+size_t CControllerEmulator::SearchCount() const {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_searches;
+}
+
+bool CControllerEmulator::WaitFrames(size_t n, std::chrono::milliseconds timeout) const {
+    std::unique_lock<std::mutex> lock(m_mutex);
+    return m_changed.wait_for(lock, timeout, [&] { return m_frames.size() >= n; });
+}
+
+bool CControllerEmulator::WaitReplies(size_t n, std::chrono::milliseconds timeout) const {
+    std::unique_lock<std::mutex> lock(m_mutex);
+    return m_changed.wait_for(lock, timeout, [&] { return m_replies >= n; });
+}
+
+void CControllerEmulator::ClearRecord() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_frames.clear();
+    m_unknown.clear();
+    m_replies = 0;
+    m_searches = 0;
+}
+
+} // namespace emu

@@ -1,0 +1,157 @@
+// The controller emulator: answers the device search on UDP 45455 and command frames on 45454 of its own
+// loopback address, records every frame and injects faults on request. Tests start it in-process; the
+// program controller-emulator runs one from the command line.
+#pragma once
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace emu {
+
+// One command frame as received.
+struct RecordedFrame {
+    uint8_t type = 0;
+    uint32_t tag = 0;
+    bool valid = false;           // length fields and sum held
+    std::vector<uint8_t> payload; // empty when invalid
+    std::vector<uint8_t> raw;     // the datagram as received
+    uint16_t Word() const { return payload.size() >= 2 ? uint16_t(payload[0] | payload[1] << 8) : 0; }
+    uint8_t HandleByte() const { return payload.size() >= 3 ? payload[2] : 0; }
+    std::vector<uint8_t> Args() const {
+        return payload.size() > 3 ? std::vector<uint8_t>(payload.begin() + 3, payload.end()) : std::vector<uint8_t>{};
+    }
+};
+
+enum class FaultKind {
+    Drop,        // no reply
+    Delay,       // reply after delayMs
+    Duplicate,   // the reply twice
+    BadSum,      // reply sum off by one
+    WrongTag,    // tag echo changed (in the long form above the low byte)
+    WrongLength, // one byte too many
+    Nak,         // first byte not 6, sum still right
+    Status,      // reply status replaced by `status`
+    Replace,     // these exact `bytes` instead of the reply
+};
+
+struct Fault {
+    Fault(FaultKind k = FaultKind::Drop, int n = 1, int16_t st = 0, int delay = 0, std::vector<uint8_t> b = {})
+        : kind(k), count(n), status(st), delayMs(delay), bytes(std::move(b)) {}
+    FaultKind kind;
+    int count; // applies to this many command frames, in arrival order
+    int16_t status;
+    int delayMs;
+    std::vector<uint8_t> bytes;
+};
+
+// A command of types 8, 9 and 11: [word][handle low byte][args].
+struct Command {
+    uint8_t type;
+    uint16_t word;
+    uint8_t handle;
+    const uint8_t* args;
+    size_t n;
+};
+
+// Fills the reply data (after the status) and returns the status.
+using CommandHandler = std::function<int16_t(const Command&, std::vector<uint8_t>& reply)>;
+// Frames of types 2, 3, 6, 7: the caller's bytes. For types 6 and 7 the return value becomes the 2-byte
+// status prefix and `reply` the data after it; for types 2 and 3 `reply` is the whole reply payload.
+using UserHandler = std::function<int16_t(uint8_t type, const uint8_t* data, size_t n, std::vector<uint8_t>& reply)>;
+
+struct EmulatorConfig {
+    std::string ip = "127.0.0.2";
+    std::string id = "ZIV20-EMU";
+    std::string version = "2.2.0"; // the firmware text of the version record
+};
+
+class CControllerEmulator {
+public:
+    explicit CControllerEmulator(EmulatorConfig config = {});
+    ~CControllerEmulator();
+    CControllerEmulator(const CControllerEmulator&) = delete;
+    CControllerEmulator& operator=(const CControllerEmulator&) = delete;
+
+    bool Start(std::string* error = nullptr);
+    void Stop();
+    const EmulatorConfig& Config() const { return m_config; }
+
+    // ---- state -------------------------------------------------------------------------------------
+    void SetId(const std::string& id);
+    void SetVersionText(const std::string& text); // first text of the 64-byte version record
+    void SetCardInfo(int16_t axes, int16_t encoders);
+    // Replaces the search reply with these exact bytes (empty: the normal reply).
+    void SetSearchReply(const std::vector<uint8_t>& bytes);
+    void SetSearchSilent(bool silent);
+
+    // ---- commands ----------------------------------------------------------------------------------
+    void SetReplySize(uint16_t word, size_t n);
+    void SetHandler(uint16_t word, CommandHandler handler);
+    void SetUserHandler(UserHandler handler);
+    std::vector<uint16_t> UnknownWords() const;
+
+    // ---- faults ------------------------------------------------------------------------------------
+    void InjectFault(const Fault& fault);
+    void ClearFaults();
+
+    // ---- record ------------------------------------------------------------------------------------
+    std::vector<RecordedFrame> Frames() const;
+    size_t FrameCount() const;
+    size_t ReplyCount() const;  // reply datagrams sent, delayed ones counted when they leave
+    size_t SearchCount() const; // search requests answered or ignored
+    bool WaitFrames(size_t n, std::chrono::milliseconds timeout = std::chrono::seconds(5)) const;
+    bool WaitReplies(size_t n, std::chrono::milliseconds timeout = std::chrono::seconds(5)) const;
+    void ClearRecord();
+
+private:
+    struct Pending {
+        std::chrono::steady_clock::time_point due;
+        std::vector<uint8_t> bytes;
+        uint32_t addr;
+        uint16_t port;
+    };
+
+    void Run();
+    void OnSearch();
+    void OnCommand();
+    std::vector<uint8_t> ReplyPayload(uint8_t type, const std::vector<uint8_t>& payload);
+    std::vector<uint8_t> CommandReply(uint8_t type, const std::vector<uint8_t>& payload);
+    std::vector<uint8_t> UserReply(uint8_t type, const std::vector<uint8_t>& payload);
+    void SendReply(std::vector<uint8_t> bytes, uint32_t addr, uint16_t port, const Fault* fault, bool longForm);
+    bool TakeFault(Fault* out);
+    void SendDue();
+    void InstallBuiltins();
+    void Notify();
+
+    EmulatorConfig m_config;
+    uint32_t m_addr = 0;
+    int m_searchSock = -1;
+    int m_cmdSock = -1;
+    int m_wakePipe[2] = {-1, -1};
+    std::thread m_thread;
+
+    mutable std::mutex m_mutex;
+    mutable std::condition_variable m_changed;
+    std::vector<uint8_t> m_version;  // 64 bytes
+    std::vector<uint8_t> m_cardInfo; // 96 bytes
+    std::vector<uint8_t> m_searchReply;
+    bool m_searchSilent = false;
+    std::map<uint16_t, CommandHandler> m_handlers;
+    std::map<uint16_t, size_t> m_replySizes;
+    UserHandler m_userHandler;
+    std::vector<uint16_t> m_unknown;
+    std::vector<Fault> m_faults;
+    std::vector<RecordedFrame> m_frames;
+    size_t m_replies = 0;
+    size_t m_searches = 0;
+    std::vector<Pending> m_pending;
+};
+
+} // namespace emu

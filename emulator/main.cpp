@@ -1,0 +1,43 @@
+// controller-emulator: runs one emulated controller until SIGINT or SIGTERM.
+// Usage: controller-emulator [--ip 127.0.0.N] [--id TEXT] [--version TEXT]
+#include "controller_emulator.h"
+
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+int main(int argc, char** argv) {
+    emu::EmulatorConfig config;
+    for (int i = 1; i + 1 < argc; i += 2) {
+        const std::string opt = argv[i];
+        if (opt == "--ip")
+            config.ip = argv[i + 1];
+        else if (opt == "--id")
+            config.id = argv[i + 1];
+        else if (opt == "--version")
+            config.version = argv[i + 1];
+        else {
+            fprintf(stderr, "unknown option %s\n", argv[i]);
+            return 2;
+        }
+    }
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGINT);
+    sigaddset(&set, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &set, nullptr); // the emulator's thread inherits the mask
+
+    emu::CControllerEmulator emulator(config);
+    std::string error;
+    if (!emulator.Start(&error)) {
+        fprintf(stderr, "controller-emulator: cannot listen on %s: %s\n", config.ip.c_str(), error.c_str());
+        return 1;
+    }
+    printf("ready %s id=%s\n", config.ip.c_str(), config.id.c_str());
+    fflush(stdout);
+    int sig = 0;
+    sigwait(&set, &sig);
+    emulator.Stop();
+    return 0;
+}
