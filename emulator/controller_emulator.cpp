@@ -48,6 +48,11 @@ void PutText(std::vector<uint8_t>& rec, size_t at, size_t room, const std::strin
     memcpy(rec.data() + at, text.data(), n);
 }
 
+std::vector<WordsInstaller>& Installers() {
+    static std::vector<WordsInstaller> list;
+    return list;
+}
+
 // [status i16 LE][data]
 std::vector<uint8_t> WithStatus(int16_t status, const std::vector<uint8_t>& data) {
     std::vector<uint8_t> out(2 + data.size());
@@ -60,6 +65,8 @@ std::vector<uint8_t> WithStatus(int16_t status, const std::vector<uint8_t>& data
 
 } // namespace
 
+WordsRegistrar::WordsRegistrar(WordsInstaller installer) { Installers().push_back(installer); }
+
 CControllerEmulator::CControllerEmulator(EmulatorConfig config)
     : m_config(std::move(config)), m_version(64, 0), m_cardInfo(96, 0) {
     SetVersionText(m_config.version);
@@ -67,6 +74,8 @@ CControllerEmulator::CControllerEmulator(EmulatorConfig config)
     PutText(m_version, 32, 16, "2026-12-12");
     SetCardInfo(8, 8);
     InstallBuiltins();
+    for (WordsInstaller install : Installers())
+        install(*this);
 }
 
 CControllerEmulator::~CControllerEmulator() { Stop(); }

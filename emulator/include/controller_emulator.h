@@ -11,7 +11,10 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <typeindex>
 #include <vector>
+
+#include "emulator_words.h"
 
 namespace emu {
 
@@ -97,6 +100,16 @@ public:
     void SetUserHandler(UserHandler handler);
     std::vector<uint16_t> UnknownWords() const;
 
+    // Per-emulator state of a word family, created on first use (by its installer) and kept for the
+    // emulator's life. Each extension guards its own data.
+    template <typename T> T& Ext() {
+        std::lock_guard<std::mutex> lock(m_extMutex);
+        auto& slot = m_ext[std::type_index(typeid(T))];
+        if (!slot)
+            slot = std::shared_ptr<void>(new T(), [](void* p) { delete static_cast<T*>(p); });
+        return *static_cast<T*>(slot.get());
+    }
+
     // ---- faults ------------------------------------------------------------------------------------
     void InjectFault(const Fault& fault);
     void ClearFaults();
@@ -152,6 +165,8 @@ private:
     size_t m_replies = 0;
     size_t m_searches = 0;
     std::vector<Pending> m_pending;
+    std::mutex m_extMutex;
+    std::map<std::type_index, std::shared_ptr<void>> m_ext;
 };
 
 } // namespace emu
