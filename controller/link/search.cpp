@@ -54,11 +54,6 @@ SearchState& S() {
     return *s;
 }
 
-bool AdapterUsable(const platform::NetAdapter& a) {
-    const uint8_t* o = reinterpret_cast<const uint8_t*>(&a.addr);
-    const bool linkLocal = o[0] == 169 && o[1] == 254;
-    return !linkLocal && a.mask != 0;
-}
 
 // Accepts "This is HX8P52, ID:" + up to 15 ID characters (19..38 bytes).
 bool ParseReply(const uint8_t* buf, int n, char* id) {
@@ -120,7 +115,7 @@ int DevSearchBroadcast(SearchState& s) {
     platform::NetAdapter adapters[kMaxAdapters];
     const int n = platform::ListIpv4Adapters(adapters, kMaxAdapters);
     for (int i = 0; i < n; ++i)
-        if (AdapterUsable(adapters[i]))
+        if (SearchAdapterUsable(adapters[i].addr, adapters[i].mask))
             SearchAdapter(s, adapters[i]);
     SortTable(s);
     return s.count;
@@ -236,6 +231,12 @@ int16_t OpenByIndex(SearchState& s, int16_t index, uint16_t* handle, int entry) 
 }
 
 } // namespace
+
+bool SearchAdapterUsable(uint32_t addr, uint32_t mask) {
+    const uint8_t* o = reinterpret_cast<const uint8_t*>(&addr);
+    const bool linkLocal = o[0] == 169 && o[1] == 254;
+    return !linkLocal && mask != 0;
+}
 
 int DevSearchList(uint16_t* count, TDeviceInfo* list) {
     SearchState& s = S();

@@ -9,4 +9,7 @@ namespace vyl {
 // Runs one broadcast search and fills list (16 records); returns the count.
 int DevSearchList(uint16_t* count, TDeviceInfo* list);
 
+// An adapter takes part in the search unless it is link-local (169.254/16) or has no mask.
+bool SearchAdapterUsable(uint32_t addr, uint32_t mask);
+
 } // namespace vyl

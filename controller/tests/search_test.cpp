@@ -1,6 +1,9 @@
 // Device search, the device table and handles, against emulators on loopback addresses.
 #include "emu_fixture.h"
 #include "link/platform/netif.h"
+#include "link/search.h"
+
+#include <arpa/inet.h>
 #include "link/transport.h"
 
 #include <cstdlib>
@@ -55,6 +58,24 @@ TEST_F(SearchTest, NetifNarrowsTheAdapterList) {
     EXPECT_TRUE(Search().empty());
     EXPECT_EQ(e.SearchCount(), 0u);
     setenv("VYL_NETIF", "lo", 1);
+}
+
+TEST(SearchAdapters, OnlyLinkLocalAndMasklessAdaptersAreSkipped) {
+    struct Case {
+        const char* addr;
+        const char* mask;
+        bool usable;
+    } cases[] = {
+        {"169.254.3.4", "255.255.0.0", false}, {"169.1.2.3", "255.255.0.0", true},
+        {"10.254.0.1", "255.0.0.0", true},     {"192.168.1.5", "0.0.0.0", false},
+        {"127.0.0.1", "255.0.0.0", true},
+    };
+    for (const Case& c : cases) {
+        in_addr a{}, m{};
+        inet_pton(AF_INET, c.addr, &a);
+        inet_pton(AF_INET, c.mask, &m);
+        EXPECT_EQ(vyl::SearchAdapterUsable(a.s_addr, m.s_addr), c.usable) << c.addr;
+    }
 }
 
 TEST_F(SearchTest, ListsControllersLastOctetFirst) {

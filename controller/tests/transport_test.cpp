@@ -216,6 +216,32 @@ TEST_F(TransportTest, SlotNotOpenFailsWithoutFrame) {
     EXPECT_EQ(emu->FrameCount(), 0u);
 }
 
+TEST_F(TransportTest, LongFailuresResetOnlyThatDevicesSocket) {
+    // After 951 failed tries every further try re-creates the device's socket: its frames then leave
+    // from a new local port, and the transfer still ends with -1 after the last try.
+    VYL_SetCommPara(0, 200, 955);
+    emu->InjectFault({FaultKind::Drop, 2000});
+    EXPECT_EQ(vyl::DevCmdSend(handle, 90, nullptr, 0), -1);
+    ASSERT_TRUE(emu->WaitFrames(955));
+    auto frames = emu->Frames();
+    EXPECT_EQ(frames.size(), 955u);
+    EXPECT_EQ(frames[951].raw, frames[0].raw); // the same tag on every try
+    emu->ClearFaults();
+    vyl::DevMarkConnected(dev);
+    VYL_SetCommPara(0, kTestTimeoutUs, kTestRetries);
+    EXPECT_EQ(vyl::DevCmdSend(handle, 91, nullptr, 0), 0); // the re-created socket works
+}
+
+TEST_F(TransportTest, UnloadJoinsTheReconnectThread) {
+    emu->InjectFault({FaultKind::Drop, 1000});
+    EXPECT_EQ(vyl::DevCmdSend(handle, 92, nullptr, 0), -1);
+    ASSERT_TRUE(emu->WaitFrames(kTestRetries + 1)); // the thread is probing
+    vyl::LibDetach();                               // returns only after the thread ended
+    const size_t after = emu->FrameCount();
+    EXPECT_FALSE(emu->WaitFrames(after + 1, std::chrono::milliseconds(100)));
+    EXPECT_EQ(vyl::DevMarkLost(handle), 0); // no new thread after unload
+}
+
 TEST_F(TransportTest, CommParaIsProcessWide) {
     VYL_SetCommPara(0, kTestTimeoutUs, 2);
     emu->InjectFault({FaultKind::Drop, 5});

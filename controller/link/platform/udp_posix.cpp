@@ -4,8 +4,9 @@
 #include <arpa/inet.h>
 #include <cerrno>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
-#include <sys/time.h>
+#include <ctime>
 #include <unistd.h>
 
 namespace vyl::platform {
@@ -19,28 +20,10 @@ sockaddr_in MakeAddr(uint32_t addr, uint16_t port) {
     return sa;
 }
 
-// The receive time-out is cached per socket so that the common case costs one recvfrom only.
-constexpr int kMaxFd = 4096;
-uint32_t g_rcvTimeoutUs[kMaxFd];
-
-bool SetRecvTimeout(Socket s, uint32_t us) {
-    if (s >= 0 && s < kMaxFd && g_rcvTimeoutUs[s] == us)
-        return true;
-    timeval tv{};
-    tv.tv_sec = us / 1000000;
-    tv.tv_usec = us % 1000000;
-    if (setsockopt(s, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv) != 0)
-        return false;
-    if (s >= 0 && s < kMaxFd)
-        g_rcvTimeoutUs[s] = us;
-    return true;
-}
 } // namespace
 
 Socket UdpOpen() {
     Socket s = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, IPPROTO_UDP);
-    if (s >= 0 && s < kMaxFd)
-        g_rcvTimeoutUs[s] = 0; // 0 = none set yet (blocking)
     return s < 0 ? kNoSocket : s;
 }
 
@@ -65,18 +48,20 @@ bool UdpSendTo(Socket s, const void* data, size_t n, uint32_t addr, uint16_t por
     return sendto(s, data, n, MSG_NOSIGNAL, reinterpret_cast<sockaddr*>(&sa), sizeof sa) == (ssize_t)n;
 }
 
+// ppoll keeps the time-out exact to the microsecond (a socket receive time-out would round it up to the
+// scheduler tick), then one non-blocking receive takes the datagram.
 int UdpRecvTimed(Socket s, void* buf, size_t cap, uint32_t timeoutUs, uint32_t* fromAddr) {
-    int flags = 0;
-    if (timeoutUs == 0)
-        flags = MSG_DONTWAIT; // a zero time-out polls
-    else if (!SetRecvTimeout(s, timeoutUs))
+    pollfd pfd{s, POLLIN, 0};
+    timespec ts{time_t(timeoutUs / 1000000), long(timeoutUs % 1000000) * 1000};
+    int ready;
+    do {
+        ready = ppoll(&pfd, 1, &ts, nullptr);
+    } while (ready < 0 && errno == EINTR);
+    if (ready <= 0)
         return 0;
     sockaddr_in from{};
     socklen_t len = sizeof from;
-    ssize_t got;
-    do {
-        got = recvfrom(s, buf, cap, flags, reinterpret_cast<sockaddr*>(&from), &len);
-    } while (got < 0 && errno == EINTR);
+    const ssize_t got = recvfrom(s, buf, cap, MSG_DONTWAIT, reinterpret_cast<sockaddr*>(&from), &len);
     if (got <= 0)
         return 0;
     if (fromAddr)
