@@ -1,9 +1,12 @@
 // The command log's modes, targets and line formats.
 #include "emu_fixture.h"
+#include "link/platform/debugout.h"
 #include "link/platform/logpipe.h"
 #include "link/transport.h"
 
 #include <cerrno>
+#include <climits>
+#include <dirent.h>
 #include <csignal>
 #include <cstdio>
 #include <fcntl.h>
@@ -114,20 +117,113 @@ TEST_F(CmdLogTest, PipeWithoutReaderNeverBlocksNorSignals) {
     EXPECT_EQ(VYL_UserPrint("after the reader left\r\n"), 0);
 }
 
-TEST_F(CmdLogTest, PipeLoggingResumesAfterSwitchingAway) {
-    int rd = -1;
-    ASSERT_EQ(VYL_SetCmdDebug(3, nullptr), 0);
-    rd = open(pipePath.c_str(), O_RDONLY | O_NONBLOCK);
-    ASSERT_GE(rd, 0);
-    ASSERT_EQ(VYL_SetCmdDebug(2, file.c_str()), 0);
-    VYL_UserPrint("to file\r\n");
-    ASSERT_EQ(VYL_SetCmdDebug(3, nullptr), 0);
-    VYL_UserPrint("to pipe\r\n");
-    char buf[64] = {};
-    EXPECT_EQ(read(rd, buf, sizeof buf), 9);
-    EXPECT_STREQ(buf, "to pipe\r\n");
-    EXPECT_EQ(ReadFile(file), "to file\r\n");
-    close(rd);
+// 3 -> x -> 3: each change closes the pipe and the return to 3 opens it again, so logging never
+// stops silently.
+TEST_F(CmdLogTest, PipeLoggingResumesAfterAnyOtherMode) {
+    for (int16_t away : {0, 1, 2, 4, 7}) {
+        SCOPED_TRACE(away);
+        ASSERT_EQ(VYL_SetCmdDebug(3, nullptr), 0);
+        const int rd = open(pipePath.c_str(), O_RDONLY | O_NONBLOCK);
+        ASSERT_GE(rd, 0);
+        VYL_SetCmdDebug(away, file.c_str());
+        VYL_UserPrint("away\r\n");
+        ASSERT_EQ(VYL_SetCmdDebug(3, nullptr), 0);
+        VYL_UserPrint("to pipe\r\n");
+        char buf[64] = {};
+        EXPECT_EQ(read(rd, buf, sizeof buf), 9);
+        EXPECT_STREQ(buf, "to pipe\r\n");
+        close(rd);
+        ASSERT_EQ(VYL_SetCmdDebug(0, nullptr), 0);
+    }
+    EXPECT_EQ(ReadFile(file), "away\r\n"); // only mode 2 wrote there
+}
+
+// Descriptors of this process that point at path.
+int OpenDescriptorsOf(const std::string& path) {
+    char want[PATH_MAX];
+    if (!realpath(path.c_str(), want))
+        return 0;
+    int n = 0;
+    DIR* d = opendir("/proc/self/fd");
+    while (dirent* e = d ? readdir(d) : nullptr) {
+        char link[PATH_MAX] = {};
+        const std::string fd = std::string("/proc/self/fd/") + e->d_name;
+        const ssize_t len = readlink(fd.c_str(), link, sizeof link - 1);
+        n += len > 0 && std::string(link, size_t(len)) == want ? 1 : 0;
+    }
+    if (d)
+        closedir(d);
+    return n;
+}
+
+// The file of mode 2 is closed by every change to another mode, so no handle is left behind.
+TEST_F(CmdLogTest, LeavingFileModeClosesTheFile) {
+    for (int16_t next : {1, 3, 4, 7, 0}) {
+        SCOPED_TRACE(next);
+        ASSERT_EQ(VYL_SetCmdDebug(2, file.c_str()), 0);
+        EXPECT_EQ(OpenDescriptorsOf(file), 1);
+        VYL_SetCmdDebug(next, nullptr);
+        EXPECT_EQ(OpenDescriptorsOf(file), 0);
+        VYL_SetCmdDebug(0, nullptr);
+    }
+}
+
+struct ModeStep {
+    int16_t mode;
+    bool useFile;      // pass the test's file name (else a file in a missing folder)
+    int16_t result;
+    uint16_t reported; // what VYL_GetCmdDebug says afterwards
+    bool trace;        // transport-error trace on afterwards
+};
+
+TEST_F(CmdLogTest, ModeTable) {
+    const ModeStep steps[] = {
+        {1, true, 0, 1, true},       // transport trace on
+        {1, true, 0, 1, true},       // the same mode again: nothing happens
+        {2, false, 12, 1, true},     // file not creatable: mode stays 1
+        {2, true, 0, 2, true},       // the trace stays on after mode 1
+        {2, false, 0, 2, true},      // the same mode: the new name is ignored
+        {4, true, 0, 4, true},
+        {3, true, 0, 3, true},
+        {7, true, 11, 7, true},      // outside 0..4: kept and reported, lines go nowhere
+        {-1, true, 11, 0xFFFF, true},
+        {0, true, 0, 0, false},      // off: everything closed, trace off
+        {0, true, 0, 0, false},
+        {5, true, 11, 5, false},
+        {4, true, 0, 4, false},
+    };
+    const std::string missing = dir + "/missing/x.log";
+    for (size_t i = 0; i < sizeof steps / sizeof steps[0]; ++i) {
+        const ModeStep& s = steps[i];
+        SCOPED_TRACE(i);
+        EXPECT_EQ(VYL_SetCmdDebug(s.mode, (s.useFile ? file : missing).c_str()), s.result);
+        uint16_t mode = 0x5555;
+        EXPECT_EQ(VYL_GetCmdDebug(&mode, nullptr), 0);
+        EXPECT_EQ(mode, s.reported);
+        EXPECT_EQ(vyl::TransportTraceOn(), s.trace);
+    }
+}
+
+TEST_F(CmdLogTest, PipeThatCannotBeCreatedGives14AndWritesNothing) {
+    WriteFile(pipePath, "a plain file where the pipe should be\n");
+    EXPECT_EQ(VYL_SetCmdDebug(3, nullptr), 14);
+    uint16_t mode = 0;
+    VYL_GetCmdDebug(&mode, nullptr);
+    EXPECT_EQ(mode, 3);
+    EXPECT_EQ(VYL_UserPrint("dropped\r\n"), 0);
+    EXPECT_EQ(ReadFile(pipePath), "a plain file where the pipe should be\n");
+}
+
+TEST_F(CmdLogTest, DebuggerModeWritesEachLineToTheDebuggerOutput) {
+    TraceCapture::Lines().clear();
+    vyl::platform::SetDebugSink(&TraceCapture::Sink);
+    ASSERT_EQ(VYL_SetCmdDebug(4, nullptr), 0);
+    VYL_SetCommPara(3, 10000, 2);
+    VYL_UserPrint("user %d\r\n", 5);
+    VYL_SetCmdDebug(0, nullptr);
+    VYL_UserPrint("not logged\r\n");
+    vyl::platform::SetDebugSink(nullptr);
+    EXPECT_EQ(TraceCapture::Lines(), (std::vector<std::string>{"VYL_SetCommPara(0x3,10000,2) = 0\r\n", "user 5\r\n"}));
 }
 
 TEST_F(CmdLogTest, LinesFromSeveralThreadsStayWhole) {

@@ -1,0 +1,158 @@
+// The emulator's device and system words seen from the wire: hand-built request frames over UDP and
+// the size and status of each reply, without the controller library.
+#include "controller_emulator.h"
+#include "device_words.h"
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <cstring>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+struct Reply {
+    bool ok = false;
+    int16_t status = 0;
+    std::vector<uint8_t> data;
+};
+
+class DeviceWordsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string error;
+        ASSERT_TRUE(emu.Start(&error)) << error;
+        sock = socket(AF_INET, SOCK_DGRAM, 0);
+        ASSERT_GE(sock, 0);
+    }
+    void TearDown() override {
+        close(sock);
+        emu.Stop();
+    }
+
+    // Sends [type][tag][len][payload][pad][sum] (tag u32 in the long form 11) and reads the answer.
+    Reply Exchange(uint8_t type, uint16_t word, const std::vector<uint8_t>& args) {
+        const bool longForm = type == 11;
+        const uint32_t tag = longForm ? 0x12340105u : 0x21u;
+        std::vector<uint8_t> payload = {uint8_t(word), uint8_t(word >> 8), 0};
+        payload.insert(payload.end(), args.begin(), args.end());
+        std::vector<uint8_t> f = {type};
+        for (int i = 0; i < (longForm ? 4 : 1); ++i)
+            f.push_back(uint8_t(tag >> (8 * i)));
+        f.push_back(uint8_t(payload.size()));
+        f.push_back(uint8_t(payload.size() >> 8));
+        f.insert(f.end(), payload.begin(), payload.end());
+        if ((f.size() + 1) % 2)
+            f.push_back(0);
+        uint8_t sum = 0;
+        for (uint8_t b : f)
+            sum = uint8_t(sum + b);
+        f.push_back(sum);
+
+        sockaddr_in to{};
+        to.sin_family = AF_INET;
+        to.sin_port = htons(45454);
+        inet_pton(AF_INET, "127.0.0.2", &to.sin_addr);
+        EXPECT_EQ(sendto(sock, f.data(), f.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof to), ssize_t(f.size()));
+        pollfd p{sock, POLLIN, 0};
+        Reply r;
+        if (poll(&p, 1, 2000) != 1)
+            return r;
+        uint8_t rx[2048];
+        const ssize_t n = recv(sock, rx, sizeof rx, 0);
+        const size_t hdr = longForm ? 7 : 4;
+        if (n < ssize_t(hdr + 3) || rx[0] != 6 || rx[1] != uint8_t(tag))
+            return r;
+        const size_t len = size_t(rx[hdr - 2] | rx[hdr - 1] << 8);
+        if (hdr + len + 1 > size_t(n))
+            return r;
+        r.ok = true;
+        r.status = int16_t(rx[hdr] | rx[hdr + 1] << 8);
+        r.data.assign(rx + hdr + 2, rx + hdr + len);
+        return r;
+    }
+
+    emu::CControllerEmulator emu;
+    int sock = -1;
+};
+
+struct SizeCase {
+    uint8_t type;
+    uint16_t word;
+    std::vector<uint8_t> args;
+    int16_t status;
+    size_t size; // reply data bytes after the status
+};
+
+TEST_F(DeviceWordsTest, EveryWordAnswersWithItsReplySize) {
+    const SizeCase cases[] = {
+        {9, 1, {}, 0, 0},
+        {9, 69, {}, 0, 0},
+        {9, 79, {2}, 0, 0},
+        {8, 80, {1, 0, 0, 0, 0, 5, 0, 0, 0}, 0, 5},
+        {9, 156, {1, 0, 0, 0, 2, 0, 0, 0}, 0, 0},
+        {8, 157, {1, 0, 0, 0}, 0, 4},
+        {8, 158, {}, 0, 16},
+        {9, 159, std::vector<uint8_t>(16, 'A'), 0, 0},
+        {8, 160, {}, 0, 8},
+        {8, 161, {}, 0, 12},
+        {8, 162, {}, 0, 16},
+        {8, 163, {0, 0, 0, 0, 10, 0, 0, 0}, 0, 10},
+        {9, 164, {0, 0, 0, 0, 2, 0, 0, 0, 7, 7}, 0, 0},
+        {9, 165, {2, 0, 0, 0, 0, 0, 0, 0, 7, 7}, 0, 0},
+        {8, 166, {10, 0, 0, 0, 0, 0, 0, 0}, 0, 10},
+        {8, 172, {1, 0, 2, 0}, 0, 6},
+        {9, 173, std::vector<uint8_t>(68, 1), 0, 0},
+        {9, 174, {1, 0}, 0, 0},
+        {8, 175, {}, 0, 6},
+        {8, 176, {5, 0}, 0, 5},
+        {9, 177, {}, 0, 0},
+        {8, 244, {}, 0, 64},
+        {8, 245, {}, 0, 96},
+        {9, 1113, {0, 0, 0, 0, 1, 0, 0, 0, 7}, 0, 0},
+        {8, 1114, {0, 0, 0, 0, 3, 0, 0, 0}, 0, 3},
+        {9, 1175, {1, 0, 0, 0, 2, 0, 0, 0}, 0, 0},
+        {9, 1176, {1, 0, 0, 0}, 0, 0},
+        {8, 1177, {}, 0, 4},
+        {8, 1183, {}, 0, 1000},
+        {8, 1242, {}, 0, 360},
+        {8, 1244, {10, 0}, 0, 256},
+        {8, 1251, {}, 0, 4},
+        {8, 1252, {0xEE, 0x03, 7, 0, 1, 2}, 0, 7},
+        {9, 1253, {5, 0, 1, 2}, 0, 0},
+        {11, 160, {}, 0, 8},        // the long form carries the same data
+        {11, 1176, {1, 0, 0, 0}, 0, 0},
+        // Arguments of the wrong length: status 100, and still a reply of the length asked for where the
+        // request says it.
+        {8, 163, {0, 0, 0, 0}, 100, 0},
+        {8, 176, {}, 100, 0},
+        {8, 1244, {}, 100, 256},
+        {9, 173, std::vector<uint8_t>(10, 1), 100, 0},
+        {9, 79, {}, 100, 0},
+    };
+    for (const SizeCase& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "type " << int(c.type) << " word " << c.word);
+        const Reply r = Exchange(c.type, c.word, c.args);
+        ASSERT_TRUE(r.ok);
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_EQ(r.data.size(), c.size);
+    }
+    EXPECT_TRUE(emu.UnknownWords().empty());
+}
+
+TEST_F(DeviceWordsTest, UserAreaAndOutputQueueKeepTheirState) {
+    ASSERT_EQ(Exchange(9, 164, {4, 0, 0, 0, 3, 0, 0, 0, 0xA, 0xB, 0xC}).status, 0);
+    EXPECT_EQ(Exchange(8, 163, {3, 0, 0, 0, 5, 0, 0, 0}).data, (std::vector<uint8_t>{0, 0xA, 0xB, 0xC, 0}));
+    emu.Ext<emu::CDeviceState>().PushOutputMsg("abc");
+    const Reply r = Exchange(8, 1244, {2, 0});
+    ASSERT_EQ(r.data.size(), 256u);
+    EXPECT_EQ(std::vector<uint8_t>(r.data.begin(), r.data.begin() + 4), (std::vector<uint8_t>{2, 0, 'a', 'b'}));
+    EXPECT_EQ(emu.Ext<emu::CDeviceState>().OutputMsgQueued(), 1u);
+    ASSERT_EQ(Exchange(9, 1, {}).status, 0); // a reset empties the queue
+    EXPECT_EQ(emu.Ext<emu::CDeviceState>().OutputMsgQueued(), 0u);
+}
+
+} // namespace
