@@ -280,7 +280,8 @@ void InstallDeviceWords(CControllerEmulator& emu) {
     on(159, [s, &emu](const Command& c, std::vector<uint8_t>&) {
         if (c.n != 16)
             return kStatusBadLength;
-        const std::string id(reinterpret_cast<const char*>(c.args), strnlen(reinterpret_cast<const char*>(c.args), 16));
+        const char* text = reinterpret_cast<const char*>(c.args);
+        const std::string id(text, strnlen(text, 16));
         {
             std::lock_guard<std::mutex> lock(s->m_mutex);
             s->m_id = id;

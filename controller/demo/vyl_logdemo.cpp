@@ -45,6 +45,7 @@ void PrintFile(const char* path) {
 
 int main(int argc, char** argv) {
     const char* file = argc > 1 ? argv[1] : nullptr;
+    setvbuf(stdout, nullptr, _IOLBF, 0); // keep the results in step with the log lines on standard error
     VYL_SetCommPara(0, 20000, 5);
     if (VYL_SetCmdDebug(file ? 2 : 4, file) != 0) {
         printf("cannot start the command log\n");

@@ -113,7 +113,8 @@ VYL_API int16_t VYL_BackSramWrite(uint16_t dev, const uint8_t* data, int32_t n, 
 VYL_API int16_t VYL_BackSramRead(uint16_t dev, uint8_t* data, uint32_t n, uint32_t address);
 
 /* Data collection: configuration 52 bytes plus 16 extra bytes; VYL_GetCollectData n 1..1440. */
-VYL_API int16_t VYL_GetCollectDataAddr(uint16_t dev, uint16_t a, uint16_t b, uint32_t* address, uint16_t* count);
+VYL_API int16_t VYL_GetCollectDataAddr(uint16_t dev, uint16_t a, uint16_t b, uint32_t* address,
+                                       uint16_t* count);
 VYL_API int16_t VYL_ConfigCollect(uint16_t dev, const uint8_t* config, const uint8_t* extra);
 VYL_API int16_t VYL_CollectOnOff(uint16_t dev, uint16_t on);
 VYL_API int16_t VYL_GetCollectSts(uint16_t dev, uint16_t* state, uint32_t* count);
@@ -122,8 +123,8 @@ VYL_API int16_t VYL_ClearCollectSts(uint16_t dev);
 
 /* Generic command channel: any handle (device, axis or coordinate system), sent unchanged; the
  * sub-word selects the operation inside the controller. */
-VYL_API int16_t VYL_CommonRead(uint16_t handle, uint16_t subWord, const uint8_t* data, uint16_t n, void* reply,
-                               int16_t m);
+VYL_API int16_t VYL_CommonRead(uint16_t handle, uint16_t subWord, const uint8_t* data, uint16_t n,
+                               void* reply, int16_t m);
 VYL_API int16_t VYL_CommonWrite(uint16_t handle, uint16_t subWord, const uint8_t* data, uint16_t n);
 
 /* Calls that send nothing. VYL_GetDllVersion writes "Ethernet:Mmm dd yyyy hh:mm:ss" (30 bytes with the

@@ -69,14 +69,16 @@ void CErrTable::ParseLine(size_t at) {
 // Orders the pairs by code; of several pairs with one code the first in the list counts.
 void CErrTable::ErrMapBuild() {
     m_map = m_list;
-    std::stable_sort(m_map.begin(), m_map.end(), [](const ErrEntry& a, const ErrEntry& b) { return a.code < b.code; });
+    std::stable_sort(m_map.begin(), m_map.end(),
+                     [](const ErrEntry& a, const ErrEntry& b) { return a.code < b.code; });
     m_map.erase(std::unique(m_map.begin(), m_map.end(),
                             [](const ErrEntry& a, const ErrEntry& b) { return a.code == b.code; }),
                 m_map.end());
 }
 
 const CErrTable& ErrTable() {
-    static const CErrTable* table = new CErrTable(kListGbk, sizeof kListGbk); // never destroyed: valid at unload
+    // Never destroyed, so the table is still valid while the library unloads.
+    static const CErrTable* table = new CErrTable(kListGbk, sizeof kListGbk);
     return *table;
 }
 

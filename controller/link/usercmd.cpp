@@ -9,7 +9,9 @@ using namespace vyl;
 namespace {
 
 // A count the frame cannot hold, or bytes without a buffer, are refused before anything is sent.
-bool Carriable(const void* buffer, uint32_t n) { return n <= uint32_t(kMaxFramePayload) && (buffer || n == 0); }
+bool Carriable(const void* buffer, uint32_t n) {
+    return n <= uint32_t(kMaxFramePayload) && (buffer || n == 0);
+}
 
 uint16_t DeviceHandle(uint16_t dev) { return uint16_t(dev << 8); }
 

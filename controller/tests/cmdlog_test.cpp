@@ -223,7 +223,8 @@ TEST_F(CmdLogTest, DebuggerModeWritesEachLineToTheDebuggerOutput) {
     VYL_SetCmdDebug(0, nullptr);
     VYL_UserPrint("not logged\r\n");
     vyl::platform::SetDebugSink(nullptr);
-    EXPECT_EQ(TraceCapture::Lines(), (std::vector<std::string>{"VYL_SetCommPara(0x3,10000,2) = 0\r\n", "user 5\r\n"}));
+    EXPECT_EQ(TraceCapture::Lines(),
+              (std::vector<std::string>{"VYL_SetCommPara(0x3,10000,2) = 0\r\n", "user 5\r\n"}));
 }
 
 TEST_F(CmdLogTest, LinesFromSeveralThreadsStayWhole) {

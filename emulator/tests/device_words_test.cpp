@@ -56,7 +56,8 @@ protected:
         to.sin_family = AF_INET;
         to.sin_port = htons(45454);
         inet_pton(AF_INET, "127.0.0.2", &to.sin_addr);
-        EXPECT_EQ(sendto(sock, f.data(), f.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof to), ssize_t(f.size()));
+        EXPECT_EQ(sendto(sock, f.data(), f.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof to),
+                  ssize_t(f.size()));
         pollfd p{sock, POLLIN, 0};
         Reply r;
         if (poll(&p, 1, 2000) != 1)
@@ -123,7 +124,7 @@ TEST_F(DeviceWordsTest, EveryWordAnswersWithItsReplySize) {
         {8, 1251, {}, 0, 4},
         {8, 1252, {0xEE, 0x03, 7, 0, 1, 2}, 0, 7},
         {9, 1253, {5, 0, 1, 2}, 0, 0},
-        {11, 160, {}, 0, 8},        // the long form carries the same data
+        {11, 160, {}, 0, 8}, // the long form carries the same data
         {11, 1176, {1, 0, 0, 0}, 0, 0},
         // Arguments of the wrong length: status 100, and still a reply of the length asked for where the
         // request says it.
@@ -149,7 +150,8 @@ TEST_F(DeviceWordsTest, UserAreaAndOutputQueueKeepTheirState) {
     emu.Ext<emu::CDeviceState>().PushOutputMsg("abc");
     const Reply r = Exchange(8, 1244, {2, 0});
     ASSERT_EQ(r.data.size(), 256u);
-    EXPECT_EQ(std::vector<uint8_t>(r.data.begin(), r.data.begin() + 4), (std::vector<uint8_t>{2, 0, 'a', 'b'}));
+    EXPECT_EQ(std::vector<uint8_t>(r.data.begin(), r.data.begin() + 4),
+              (std::vector<uint8_t>{2, 0, 'a', 'b'}));
     EXPECT_EQ(emu.Ext<emu::CDeviceState>().OutputMsgQueued(), 1u);
     ASSERT_EQ(Exchange(9, 1, {}).status, 0); // a reset empties the queue
     EXPECT_EQ(emu.Ext<emu::CDeviceState>().OutputMsgQueued(), 0u);
