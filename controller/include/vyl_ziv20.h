@@ -148,6 +148,284 @@ VYL_API int16_t VYL_DevAutoRtnGet(uint16_t dev, void* a, void* b);
 VYL_API int16_t VYL_GetErrDesc(int16_t code, char* text);
 
 /* ---- Axis, IO and peripherals -------------------------------------------------------------------- */
+/* Axis handles: VYL_MtOpen gives (device << 8) | (axis + 1), axis 0..63. Positions are in pulses,
+ * velocities in pulses per millisecond, accelerations in pulses per millisecond squared. */
+
+#pragma pack(push, 1)
+
+/* Motion protection of one axis. */
+typedef struct TSafePara {
+    double estpDec; /* emergency-stop deceleration */
+    double maxVel;
+    double maxAcc;
+} TSafePara;
+
+/* Point-to-point profile parameters. */
+typedef struct TPtpPara {
+    double acc;
+    double dec;
+    double startVel;
+    double endVel;
+    int16_t smoothCoef;
+    uint8_t reserved[6];
+} TPtpPara;
+
+/* Jog profile parameters. */
+typedef struct TJogPara {
+    double acc;
+    double dec;
+    double smoothCoef;
+} TJogPara;
+
+/* One advanced-capture set-up (VYL_MtSetAdvCaptParam). */
+typedef struct TAdvCaptPara {
+    int16_t idx;
+    int16_t src;
+    int16_t trigIdx;
+    int16_t flt;
+    int32_t trigV;
+} TAdvCaptPara;
+
+/* Homing parameters of one axis, passed raw in both directions. */
+typedef struct THomeSetting {
+    int16_t mode;
+    int16_t dir;
+    int32_t offset;
+    double scan1stVel; /* first (fast) search velocity */
+    double scan2ndVel; /* second (slow) search velocity */
+    double acc;
+    uint8_t reScanEn;
+    uint8_t homeEdge;
+    uint8_t lmtEdge;
+    uint8_t zEdge;
+    int32_t iniRetPos;
+    int32_t retSwOffset;
+    int32_t safeLen;
+    uint8_t usePreSetPtpPara; /* 1: use the point-to-point parameters set beforehand */
+    uint8_t reserved[7];      /* sent as they stand */
+} THomeSetting;
+
+/* Status packs: their inner layout is the controller's, except the two input/output words of the
+ * 80-byte pack of VYL_MtGetStsPack. */
+typedef struct TAxisStsPack {
+    uint8_t data[72];
+    uint32_t gpo; /* general outputs */
+    uint32_t gpi; /* general inputs */
+} TAxisStsPack;
+typedef struct TAxisStsPack8 {
+    uint8_t data[152];
+} TAxisStsPack8;
+typedef struct TAxisStsPack12 {
+    uint8_t data[224];
+} TAxisStsPack12;
+typedef struct TAxisStsPack12Ex {
+    uint8_t data[388];
+} TAxisStsPack12Ex;
+
+/* One extended emergency-stop input (VYL_SetEstopDIEx, VYL_GetEstopDIEx). */
+typedef struct TEstopDIEx {
+    int16_t ax;   /* axis */
+    int16_t tp;   /* input type */
+    int16_t idx;  /* input index */
+    int16_t filt; /* filter */
+    uint32_t sense;
+    uint8_t reserved[12];
+} TEstopDIEx;
+
+/* Serial port parameters (OEM_DevUartSetPara, OEM_DevUartGetPara). */
+typedef struct TUartPara {
+    uint32_t bt;  /* baud rate */
+    int16_t md;   /* mode */
+    int16_t data; /* data bits */
+    int16_t stop; /* stop bits */
+    int16_t prt;  /* parity */
+    int16_t rx;   /* receive buffer length */
+    int16_t tx;   /* transmit buffer length */
+    uint8_t reserved[8];
+} TUartPara;
+
+#pragma pack(pop)
+
+/* Single axis: handles, limits, alarms, servo, capture, status, profile, motion, input/output bits. */
+VYL_API int16_t VYL_MtOpen(uint16_t dev, int16_t axis, uint16_t* handle);
+VYL_API int16_t VYL_MtClose(uint16_t* handle);
+VYL_API int16_t VYL_MtLmtOnOff(uint16_t axis, int16_t pos, int16_t neg);
+VYL_API int16_t VYL_MtLmtSns(uint16_t axis, uint16_t pos, uint16_t neg);
+VYL_API int16_t VYL_MtGetLmtOnOff(uint16_t axis, int16_t* pos, int16_t* neg);
+VYL_API int16_t VYL_MtGetLmtSns(uint16_t axis, int16_t* pos, uint16_t* neg);
+VYL_API int16_t VYL_MtAlarmOnOff(uint16_t axis, int16_t on);
+VYL_API int16_t VYL_MtAlarmSns(uint16_t axis, int16_t sense);
+VYL_API int16_t VYL_MtGetAlarmOnOff(uint16_t axis, int16_t* on);
+VYL_API int16_t VYL_MtGetAlarmSns(uint16_t axis, int16_t* sense);
+VYL_API int16_t VYL_MtSwLmtOnOff(uint16_t axis, int16_t on);
+VYL_API int16_t VYL_MtSwLmtValue(uint16_t axis, int32_t pos, int32_t neg);
+VYL_API int16_t VYL_MtGetSwLmtOnOff(uint16_t axis, int16_t* on);
+VYL_API int16_t VYL_MtGetSwLmtValue(uint16_t axis, int32_t* pos, int32_t* neg);
+VYL_API int16_t VYL_MtSetLmtCfg(uint16_t axis, uint16_t a, uint16_t b, uint16_t c, int16_t d);
+VYL_API int16_t VYL_MtSetAlarmCfg(uint16_t axis, uint16_t a, uint16_t b);
+VYL_API int16_t VYL_MtSetSafePara(uint16_t axis, const TSafePara* p);
+VYL_API int16_t VYL_MtGetSafePara(uint16_t axis, TSafePara* p);
+VYL_API int16_t VYL_MtSetSvOn(uint16_t axis);
+VYL_API int16_t VYL_MtSetSvOff(uint16_t axis);
+VYL_API int16_t VYL_MtSetSvClr(uint16_t axis, int16_t v);
+VYL_API int16_t VYL_MtSetCaptSns(uint16_t axis, uint16_t a, uint16_t b, uint16_t c);
+VYL_API int16_t VYL_MtGetCaptSns(uint16_t axis, int16_t* a, int16_t* b, int16_t* c);
+VYL_API int16_t VYL_MtSetCapt(uint16_t axis);
+VYL_API int16_t VYL_MtClrCaptSts(uint16_t axis);
+VYL_API int16_t VYL_MtGetCaptPos(uint16_t axis, int32_t* pos);
+VYL_API int16_t VYL_MtSetAdvCaptParam(uint16_t dev, const TAdvCaptPara* p, uint16_t n);
+VYL_API int16_t VYL_MtClrAdvCaptSts(uint16_t dev, int16_t idx);
+VYL_API int16_t VYL_MtGetAdvCaptPos(uint16_t dev, int16_t* sts, int32_t* pos, int16_t idx);
+VYL_API int16_t VYL_MtGetSts(uint16_t axis, int16_t* sts);
+VYL_API int16_t VYL_MtClrError(uint16_t axis);
+VYL_API int16_t VYL_MtClrErrorEx(uint16_t axis, int16_t v);
+VYL_API int16_t VYL_MtClrStsByBits(uint16_t axis, uint16_t bits);
+VYL_API int16_t VYL_MtGetStsPack(uint16_t axis, uint16_t n, TAxisStsPack* pack);
+VYL_API int16_t VYL_MtGetStsPack8(uint16_t axis, TAxisStsPack8* pack);
+VYL_API int16_t VYL_MtGetStsPack12(uint16_t axis, TAxisStsPack12* pack);
+VYL_API int16_t VYL_MtGetStsPack12Ex(uint16_t axis, TAxisStsPack12Ex* pack);
+VYL_API int16_t VYL_MtGetMotionIO(uint16_t axis, uint32_t* io);
+VYL_API int16_t VYL_MtGetMotionIOLogical(uint16_t axis, uint32_t* io);
+VYL_API int16_t VYL_MtSetStepMode(uint16_t axis, uint16_t a, uint16_t b);
+VYL_API int16_t VYL_MtGetStepMode(uint16_t axis, int16_t* a, int16_t* b);
+VYL_API int16_t VYL_MtSetStepFilter(uint16_t axis, uint16_t filter);
+VYL_API int16_t VYL_MtGetStepFilter(uint16_t axis, uint16_t* filter);
+VYL_API int16_t VYL_MtSetAxisVelFilter(uint16_t axis, uint16_t filter);
+VYL_API int16_t VYL_MtGetAxisVelFilter(uint16_t axis, uint16_t* filter);
+VYL_API int16_t VYL_MtSetPrfCoe(uint16_t axis, double coe);
+VYL_API int16_t VYL_MtGetPrfCoe(uint16_t axis, double* coe);
+VYL_API int16_t VYL_MtSetEncCoe(uint16_t axis, double coe);
+VYL_API int16_t VYL_MtGetEncCoe(uint16_t axis, double* coe);
+VYL_API int16_t VYL_MtPrfConfig(uint16_t axis, uint16_t a, uint16_t b, int32_t c);
+VYL_API int16_t VYL_MtGetPrfConfig(uint16_t axis, int16_t* a, int16_t* b, uint32_t* c);
+VYL_API int16_t VYL_MtSetPrfMode(uint16_t axis, int16_t mode);
+VYL_API int16_t VYL_MtGetPrfMode(uint16_t axis, int16_t* mode);
+VYL_API int16_t VYL_MtSetPtpPara(uint16_t axis, const TPtpPara* p);
+VYL_API int16_t VYL_MtGetPtpPara(uint16_t axis, TPtpPara* p);
+VYL_API int16_t VYL_MtSetJogPara(uint16_t axis, const TJogPara* p);
+VYL_API int16_t VYL_MtGetJogPara(uint16_t axis, TJogPara* p);
+VYL_API int16_t VYL_MtSetVel(uint16_t axis, double vel);
+VYL_API int16_t VYL_MtGetVel(uint16_t axis, double* vel);
+VYL_API int16_t VYL_MtGetPrfVel(uint16_t axis, double* vel);
+VYL_API int16_t VYL_MtSetPtpTgtPos(uint16_t axis, int32_t pos);
+VYL_API int16_t VYL_MtGetPtpTgtPos(uint16_t axis, int32_t* pos);
+VYL_API int16_t VYL_MtGetPrfPos(uint16_t axis, int32_t* pos);
+VYL_API int16_t VYL_MtGetCmdPos(uint16_t axis, int32_t* pos);
+VYL_API int16_t VYL_MtGetEncPos(uint16_t axis, int32_t* pos);
+VYL_API int16_t VYL_MtGetAxisPos(uint16_t axis, int32_t* pos);
+VYL_API int16_t VYL_MtZeroPos(uint16_t axis);
+VYL_API int16_t VYL_MtSetAxisPos(uint16_t axis, int32_t pos);
+VYL_API int16_t VYL_MtSetEncPos(uint16_t axis, int32_t pos);
+VYL_API int16_t VYL_MtSetPosErrLmt(uint16_t axis, int32_t limit);
+VYL_API int16_t VYL_MtGetPosErrLmt(uint16_t axis, int32_t* limit);
+VYL_API int16_t VYL_MtUpdate(uint16_t axis);
+VYL_API int16_t VYL_MtUpdateMulti(uint16_t handle, uint32_t mask);
+VYL_API int16_t VYL_MtStopMulti(uint16_t handle, uint32_t mask);
+VYL_API int16_t VYL_MtStop(uint16_t axis);
+VYL_API int16_t VYL_MtEstp(uint16_t axis);
+VYL_API int16_t VYL_MtAbruptStop(uint16_t axis);
+VYL_API int16_t VYL_MtSetAxisArrivalPara(uint16_t axis, int32_t band, int32_t time);
+VYL_API int16_t VYL_MtGetAxisArrivalPara(uint16_t axis, int32_t* band, int32_t* time);
+VYL_API int16_t VYL_MtSetEstopDI(uint16_t axis, uint16_t index, uint16_t sense);
+VYL_API int16_t VYL_MtGetEstopDI(uint16_t axis, uint16_t* index, uint16_t* sense);
+VYL_API int16_t VYL_MtSetEstopDIMask(uint16_t axis, uint32_t a, uint32_t b);
+VYL_API int16_t VYL_MtGetEstopDIMask(uint16_t axis, uint32_t* a, uint32_t* b);
+VYL_API int16_t VYL_MtSetPtpComparePara(uint16_t axis, uint16_t a, uint32_t b, double c);
+VYL_API int16_t VYL_MtGetPtpCompareSts(uint16_t axis, uint16_t* a, uint16_t* b);
+VYL_API int16_t VYL_MtGetTrapTime(uint16_t axis, double* t);
+VYL_API int16_t VYL_SetDIBitRevs(uint16_t dev, uint16_t bit, uint16_t value);
+VYL_API int16_t VYL_GetDIBitRevs(uint16_t dev, uint16_t bit, int16_t* value);
+VYL_API int16_t VYL_SetDOBitRevs(uint16_t dev, uint16_t bit, uint16_t value);
+VYL_API int16_t VYL_GetDOBitRevs(uint16_t dev, uint16_t bit, int16_t* value);
+VYL_API int16_t VYL_SetDOBitAutoReverse(uint16_t dev, uint16_t a, uint16_t b, uint16_t c);
+VYL_API int16_t VYL_SetDOBitRevsEx(uint16_t dev, uint16_t a, uint16_t b, uint16_t c, int16_t value);
+VYL_API int16_t VYL_GetDOBitRevsEx(uint16_t dev, uint16_t a, uint16_t b, uint16_t c, int16_t* value);
+VYL_API int16_t VYL_SetDIBitRevsEx(uint16_t dev, uint16_t a, uint16_t b, uint16_t c, int16_t value);
+VYL_API int16_t VYL_GetDIBitRevsEx(uint16_t dev, uint16_t a, uint16_t b, uint16_t c, int16_t* value);
+VYL_API int16_t VYL_SetDIFilter(uint16_t dev, uint16_t a, uint16_t b, uint16_t c, int16_t value);
+VYL_API int16_t VYL_GetDIFilter(uint16_t dev, uint16_t a, uint16_t b, uint16_t c, int16_t* value);
+VYL_API int16_t VYL_SetDioMapping(uint16_t dev, const uint8_t* e);
+VYL_API int16_t VYL_GetAllDioMapping(uint16_t dev, uint8_t* table);
+VYL_API int16_t VYL_ClrAllDioMapping(uint16_t dev);
+VYL_API int16_t VYL_SetPWMPort(uint16_t dev, uint16_t a, uint16_t b, uint16_t c);
+VYL_API int16_t VYL_GetPWMPort(uint16_t dev, int16_t* a, int16_t* b, int16_t port);
+VYL_API int16_t VYL_SetProfilePeriod(uint16_t dev, uint16_t period);
+VYL_API int16_t VYL_GetProfilePeriod(uint16_t dev, uint16_t* period);
+
+/* Homing sensor and parameters. */
+VYL_API int16_t VYL_MtHomeSns(uint16_t axis, int16_t sense);
+VYL_API int16_t VYL_MtGetHomeSns(uint16_t axis, int16_t* sense);
+VYL_API int16_t VYL_MtGetHomePara(uint16_t axis, THomeSetting* p);
+VYL_API int16_t VYL_MtSetHomePara(uint16_t axis, const THomeSetting* p);
+
+/* Digital IO, encoders, variables and IO modules (device handle). */
+VYL_API int16_t VYL_SetDO(uint16_t dev, uint16_t group, uint32_t value);
+VYL_API int16_t VYL_GetDO(uint16_t dev, uint16_t group, uint32_t* value);
+VYL_API int16_t VYL_SetDOBit(uint16_t dev, uint16_t bit, uint16_t value);
+VYL_API int16_t VYL_SetDOGroup(uint16_t dev, uint32_t value, uint16_t group);
+VYL_API int16_t VYL_SetDOGroupEx(uint16_t dev, uint32_t value, uint16_t group, uint16_t extra);
+VYL_API int16_t VYL_GetDOGroup(uint16_t dev, uint32_t* value, uint16_t group);
+VYL_API int16_t VYL_GetDIGroup(uint16_t dev, uint32_t* value, uint16_t group);
+VYL_API int16_t VYL_GetDI(uint16_t dev, uint16_t group, uint32_t* value);
+VYL_API int16_t VYL_GetDIBit(uint16_t dev, uint16_t bit, int16_t* value);
+VYL_API int16_t VYL_GetDOBit(uint16_t dev, uint16_t bit, int16_t* value);
+VYL_API int16_t VYL_GetEncPos(uint16_t dev, uint16_t encoder, int32_t* pos);
+VYL_API int16_t VYL_SetEncPos(uint16_t dev, uint16_t encoder, int32_t pos);
+VYL_API int16_t VYL_GetEncVel(uint16_t dev, uint16_t encoder, double* vel);
+VYL_API int16_t VYL_SetEncMode(uint16_t dev, uint16_t encoder, uint16_t mode);
+VYL_API int16_t VYL_GetEncMode(uint16_t dev, uint16_t encoder, uint16_t* mode);
+VYL_API int16_t VYL_SetVar8B(uint16_t dev, uint32_t index, int64_t value);
+VYL_API int16_t VYL_GetVar8B(uint16_t dev, uint32_t index, int64_t* value);
+VYL_API int16_t VYL_SysSetVar8B(uint16_t dev, uint32_t index, int64_t value);
+VYL_API int16_t VYL_SysGetVar8B(uint16_t dev, uint32_t index, int64_t* value);
+VYL_API int16_t VYL_GetBackedVarGroup1(uint16_t dev, uint8_t* buffer);
+VYL_API int16_t VYL_GetBackedVarGroup2(uint16_t dev, uint8_t* buffer);
+VYL_API int16_t VYL_SetBackedVarOnOff(uint16_t dev, int16_t on);
+VYL_API int16_t VYL_GetBackedVarOnOff(uint16_t dev, int16_t* on);
+VYL_API int16_t VYL_GetIOModuleSts(uint16_t dev, uint32_t* sts);
+VYL_API int16_t VYL_SetIOModuleEn(uint16_t dev, uint8_t enable);
+VYL_API int16_t VYL_IOModuleSetEn(uint16_t dev, uint8_t module, uint16_t enable);
+VYL_API int16_t VYL_IOModuleWr8Bit(uint16_t dev, uint8_t module, uint8_t offset, uint8_t value);
+VYL_API int16_t VYL_IOModuleWr16Bit(uint16_t dev, uint8_t module, uint8_t offset, uint16_t value);
+VYL_API int16_t VYL_IOModuleWr32Bit(uint16_t dev, uint8_t module, uint8_t offset, uint32_t value);
+VYL_API int16_t VYL_IOModuleRdOut8Bit(uint16_t dev, uint8_t module, uint8_t offset, uint8_t* value);
+VYL_API int16_t VYL_IOModuleRdOut16Bit(uint16_t dev, uint8_t module, uint8_t offset, uint16_t* value);
+VYL_API int16_t VYL_IOModuleRdOut32Bit(uint16_t dev, uint8_t module, uint8_t offset, uint32_t* value);
+VYL_API int16_t VYL_IOModuleRd8Bit(uint16_t dev, uint8_t module, uint8_t offset, uint8_t* value);
+VYL_API int16_t VYL_IOModuleRd16Bit(uint16_t dev, uint8_t module, uint8_t offset, uint16_t* value);
+VYL_API int16_t VYL_IOModuleRd32Bit(uint16_t dev, uint8_t module, uint8_t offset, uint32_t* value);
+VYL_API int16_t VYL_IOModuleGetType(uint16_t dev, uint8_t module, int16_t* type);
+
+/* Motion-configuration store, DAC/ADC, extended emergency-stop inputs, extended status, serial port
+ * (OEM_DevUart: at most 256 bytes per transfer). */
+VYL_API int16_t VYL_SaveMotionConfig(uint16_t dev, uint16_t mode);
+VYL_API int16_t VYL_SetDacMode(uint16_t dev, uint16_t dac, uint16_t mode);
+VYL_API int16_t VYL_GetDacMode(uint16_t dev, uint16_t dac, int16_t* mode);
+VYL_API int16_t VYL_SetAdcMode(uint16_t dev, uint16_t adc, uint16_t a, uint16_t b);
+VYL_API int16_t VYL_GetAdcMode(uint16_t dev, uint16_t adc, uint16_t* a, uint16_t* b);
+VYL_API int16_t VYL_SetDac(uint16_t dev, uint16_t dac, int16_t value);
+VYL_API int16_t VYL_GetDac(uint16_t dev, uint16_t dac, int16_t* value);
+VYL_API int16_t VYL_GetAdc(uint16_t dev, uint16_t adc, int16_t* value);
+VYL_API int16_t VYL_ClrEstopDIEx(uint16_t dev, uint16_t group);
+VYL_API int16_t VYL_SetEstopDIEx(uint16_t dev, const TEstopDIEx* rec, int16_t group);
+VYL_API int16_t VYL_GetEstopDIEx(uint16_t dev, TEstopDIEx* rec, uint16_t group);
+VYL_API int16_t VYL_DevSetStsExCmdEn(uint16_t dev, uint16_t on);
+VYL_API int16_t VYL_MtGetStsPackEx(uint16_t axis);
+VYL_API int16_t VYL_MtGetStsEx(uint16_t axis, int16_t* sts);
+VYL_API int16_t VYL_CrdGetStsEx2(uint16_t crd, int16_t* sts);
+VYL_API int16_t OEM_DevUartSetPara(uint16_t dev, const TUartPara* p, uint16_t port);
+VYL_API int16_t OEM_DevUartGetPara(uint16_t dev, TUartPara* p, uint16_t port);
+VYL_API int16_t OEM_DevUartGetRxLen(uint16_t dev, int16_t* count, uint32_t* value, uint16_t port);
+VYL_API int16_t OEM_DevUartClrRx(uint16_t dev, uint16_t port);
+VYL_API int16_t OEM_DevUartOnOff(uint16_t dev, uint16_t port, uint16_t on);
+VYL_API int16_t OEM_DevUartRead(uint16_t dev, uint8_t* buf, int16_t want, int16_t* got, int16_t port);
+VYL_API int16_t OEM_DevUartWrite(uint16_t dev, const uint8_t* data, int16_t len, int16_t* written,
+                                 int16_t port);
+
+/* Motion-configuration files (INI form) and the EtherCAT master description. */
+VYL_API int16_t VYL_SaveConfigToFile(uint16_t dev, const char* fileName);
+VYL_API int16_t VYL_LoadConfigFromFile(uint16_t dev, const char* fileName);
+VYL_API int16_t VYL_EcatLoadConfigFromFile(uint16_t dev, const char* fileName, int16_t master);
 
 /* ---- Coordinated motion -------------------------------------------------------------------------- */
 
