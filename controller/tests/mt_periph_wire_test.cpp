@@ -55,6 +55,11 @@ const WireCase kPeriphCases[] = {
                       o = Fmt("%d,%.*s", got, got > 0 ? got : 0, reinterpret_cast<char*>(b)); return r;),
      1252, 0, "14 00 06 00 01 00 04 00", 0, "03 00 61 62 63 00", 0, "3,abc",
      "OEM_DevUartRead(0x1,r=4,rt=3,1) = 0\r\n"},
+    {"UartReadOf256AsksFor258Bytes", CALL(uint8_t b[256] = {}; int16_t got = 9;
+                                          int16_t r = OEM_DevUartRead(kDev, b, 256, &got, 0);
+                                          o = Fmt("%d,%u", got, b[255]); return r;),
+     1252, 0, "14 00 02 01 00 00 00 01", 0, "00 01 " + Z(255) + " 5A", 0, "256,90",
+     "OEM_DevUartRead(0x1,r=256,rt=256,0) = 0\r\n"},
     {"UartReadCopiesOnlyWhatWasWanted", CALL(uint8_t b[8] = {}; int16_t got = 9;
                                              int16_t r = OEM_DevUartRead(kDev, b, 2, &got, 0);
                                              o = Fmt("%d,%u,%u,%u", got, b[0], b[1], b[2]); return r;),
