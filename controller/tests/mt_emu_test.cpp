@@ -1,0 +1,328 @@
+// The emulated controller behind the motion exports: setters read back through their getters, axes move
+// over time, and IO, encoders, variables, IO modules, analog channels and the serial port behave as wired.
+#include "motion_model.h"
+#include "mt_wire.h"
+
+#include <chrono>
+#include <cinttypes>
+#include <thread>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// A setter followed by its getter; the getter formats what it read.
+struct ReadBackCase {
+    const char* name;
+    ExportCall set;
+    ExportCall get;
+    std::string before; // the getter before any set
+    std::string after;
+};
+
+std::ostream& operator<<(std::ostream& os, const ReadBackCase& c) { return os << c.name; }
+
+const ReadBackCase kReadBacks[] = {
+    {"LmtOnOff", CALL(return VYL_MtLmtOnOff(Ax(3), 1, 0);),
+     CALL(int16_t p, n; int16_t r = VYL_MtGetLmtOnOff(Ax(3), &p, &n); o = Fmt("%d,%d", p, n); return r;), "0,0", "1,0"},
+    {"LmtSns", CALL(return VYL_MtLmtSns(Ax(3), 0, 1);),
+     CALL(int16_t p; uint16_t n; int16_t r = VYL_MtGetLmtSns(Ax(3), &p, &n); o = Fmt("%d,%d", p, n); return r;), "0,0",
+     "0,1"},
+    {"AlarmOnOff", CALL(return VYL_MtAlarmOnOff(Ax(3), 1);),
+     CALL(int16_t v; int16_t r = VYL_MtGetAlarmOnOff(Ax(3), &v); o = Fmt("%d", v); return r;), "0", "1"},
+    {"SwLmtValue", CALL(return VYL_MtSwLmtValue(Ax(3), 500, -500);),
+     CALL(int32_t p, n; int16_t r = VYL_MtGetSwLmtValue(Ax(3), &p, &n); o = Fmt("%d,%d", p, n); return r;), "0,0",
+     "500,-500"},
+    {"SafePara", CALL(TSafePara s{100, 20, 3}; return VYL_MtSetSafePara(Ax(3), &s);),
+     CALL(TSafePara s; int16_t r = VYL_MtGetSafePara(Ax(3), &s); o = Fmt("%g,%g,%g", s.estpDec, s.maxVel, s.maxAcc);
+          return r;),
+     "32767,4000,32767", "100,20,3"},
+    {"StepMode", CALL(return VYL_MtSetStepMode(Ax(3), 1, 1);),
+     CALL(int16_t a, b; int16_t r = VYL_MtGetStepMode(Ax(3), &a, &b); o = Fmt("%d,%d", a, b); return r;), "0,0",
+     "1,1"},
+    {"PrfConfigReadsFirstEightBytes", CALL(return VYL_MtPrfConfig(Ax(3), 4, 5, 6);),
+     CALL(int16_t a, b; uint32_t c; int16_t r = VYL_MtGetPrfConfig(Ax(3), &a, &b, &c); o = Fmt("%d,%d,%u", a, b, c);
+          return r;),
+     "0,0,0", "4,5,6"},
+    {"PtpPara", CALL(TPtpPara p{1, 2, 3, 4, 5, {}}; return VYL_MtSetPtpPara(Ax(3), &p);),
+     CALL(TPtpPara p; int16_t r = VYL_MtGetPtpPara(Ax(3), &p);
+          o = Fmt("%g,%g,%g,%g,%d", p.acc, p.dec, p.startVel, p.endVel, p.smoothCoef); return r;),
+     "0.5,0.5,0,0,0", "1,2,3,4,5"},
+    {"JogPara", CALL(TJogPara p{1, 2, 3}; return VYL_MtSetJogPara(Ax(3), &p);),
+     CALL(TJogPara p; int16_t r = VYL_MtGetJogPara(Ax(3), &p); o = Fmt("%g,%g,%g", p.acc, p.dec, p.smoothCoef);
+          return r;),
+     "0.5,0.5,0", "1,2,3"},
+    {"Vel", CALL(return VYL_MtSetVel(Ax(3), 7.25);),
+     CALL(double v; int16_t r = VYL_MtGetVel(Ax(3), &v); o = Fmt("%g", v); return r;), "0", "7.25"},
+    {"EstopDIPerAxis", CALL(return VYL_MtSetEstopDI(Ax(3), 9, 1);),
+     CALL(uint16_t a, b, c, d; int16_t r = VYL_MtGetEstopDI(Ax(3), &a, &b);
+          r = int16_t(r | VYL_MtGetEstopDI(Ax(4), &c, &d)); o = Fmt("%u,%u/%u,%u", a, b, c, d); return r;),
+     "0,0/0,0", "9,1/0,0"},
+    {"HomePara", CALL(THomeSetting h{}; h.mode = 3; h.acc = 0.25; h.safeLen = 9; return VYL_MtSetHomePara(Ax(3), &h);),
+     CALL(THomeSetting h; int16_t r = VYL_MtGetHomePara(Ax(3), &h);
+          o = Fmt("%d,%g,%g,%g,%d", h.mode, h.scan1stVel, h.scan2ndVel, h.acc, h.safeLen); return r;),
+     "0,5,2,0.5,0", "3,0,0,0.25,9"},
+    {"DIBitRevsPerBit", CALL(return VYL_SetDIBitRevs(kDev, 5, 1);),
+     CALL(int16_t a, b; int16_t r = VYL_GetDIBitRevs(kDev, 5, &a); r = int16_t(r | VYL_GetDIBitRevs(kDev, 6, &b));
+          o = Fmt("%d,%d", a, b); return r;),
+     "0,0", "1,0"},
+    {"DIFilterThroughChannel", CALL(return VYL_SetDIFilter(kDev, 1, 2, 3, 40);),
+     CALL(int16_t v; int16_t r = VYL_GetDIFilter(kDev, 1, 2, 3, &v); o = Fmt("%d", v); return r;), "0", "40"},
+    {"PWMPort", CALL(return VYL_SetPWMPort(kDev, 2, 30, 40);),
+     CALL(int16_t a, b; int16_t r = VYL_GetPWMPort(kDev, &a, &b, 2); o = Fmt("%d,%d", a, b); return r;), "0,0",
+     "30,40"},
+    {"DioMapping", CALL(const uint8_t e[6] = {1, 2, 3, 4, 5, 6}; return VYL_SetDioMapping(kDev, e);),
+     CALL(uint8_t t[48]; int16_t r = VYL_GetAllDioMapping(kDev, t); o = Fmt("%u,%u,%u", t[0], t[5], t[6]); return r;),
+     "0,0,0", "1,6,0"},
+    {"ProfilePeriod", CALL(return VYL_SetProfilePeriod(kDev, 250);),
+     CALL(uint16_t v; int16_t r = VYL_GetProfilePeriod(kDev, &v); o = Fmt("%u", v); return r;), "1000", "250"},
+    {"EncModePerEncoder", CALL(return VYL_SetEncMode(kDev, 2, 0x4500);),
+     CALL(uint16_t a, b; int16_t r = VYL_GetEncMode(kDev, 2, &a); r = int16_t(r | VYL_GetEncMode(kDev, 1, &b));
+          o = Fmt("0x%X,0x%X", a, b); return r;),
+     "0x0,0x0", "0x4500,0x0"},
+    {"Var8B", CALL(return VYL_SetVar8B(kDev, 42, -5);),
+     CALL(int64_t a, b; int16_t r = VYL_GetVar8B(kDev, 42, &a); r = int16_t(r | VYL_SysGetVar8B(kDev, 42, &b));
+          o = Fmt("%" PRId64 ",%" PRId64, a, b); return r;),
+     "0,0", "-5,0"},
+    {"SysVar8B", CALL(return VYL_SysSetVar8B(kDev, 42, 1LL << 40);),
+     CALL(int64_t a; int16_t r = VYL_SysGetVar8B(kDev, 42, &a); o = Fmt("%" PRId64, a); return r;), "0",
+     "1099511627776"},
+    {"EncPos", CALL(return VYL_SetEncPos(kDev, 1, -77);),
+     CALL(int32_t v; int16_t r = VYL_GetEncPos(kDev, 1, &v); o = Fmt("%d", v); return r;), "0", "-77"},
+    {"DacAndAdc", CALL(return VYL_SetDac(kDev, 2, -1234);),
+     CALL(int16_t a, b; int16_t r = VYL_GetDac(kDev, 2, &a); r = int16_t(r | VYL_GetAdc(kDev, 2, &b));
+          o = Fmt("%d,%d", a, b); return r;),
+     "0,0", "-1234,-1234"},
+    {"AdcMode", CALL(return VYL_SetAdcMode(kDev, 1, 2, 3);),
+     CALL(uint16_t a, b; int16_t r = VYL_GetAdcMode(kDev, 1, &a, &b); o = Fmt("%u,%u", a, b); return r;), "0,0",
+     "2,3"},
+    {"EstopDIExByGroup", CALL(TEstopDIEx e{}; e.ax = 2; e.sense = 1; return VYL_SetEstopDIEx(kDev, &e, 1);),
+     CALL(TEstopDIEx e; int16_t r = VYL_GetEstopDIEx(kDev, &e, 1); o = Fmt("%d,%u", e.ax, e.sense); return r;), "0,0",
+     "2,1"},
+    {"UartPara", CALL(TUartPara p{}; p.bt = 9600; p.data = 7; return OEM_DevUartSetPara(kDev, &p, 0);),
+     CALL(TUartPara p; int16_t r = OEM_DevUartGetPara(kDev, &p, 0); o = Fmt("%u,%d", p.bt, p.data); return r;),
+     "115200,8", "9600,7"},
+    {"IOModuleImage", CALL(return VYL_IOModuleWr32Bit(kDev, 1, 4, 0xCAFEBABEu);),
+     CALL(uint32_t a, b; uint8_t c; int16_t r = VYL_IOModuleRdOut32Bit(kDev, 1, 4, &a);
+          r = int16_t(r | VYL_IOModuleRd32Bit(kDev, 1, 4, &b) | VYL_IOModuleRd8Bit(kDev, 1, 7, &c));
+          o = Fmt("0x%X,0x%X,0x%X", a, b, c); return r;),
+     "0x0,0x0,0x0", "0xCAFEBABE,0xCAFEBABE,0xCA"},
+    {"IOModuleEnable", CALL(return VYL_IOModuleSetEn(kDev, 3, 1);),
+     CALL(uint32_t s; int16_t t; int16_t r = VYL_GetIOModuleSts(kDev, &s); r = int16_t(r | VYL_IOModuleGetType(kDev, 3, &t));
+          o = Fmt("0x%X,%d", s, t); return r;),
+     "0x0,0", "0x8,1"},
+};
+
+class ReadBackTest : public EmuTest, public ::testing::WithParamInterface<ReadBackCase> {};
+
+TEST_P(ReadBackTest, GetterReadsWhatTheSetterStored) {
+    ASSERT_EQ(OpenFirst(), kDev);
+    std::string out;
+    ASSERT_EQ(GetParam().get(out), 0);
+    EXPECT_EQ(out, GetParam().before);
+    ASSERT_EQ(GetParam().set(out), 0);
+    out.clear();
+    ASSERT_EQ(GetParam().get(out), 0);
+    EXPECT_EQ(out, GetParam().after);
+    EXPECT_TRUE(emu->UnknownWords().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Emulator, ReadBackTest, ::testing::ValuesIn(kReadBacks),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// ---- motion over time ----------------------------------------------------------------------------------
+
+class MotionTest : public EmuTest {
+protected:
+    void SetUp() override {
+        EmuTest::SetUp();
+        ASSERT_EQ(OpenFirst(), kDev);
+        ASSERT_EQ(VYL_MtOpen(kDev, 0, &axis), 0);
+    }
+
+    int32_t Pos(uint16_t h) {
+        int32_t p = 0;
+        EXPECT_EQ(VYL_MtGetPrfPos(h, &p), 0);
+        return p;
+    }
+    bool Moving(uint16_t h) {
+        int16_t sts = 0;
+        EXPECT_EQ(VYL_MtGetSts(h, &sts), 0);
+        return sts & 0x0001;
+    }
+    // Polls until the axis stands still; false after `limit`.
+    bool WaitStill(uint16_t h, std::chrono::milliseconds limit = std::chrono::seconds(3)) {
+        const auto end = Clock::now() + limit;
+        while (Moving(h)) {
+            if (Clock::now() > end)
+                return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        return true;
+    }
+    void PrepareMove(uint16_t h, int32_t target, double vel) {
+        TPtpPara p{1.0, 1.0, 0, 0, 0, {}};
+        ASSERT_EQ(VYL_MtSetPrfMode(h, 0), 0);
+        ASSERT_EQ(VYL_MtSetPtpPara(h, &p), 0);
+        ASSERT_EQ(VYL_MtSetVel(h, vel), 0);
+        ASSERT_EQ(VYL_MtSetPtpTgtPos(h, target), 0);
+    }
+
+    uint16_t axis = 0;
+};
+
+TEST_F(MotionTest, PointToPointMoveReachesTargetThroughIntermediatePositions) {
+    PrepareMove(axis, 2000, 10.0); // 10 ms up, 190 ms cruise, 10 ms down
+    ASSERT_EQ(VYL_MtUpdate(axis), 0);
+    EXPECT_TRUE(Moving(axis));
+    bool sawMiddle = false;
+    int32_t last = 0;
+    const auto end = Clock::now() + std::chrono::seconds(3);
+    while (Moving(axis) && Clock::now() < end) {
+        const int32_t p = Pos(axis);
+        EXPECT_GE(p, last); // never runs backwards
+        sawMiddle = sawMiddle || (p > 0 && p < 2000);
+        last = p;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    ASSERT_TRUE(WaitStill(axis));
+    EXPECT_TRUE(sawMiddle);
+    EXPECT_EQ(Pos(axis), 2000);
+    int32_t enc = 0, axisPos = 0;
+    EXPECT_EQ(VYL_MtGetEncPos(axis, &enc), 0);
+    EXPECT_EQ(VYL_MtGetAxisPos(axis, &axisPos), 0);
+    EXPECT_EQ(enc, 2000);
+    EXPECT_EQ(axisPos, 2000);
+    double vel = 1;
+    EXPECT_EQ(VYL_MtGetPrfVel(axis, &vel), 0);
+    EXPECT_EQ(vel, 0.0);
+}
+
+TEST_F(MotionTest, JogRunsUntilStoppedAndStopDecelerates) {
+    TJogPara jog{0.5, 0.5, 0};
+    ASSERT_EQ(VYL_MtSetPrfMode(axis, 1), 0);
+    ASSERT_EQ(VYL_MtSetJogPara(axis, &jog), 0);
+    ASSERT_EQ(VYL_MtSetVel(axis, -5.0), 0);
+    ASSERT_EQ(VYL_MtUpdate(axis), 0);
+    const auto end = Clock::now() + std::chrono::seconds(3);
+    while (Pos(axis) > -200 && Clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    EXPECT_LE(Pos(axis), -200);
+    EXPECT_TRUE(Moving(axis));
+    ASSERT_EQ(VYL_MtStop(axis), 0);
+    const int32_t atStop = Pos(axis);
+    ASSERT_TRUE(WaitStill(axis));
+    // From at most 5 pulses/ms at 0.5 pulses/ms² the stop takes 10 ms and 25 pulses.
+    EXPECT_LE(Pos(axis), atStop);
+    EXPECT_GE(Pos(axis), atStop - 26);
+}
+
+TEST_F(MotionTest, UpdateMultiStartsEveryAxisOfTheMask) {
+    uint16_t second = 0;
+    ASSERT_EQ(VYL_MtOpen(kDev, 2, &second), 0);
+    PrepareMove(axis, 300, 30.0);
+    PrepareMove(second, -400, 30.0);
+    ASSERT_EQ(VYL_MtUpdateMulti(uint16_t(kDev << 8), 0x5), 0);
+    ASSERT_TRUE(WaitStill(axis));
+    ASSERT_TRUE(WaitStill(second));
+    EXPECT_EQ(Pos(axis), 300);
+    EXPECT_EQ(Pos(second), -400);
+}
+
+TEST_F(MotionTest, AbruptStopHaltsAtOnceAndPositionsCanBeSet) {
+    PrepareMove(axis, 1000000, 50.0);
+    ASSERT_EQ(VYL_MtUpdate(axis), 0);
+    ASSERT_EQ(VYL_MtAbruptStop(axis), 0);
+    EXPECT_FALSE(Moving(axis));
+    const int32_t held = Pos(axis);
+    EXPECT_LT(held, 1000000);
+    EXPECT_EQ(Pos(axis), held);
+    ASSERT_EQ(VYL_MtSetAxisPos(axis, 1234), 0);
+    EXPECT_EQ(Pos(axis), 1234);
+    ASSERT_EQ(VYL_MtSetEncPos(axis, 34), 0);
+    int32_t enc = 0;
+    EXPECT_EQ(VYL_MtGetEncPos(axis, &enc), 0);
+    EXPECT_EQ(enc, 34);
+    ASSERT_EQ(VYL_MtZeroPos(axis), 0);
+    EXPECT_EQ(Pos(axis), 0);
+    EXPECT_EQ(VYL_MtGetEncPos(axis, &enc), 0);
+    EXPECT_EQ(enc, 0);
+}
+
+TEST_F(MotionTest, TrapTimeTellsTotalAndRemainingTime) {
+    PrepareMove(axis, 2000, 10.0);
+    ASSERT_EQ(VYL_MtUpdate(axis), 0);
+    double t[4] = {};
+    ASSERT_EQ(VYL_MtGetTrapTime(axis, t), 0);
+    EXPECT_DOUBLE_EQ(t[0], 210.0);
+    EXPECT_GT(t[1], 0.0);
+    EXPECT_LE(t[1], 210.0);
+}
+
+// ---- inputs, outputs, serial port --------------------------------------------------------------------------
+
+TEST_F(EmuTest, OutputWordsAndBitsAgree) {
+    ASSERT_EQ(OpenFirst(), kDev);
+    ASSERT_EQ(VYL_SetDO(kDev, 0, 0x000000F0u), 0);
+    ASSERT_EQ(VYL_SetDOBit(kDev, 1, 1), 0);
+    ASSERT_EQ(VYL_SetDOBit(kDev, 4, 0), 0);
+    ASSERT_EQ(VYL_SetDOGroup(kDev, 0xA5u, 1), 0);
+    uint32_t w0 = 0, w1 = 0;
+    int16_t b1 = 0, b5 = 0, b32 = 0;
+    EXPECT_EQ(VYL_GetDO(kDev, 0, &w0), 0);
+    EXPECT_EQ(VYL_GetDOGroup(kDev, &w1, 1), 0);
+    EXPECT_EQ(VYL_GetDOBit(kDev, 1, &b1), 0);
+    EXPECT_EQ(VYL_GetDOBit(kDev, 5, &b5), 0);
+    EXPECT_EQ(VYL_GetDOBit(kDev, 32, &b32), 0);
+    EXPECT_EQ(w0, 0xE2u);
+    EXPECT_EQ(w1, 0xA5u);
+    EXPECT_EQ(b1, 1);
+    EXPECT_EQ(b5, 1);
+    EXPECT_EQ(b32, 1);
+}
+
+TEST_F(EmuTest, InputsFollowTheWiringAndTheirReversal) {
+    ASSERT_EQ(OpenFirst(), kDev);
+    emu->Ext<emu::CMotionModel>().SetInputs(0, 0x5);
+    ASSERT_EQ(VYL_SetDIBitRevs(kDev, 1, 1), 0);
+    ASSERT_EQ(VYL_SetDIBitRevs(kDev, 2, 1), 0);
+    uint32_t w = 0;
+    int16_t b0 = 0, b2 = 1;
+    EXPECT_EQ(VYL_GetDI(kDev, 0, &w), 0);
+    EXPECT_EQ(VYL_GetDIBit(kDev, 0, &b0), 0);
+    EXPECT_EQ(VYL_GetDIBit(kDev, 2, &b2), 0);
+    EXPECT_EQ(w, 0x3u);
+    EXPECT_EQ(b0, 1);
+    EXPECT_EQ(b2, 0);
+    TAxisStsPack pack{};
+    uint16_t h = 0;
+    ASSERT_EQ(VYL_MtOpen(kDev, 0, &h), 0);
+    ASSERT_EQ(VYL_MtGetStsPack(h, 1, &pack), 0);
+    EXPECT_EQ(pack.gpi, 0x3u);
+}
+
+TEST_F(EmuTest, SerialPortLoopsWrittenBytesBack) {
+    ASSERT_EQ(OpenFirst(), kDev);
+    const uint8_t text[] = {'h', 'e', 'l', 'l', 'o'};
+    int16_t written = 0, got = 0, count = 0;
+    uint32_t total = 0;
+    EXPECT_EQ(OEM_DevUartWrite(kDev, text, 5, &written, 1), 0);
+    EXPECT_EQ(written, 0); // port still off
+    ASSERT_EQ(OEM_DevUartOnOff(kDev, 1, 1), 0);
+    EXPECT_EQ(OEM_DevUartWrite(kDev, text, 5, &written, 1), 0);
+    EXPECT_EQ(written, 5);
+    EXPECT_EQ(OEM_DevUartGetRxLen(kDev, &count, &total, 1), 0);
+    EXPECT_EQ(count, 5);
+    uint8_t buf[16] = {};
+    EXPECT_EQ(OEM_DevUartRead(kDev, buf, 3, &got, 1), 0);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(buf), size_t(got)), "hel");
+    EXPECT_EQ(OEM_DevUartRead(kDev, buf, 10, &got, 1), 0);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(buf), size_t(got)), "lo");
+    EXPECT_EQ(OEM_DevUartWrite(kDev, text, 2, &written, 1), 0);
+    ASSERT_EQ(OEM_DevUartClrRx(kDev, 1), 0);
+    EXPECT_EQ(OEM_DevUartGetRxLen(kDev, &count, &total, 1), 0);
+    EXPECT_EQ(count, 0);
+    EXPECT_EQ(total, 7u);
+}
+
+} // namespace
