@@ -3,6 +3,7 @@
 // getter reads back; words that move axes or touch inputs, outputs, encoders, variables, modules, analog
 // channels and serial ports act on the emulator's CMotionModel.
 #include "controller_emulator.h"
+#include "device_words.h"
 #include "motion_model.h"
 
 #include <algorithm>
@@ -16,9 +17,6 @@
 namespace emu {
 
 namespace {
-
-constexpr uint16_t kWordCommonRead = 1252;
-constexpr uint16_t kWordCommonWrite = 1253;
 
 // Ids of the stored settings: command words as they are, channel sub-words lifted apart.
 constexpr uint32_t Cw(uint16_t sub) { return 0x20000u | sub; }
@@ -151,44 +149,25 @@ public:
         InstallAxis();
         InstallIo();
         InstallPeripherals();
-        m_emu.SetHandler(kWordCommonRead, [this](const Command& c, std::vector<uint8_t>& out) {
-            return Channel(c, out, true);
-        });
-        m_emu.SetHandler(kWordCommonWrite, [this](const Command& c, std::vector<uint8_t>& out) {
-            return Channel(c, out, false);
-        });
     }
 
 private:
+    // A command word, or a sub-word of the generic channel (its data after the sub-word and, for reads,
+    // the reply length; a read's reply is cut or padded to the length asked).
     void On(uint32_t id, Handler h) {
-        if (id & 0x30000u) {
-            m_channel[id] = std::move(h);
-            return;
-        }
-        m_emu.SetHandler(uint16_t(id), [h](const Command& c, std::vector<uint8_t>& out) {
+        CommandHandler wrapped = [h](const Command& c, std::vector<uint8_t>& out) {
             Req r{c.handle, Args{c.args, c.n}};
             out.clear();
             Reply rep{out};
             return h(r, rep);
-        });
-    }
-
-    // [sub u16][reply length u16][data] for reads, [sub u16][data] for writes; a read answers exactly the
-    // length asked.
-    int16_t Channel(const Command& c, std::vector<uint8_t>& out, bool read) {
-        Args a{c.args, c.n};
-        const uint16_t sub = a.Get<uint16_t>();
-        const uint16_t want = read ? a.Get<uint16_t>() : 0;
-        out.clear();
-        int16_t status = 0;
-        auto it = m_channel.find(read ? Cr(sub) : Cw(sub));
-        if (it != m_channel.end()) {
-            Req r{c.handle, Args{a.Rest(), a.RestSize()}};
-            Reply rep{out};
-            status = it->second(r, rep);
-        }
-        out.resize(want, 0);
-        return status;
+        };
+        CDeviceState& device = m_emu.Ext<CDeviceState>();
+        if (id & Cr(0))
+            device.SetCommonReadHandler(uint16_t(id), std::move(wrapped));
+        else if (id & Cw(0))
+            device.SetCommonWriteHandler(uint16_t(id), std::move(wrapped));
+        else
+            m_emu.SetHandler(uint16_t(id), std::move(wrapped));
     }
 
     // Keeps a setter's argument bytes after its key.
@@ -230,7 +209,6 @@ private:
     CControllerEmulator& m_emu;
     CMotionModel& m_model;
     SettingStore& m_store;
-    std::map<uint32_t, Handler> m_channel;
 };
 
 void MotionWords::InstallAxis() {

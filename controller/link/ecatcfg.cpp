@@ -2,7 +2,6 @@
 // process-data entries, distributed clock, sync managers, mailbox and start-up entries. Each slave becomes
 // one 460-byte record sent to the controller through the generic channel.
 #include "../include/vyl_ziv20.h"
-#include "../motion/link_pending.h"
 #include "cmdlog.h"
 #include "ini.h"
 

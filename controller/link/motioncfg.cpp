@@ -1,7 +1,6 @@
 // The motion-configuration file: save a controller's per-axis set-up, encoder modes and input/output
 // inversion to an INI file and load such a file into a controller, through the axis and IO exports.
 #include "../include/vyl_ziv20.h"
-#include "../motion/link_pending.h"
 #include "cmdlog.h"
 #include "ini.h"
 #include "motioncfg.h"

@@ -32,7 +32,6 @@
 #include "../link/bufpack.h"
 #include "../link/cmdlog.h"
 #include "../link/transport.h"
-#include "link_pending.h"
 
 #include <cinttypes>
 #include <cstddef>
