@@ -1,6 +1,6 @@
-// The emulated controller behind the motion exports: setters read back through their getters, axes move
+// The emulated controller (its machine model) behind the motion exports: setters read back through their getters, axes move
 // over time, and IO, encoders, variables, IO modules, analog channels and the serial port behave as wired.
-#include "motion_model.h"
+#include "emu_machine.h"
 #include "mt_wire.h"
 
 #include <chrono>
@@ -36,7 +36,7 @@ const ReadBackCase kReadBacks[] = {
     {"SafePara", CALL(TSafePara s{100, 20, 3}; return VYL_MtSetSafePara(Ax(3), &s);),
      CALL(TSafePara s; int16_t r = VYL_MtGetSafePara(Ax(3), &s); o = Fmt("%g,%g,%g", s.estpDec, s.maxVel, s.maxAcc);
           return r;),
-     "32767,4000,32767", "100,20,3"},
+     "10,100000,10000", "100,20,3"}, // the model's own defaults first
     {"StepMode", CALL(return VYL_MtSetStepMode(Ax(3), 1, 1);),
      CALL(int16_t a, b; int16_t r = VYL_MtGetStepMode(Ax(3), &a, &b); o = Fmt("%d,%d", a, b); return r;), "0,0",
      "1,1"},
@@ -47,11 +47,11 @@ const ReadBackCase kReadBacks[] = {
     {"PtpPara", CALL(TPtpPara p{1, 2, 3, 4, 5, {}}; return VYL_MtSetPtpPara(Ax(3), &p);),
      CALL(TPtpPara p; int16_t r = VYL_MtGetPtpPara(Ax(3), &p);
           o = Fmt("%g,%g,%g,%g,%d", p.acc, p.dec, p.startVel, p.endVel, p.smoothCoef); return r;),
-     "0.5,0.5,0,0,0", "1,2,3,4,5"},
+     "0.1,0.1,0,0,0", "1,2,3,4,5"},
     {"JogPara", CALL(TJogPara p{1, 2, 3}; return VYL_MtSetJogPara(Ax(3), &p);),
      CALL(TJogPara p; int16_t r = VYL_MtGetJogPara(Ax(3), &p); o = Fmt("%g,%g,%g", p.acc, p.dec, p.smoothCoef);
           return r;),
-     "0.5,0.5,0", "1,2,3"},
+     "0.1,0.1,0", "1,2,3"},
     {"Vel", CALL(return VYL_MtSetVel(Ax(3), 7.25);),
      CALL(double v; int16_t r = VYL_MtGetVel(Ax(3), &v); o = Fmt("%g", v); return r;), "0", "7.25"},
     {"EstopDIPerAxis", CALL(return VYL_MtSetEstopDI(Ax(3), 9, 1);),
@@ -283,7 +283,7 @@ TEST_F(EmuTest, OutputWordsAndBitsAgree) {
 
 TEST_F(EmuTest, InputsFollowTheWiringAndTheirReversal) {
     ASSERT_EQ(OpenFirst(), kDev);
-    emu->Ext<emu::CMotionModel>().SetInputs(0, 0x5);
+    emu::Machine(*emu).SetInputs(~0u, 0x5);
     ASSERT_EQ(VYL_SetDIBitRevs(kDev, 1, 1), 0);
     ASSERT_EQ(VYL_SetDIBitRevs(kDev, 2, 1), 0);
     uint32_t w = 0;
@@ -323,6 +323,51 @@ TEST_F(EmuTest, SerialPortLoopsWrittenBytesBack) {
     EXPECT_EQ(OEM_DevUartGetRxLen(kDev, &count, &total, 1), 0);
     EXPECT_EQ(count, 0);
     EXPECT_EQ(total, 7u);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(MotionTest, ModelStatusesReachTheCaller) {
+    int32_t pos = 9;
+    EXPECT_EQ(VYL_MtGetPrfPos(Ax(65), &pos), 21); // beyond the last axis
+    ASSERT_EQ(VYL_MtSetSvOff(axis), 0);
+    PrepareMove(axis, 100, 10.0);
+    EXPECT_EQ(VYL_MtUpdate(axis), 31); // drive not enabled
+    ASSERT_EQ(VYL_MtSetSvOn(axis), 0);
+    ASSERT_EQ(VYL_MtEstp(axis), 0);
+    int16_t sts = 0;
+    ASSERT_EQ(VYL_MtGetSts(axis, &sts), 0);
+    EXPECT_NE(sts & 0x1000, 0); // emergency stop latched
+    EXPECT_EQ(VYL_MtUpdate(axis), 52);
+    ASSERT_EQ(VYL_MtClrError(axis), 0);
+    EXPECT_EQ(VYL_MtUpdate(axis), 0);
+    EXPECT_TRUE(WaitStill(axis));
+    EXPECT_EQ(Pos(axis), 100);
+}
+
+TEST_F(MotionTest, SoftwareLimitsAndProtectionActOnTheModel) {
+    ASSERT_EQ(VYL_MtSwLmtValue(axis, 500, -500), 0);
+    ASSERT_EQ(VYL_MtSwLmtOnOff(axis, 1), 0);
+    PrepareMove(axis, 2000, 50.0);
+    ASSERT_EQ(VYL_MtUpdate(axis), 0);
+    ASSERT_TRUE(WaitStill(axis));
+    EXPECT_EQ(Pos(axis), 500); // the target is clamped to the software limit
+    TSafePara safe{1000, 5, 1000};
+    ASSERT_EQ(VYL_MtSetSafePara(axis, &safe), 0);
+    ASSERT_EQ(VYL_MtSwLmtOnOff(axis, 0), 0);
+    PrepareMove(axis, 1500, 50.0);
+    ASSERT_EQ(VYL_MtUpdate(axis), 0);
+    double peak = 0;
+    const auto end = Clock::now() + std::chrono::seconds(3);
+    while (Moving(axis) && Clock::now() < end) {
+        double v = 0;
+        ASSERT_EQ(VYL_MtGetPrfVel(axis, &v), 0);
+        peak = std::max(peak, v);
+    }
+    EXPECT_GT(peak, 0.0);
+    EXPECT_LE(peak, 5.0 + 1e-9); // the velocity ceiling of the protection record
 }
 
 } // namespace
