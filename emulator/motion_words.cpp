@@ -27,8 +27,12 @@ constexpr double kPerMs = 1000.0;     // pulses/ms -> pulses/s
 constexpr double kPerMs2 = 1000000.0; // pulses/ms^2 -> pulses/s^2
 
 // Ids of the stored settings: command words as they are, channel sub-words lifted apart.
-constexpr uint32_t Cw(uint16_t sub) { return 0x20000u | sub; }
-constexpr uint32_t Cr(uint16_t sub) { return 0x10000u | sub; }
+constexpr uint32_t Cw(uint16_t sub) {
+    return 0x20000u | sub;
+}
+constexpr uint32_t Cr(uint16_t sub) {
+    return 0x10000u | sub;
+}
 
 // ---- reading arguments, writing replies ------------------------------------------------------------------
 
@@ -86,40 +90,41 @@ struct ReadBack {
 
 const std::vector<ReadBack>& ReadBacks() {
     static const std::vector<ReadBack> table = {
-        {20, 46, 0, 4, {}},            // limit enables (also set the model's limit modes)
-        {21, 47, 0, 4, {}},            // limit senses
-        {22, 48, 0, 2, {}},            // alarm enable (also the model's alarm mode)
-        {23, 49, 0, 2, {}},            // alarm sense
-        {34, 56, 0, 6, {}},            // capture senses
-        {39, 57, 0, 4, {}},            // step mode
-        {63, 66, 0, 2, {}},            // step filter
-        {214, 215, 0, 2, {}},          // velocity filter
-        {216, 217, 0, 8, Le(1.0)},     // profile coefficient
-        {218, 219, 0, 8, Le(1.0)},     // encoder coefficient
-        {200, 44, 0, 8, {}},           // profile configuration (first 8 of 24 bytes)
-        {201, 202, 0, 2, {}},          // profile mode (also prepares the start)
-        {205, 206, 0, 8, {}},          // velocity (also prepares the start)
-        {207, 208, 0, 4, {}},          // point-to-point target (also prepares the start)
-        {54, 55, 0, 4, {}},            // position error limit
-        {67, 68, 0, 8, {}},            // arrival band and time
-        {1042, 1051, 0, 4, {}},        // emergency-stop input
-        {1255, 1256, 0, 8, {}},        // emergency-stop masks
-        {1090, 1091, 0, 2, {}},        // home sensor
+        {20, 46, 0, 4, {}},        // limit enables (also set the model's limit modes)
+        {21, 47, 0, 4, {}},        // limit senses
+        {22, 48, 0, 2, {}},        // alarm enable (also the model's alarm mode)
+        {23, 49, 0, 2, {}},        // alarm sense
+        {34, 56, 0, 6, {}},        // capture senses
+        {39, 57, 0, 4, {}},        // step mode
+        {63, 66, 0, 2, {}},        // step filter
+        {214, 215, 0, 2, {}},      // velocity filter
+        {216, 217, 0, 8, Le(1.0)}, // profile coefficient
+        {218, 219, 0, 8, Le(1.0)}, // encoder coefficient
+        {200, 44, 0, 8, {}},       // profile configuration (first 8 of 24 bytes)
+        {201, 202, 0, 2, {}},      // profile mode (also prepares the start)
+        {205, 206, 0, 8, {}},      // velocity (also prepares the start)
+        {207, 208, 0, 4, {}},      // point-to-point target (also prepares the start)
+        {54, 55, 0, 4, {}},        // position error limit
+        {67, 68, 0, 8, {}},        // arrival band and time
+        {1042, 1051, 0, 4, {}},    // emergency-stop input
+        {1255, 1256, 0, 8, {}},    // emergency-stop masks
+        {1090, 1091, 0, 2, {}},    // home sensor
         {2, 16, 0, 56, Le(int16_t(0), int16_t(0), int32_t(0), 5.0, 2.0, 0.5)}, // homing record
-        {1052, 1053, 2, 2, {}},        // input bit reversal, by bit (also reverses the input)
-        {1054, 1055, 2, 2, {}},        // output bit reversal, by bit
+        {1052, 1053, 2, 2, {}}, // input bit reversal, by bit (also reverses the input)
+        {1054, 1055, 2, 2, {}}, // output bit reversal, by bit
         {1246, 1247, 6, 2, {}},
-        {Cw(29), Cr(17), 6, 2, {}},    // input reversal, extended
-        {Cw(7), Cr(6), 6, 2, {}},      // input filter
-        {Cw(24), Cr(16), 2, 4, {}},    // PWM port: the first value names the port
+        {Cw(29), Cr(17), 6, 2, {}},             // input reversal, extended
+        {Cw(7), Cr(6), 6, 2, {}},               // input filter
+        {Cw(24), Cr(16), 2, 4, {}},             // PWM port: the first value names the port
         {1165, 1166, 0, 2, Le(uint16_t(1000))}, // profile period
-        {12, 14, 2, 2, {}},            // encoder mode, by encoder
-        {168, 169, 0, 2, {}},          // backed variables on/off
-        {1012, 1013, 2, 2, {}},        // DAC mode, by channel
-        {1088, 1089, 2, 4, {}},        // ADC mode, by channel
-        {Cw(1), Cr(2), 2, 24, {}},     // extended emergency-stop input, by group
-        {Cw(32), Cr(21), 2, 24, Le(uint32_t(115200), int16_t(0), int16_t(8), int16_t(1), int16_t(0),
-                                    int16_t(256), int16_t(256))}, // serial port parameters, by port
+        {12, 14, 2, 2, {}},                     // encoder mode, by encoder
+        {168, 169, 0, 2, {}},                   // backed variables on/off
+        {1012, 1013, 2, 2, {}},                 // DAC mode, by channel
+        {1088, 1089, 2, 4, {}},                 // ADC mode, by channel
+        {Cw(1), Cr(2), 2, 24, {}},              // extended emergency-stop input, by group
+        {Cw(32), Cr(21), 2, 24,
+         Le(uint32_t(115200), int16_t(0), int16_t(8), int16_t(1), int16_t(0), int16_t(256),
+            int16_t(256))}, // serial port parameters, by port
     };
     return table;
 }
@@ -140,14 +145,18 @@ kvm::CAxisParams::Key Key(const Req& r, uint8_t keyBytes) {
 }
 
 // A rate the model can plan with; the model keeps its previous value for any other.
-bool Usable(double v) { return v > 0 && std::isfinite(v); }
+bool Usable(double v) {
+    return v > 0 && std::isfinite(v);
+}
 
-// ---- the handlers ---------------------------------------------------------------------------------------------
+// ---- the handlers
+// ---------------------------------------------------------------------------------------------
 
 class MotionWords {
 public:
     explicit MotionWords(CControllerEmulator& e)
-        : m_emu(e), m_m(Machine(e)), m_params(m_m.Ext<kvm::CAxisParams>()), m_io(m_m.Ext<kvm::CPeripherals>()) {}
+        : m_emu(e), m_m(Machine(e)), m_params(m_m.Ext<kvm::CAxisParams>()),
+          m_io(m_m.Ext<kvm::CPeripherals>()) {}
 
     void Install() {
         for (const ReadBack& rb : ReadBacks())
@@ -183,7 +192,8 @@ private:
     // Keeps a setter's argument bytes after its key.
     void Store(const ReadBack& rb, const Req& r) {
         const size_t from = std::min<size_t>(rb.keyBytes, r.args.n);
-        m_params.Store(rb.set, Key(r, rb.keyBytes), std::vector<uint8_t>(r.args.p + from, r.args.p + r.args.n));
+        m_params.Store(rb.set, Key(r, rb.keyBytes),
+                       std::vector<uint8_t>(r.args.p + from, r.args.p + r.args.n));
     }
     std::vector<uint8_t> Stored(const ReadBack& rb, const Req& r) const {
         std::vector<uint8_t> bytes;
@@ -413,7 +423,8 @@ void MotionWords::InstallAxisMotion() {
         On(word, [&m](Req& r, Reply&) { return m.ClearStatus(r.Axis()); });
 
     auto pos = [this](Req& r, Reply& rep) {
-        return ViewValue(r, rep, [](const kvm::TAxisView& v, Reply& o) { o.Put(int32_t(std::lround(v.pos))); });
+        return ViewValue(r, rep,
+                         [](const kvm::TAxisView& v, Reply& o) { o.Put(int32_t(std::lround(v.pos))); });
     };
     for (uint16_t word : {28, 33, 42})
         On(word, pos);
@@ -454,8 +465,8 @@ void MotionWords::InstallAxisMotion() {
         return s;
     });
     // Readings this model does not produce answer zeros of their size.
-    const std::pair<uint16_t, size_t> zeros[] = {{1059, 152}, {1008, 224}, {1155, 388}, {40, 4}, {1070, 4},
-                                                 {36, 4},     {1045, 10},  {1157, 4}};
+    const std::pair<uint16_t, size_t> zeros[] = {{1059, 152}, {1008, 224}, {1155, 388}, {40, 4},
+                                                 {1070, 4},   {36, 4},     {1045, 10},  {1157, 4}};
     for (const auto& z : zeros) {
         const size_t n = z.second;
         On(z.first, [n](Req&, Reply& rep) {

@@ -27,7 +27,9 @@ constexpr int kFirstPdoKey = 5, kPdoKeyLimit = 29, kFirstStartKey = 100, kSmKeys
 
 using Record = std::vector<uint8_t>;
 
-template <typename T> void Put(Record& rec, size_t off, T v) { memcpy(rec.data() + off, &v, sizeof v); }
+template <typename T> void Put(Record& rec, size_t off, T v) {
+    memcpy(rec.data() + off, &v, sizeof v);
+}
 template <typename T> T Get(const Record& rec, size_t off) {
     T v;
     memcpy(&v, rec.data() + off, sizeof v);
@@ -43,7 +45,9 @@ bool Tail(const std::string& value, std::string* tail) {
     return true;
 }
 
-long Dec(const std::string& s) { return strtol(s.c_str(), nullptr, 10); }
+long Dec(const std::string& s) {
+    return strtol(s.c_str(), nullptr, 10);
+}
 
 // Process-data and start-up entries: "first_middle_rest", three decimal numbers (empty middle reads 0).
 bool ThreeParts(const std::string& value, long part[3]) {

@@ -10,7 +10,9 @@ namespace vyl {
 
 namespace {
 
-bool IsBlank(char c) { return c != '\n' && uint8_t(c) >= 0x01 && uint8_t(c) <= 0x20; }
+bool IsBlank(char c) {
+    return c != '\n' && uint8_t(c) >= 0x01 && uint8_t(c) <= 0x20;
+}
 
 class IniParser {
 public:
@@ -130,7 +132,9 @@ uint64_t IniHash(const char* text, size_t n) {
     return h;
 }
 
-IniPtr IniParse(const char* text, size_t n) { return IniParser(text, n).Run(); }
+IniPtr IniParse(const char* text, size_t n) {
+    return IniParser(text, n).Run();
+}
 
 IniPtr IniRead(const char* path) {
     if (!path)

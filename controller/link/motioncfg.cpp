@@ -1,9 +1,9 @@
 // The motion-configuration file: save a controller's per-axis set-up, encoder modes and input/output
 // inversion to an INI file and load such a file into a controller, through the axis and IO exports.
+#include "motioncfg.h"
 #include "../include/vyl_ziv20.h"
 #include "cmdlog.h"
 #include "ini.h"
-#include "motioncfg.h"
 
 #include <algorithm>
 #include <cstdarg>
@@ -49,7 +49,9 @@ int16_t ReadCardLayout(uint16_t dev, CardLayout* out) {
 // ---- one axis ---------------------------------------------------------------------------------------------
 
 // Limit mode: 0 off with sense 1, 1 on with sense 1, 2 on with sense 0, 3 off with sense 0.
-uint16_t LimitMode(int16_t on, int sense) { return on ? (sense ? 1 : 2) : (sense ? 0 : 3); }
+uint16_t LimitMode(int16_t on, int sense) {
+    return on ? (sense ? 1 : 2) : (sense ? 0 : 3);
+}
 void LimitSwitch(uint16_t mode, int16_t* on, uint16_t* sense) {
     *on = (mode == 1 || mode == 2) ? 1 : 0;
     *sense = (mode == 0 || mode == 1) ? 1 : 0;
@@ -151,10 +153,18 @@ int16_t EncoderModeRead(uint16_t dev, int enc, uint16_t* source, uint16_t* mode)
     *source = ((w >> 8) & 3) == 1 ? 0 : 1;
     const bool b12 = w & 0x1000, b14 = w & 0x4000;
     switch ((w >> 10) & 3) {
-    case 0: *mode = b12 ? 3 : 0; break;
-    case 1: *mode = b14 ? 4 : 1; break;
-    case 2: *mode = b12 ? 5 : 2; break;
-    default: *mode = 0; break;
+    case 0:
+        *mode = b12 ? 3 : 0;
+        break;
+    case 1:
+        *mode = b14 ? 4 : 1;
+        break;
+    case 2:
+        *mode = b12 ? 5 : 2;
+        break;
+    default:
+        *mode = 0;
+        break;
     }
     return 0;
 }
@@ -167,7 +177,8 @@ int16_t EncoderModeWrite(uint16_t dev, int enc, int source, int mode) {
     return VYL_SetEncMode(dev, uint16_t(enc), w);
 }
 
-// ---- the file ------------------------------------------------------------------------------------------------
+// ---- the file
+// ------------------------------------------------------------------------------------------------
 
 class CfgWriter {
 public:
@@ -271,7 +282,8 @@ int16_t Save(uint16_t dev, const char* path) {
     return 0;
 }
 
-// ---- loading ---------------------------------------------------------------------------------------------------
+// ---- loading
+// ---------------------------------------------------------------------------------------------------
 
 // A key's value as the loader reads it: a 32-byte text, 0 when missing.
 class CfgReader {
@@ -379,8 +391,9 @@ CardLayout PlanCardLayout(uint16_t dev, int16_t axes, int16_t encoders) {
     const int count = std::clamp<int>(axes, 0, kMaxAxes);
     card.encoders = std::clamp<int>(encoders, 0, kMaxEncoders);
     int64_t local = 0, ext = 0;
-    if (count > kLocalAxisSlots && VYL_GetVar8B(dev, 10000, &local) == 0 && VYL_GetVar8B(dev, 10001, &ext) == 0 &&
-        local > 0 && local < kLocalAxisSlots && ext > 0 && local + ext == count) {
+    if (count > kLocalAxisSlots && VYL_GetVar8B(dev, 10000, &local) == 0 &&
+        VYL_GetVar8B(dev, 10001, &ext) == 0 && local > 0 && local < kLocalAxisSlots && ext > 0 &&
+        local + ext == count) {
         card.gap = true;
         for (int i = 0; i < local; ++i)
             card.axes.push_back(i);

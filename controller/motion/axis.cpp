@@ -7,12 +7,14 @@ static_assert(sizeof(TSafePara) == 24, "TSafePara is 24 bytes");
 static_assert(sizeof(TPtpPara) == 40 && offsetof(TPtpPara, smoothCoef) == 32, "TPtpPara layout");
 static_assert(sizeof(TJogPara) == 24, "TJogPara is 24 bytes");
 static_assert(sizeof(TAdvCaptPara) == 12 && offsetof(TAdvCaptPara, trigV) == 8, "TAdvCaptPara layout");
-static_assert(sizeof(TAxisStsPack) == 80 && offsetof(TAxisStsPack, gpo) == 72 && offsetof(TAxisStsPack, gpi) == 76,
+static_assert(sizeof(TAxisStsPack) == 80 && offsetof(TAxisStsPack, gpo) == 72 &&
+                  offsetof(TAxisStsPack, gpi) == 76,
               "TAxisStsPack layout");
-static_assert(sizeof(TAxisStsPack8) == 152 && sizeof(TAxisStsPack12) == 224 && sizeof(TAxisStsPack12Ex) == 388,
+static_assert(sizeof(TAxisStsPack8) == 152 && sizeof(TAxisStsPack12) == 224 &&
+                  sizeof(TAxisStsPack12Ex) == 388,
               "status pack sizes");
 
-// ---- handles: no frame --------------------------------------------------------------------------------------
+// ---- handles: no frame ------------------------------------------------------------------------------------
 
 VYL_API int16_t VYL_MtOpen(uint16_t dev, int16_t axis, uint16_t* handle) {
     if (axis < 0 || axis > 63)
@@ -36,6 +38,8 @@ VYL_API int16_t VYL_MtClose(uint16_t* handle) {
 
 // ---- limits and alarms -----------------------------------------------------------------------------------
 
+// One row per export, laid out as signature, exchange, log line.
+// clang-format off
 VYL_EXPORT(VYL_MtLmtOnOff, (uint16_t axis, int16_t pos, int16_t neg),
            Send(Axis(axis), 20, pos, neg),
            "VYL_MtLmtOnOff(0x%X,%d,%d) = %d\r\n", axis, pos, neg)
@@ -123,7 +127,7 @@ VYL_EXPORT(VYL_MtGetAdvCaptPos, (uint16_t dev, int16_t* sts, int32_t* pos, int16
            Query(Dev(dev), 1045, Unpack(sts, pos, pos ? pos + 1 : nullptr), idx),
            "VYL_MtGetAdvCaptPos(0x%X,%d,p0=%d,p1=%d,%d) = %d\r\n", dev, *sts, pos[0], pos[1], idx)
 
-// ---- status ------------------------------------------------------------------------------------------------
+// ---- status -----------------------------------------------------------------------------------------------
 
 VYL_EXPORT(VYL_MtGetSts, (uint16_t axis, int16_t* sts),
            Query(Axis(axis), 37, To(sts)),
@@ -156,7 +160,7 @@ VYL_EXPORT(VYL_MtGetMotionIOLogical, (uint16_t axis, uint32_t* io),
            Query(Axis(axis), 1070, To(io)),
            "VYL_MtGetMotionIOLogical(0x%X,0x%X) = %d\r\n", axis, *io)
 
-// ---- step mode, filters, coefficients, profile ---------------------------------------------------------------
+// ---- step mode, filters, coefficients, profile ------------------------------------------------------------
 
 VYL_EXPORT(VYL_MtSetStepMode, (uint16_t axis, uint16_t a, uint16_t b),
            Send(Axis(axis), 39, a, b),
@@ -364,3 +368,4 @@ VYL_EXPORT(VYL_SetProfilePeriod, (uint16_t dev, uint16_t period),
 VYL_EXPORT(VYL_GetProfilePeriod, (uint16_t dev, uint16_t* period),
            Query(Dev(dev), 1166, To(period)),
            "VYL_GetProfilePeriod(0x%X,%d) = %d\r\n", dev, *period)
+// clang-format on

@@ -18,15 +18,18 @@
 // * Arguments, in wire order: scalars go with the width of their C type (cast to change it, e.g.
 //   uint16_t(bit + 10000)); Rec(p, n) sends a caller's record of n bytes; Zeros(n) sends n zero bytes.
 // * Reply: To(p) lands the reply data straight in the caller's variable (To(p, n) for n raw bytes; the
-//   link zeroes it when the exchange fails); ToIfOk(p, n) copies n bytes only on status 0; Unpack(a, b, ...) splits the reply in order into the
-//   outputs only on status 0; UnpackAlways(...) splits it whatever the status (zeros after a failure).
+//   link zeroes it when the exchange fails); ToIfOk(p, n) copies n bytes only on status 0; Unpack(a, b, ...)
+//   splits the reply in order into the outputs only on status 0; UnpackAlways(...) splits it whatever the
+//   status (zeros after a failure).
 // * A null pointer among the record arguments or outputs refuses the call with -2: nothing is sent and
 //   no log line is written. Out-parameters named in the log are read after the exchange.
 // * Log moment: VYL_EXPORT logs after every exchange with the status appended as the last argument;
 //   VYL_EXPORT_LOG_OK only when the status is 0.
 //
 // Exports that make more than one exchange, check their arguments against limits or hold host logic are
-// written by hand beside their family's table, with the same pieces.
+// written by hand beside their family's table, with the same pieces (an Outcome from Send/Query/...,
+// then VYL_LOG). A family is one .cpp of rows in controller/motion or controller/coord that includes this
+// header, plus its declarations in its section of vyl_ziv20.h (the compiler checks that they agree).
 #pragma once
 #include "../include/vyl_ziv20.h"
 #include "../link/bufpack.h"
@@ -48,9 +51,15 @@ struct Outcome {
     bool refused;
 };
 
-constexpr uint16_t Axis(uint16_t handle) { return handle; }
-constexpr uint16_t Crd(uint16_t handle) { return handle; }
-constexpr uint16_t Dev(uint16_t device) { return uint16_t(device << 8); }
+constexpr uint16_t Axis(uint16_t handle) {
+    return handle;
+}
+constexpr uint16_t Crd(uint16_t handle) {
+    return handle;
+}
+constexpr uint16_t Dev(uint16_t device) {
+    return uint16_t(device << 8);
+}
 
 // ---- argument pieces -------------------------------------------------------------------------------------
 
@@ -61,8 +70,12 @@ struct RecArg {
 struct ZeroArg {
     uint16_t n;
 };
-inline RecArg Rec(const void* p, uint16_t n) { return {p, n}; }
-inline ZeroArg Zeros(uint16_t n) { return {n}; }
+inline RecArg Rec(const void* p, uint16_t n) {
+    return {p, n};
+}
+inline ZeroArg Zeros(uint16_t n) {
+    return {n};
+}
 
 // The argument block of one command, packed little-endian without gaps.
 class ArgBlock {
@@ -100,7 +113,9 @@ private:
     bool m_bad = false;
 };
 
-template <typename... A> void PackArgs(ArgBlock& block, const A&... args) { (block.Put(args), ...); }
+template <typename... A> void PackArgs(ArgBlock& block, const A&... args) {
+    (block.Put(args), ...);
+}
 
 // ---- reply mappings --------------------------------------------------------------------------------------
 
@@ -114,26 +129,42 @@ template <typename T> IntoReply To(T* p) {
     static_assert(!std::is_void<T>::value, "give the size of a raw buffer");
     return {p, uint16_t(sizeof(T)), false};
 }
-inline IntoReply To(void* p, uint16_t n) { return {p, n, false}; }
-inline IntoReply ToIfOk(void* p, uint16_t n) { return {p, n, true}; }
+inline IntoReply To(void* p, uint16_t n) {
+    return {p, n, false};
+}
+inline IntoReply ToIfOk(void* p, uint16_t n) {
+    return {p, n, true};
+}
 
 // Reply data split in order into several outputs.
 template <typename... T> struct SplitReply {
     bool always;
     std::tuple<T*...> outs;
 };
-template <typename... T> SplitReply<T...> Unpack(T*... outs) { return {false, std::tuple<T*...>(outs...)}; }
-template <typename... T> SplitReply<T...> UnpackAlways(T*... outs) { return {true, std::tuple<T*...>(outs...)}; }
+template <typename... T> SplitReply<T...> Unpack(T*... outs) {
+    return {false, std::tuple<T*...>(outs...)};
+}
+template <typename... T> SplitReply<T...> UnpackAlways(T*... outs) {
+    return {true, std::tuple<T*...>(outs...)};
+}
 
-template <typename... T> constexpr uint16_t SplitSize() { return uint16_t((0 + ... + sizeof(T))); }
+template <typename... T> constexpr uint16_t SplitSize() {
+    return uint16_t((0 + ... + sizeof(T)));
+}
 
-inline bool Usable(const IntoReply& r) { return r.p != nullptr; }
+inline bool Usable(const IntoReply& r) {
+    return r.p != nullptr;
+}
 template <typename... T> bool Usable(const SplitReply<T...>& r) {
     return std::apply([](auto*... p) { return (true && ... && (p != nullptr)); }, r.outs);
 }
 
-inline uint16_t ReplySize(const IntoReply& r) { return r.n; }
-template <typename... T> constexpr uint16_t ReplySize(const SplitReply<T...>&) { return SplitSize<T...>(); }
+inline uint16_t ReplySize(const IntoReply& r) {
+    return r.n;
+}
+template <typename... T> constexpr uint16_t ReplySize(const SplitReply<T...>&) {
+    return SplitSize<T...>();
+}
 
 // Runs one exchange that delivers `size` reply bytes into `dst`.
 template <typename Fn> int16_t Deliver(const IntoReply& r, Fn exchange) {
@@ -157,8 +188,12 @@ template <typename... T, typename Fn> int16_t Deliver(const SplitReply<T...>& r,
 
 // ---- exchanges -------------------------------------------------------------------------------------------
 
-constexpr Outcome Refused() { return {kErrArgs, true}; }
-inline Outcome Done(int16_t status) { return {status, false}; }
+constexpr Outcome Refused() {
+    return {kErrArgs, true};
+}
+inline Outcome Done(int16_t status) {
+    return {status, false};
+}
 
 template <typename... A> Outcome Send(uint16_t handle, uint16_t word, const A&... args) {
     ArgBlock block;
@@ -168,7 +203,8 @@ template <typename... A> Outcome Send(uint16_t handle, uint16_t word, const A&..
     return Done(DevCmdSend(handle, word, block.Data(), block.Size()));
 }
 
-template <typename R, typename... A> Outcome Query(uint16_t handle, uint16_t word, const R& reply, const A&... args) {
+template <typename R, typename... A>
+Outcome Query(uint16_t handle, uint16_t word, const R& reply, const A&... args) {
     ArgBlock block;
     PackArgs(block, args...);
     if (block.Bad() || !Usable(reply))
@@ -186,7 +222,8 @@ template <typename... A> Outcome CommonW(uint16_t handle, uint16_t sub, const A&
     return Done(VYL_CommonWrite(handle, sub, block.Data(), block.Size()));
 }
 
-template <typename R, typename... A> Outcome CommonR(uint16_t handle, uint16_t sub, const R& reply, const A&... args) {
+template <typename R, typename... A>
+Outcome CommonR(uint16_t handle, uint16_t sub, const R& reply, const A&... args) {
     ArgBlock block;
     PackArgs(block, args...);
     if (block.Bad() || !Usable(reply))
@@ -197,26 +234,28 @@ template <typename R, typename... A> Outcome CommonR(uint16_t handle, uint16_t s
 }
 
 // Requests whose frame type the network transport does not carry.
-inline Outcome Unsupported() { return Done(DevCmdUnsupported()); }
+inline Outcome Unsupported() {
+    return Done(DevCmdUnsupported());
+}
 
 } // namespace vyl::mt
 
 // One export: the exchange, then its log line with the status appended.
-#define VYL_EXPORT(name, params, exchange, ...)                                                             \
-    VYL_API int16_t name params {                                                                           \
-        using namespace ::vyl::mt;                                                                          \
-        const Outcome o_ = exchange;                                                                        \
-        if (!o_.refused)                                                                                    \
-            VYL_LOG(__VA_ARGS__, int(o_.status));                                                           \
-        return o_.status;                                                                                   \
+#define VYL_EXPORT(name, params, exchange, ...)                                                              \
+    VYL_API int16_t name params {                                                                            \
+        using namespace ::vyl::mt;                                                                           \
+        const Outcome o_ = exchange;                                                                         \
+        if (!o_.refused)                                                                                     \
+            VYL_LOG(__VA_ARGS__, int(o_.status));                                                            \
+        return o_.status;                                                                                    \
     }
 
 // As VYL_EXPORT, with the log line written only on success.
-#define VYL_EXPORT_LOG_OK(name, params, exchange, ...)                                                      \
-    VYL_API int16_t name params {                                                                           \
-        using namespace ::vyl::mt;                                                                          \
-        const Outcome o_ = exchange;                                                                        \
-        if (!o_.refused && o_.status == 0)                                                                  \
-            VYL_LOG(__VA_ARGS__, int(o_.status));                                                           \
-        return o_.status;                                                                                   \
+#define VYL_EXPORT_LOG_OK(name, params, exchange, ...)                                                       \
+    VYL_API int16_t name params {                                                                            \
+        using namespace ::vyl::mt;                                                                           \
+        const Outcome o_ = exchange;                                                                         \
+        if (!o_.refused && o_.status == 0)                                                                   \
+            VYL_LOG(__VA_ARGS__, int(o_.status));                                                            \
+        return o_.status;                                                                                    \
     }

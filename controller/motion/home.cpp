@@ -6,6 +6,8 @@ static_assert(sizeof(THomeSetting) == 56 && offsetof(THomeSetting, reScanEn) == 
                   offsetof(THomeSetting, iniRetPos) == 36 && offsetof(THomeSetting, usePreSetPtpPara) == 48,
               "THomeSetting layout");
 
+// One row per export, laid out as signature, exchange, log line.
+// clang-format off
 VYL_EXPORT(VYL_MtHomeSns, (uint16_t axis, int16_t sense),
            Send(Axis(axis), 1090, sense),
            "VYL_MtHomeSns(0x%X,%d) = %d\r\n", axis, sense)
@@ -15,6 +17,7 @@ VYL_EXPORT(VYL_MtGetHomeSns, (uint16_t axis, int16_t* sense),
 VYL_EXPORT(VYL_MtGetHomePara, (uint16_t axis, THomeSetting* p),
            Query(Axis(axis), 16, To(p)),
            "VYL_MtGetHomePara(0x%X,THomeSetting) = %d\r\n", axis)
+// clang-format on
 
 // The record goes whole, padding included; the log spells every field out over three more lines.
 VYL_API int16_t VYL_MtSetHomePara(uint16_t axis, const THomeSetting* p) {

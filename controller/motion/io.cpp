@@ -5,6 +5,8 @@
 
 // ---- outputs and inputs ---------------------------------------------------------------------------------
 
+// One row per export, laid out as signature, exchange, log line.
+// clang-format off
 VYL_EXPORT(VYL_SetDO, (uint16_t dev, uint16_t group, uint32_t value),
            Send(Dev(dev), 7, group, value),
            "VYL_SetDO(0x%X,%d,0x%X) = %d\r\n", dev, group, value)
@@ -123,3 +125,4 @@ VYL_EXPORT(VYL_IOModuleRd32Bit, (uint16_t dev, uint8_t module, uint8_t offset, u
 VYL_EXPORT(VYL_IOModuleGetType, (uint16_t dev, uint8_t module, int16_t* type),
            Query(Dev(dev), 1126, To(type), module),
            "VYL_IOModuleGetType(0x%X,%d,%d) = %d\r\n", dev, module, *type)
+// clang-format on

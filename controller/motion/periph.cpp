@@ -15,11 +15,13 @@ constexpr int kUartMax = 256;
 
 } // namespace
 
+// One row per export, laid out as signature, exchange, log line.
+// clang-format off
 VYL_EXPORT(VYL_SaveMotionConfig, (uint16_t dev, uint16_t mode),
            Send(Dev(dev), 283, mode),
            "VYL_SaveMotionConfig(0x%X,%d) = %d\r\n", dev, mode)
 
-// ---- DAC and ADC ----------------------------------------------------------------------------------------------
+// ---- DAC and ADC ------------------------------------------------------------------------------------------
 
 VYL_EXPORT(VYL_SetDacMode, (uint16_t dev, uint16_t dac, uint16_t mode),
            Send(Dev(dev), 1012, dac, mode),
@@ -79,7 +81,7 @@ VYL_API int16_t VYL_CrdGetStsEx2(uint16_t crd, int16_t*) {
     return r;
 }
 
-// ---- serial port --------------------------------------------------------------------------------------------
+// ---- serial port ------------------------------------------------------------------------------------------
 
 VYL_EXPORT(OEM_DevUartSetPara, (uint16_t dev, const TUartPara* p, uint16_t port),
            CommonW(Dev(dev), 32, port, Rec(p, sizeof *p)),
@@ -97,6 +99,7 @@ VYL_EXPORT(OEM_DevUartClrRx, (uint16_t dev, uint16_t port),
 VYL_EXPORT(OEM_DevUartOnOff, (uint16_t dev, uint16_t port, uint16_t on),
            CommonW(Dev(dev), 30, port, on),
            "OEM_DevUartOnOff(0x%X,%d,%d) = %d\r\n", dev, port, on)
+// clang-format on
 
 // Reads up to `want` received bytes. The reply is [count i16][want bytes]; the count the controller
 // reports is clamped to 0..want, so *got never claims more bytes than were copied.
@@ -120,7 +123,8 @@ VYL_API int16_t OEM_DevUartRead(uint16_t dev, uint8_t* buf, int16_t want, int16_
     return o.status;
 }
 
-VYL_API int16_t OEM_DevUartWrite(uint16_t dev, const uint8_t* data, int16_t len, int16_t* written, int16_t port) {
+VYL_API int16_t OEM_DevUartWrite(uint16_t dev, const uint8_t* data, int16_t len, int16_t* written,
+                                 int16_t port) {
     using namespace vyl::mt;
     if (len < 0 || len > kUartMax)
         return kErrUartLength;

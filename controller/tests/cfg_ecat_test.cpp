@@ -54,21 +54,25 @@ TEST_F(EcatTest, SlaveRecordHasTheDocumentedBytes) {
     const auto writes = Writes();
     ASSERT_EQ(writes.size(), 1u);
     EXPECT_EQ(writes[0].HandleByte(), 0);
-    const std::string record = "39 05 00 00 "   // p1
-                               "01 00 02 00 "   // p2
-                               "00 1A "         // p4
-                               "20 03 "         // distributed clock 800
-                               "01 00 01 00 "   // one T and one R entry
-                               "01 00 " +       // one start-up entry
-                               Z(32) + " "      // bytes 18..49
+    const std::string record = "39 05 00 00 " // p1
+                               "01 00 02 00 " // p2
+                               "00 1A "       // p4
+                               "20 03 "       // distributed clock 800
+                               "01 00 01 00 " // one T and one R entry
+                               "01 00 " +     // one start-up entry
+                               Z(32) +
+                               " "              // bytes 18..49
                                "B0 17 00 20 "   // 6064, 0, 32
                                "40 60 00 10 " + // 24640, 0, 16
-                               Z(90) + " "      // bytes 58..147
+                               Z(90) +
+                               " "                          // bytes 58..147
                                "00 80 01 00 78 56 34 12 " + // 32768, 1, 0x12345678
-                               Z(248) + " "                 // bytes 156..403
+                               Z(248) +
+                               " "                          // bytes 156..403
                                "00 10 01 00 00 00 02 00 " + // fields 1, 4, 5, 0 of the sync manager
-                               Z(40) + " "                  // bytes 412..451
-                               "01 03 04 05 02 06 00 00";   // fields 0, 2, 3, 4, 1, 5 of the mailbox
+                               Z(40) +
+                               " "                        // bytes 412..451
+                               "01 03 04 05 02 06 00 00"; // fields 0, 2, 3, 4, 1, 5 of the mailbox
     EXPECT_EQ(writes[0].Args(), Hex("F0 03 00 00 00 00 " + record));
     EXPECT_EQ(writes[0].Args().size(), 2u + 464u);
 }
@@ -87,7 +91,8 @@ TEST_F(EcatTest, SlavesAreNumberedAndTheFirstFailureStops) {
     ASSERT_EQ(writes.size(), 2u);
     const std::vector<uint8_t> second = writes[1].Args();
     ASSERT_GE(second.size(), 10u);
-    EXPECT_EQ(std::vector<uint8_t>(second.begin(), second.begin() + 10), Hex("F0 03 00 00 01 00 02 00 00 00"));
+    EXPECT_EQ(std::vector<uint8_t>(second.begin(), second.begin() + 10),
+              Hex("F0 03 00 00 01 00 02 00 00 00"));
 }
 
 struct EcatCase {
@@ -97,7 +102,9 @@ struct EcatCase {
     int16_t result;
 };
 
-std::ostream& operator<<(std::ostream& os, const EcatCase& c) { return os << c.name; }
+std::ostream& operator<<(std::ostream& os, const EcatCase& c) {
+    return os << c.name;
+}
 
 std::string ManyKeys(int first, int count, const char* value) {
     std::string s;
@@ -111,8 +118,10 @@ const EcatCase kEcatCases[] = {
     {"ShortSlaveNameEndsTheList", "[Master_10_0]\r\nslv0=abcd\r\n", 0, 0},
     {"NoMasterSection", "[Master_11_0]\r\nslv0=Drive_A1\r\n", 0, 0},
     {"OtherMasterNumber", "[Master_11_0]\r\nslv0=abcde\r\n[abcde_1000_11]\r\np1=v,0x1\r\n", 1, 0},
-    {"ProcessDataWithOneUnderscore", "[Master_10_0]\r\nslv0=abcde\r\n[abcde_1000_10]\r\np5=T0,x,6064_0\r\n", 0, 1},
-    {"ProcessDataWithoutComma", "[Master_10_0]\r\nslv0=abcde\r\n[abcde_1000_10]\r\np5=T0_6064_0_32\r\n", 0, 1},
+    {"ProcessDataWithOneUnderscore", "[Master_10_0]\r\nslv0=abcde\r\n[abcde_1000_10]\r\np5=T0,x,6064_0\r\n",
+     0, 1},
+    {"ProcessDataWithoutComma", "[Master_10_0]\r\nslv0=abcde\r\n[abcde_1000_10]\r\np5=T0_6064_0_32\r\n", 0,
+     1},
     {"TwentyFourProcessDataEntries",
      "[Master_10_0]\r\nslv0=abcde\r\n[abcde_1000_10]\r\n" + ManyKeys(5, 24, "T0,x,1_2_3"), 0, 0},
     {"TwentyFiveProcessDataEntries",
@@ -141,7 +150,8 @@ INSTANTIATE_TEST_SUITE_P(Files, EcatFileTest, ::testing::ValuesIn(kEcatCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(EcatTest, MalformedSyncManagerKeepsItsSlotZero) {
-    Write("[Master_10_0]\r\nslv0=abcde\r\n[abcde_1000_10]\r\np5=Dc,xxxx,10\r\np6=Sm0_no_comma\r\np7=Sm1,x,1_2_3_4_5_6_\r\n");
+    Write("[Master_10_0]\r\nslv0=abcde\r\n[abcde_1000_10]\r\np5=Dc,xxxx,10\r\np6=Sm0_no_comma\r\np7=Sm1,x,1_"
+          "2_3_4_5_6_\r\n");
     ASSERT_EQ(VYL_EcatLoadConfigFromFile(kDev, path.c_str(), 0), 0);
     const auto writes = Writes();
     ASSERT_EQ(writes.size(), 1u);

@@ -17,7 +17,9 @@ struct IniCase {
     std::string value;
 };
 
-std::ostream& operator<<(std::ostream& os, const IniCase& c) { return os << c.name; }
+std::ostream& operator<<(std::ostream& os, const IniCase& c) {
+    return os << c.name;
+}
 
 const IniCase kCases[] = {
     {"PlainKey", "[axis1]\nhomeSns=1\n", true, "axis1", "homeSns", 0, "1"},
@@ -33,7 +35,8 @@ const IniCase kCases[] = {
     {"LookupIsCaseSensitive", "[A]\nK=1\n", true, "a", "K", 2, ""},
     {"MissingSection", "[a]\nk=1\n", true, "b", "k", 2, ""},
     {"MissingKey", "[a]\nk=1\n", true, "a", "j", 3, ""},
-    {"HighBytesAreNotBlanks", "[a]\nname=\xC4\xE3\xBA\xC3\xA0\n", true, "a", "name", 0, "\xC4\xE3\xBA\xC3\xA0"},
+    {"HighBytesAreNotBlanks", "[a]\nname=\xC4\xE3\xBA\xC3\xA0\n", true, "a", "name", 0,
+     "\xC4\xE3\xBA\xC3\xA0"},
     {"HighByteNameKeepsItsBytes", "[\xB0\xA1]\n\xA0k=1\n", true, "\xB0\xA1", "\xA0k", 0, "1"},
     {"LastLineWithoutLineFeed", "[a]\nk=1", true, "a", "k", 0, "1"},
     {"SectionWithoutClose", "[a\nk=1\n", false, "", "", 1, ""},

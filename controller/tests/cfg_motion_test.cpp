@@ -87,7 +87,8 @@ const char kAxis2Section[] =
     "filterVel=6\r\nfilterPulse=5\r\nsoftLmtNeg=-50000\r\nsoftLmtPos=100000\r\nmaxPosErr=2000\r\n"
     "estpDec=500.500\r\nmaxVel=80.250\r\nmaxAcc=2.125\r\nestopDiIndex=12\r\nestopDiSense=1\r\nhm_mode=4\r\n"
     "hm_dir=-1\r\nhm_offset=-300\r\nhm_scan1stVel=12.500\r\nhm_scan2ndVel=1.250\r\nhm_acc=0.750\r\n"
-    "hm_reScanEn=1\r\nhm_homeEdge=1\r\nhm_lmtEdge=0\r\nhm_zEdge=1\r\nhm_iniRetPos=10\r\nhm_retSwOffset=-20\r\n"
+    "hm_reScanEn=1\r\nhm_homeEdge=1\r\nhm_lmtEdge=0\r\nhm_zEdge=1\r\nhm_iniRetPos=10\r\nhm_retSwOffset=-"
+    "20\r\n"
     "hm_safeLen=30000\r\nhm_usePreSetPtpPara=1\r\n\r\n";
 
 TEST_F(MotionCfgTest, SaveWritesEverySectionInItsFormat) {
@@ -121,7 +122,8 @@ TEST_F(MotionCfgTest, LoadIntoFreshControllerRestoresEveryValue) {
     uint16_t negSns = 9, enc2 = 0, enc3 = 0;
     EXPECT_EQ(VYL_MtGetLmtOnOff(h, &posOn, &negOn), 0);
     EXPECT_EQ(VYL_MtGetLmtSns(h, &posSns, &negSns), 0);
-    EXPECT_EQ(Fmt("%d,%d,%d,%d", posOn, posSns, negOn, negSns), "1,1,0,0"); // negative limit mode 3: off, sense 0
+    EXPECT_EQ(Fmt("%d,%d,%d,%d", posOn, posSns, negOn, negSns),
+              "1,1,0,0"); // negative limit mode 3: off, sense 0
     EXPECT_EQ(VYL_MtGetAlarmOnOff(h, &on), 0);
     EXPECT_EQ(VYL_MtGetAlarmSns(h, &sense), 0);
     EXPECT_EQ(Fmt("%d,%d", on, sense), "1,0");
@@ -171,12 +173,14 @@ TEST_F(MotionCfgTest, ExtensionAxesAfterTheGapAreSavedAndLoadedWhole) {
         const bool present = i <= 8 || (i >= 17 && i <= 32);
         EXPECT_EQ(text.find(Fmt("[axis%d]\r\n", i)) != std::string::npos, present) << "axis " << i;
     }
-    EXPECT_NE(text.find("[axis32]\r\nhomeSns=0\r\nalarmMode=0\r\nposLmtMode=3\r\nnegLmtMode=3\r\nstepMode=0\r\n"
-                        "softLmtEnable=0\r\nfilterVel=0\r\nfilterPulse=9\r\n"),
-              std::string::npos);
+    EXPECT_NE(
+        text.find("[axis32]\r\nhomeSns=0\r\nalarmMode=0\r\nposLmtMode=3\r\nnegLmtMode=3\r\nstepMode=0\r\n"
+                  "softLmtEnable=0\r\nfilterVel=0\r\nfilterPulse=9\r\n"),
+        std::string::npos);
 
     // Extension axes refuse the homing record; the load still succeeds and reaches every axis.
-    emu->SetHandler(2, [](const emu::Command& c, std::vector<uint8_t>&) { return int16_t(c.handle >= 17 ? 5 : 0); });
+    emu->SetHandler(
+        2, [](const emu::Command& c, std::vector<uint8_t>&) { return int16_t(c.handle >= 17 ? 5 : 0); });
     emu->ClearRecord();
     ASSERT_EQ(VYL_LoadConfigFromFile(kDev, File("_a.ini").c_str()), 0);
     std::set<int> axes;
@@ -228,7 +232,9 @@ struct LoadFailure {
     int16_t result;
 };
 
-std::ostream& operator<<(std::ostream& os, const LoadFailure& c) { return os << c.name; }
+std::ostream& operator<<(std::ostream& os, const LoadFailure& c) {
+    return os << c.name;
+}
 
 class MotionCfgLoadFailure : public MotionCfgTest, public ::testing::WithParamInterface<LoadFailure> {};
 
@@ -277,7 +283,8 @@ TEST_F(MotionCfgTest, AxesAndKeysMayStandInAnyOrderAndMissingKeysReadZero) {
     uint16_t negSns = 9;
     EXPECT_EQ(VYL_MtGetLmtOnOff(Ax(1), &posOn, &negOn), 0);
     EXPECT_EQ(VYL_MtGetLmtSns(Ax(1), &posSns, &negSns), 0);
-    EXPECT_EQ(Fmt("%d,%d,%d,%d", posOn, posSns, negOn, negSns), "1,0,0,1"); // 2: on with sense 0; 0: off, sense 1
+    EXPECT_EQ(Fmt("%d,%d,%d,%d", posOn, posSns, negOn, negSns),
+              "1,0,0,1"); // 2: on with sense 0; 0: off, sense 1
     EXPECT_EQ(VYL_MtGetStepMode(Ax(2), &p, &q), 0);
     EXPECT_EQ(Fmt("%d,%d", p, q), "1,0"); // the global stepMode=2
     EXPECT_EQ(VYL_MtGetHomeSns(Ax(1), &home), 0);

@@ -1,5 +1,6 @@
-// The emulated controller (its machine model) behind the motion exports: setters read back through their getters, axes move
-// over time, and IO, encoders, variables, IO modules, analog channels and the serial port behave as wired.
+// The emulated controller (its machine model) behind the motion exports: setters read back through their
+// getters, axes move over time, and IO, encoders, variables, IO modules, analog channels and the serial port
+// behave as wired.
 #include "emu_machine.h"
 #include "mt_wire.h"
 
@@ -20,37 +21,41 @@ struct ReadBackCase {
     std::string after;
 };
 
-std::ostream& operator<<(std::ostream& os, const ReadBackCase& c) { return os << c.name; }
+std::ostream& operator<<(std::ostream& os, const ReadBackCase& c) {
+    return os << c.name;
+}
 
 const ReadBackCase kReadBacks[] = {
     {"LmtOnOff", CALL(return VYL_MtLmtOnOff(Ax(3), 1, 0);),
-     CALL(int16_t p, n; int16_t r = VYL_MtGetLmtOnOff(Ax(3), &p, &n); o = Fmt("%d,%d", p, n); return r;), "0,0", "1,0"},
+     CALL(int16_t p, n; int16_t r = VYL_MtGetLmtOnOff(Ax(3), &p, &n); o = Fmt("%d,%d", p, n); return r;),
+     "0,0", "1,0"},
     {"LmtSns", CALL(return VYL_MtLmtSns(Ax(3), 0, 1);),
-     CALL(int16_t p; uint16_t n; int16_t r = VYL_MtGetLmtSns(Ax(3), &p, &n); o = Fmt("%d,%d", p, n); return r;), "0,0",
-     "0,1"},
+     CALL(int16_t p; uint16_t n; int16_t r = VYL_MtGetLmtSns(Ax(3), &p, &n); o = Fmt("%d,%d", p, n);
+          return r;),
+     "0,0", "0,1"},
     {"AlarmOnOff", CALL(return VYL_MtAlarmOnOff(Ax(3), 1);),
      CALL(int16_t v; int16_t r = VYL_MtGetAlarmOnOff(Ax(3), &v); o = Fmt("%d", v); return r;), "0", "1"},
     {"SwLmtValue", CALL(return VYL_MtSwLmtValue(Ax(3), 500, -500);),
-     CALL(int32_t p, n; int16_t r = VYL_MtGetSwLmtValue(Ax(3), &p, &n); o = Fmt("%d,%d", p, n); return r;), "0,0",
-     "500,-500"},
+     CALL(int32_t p, n; int16_t r = VYL_MtGetSwLmtValue(Ax(3), &p, &n); o = Fmt("%d,%d", p, n); return r;),
+     "0,0", "500,-500"},
     {"SafePara", CALL(TSafePara s{100, 20, 3}; return VYL_MtSetSafePara(Ax(3), &s);),
-     CALL(TSafePara s; int16_t r = VYL_MtGetSafePara(Ax(3), &s); o = Fmt("%g,%g,%g", s.estpDec, s.maxVel, s.maxAcc);
-          return r;),
+     CALL(TSafePara s; int16_t r = VYL_MtGetSafePara(Ax(3), &s);
+          o = Fmt("%g,%g,%g", s.estpDec, s.maxVel, s.maxAcc); return r;),
      "10,100000,10000", "100,20,3"}, // the model's own defaults first
     {"StepMode", CALL(return VYL_MtSetStepMode(Ax(3), 1, 1);),
-     CALL(int16_t a, b; int16_t r = VYL_MtGetStepMode(Ax(3), &a, &b); o = Fmt("%d,%d", a, b); return r;), "0,0",
-     "1,1"},
+     CALL(int16_t a, b; int16_t r = VYL_MtGetStepMode(Ax(3), &a, &b); o = Fmt("%d,%d", a, b); return r;),
+     "0,0", "1,1"},
     {"PrfConfigReadsFirstEightBytes", CALL(return VYL_MtPrfConfig(Ax(3), 4, 5, 6);),
-     CALL(int16_t a, b; uint32_t c; int16_t r = VYL_MtGetPrfConfig(Ax(3), &a, &b, &c); o = Fmt("%d,%d,%u", a, b, c);
-          return r;),
+     CALL(int16_t a, b; uint32_t c; int16_t r = VYL_MtGetPrfConfig(Ax(3), &a, &b, &c);
+          o = Fmt("%d,%d,%u", a, b, c); return r;),
      "0,0,0", "4,5,6"},
     {"PtpPara", CALL(TPtpPara p{1, 2, 3, 4, 5, {}}; return VYL_MtSetPtpPara(Ax(3), &p);),
      CALL(TPtpPara p; int16_t r = VYL_MtGetPtpPara(Ax(3), &p);
           o = Fmt("%g,%g,%g,%g,%d", p.acc, p.dec, p.startVel, p.endVel, p.smoothCoef); return r;),
      "0.1,0.1,0,0,0", "1,2,3,4,5"},
     {"JogPara", CALL(TJogPara p{1, 2, 3}; return VYL_MtSetJogPara(Ax(3), &p);),
-     CALL(TJogPara p; int16_t r = VYL_MtGetJogPara(Ax(3), &p); o = Fmt("%g,%g,%g", p.acc, p.dec, p.smoothCoef);
-          return r;),
+     CALL(TJogPara p; int16_t r = VYL_MtGetJogPara(Ax(3), &p);
+          o = Fmt("%g,%g,%g", p.acc, p.dec, p.smoothCoef); return r;),
      "0.1,0.1,0", "1,2,3"},
     {"Vel", CALL(return VYL_MtSetVel(Ax(3), 7.25);),
      CALL(double v; int16_t r = VYL_MtGetVel(Ax(3), &v); o = Fmt("%g", v); return r;), "0", "7.25"},
@@ -58,31 +63,34 @@ const ReadBackCase kReadBacks[] = {
      CALL(uint16_t a, b, c, d; int16_t r = VYL_MtGetEstopDI(Ax(3), &a, &b);
           r = int16_t(r | VYL_MtGetEstopDI(Ax(4), &c, &d)); o = Fmt("%u,%u/%u,%u", a, b, c, d); return r;),
      "0,0/0,0", "9,1/0,0"},
-    {"HomePara", CALL(THomeSetting h{}; h.mode = 3; h.acc = 0.25; h.safeLen = 9; return VYL_MtSetHomePara(Ax(3), &h);),
+    {"HomePara",
+     CALL(THomeSetting h{}; h.mode = 3; h.acc = 0.25; h.safeLen = 9; return VYL_MtSetHomePara(Ax(3), &h);),
      CALL(THomeSetting h; int16_t r = VYL_MtGetHomePara(Ax(3), &h);
           o = Fmt("%d,%g,%g,%g,%d", h.mode, h.scan1stVel, h.scan2ndVel, h.acc, h.safeLen); return r;),
      "0,5,2,0.5,0", "3,0,0,0.25,9"},
     {"DIBitRevsPerBit", CALL(return VYL_SetDIBitRevs(kDev, 5, 1);),
-     CALL(int16_t a, b; int16_t r = VYL_GetDIBitRevs(kDev, 5, &a); r = int16_t(r | VYL_GetDIBitRevs(kDev, 6, &b));
-          o = Fmt("%d,%d", a, b); return r;),
+     CALL(int16_t a, b; int16_t r = VYL_GetDIBitRevs(kDev, 5, &a);
+          r = int16_t(r | VYL_GetDIBitRevs(kDev, 6, &b)); o = Fmt("%d,%d", a, b); return r;),
      "0,0", "1,0"},
     {"DIFilterThroughChannel", CALL(return VYL_SetDIFilter(kDev, 1, 2, 3, 40);),
      CALL(int16_t v; int16_t r = VYL_GetDIFilter(kDev, 1, 2, 3, &v); o = Fmt("%d", v); return r;), "0", "40"},
     {"PWMPort", CALL(return VYL_SetPWMPort(kDev, 2, 30, 40);),
-     CALL(int16_t a, b; int16_t r = VYL_GetPWMPort(kDev, &a, &b, 2); o = Fmt("%d,%d", a, b); return r;), "0,0",
-     "30,40"},
+     CALL(int16_t a, b; int16_t r = VYL_GetPWMPort(kDev, &a, &b, 2); o = Fmt("%d,%d", a, b); return r;),
+     "0,0", "30,40"},
     {"DioMapping", CALL(const uint8_t e[6] = {1, 2, 3, 4, 5, 6}; return VYL_SetDioMapping(kDev, e);),
-     CALL(uint8_t t[48]; int16_t r = VYL_GetAllDioMapping(kDev, t); o = Fmt("%u,%u,%u", t[0], t[5], t[6]); return r;),
+     CALL(uint8_t t[48]; int16_t r = VYL_GetAllDioMapping(kDev, t); o = Fmt("%u,%u,%u", t[0], t[5], t[6]);
+          return r;),
      "0,0,0", "1,6,0"},
     {"ProfilePeriod", CALL(return VYL_SetProfilePeriod(kDev, 250);),
-     CALL(uint16_t v; int16_t r = VYL_GetProfilePeriod(kDev, &v); o = Fmt("%u", v); return r;), "1000", "250"},
+     CALL(uint16_t v; int16_t r = VYL_GetProfilePeriod(kDev, &v); o = Fmt("%u", v); return r;), "1000",
+     "250"},
     {"EncModePerEncoder", CALL(return VYL_SetEncMode(kDev, 2, 0x4500);),
-     CALL(uint16_t a, b; int16_t r = VYL_GetEncMode(kDev, 2, &a); r = int16_t(r | VYL_GetEncMode(kDev, 1, &b));
-          o = Fmt("0x%X,0x%X", a, b); return r;),
+     CALL(uint16_t a, b; int16_t r = VYL_GetEncMode(kDev, 2, &a);
+          r = int16_t(r | VYL_GetEncMode(kDev, 1, &b)); o = Fmt("0x%X,0x%X", a, b); return r;),
      "0x0,0x0", "0x4500,0x0"},
     {"Var8B", CALL(return VYL_SetVar8B(kDev, 42, -5);),
-     CALL(int64_t a, b; int16_t r = VYL_GetVar8B(kDev, 42, &a); r = int16_t(r | VYL_SysGetVar8B(kDev, 42, &b));
-          o = Fmt("%" PRId64 ",%" PRId64, a, b); return r;),
+     CALL(int64_t a, b; int16_t r = VYL_GetVar8B(kDev, 42, &a);
+          r = int16_t(r | VYL_SysGetVar8B(kDev, 42, &b)); o = Fmt("%" PRId64 ",%" PRId64, a, b); return r;),
      "0,0", "-5,0"},
     {"SysVar8B", CALL(return VYL_SysSetVar8B(kDev, 42, 1LL << 40);),
      CALL(int64_t a; int16_t r = VYL_SysGetVar8B(kDev, 42, &a); o = Fmt("%" PRId64, a); return r;), "0",
@@ -94,13 +102,15 @@ const ReadBackCase kReadBacks[] = {
           o = Fmt("%d,%d", a, b); return r;),
      "0,0", "-1234,-1234"},
     {"AdcMode", CALL(return VYL_SetAdcMode(kDev, 1, 2, 3);),
-     CALL(uint16_t a, b; int16_t r = VYL_GetAdcMode(kDev, 1, &a, &b); o = Fmt("%u,%u", a, b); return r;), "0,0",
-     "2,3"},
+     CALL(uint16_t a, b; int16_t r = VYL_GetAdcMode(kDev, 1, &a, &b); o = Fmt("%u,%u", a, b); return r;),
+     "0,0", "2,3"},
     {"EstopDIExByGroup", CALL(TEstopDIEx e{}; e.ax = 2; e.sense = 1; return VYL_SetEstopDIEx(kDev, &e, 1);),
-     CALL(TEstopDIEx e; int16_t r = VYL_GetEstopDIEx(kDev, &e, 1); o = Fmt("%d,%u", e.ax, e.sense); return r;), "0,0",
-     "2,1"},
+     CALL(TEstopDIEx e; int16_t r = VYL_GetEstopDIEx(kDev, &e, 1); o = Fmt("%d,%u", e.ax, e.sense);
+          return r;),
+     "0,0", "2,1"},
     {"UartPara", CALL(TUartPara p{}; p.bt = 9600; p.data = 7; return OEM_DevUartSetPara(kDev, &p, 0);),
-     CALL(TUartPara p; int16_t r = OEM_DevUartGetPara(kDev, &p, 0); o = Fmt("%u,%d", p.bt, p.data); return r;),
+     CALL(TUartPara p; int16_t r = OEM_DevUartGetPara(kDev, &p, 0); o = Fmt("%u,%d", p.bt, p.data);
+          return r;),
      "115200,8", "9600,7"},
     {"IOModuleImage", CALL(return VYL_IOModuleWr32Bit(kDev, 1, 4, 0xCAFEBABEu);),
      CALL(uint32_t a, b; uint8_t c; int16_t r = VYL_IOModuleRdOut32Bit(kDev, 1, 4, &a);
@@ -108,8 +118,8 @@ const ReadBackCase kReadBacks[] = {
           o = Fmt("0x%X,0x%X,0x%X", a, b, c); return r;),
      "0x0,0x0,0x0", "0xCAFEBABE,0xCAFEBABE,0xCA"},
     {"IOModuleEnable", CALL(return VYL_IOModuleSetEn(kDev, 3, 1);),
-     CALL(uint32_t s; int16_t t; int16_t r = VYL_GetIOModuleSts(kDev, &s); r = int16_t(r | VYL_IOModuleGetType(kDev, 3, &t));
-          o = Fmt("0x%X,%d", s, t); return r;),
+     CALL(uint32_t s; int16_t t; int16_t r = VYL_GetIOModuleSts(kDev, &s);
+          r = int16_t(r | VYL_IOModuleGetType(kDev, 3, &t)); o = Fmt("0x%X,%d", s, t); return r;),
      "0x0,0", "0x8,1"},
 };
 
@@ -259,7 +269,8 @@ TEST_F(MotionTest, TrapTimeTellsTotalAndRemainingTime) {
     EXPECT_LE(t[1], 210.0);
 }
 
-// ---- inputs, outputs, serial port --------------------------------------------------------------------------
+// ---- inputs, outputs, serial port
+// --------------------------------------------------------------------------
 
 TEST_F(EmuTest, OutputWordsAndBitsAgree) {
     ASSERT_EQ(OpenFirst(), kDev);

@@ -43,25 +43,33 @@ inline std::string Fmt(const char* format, ...) {
 
 // Handles of device 1, the first slot every test opens.
 constexpr uint16_t kDev = 1;
-constexpr uint16_t Ax(int lowByte) { return uint16_t(kDev << 8 | lowByte); }
+constexpr uint16_t Ax(int lowByte) {
+    return uint16_t(kDev << 8 | lowByte);
+}
 
 using ExportCall = std::function<int16_t(std::string& out)>;
-#define CALL(...) [](std::string & o) -> int16_t { (void)o; __VA_ARGS__ }
+#define CALL(...)                                                                                            \
+    [](std::string& o) -> int16_t {                                                                          \
+        (void)o;                                                                                             \
+        __VA_ARGS__                                                                                          \
+    }
 
 struct WireCase {
     const char* name;
     ExportCall call;
-    uint16_t word;      // command word on the wire (1252/1253 for the generic channel)
-    uint8_t handle;     // payload byte 2
-    std::string args;   // argument bytes after the handle byte
-    int16_t status;     // status of the canned reply
-    std::string reply;  // data of the canned reply
+    uint16_t word;     // command word on the wire (1252/1253 for the generic channel)
+    uint8_t handle;    // payload byte 2
+    std::string args;  // argument bytes after the handle byte
+    int16_t status;    // status of the canned reply
+    std::string reply; // data of the canned reply
     int16_t result;
-    std::string out;    // out-parameters as the call formats them
-    std::string log;    // every command-log line of the call
+    std::string out; // out-parameters as the call formats them
+    std::string log; // every command-log line of the call
 };
 
-inline std::ostream& operator<<(std::ostream& os, const WireCase& c) { return os << c.name; }
+inline std::ostream& operator<<(std::ostream& os, const WireCase& c) {
+    return os << c.name;
+}
 
 class WireTest : public EmuTest, public ::testing::WithParamInterface<WireCase> {
 protected:

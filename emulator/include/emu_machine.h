@@ -7,6 +7,8 @@
 
 namespace emu {
 
-inline kvm::CMachine& Machine(CControllerEmulator& e) { return e.Ext<kvm::CMachine>(); }
+inline kvm::CMachine& Machine(CControllerEmulator& e) {
+    return e.Ext<kvm::CMachine>();
+}
 
 } // namespace emu

@@ -9,7 +9,9 @@ namespace {
 
 using Lock = std::lock_guard<std::mutex>;
 
-bool ValidGroup(int group) { return group >= 0 && group < CPeripherals::kIoGroups; }
+bool ValidGroup(int group) {
+    return group >= 0 && group < CPeripherals::kIoGroups;
+}
 
 template <typename M, typename K> auto Find(const M& map, const K& key, decltype(map.begin()->second) none) {
     auto it = map.find(key);
