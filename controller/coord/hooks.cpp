@@ -1,26 +1,25 @@
-// Host coordinated-motion hooks of the controller link. The coordinated-motion state replaces the
-// bodies of the reset and unload hooks.
+// Host coordinated-motion hooks of the controller link: device open, virtual device, device reset and
+// library unload reach the host state through them.
 #include "hooks.h"
 
-#include <atomic>
+#include "crd_state.h"
 
 namespace vyl {
-
-namespace {
-std::atomic<bool> g_virtualDev{false};
-}
 
 void CrdStateHook() {}
 
 int16_t VirtualDevEnable() {
-    g_virtualDev = true;
+    crd::Host().virtualDev = true;
     return 0;
 }
 
-bool VirtualDevIsOpen() { return g_virtualDev; }
+bool VirtualDevIsOpen() { return crd::Host().virtualDev; }
 
-int16_t CrdHostReset() { return 0; }
+int16_t CrdHostReset() {
+    crd::HostStateReset();
+    return 0;
+}
 
-void CrdQueueFreeOnUnload() {}
+void CrdQueueFreeOnUnload() { crd::HostQueuesFree(); }
 
 } // namespace vyl

@@ -428,5 +428,83 @@ VYL_API int16_t VYL_LoadConfigFromFile(uint16_t dev, const char* fileName);
 VYL_API int16_t VYL_EcatLoadConfigFromFile(uint16_t dev, const char* fileName, int16_t master);
 
 /* ---- Coordinated motion -------------------------------------------------------------------------- */
+/* A coordinate system (crd) is a group of up to four axes of one controller moving along one path;
+ * each device has two. Positions are in pulses, velocities in pulses/ms, accelerations in pulses/ms². */
+
+#pragma pack(push, 1)
+
+/* Crd configuration (24 bytes). */
+typedef struct TCrdConfig {
+    int16_t axCnts;      /* axes in the crd, 1..4 */
+    uint8_t reserved[6];
+    int16_t pAxAry[4];   /* device axis (0-based) of crd axes 1..4; -1 by default */
+    int16_t port[4];     /* output port of crd axes 1..4; -1 by default */
+} TCrdConfig;
+
+/* Crd parameters (40 bytes). */
+typedef struct TCrdPara {
+    int16_t orgFlag;     /* 1: crd positions are axis positions less `offset` */
+    uint8_t reserved[6];
+    int32_t offset[4];   /* origin offset of crd axes 1..4, pulses */
+    double synAccMax;    /* largest path acceleration, pulses/ms² */
+    double synVelMax;    /* largest path velocity, pulses/ms */
+} TCrdPara;
+
+/* Arc section settings (56 bytes); the values after arcDiff are the controller's. */
+typedef struct TArcSecSetting {
+    double minSecLen;
+    double arcDiff;      /* arc tolerance, pulses */
+    double values[5];
+} TArcSecSetting;
+
+/* Extended crd parameters (40 bytes). */
+typedef struct TCrdExtPara {
+    double startVel;
+    double T;               /* time constant of the corner rule, ms */
+    double smoothDec;
+    double abDec;
+    int16_t lookAheadSwitch; /* look-ahead depth in segments; 2 or more: the PC plans (at least 10 deep) */
+    uint16_t event;         /* event time of the planner, ms */
+    uint8_t reserved[4];
+} TCrdExtPara;
+
+/* Look-ahead parameters of the PC planner (160 bytes). */
+typedef struct TCrdLookaheadPara {
+    int16_t lkhSw;       /* look-ahead depth */
+    int16_t centAccEn;   /* non-zero: curves and corners use centAcc */
+    int16_t crsEn;       /* 1 or more: short lines are merged (crossing gate) */
+    int16_t event;       /* event time, ms */
+    double accMax;       /* acceleration of the corner rule, pulses/ms² */
+    double T;            /* time constant of the corner rule, ms */
+    double slowAng;      /* corners turning less keep full velocity, degrees */
+    double stopAng;      /* corners turning more stop, degrees */
+    double crossProp;    /* proportion of the crossing gate */
+    double centAcc;      /* centripetal acceleration, pulses/ms² */
+    double dvMax[4];     /* largest velocity change of crd axes 1..4 at a corner, pulses/ms */
+    uint8_t reserved[56];
+    int16_t preEn;       /* logged only */
+    uint8_t reserved2[2];
+    float preAngMin;
+    float preAngMax;
+    float preTol;
+} TCrdLookaheadPara;
+
+#pragma pack(pop)
+
+VYL_API int16_t VYL_CrdConfig(uint16_t crd, TCrdConfig* config);
+VYL_API int16_t VYL_CrdGetConfig(uint16_t crd, TCrdConfig* config);
+VYL_API int16_t VYL_CrdSetPara(uint16_t crd, TCrdPara* para);
+VYL_API int16_t VYL_CrdGetPara(uint16_t crd, TCrdPara* para);
+VYL_API int16_t VYL_CrdSetExtPara(uint16_t crd, TCrdExtPara* para);
+VYL_API int16_t VYL_CrdGetExtPara(uint16_t crd, TCrdExtPara* para);
+VYL_API int16_t VYL_CrdSetLookaheadPara(uint16_t crd, TCrdLookaheadPara* para);
+VYL_API int16_t VYL_CrdGetLookaheadPara(uint16_t crd, TCrdLookaheadPara* para, int16_t defaults);
+VYL_API int16_t VYL_CrdSetArcSecPara(uint16_t crd, TArcSecSetting* setting);
+VYL_API int16_t VYL_CrdSetIsShortLine(uint16_t crd, uint16_t flag);
+VYL_API int16_t VYL_CrdSetLookAheadCentriAcc(uint16_t crd, uint16_t enable, double centAcc);
+VYL_API int16_t VYL_CrdBufClr(uint16_t crd);
+VYL_API int16_t VYL_CrdEndMtn(uint16_t crd);
+VYL_API int16_t VYL_CrdStartExeTimeCalc(void);
+VYL_API int16_t VYL_CrdGetExeTime(double* time);
 
 #endif /* VYL_ZIV20_H */

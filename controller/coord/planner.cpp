@@ -1,0 +1,450 @@
+// The look-ahead planner: window, segment preparation, corner limits and the end-velocity pass.
+//
+// Units: positions and lengths in pulses, velocities in pulses/ms, accelerations in pulses/ms², times
+// in ms, corner angles in degrees.
+//
+// Steps of a push:
+//   1. Clamp: a motion record's vel and acc are lowered to the crd's velMax and accMax. Other kinds are
+//      not touched (their bytes 72..83 carry other fields).
+//   2. Axis time floor: an accompanying axis move (kind 8) sets the shortest time the next motion
+//      segment may take: the largest |move| / axis velocity limit over its axes.
+//   3. Room: a full window first hands out its head (below); a push is never refused for space.
+//   4. Prepare the new segment at the tail: its start is the end of the segment before it (sentPos
+//      when the window is empty); lines measure the Euclidean distance over the four axes, curves go to
+//      the geometry routines, every other kind has length 0 and stands at its start. A refused geometry
+//      leaves the window as it was. The time floor lowers vel so that length / vel >= floor.
+//   5. Curve limit: a curve's vel is at most sqrt(a·R), R its tightest bend, a the centripetal
+//      acceleration (or the curve's own).
+//   6. Corner: with p the previous motion segment and pp the one before it, p's end velocity becomes
+//      min(p.vel, n.vel, vCorner): vCorner = T·accMax / sqrt(2(1 - cos A)) for a turn of A degrees
+//      (full velocity below slowAng, 0 above stopAng), then lowered so that no axis X, Y, Z changes its
+//      velocity by more than dvMax. Curves take part through chord points on their tangents. A p whose
+//      flow is 2 keeps the caller's end velocity.
+//
+// Handing out the head (window full, or draining):
+//   - One backward pass over the window works in v² (no square roots): the last motion segment ends at
+//     rest, so does every segment followed by a stopping kind before the next motion, and every other
+//     end velocity is capped by what the following segment can slow down from:
+//     w(i) = min(velEnd(i)², w(j) + 2·acc(j)·length(j)) with j the next motion segment.
+//     The head then also obeys what it can reach from startVel: min(w, startVel² + 2·acc·length).
+//     This is the greatest profile that keeps |vE² - vS²| <= 2·a·L on every segment; only the head's
+//     value is used, the rest is recomputed at the next hand-out.
+//   - Event limit: the head's vel is lowered so that it cruises for at least evt ms.
+//   - The head goes to the output (planner_output.cpp), startVel and sentPos advance, the window shifts.
+//
+// Invariants: records leave in the order they came; end velocities are never above the segment's own
+// vel nor the next motion segment's vel; the last segment of a drained stream ends at rest; velocities
+// are only ever lowered.
+//
+// Cost: a push is O(1) apart from the hand-out's backward pass, which is O(window depth) additions and
+// comparisons; nothing is allocated after Open. The window is a ring of sequence numbers.
+//
+// Known limits: the curve-limit radius of a helix is its XY radius (the true bend is wider); corners are
+// measured on X, Y, Z only; a segment of flow 2 keeps its velEnd as a limit but is still brought to rest
+// before stopping kinds and at the end of the stream.
+#include "planner.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <new>
+
+namespace vyl::crd {
+
+namespace {
+
+constexpr uint64_t kNoSeq = std::numeric_limits<uint64_t>::max();
+constexpr double kCosLimit = 0.9999999999999;
+constexpr double kRadToDeg = 180.0 / 3.141592653589793;
+
+double Dist4(const int32_t a[4], const int32_t b[4]) {
+    double s = 0;
+    for (int i = 0; i < 4; ++i) {
+        const double d = double(b[i]) - double(a[i]);
+        s += d * d;
+    }
+    return std::sqrt(s);
+}
+
+void ToPoint(const int32_t p[4], double out[3]) {
+    for (int i = 0; i < 3; ++i)
+        out[i] = p[i];
+}
+
+} // namespace
+
+// ---- window ---------------------------------------------------------------------------------------------
+
+bool CrdPlanner::Open(int depth) {
+    Close();
+    if (depth < 2)
+        return false;
+    m_rec.reset(new (std::nothrow) SegRecord[size_t(depth)]);
+    m_plan.reset(new (std::nothrow) SlotPlan[size_t(depth)]);
+    m_shape.reset(new (std::nothrow) SlotShape[size_t(depth)]);
+    if (!m_rec || !m_plan || !m_shape) {
+        Close();
+        return false;
+    }
+    m_depth = depth;
+    Clear();
+    return true;
+}
+
+void CrdPlanner::Close() {
+    m_rec.reset();
+    m_plan.reset();
+    m_shape.reset();
+    m_depth = 0;
+    Clear();
+}
+
+void CrdPlanner::Clear() {
+    m_head = 0;
+    m_queued = 0;
+    m_haveMotion = false;
+    m_startVel = 0;
+    m_outCnt = 0;
+    m_cross.pending = false;
+}
+
+void CrdPlanner::SetSentPos(const int32_t pos[4]) { memcpy(m_sentPos, pos, sizeof m_sentPos); }
+
+void CrdPlanner::SetAxisPositions(const int32_t pos[kTrackedAxes]) {
+    memcpy(m_axisPos, pos, sizeof m_axisPos);
+    std::fill(m_axisVelMax, m_axisVelMax + kTrackedAxes, 0.0);
+}
+
+void CrdPlanner::ResetCrossing() {
+    m_cross.pending = false;
+    m_cross.lastVel = 0;
+    memcpy(m_cross.start, m_sentPos, sizeof m_cross.start);
+}
+
+bool CrdPlanner::InWindow(uint64_t seq) const {
+    return seq != kNoSeq && seq >= m_head && seq < m_head + uint64_t(m_queued);
+}
+
+// ---- push -------------------------------------------------------------------------------------------------
+
+int16_t CrdPlanner::Push(const SegRecord& in) {
+    if (!IsOpen())
+        return kErrNotPlanning;
+    const bool motion = IsMotionKind(in.kind);
+    if (motion && !(in.u.motion.m.vel > 0 && in.u.motion.m.acc > 0))
+        return kErrBadMotion;
+    SegRecord s = in;
+    if (motion)
+        ClampToLimits(&s);
+    const AxisFloor floor = AxisTimeFloor(s);
+    while (m_queued >= m_depth) {
+        const int16_t r = HandOutHead();
+        if (r != 0 && r != kDrained)
+            return r;
+    }
+    const int16_t r = Append(s);
+    if (r == 0 && floor.valid) {
+        memcpy(m_axisPos, floor.axisPos, sizeof m_axisPos);
+        m_timeFloor = floor.floor;
+    }
+    return r;
+}
+
+void CrdPlanner::ClampToLimits(SegRecord* s) const {
+    SegMotionTail& m = s->u.motion.m;
+    if (m.vel > m_p.velMax)
+        m.vel = m_p.velMax;
+    if (m.acc > m_p.accMax)
+        m.acc = m_p.accMax;
+}
+
+// The accompanying axes of a kind 8 move run beside the next motion segment, which must last as long
+// as the slowest of them. Computed here, kept only when the push succeeds.
+CrdPlanner::AxisFloor CrdPlanner::AxisTimeFloor(const SegRecord& s) {
+    AxisFloor f;
+    if (!m_p.timeFloorEn || s.kind != kSegAxMove)
+        return f;
+    f.valid = true;
+    memcpy(f.axisPos, m_axisPos, sizeof f.axisPos);
+    const SegAxMove& a = s.u.axMove;
+    const int n = std::min<int>(a.count, 6);
+    for (int e = 0; e < n; ++e) {
+        const int axis = a.axis[e];
+        if (axis >= kTrackedAxes)
+            continue;
+        const int64_t target = a.target[e];
+        const int64_t from = f.axisPos[axis];
+        const int64_t to = a.relative ? from + target : target;
+        f.axisPos[axis] = int32_t(to);
+        if (!(m_axisVelMax[axis] > 0))
+            m_axisVelMax[axis] = m_sink ? m_sink->AxisMaxVel(axis) : 0;
+        if (m_axisVelMax[axis] > 0)
+            f.floor = std::max(f.floor, std::fabs(double(to - from)) / m_axisVelMax[axis]);
+    }
+    return f;
+}
+
+int16_t CrdPlanner::Append(const SegRecord& s) {
+    const uint64_t seq = m_head + uint64_t(m_queued);
+    const int k = Slot(seq);
+    m_rec[k] = s;
+    if (IsMotionKind(s.kind) && s.flow != 2)
+        m_rec[k].u.motion.m.velEnd = 0;
+    const bool empty = m_queued == 0;
+    bool floorUsed = false;
+    const int16_t r = Prepare(k, empty ? m_sentPos : m_plannedPos, empty, &floorUsed);
+    if (r != 0)
+        return r; // the slot is not counted: a refused segment never leaves
+    ++m_queued;
+    memcpy(m_plannedPos, m_shape[k].end, sizeof m_plannedPos);
+    if (floorUsed)
+        m_timeFloor = 0;
+    if (!m_plan[k].motion)
+        return 0;
+    CurveLimit(k);
+    const uint64_t p = m_haveMotion && InWindow(m_lastMotion) ? m_lastMotion : kNoSeq;
+    m_shape[k].prevMotion = p;
+    m_lastMotion = seq;
+    m_haveMotion = true;
+    if (p != kNoSeq && m_plan[Slot(p)].flow != 2)
+        Corner(m_shape[Slot(p)].prevMotion, p, seq);
+    return 0;
+}
+
+// Measures slot k, which starts at `start`, and fills its plan. Changes nothing outside the slot.
+int16_t CrdPlanner::Prepare(int k, const int32_t start[4], bool windowEmpty, bool* floorUsed) {
+    SegRecord& s = m_rec[k];
+    SlotShape& sh = m_shape[k];
+    memcpy(sh.start, start, sizeof sh.start);
+    sh.curved = false;
+    sh.prevMotion = kNoSeq;
+    double length = 0;
+    if (s.kind == kSegLine) {
+        length = Dist4(start, s.u.motion.m.endPos);
+    } else if (IsCurveKind(s.kind)) {
+        const int16_t r = MeasureCurve(s, start, windowEmpty, m_p.arcDiff, &sh.curve, &length);
+        if (r != 0)
+            return r;
+        sh.curved = true;
+    } else {
+        memcpy(s.u.motion.m.endPos, start, sizeof s.u.motion.m.endPos);
+    }
+    const bool circle = s.kind == kSegArc3D && s.u.arc3d.circle > 0;
+    memcpy(sh.end, circle ? start : s.u.motion.m.endPos, sizeof sh.end);
+    s.u.motion.m.length = length;
+    sh.length = length;
+    SegMotionTail& m = s.u.motion.m;
+    const bool moves = s.shape >= kShapeLine && s.shape <= kShapeEllipse;
+    if (moves && m_p.timeFloorEn && m_timeFloor > 0) {
+        *floorUsed = true;
+        if (length > 0 && length / m.vel < m_timeFloor)
+            m.vel = float(length / m_timeFloor);
+    }
+    SlotPlan& p = m_plan[k];
+    p.motion = length > 0 && IsMotionKind(s.kind);
+    p.twoAL = p.motion ? 2.0 * m.acc * length : 0.0;
+    p.velEnd = p.motion ? m.velEnd : 0.0f;
+    p.flow = s.flow;
+    p.stop = IsStoppingKind(s);
+    return 0;
+}
+
+// A curve may not run faster than its centripetal acceleration allows at its tightest bend.
+void CrdPlanner::CurveLimit(int k) {
+    const SlotShape& sh = m_shape[k];
+    if (!sh.curved)
+        return;
+    SegMotionTail& m = m_rec[k].u.motion.m;
+    const double a = m_p.centAccEn && m_p.centAcc > 0 ? m_p.centAcc : m.acc;
+    const double v = std::sqrt(a * sh.curve.curvatureRadius);
+    if (v < m.vel)
+        m.vel = float(v);
+}
+
+// ---- corner ----------------------------------------------------------------------------------------------
+
+void CrdPlanner::Corner(uint64_t pp, uint64_t p, uint64_t n) {
+    const int kp = Slot(p), kn = Slot(n);
+    const SlotShape& sp = m_shape[kp];
+    const SlotShape& sn = m_shape[kn];
+    double P0[3], P1[3], P2[3];
+    ToPoint(sp.end, P1);
+    if (sp.curved)
+        ChordPointBehind(sp.curve, P1, P0);
+    else
+        ToPoint(sp.start, P0);
+    if (sn.curved)
+        ChordPointAhead(sn.curve, P1, P2);
+    else
+        ToPoint(sn.end, P2);
+    if (sp.curved && m_p.shortLine)
+        CurvatureAtCorner(pp, kp);
+    bool stop = false;
+    const double vCorner = CornerLimit(kp, kn, P0, P1, P2, &stop);
+    const float vp = m_rec[kp].u.motion.m.vel, vn = m_rec[kn].u.motion.m.vel;
+    m_plan[kp].velEnd = stop ? 0.0f : float(std::min({double(vp), double(vn), vCorner}));
+}
+
+// The corner velocity of the turn P0 -> P1 -> P2; `stop` when the turn exceeds stopAng.
+double CrdPlanner::CornerLimit(int kp, int kn, const double P0[3], const double P1[3], const double P2[3],
+                               bool* stop) {
+    double in[3], out[3];
+    for (int i = 0; i < 3; ++i) {
+        in[i] = P1[i] - P0[i];
+        out[i] = P2[i] - P1[i];
+    }
+    const double L1 = std::sqrt(in[0] * in[0] + in[1] * in[1] + in[2] * in[2]);
+    const double L2 = std::sqrt(out[0] * out[0] + out[1] * out[1] + out[2] * out[2]);
+    if (!(L1 * L2 > 1e-5))
+        return m_rec[kn].u.motion.m.vel;
+    const double c = std::clamp((in[0] * out[0] + in[1] * out[1] + in[2] * out[2]) / (L1 * L2), -kCosLimit,
+                                kCosLimit);
+    const double angle = std::max(std::acos(c) * kRadToDeg, 1e-7);
+    if (angle > m_p.stopAng) {
+        *stop = true;
+        return 0;
+    }
+    const double k = std::max(2 * (1 - c), 1e-7);
+    const double ta = m_p.cornerT * m_p.cornerAcc;
+    double v = angle < m_p.slowAng ? double(m_rec[kp].u.motion.m.vel) : std::sqrt(ta * ta / k);
+    for (int axis = 0; axis < 3; ++axis) {
+        const double jump = std::fabs(out[axis] / L2 - in[axis] / L1); // velocity change per unit speed
+        if (jump > 0 && v * jump > m_p.dvMax[axis])
+            v = std::max(m_p.dvMax[axis], 0.0) / jump;
+    }
+    return v;
+}
+
+// After a curve with the short-line rule on, the curve and the corner before it obey the curve's
+// centripetal limit.
+void CrdPlanner::CurvatureAtCorner(uint64_t pp, int kp) {
+    SegMotionTail& m = m_rec[kp].u.motion.m;
+    const double a = m_p.centAccEn && m_p.centAcc > 0 ? m_p.centAcc : m.acc;
+    const double R = m_shape[kp].curve.curvatureRadius;
+    if (!(R > 0))
+        return;
+    const float vR = float(std::sqrt(a * R));
+    m.vel = std::min(m.vel, vR);
+    if (InWindow(pp))
+        m_plan[Slot(pp)].velEnd = std::min(m_plan[Slot(pp)].velEnd, vR);
+}
+
+// ---- hand-out ------------------------------------------------------------------------------------------
+
+int16_t CrdPlanner::HandOutHead() {
+    const int k = Slot(m_head);
+    SegRecord& h = m_rec[k];
+    const bool motion = m_plan[k].motion != 0;
+    if (motion) {
+        h.u.motion.m.velEnd = float(std::sqrt(HeadEndVelocity2()));
+        if (m_p.evt > 0)
+            EventLimit(k);
+    }
+    const int16_t r = Output(&h, m_shape[k].end, false);
+    if (r != 0)
+        return r; // the head stays; the next push or flush tries again
+    if (motion)
+        m_startVel = h.u.motion.m.velEnd;
+    memcpy(m_sentPos, m_shape[k].end, sizeof m_sentPos);
+    ++m_head;
+    --m_queued;
+    if (m_queued > 0)
+        return 0;
+    const int16_t f = Output(nullptr, nullptr, true);
+    return f == 0 ? kDrained : f;
+}
+
+// Backward pass in v² from the window's tail to its head; see the account at the top.
+double CrdPlanner::HeadEndVelocity2() const {
+    double w = 0, cap = 0;
+    bool seenMotion = false, stopAhead = false;
+    int i = Slot(m_head + uint64_t(m_queued) - 1);
+    for (int n = m_queued; n > 0; --n, i = (i == 0 ? m_depth - 1 : i - 1)) {
+        const SlotPlan& p = m_plan[i];
+        if (!p.motion) {
+            stopAhead = stopAhead || p.stop;
+            continue;
+        }
+        const double limit = (!seenMotion || stopAhead || p.flow == 0) ? 0.0 : double(p.velEnd) * p.velEnd;
+        w = seenMotion ? std::min(limit, cap) : limit;
+        cap = w + p.twoAL;
+        seenMotion = true;
+        stopAhead = false;
+    }
+    const double reach = double(m_startVel) * m_startVel + m_plan[Slot(m_head)].twoAL;
+    return std::min(w, reach);
+}
+
+void CrdPlanner::EventLimit(int k) {
+    SegMotionTail& m = m_rec[k].u.motion.m;
+    double L = m.length;
+    const SegRecord& s = m_rec[k];
+    if (s.kind == kSegHelix && s.u.helix.rounds > 1.0)
+        L = m_shape[k].curve.planarPath / s.u.helix.rounds;
+    m.vel = float(EventLimitedVel(L, m.acc, m_startVel, m.velEnd, m.vel, m_p.evt));
+}
+
+int16_t CrdPlanner::Flush() {
+    if (!IsOpen())
+        return 0;
+    if (m_queued == 0) {
+        if (m_outCnt == 0)
+            return 0;
+        const int16_t r = SendOut(); // left over from a failed send: never end the motion without it
+        if (r == 0 && m_sink)
+            m_sink->StreamEnded();
+        return r;
+    }
+    for (;;) {
+        const int16_t r = HandOutHead();
+        if (r == kDrained)
+            return 0;
+        if (r != 0)
+            return r;
+    }
+}
+
+// ---- pure formulas ---------------------------------------------------------------------------------------
+
+double EventLimitedVel(double L, double a, double vS, double vE, double vm, double evt) {
+    if (vS == vm || vE == vm || !(a > 0))
+        return vm;
+    const double s = std::fabs(vE * vE - vS * vS) / (2 * a);
+    const double hi = std::max(vS, vE);
+    const double t = hi < 1e-11 ? 99999999999999.0 : (L - s) / hi;
+    double v;
+    if (evt < t)
+        v = (std::sqrt((a * evt) * (a * evt) + 2 * (vS * vS + vE * vE + 2 * a * L)) - a * evt) / 2;
+    else
+        v = vE <= vS ? vS : vE;
+    return std::min(vm, v);
+}
+
+double TrapezoidTime(double vS, double vel, double velEnd, double length, double acc) {
+    if (!(acc > 0) || !(vel > 0))
+        return 0;
+    const double ta = std::fabs(vel - vS) / acc, sa = ta * (vS + vel) / 2;
+    const double td = std::fabs(velEnd - vel) / acc, sd = td * (vel + velEnd) / 2;
+    if (length >= sa + sd)
+        return ta + td + (length - sa - sd) / vel;
+    const double vp = std::sqrt((2 * acc * length + velEnd * velEnd + vS * vS) / 2);
+    return std::fabs(vS - vp) / acc + std::fabs(velEnd - vp) / acc;
+}
+
+double BatchExecutionTime(const SegRecord* records, int count, float* vS) {
+    double t = 0;
+    for (int i = 0; i < count; ++i) {
+        const SegRecord& r = records[i];
+        if (r.kind == kSegDelay) {
+            t += double(uint32_t(uint64_t(r.u.delay.delayMs)));
+        } else if (r.shape != kShapeNone) {
+            const SegMotionTail& m = r.u.motion.m;
+            t += TrapezoidTime(*vS, m.vel, m.velEnd, m.length, m.acc);
+            *vS = m.velEnd;
+        }
+    }
+    return t;
+}
+
+} // namespace vyl::crd
