@@ -1,0 +1,395 @@
+// The look-ahead planner alone: corner limits, the end-velocity pass, the event limit, stopping kinds,
+// the axis time floor, the output buffer and the crossing gate, with hand-computed values.
+#include "crd_test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace vyl::crd;
+using namespace crdtest;
+
+namespace {
+
+class PlannerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(planner.Open(10));
+        params = WideParams();
+        planner.SetParams(params);
+        planner.SetSink(&sink);
+    }
+    void Use(const PlannerParams& p) {
+        params = p;
+        planner.SetParams(p);
+    }
+    void Push(const SegRecord& s) { ASSERT_EQ(planner.Push(s), 0) << "segment " << s.segNo; }
+    std::vector<SegRecord> Drain() {
+        EXPECT_EQ(planner.Flush(), 0);
+        return sink.records;
+    }
+    // The end velocity planned for the first record of a two-line corner.
+    float CornerEnd(std::vector<int32_t> a, std::vector<int32_t> b, double velA = 5000, double velB = 5000) {
+        Push(Line(1, a, velA, 100000));
+        Push(Line(2, b, velB, 100000));
+        auto out = Drain();
+        EXPECT_EQ(out.size(), 2u);
+        return out.empty() ? -1.0f : M(out[0]).velEnd;
+    }
+
+    CrdPlanner planner;
+    CaptureSink sink;
+    PlannerParams params;
+};
+
+// ---- corner limits ----------------------------------------------------------------------------------------
+
+TEST_F(PlannerTest, RightAngleCornerFollowsTheCornerRule) {
+    PlannerParams p = WideParams();
+    p.dvMax[0] = p.dvMax[1] = p.dvMax[2] = 1e9;
+    Use(p);
+    EXPECT_NEAR(CornerEnd({1000, 0}, {1000, 1000}), 707.1068, 1e-3); // 1000 / sqrt(2)
+}
+
+TEST_F(PlannerTest, RightAngleCornerObeysAxisVelocityJump) {
+    EXPECT_NEAR(CornerEnd({1000, 0}, {1000, 1000}), 500.0, 1e-3); // dvMax 500 on X and Y
+}
+
+TEST_F(PlannerTest, CollinearLinesPassAtTheSmallerVelocity) {
+    EXPECT_NEAR(CornerEnd({1000, 0}, {2000, 0}, 300, 200), 200.0, 1e-4);
+}
+
+TEST_F(PlannerTest, TurnBelowSlowAngleKeepsFullVelocity) {
+    // About 2.9 degrees: vCorner is the incoming velocity, and the axis jump of 0.05 x 900 stays below 500.
+    EXPECT_NEAR(CornerEnd({1000, 0}, {2000, 50}, 900, 1000), 900.0, 1e-3);
+}
+
+TEST_F(PlannerTest, TurnAboveStopAngleStops) {
+    EXPECT_EQ(CornerEnd({1000, 0}, {0, 100}), 0.0f); // about 174 degrees, above 160
+}
+
+TEST_F(PlannerTest, CornerAfterAnArcUsesTheArcsTangent) {
+    PlannerParams p = WideParams();
+    p.dvMax[0] = p.dvMax[1] = p.dvMax[2] = 1e9;
+    Use(p);
+    // Quarter circle about (0, 100) ending at (100, 100) heading +Y, then a line along +X: a right angle.
+    Push(ArcCentre(1, {100, 100}, {0, 100}, true, 5000, 100000));
+    Push(Line(2, {1100, 100}, 5000, 100000));
+    auto out = Drain();
+    ASSERT_EQ(out.size(), 2u);
+    EXPECT_NEAR(M(out[0]).velEnd, 707.1068, 1e-3);
+}
+
+// ---- end-velocity pass -----------------------------------------------------------------------------------
+
+TEST_F(PlannerTest, CollinearLinesFromRestReachOnlyWhatTheyCanStopFrom) {
+    Push(Line(1, {100, 0}, 1000, 1));
+    Push(Line(2, {200, 0}, 1000, 1));
+    Push(Line(3, {300, 0}, 1000, 1));
+    auto out = Drain();
+    ASSERT_EQ(out.size(), 3u);
+    EXPECT_NEAR(M(out[0]).velEnd, std::sqrt(200.0), 1e-4);
+    EXPECT_NEAR(M(out[1]).velEnd, std::sqrt(200.0), 1e-4);
+    EXPECT_EQ(M(out[2]).velEnd, 0.0f);
+    ExpectPlannedStream(out, true);
+}
+
+TEST_F(PlannerTest, EventLimitKeepsTenMillisecondsOfCruise) {
+    EXPECT_NEAR(EventLimitedVel(1000, 1, 0, 0, 100, 10), 27.02, 0.005);
+    EXPECT_EQ(EventLimitedVel(1000, 1, 0, 0, 20, 10), 20.0); // never raised
+    EXPECT_EQ(EventLimitedVel(1000, 1, 5, 0, 5, 10), 5.0);   // nothing when it starts at its velocity
+    PlannerParams p = WideParams();
+    p.evt = 10;
+    Use(p);
+    Push(Line(1, {1000, 0}, 100, 1));
+    auto out = Drain();
+    ASSERT_EQ(out.size(), 1u);
+    EXPECT_NEAR(M(out[0]).vel, 27.02, 0.005);
+}
+
+TEST_F(PlannerTest, StoppingKindsBringThePathToRest) {
+    struct Case {
+        const char* name;
+        SegRecord between;
+        bool stops;
+    };
+    SegRecord waitData = Blank(kSegWaitData, 2);
+    SegRecord follow = Blank(kSegAxFollow, 2);
+    SegRecord stopMtn = Blank(kSegStopMtn, 2);
+    SegRecord twoStageStop = Blank(kSegPtpTwoStage, 2);
+    twoStageStop.u.twoStage.stop = 1;
+    const Case cases[] = {
+        {"delay", Delay(2, 5), true},
+        {"digital output", DoBit(2), false},
+        {"wait for data", waitData, true},
+        {"axis follow", follow, true},
+        {"stop motion", stopMtn, true},
+        {"axis move with wait", AxMove(2, kSegAxMoveWait, {{6, 10}}, false, true), true},
+        {"axis move without wait", AxMove(2, kSegAxMoveWait, {{6, 10}}), false},
+        {"two-stage stop", twoStageStop, true},
+    };
+    for (const Case& c : cases) {
+        CaptureSink s;
+        CrdPlanner pl;
+        ASSERT_TRUE(pl.Open(10));
+        pl.SetParams(WideParams());
+        pl.SetSink(&s);
+        ASSERT_EQ(pl.Push(Line(1, {1000, 0}, 5000, 100000)), 0);
+        ASSERT_EQ(pl.Push(c.between), 0);
+        ASSERT_EQ(pl.Push(Line(3, {1000, 1000}, 5000, 100000)), 0);
+        ASSERT_EQ(pl.Flush(), 0);
+        ASSERT_EQ(s.records.size(), 3u);
+        EXPECT_EQ(M(s.records[0]).velEnd == 0.0f, c.stops) << c.name;
+        if (!c.stops) {
+            EXPECT_NEAR(M(s.records[0]).velEnd, 500.0, 1e-3) << c.name;
+        }
+    }
+}
+
+// ---- flow 2 ---------------------------------------------------------------------------------------------
+
+TEST_F(PlannerTest, FlowTwoKeepsTheCallersEndVelocityInsideTheStream) {
+    Push(Line(1, {1000, 0}, 800, 100000, 120, 2));
+    Push(Line(2, {1000, 1000}, 800, 100000));
+    Push(Line(3, {2000, 1000}, 800, 100000));
+    auto out = Drain();
+    ASSERT_EQ(out.size(), 3u);
+    EXPECT_NEAR(M(out[0]).velEnd, 120.0, 1e-4); // not the corner's 500
+    EXPECT_NEAR(M(out[1]).velEnd, 500.0, 1e-3);
+    ExpectPlannedStream(out, true);
+}
+
+TEST_F(PlannerTest, FlowTwoStillStopsBeforeADelayAndAtTheEnd) {
+    Push(Line(1, {1000, 0}, 800, 100000, 120, 2));
+    Push(Delay(2, 3));
+    Push(Line(3, {2000, 0}, 800, 100000, 120, 2));
+    auto out = Drain();
+    ASSERT_EQ(out.size(), 3u);
+    EXPECT_EQ(M(out[0]).velEnd, 0.0f);
+    EXPECT_EQ(M(out[2]).velEnd, 0.0f);
+}
+
+// ---- clamp, time floor ---------------------------------------------------------------------------------------
+
+TEST_F(PlannerTest, ClampTouchesOnlyMotionRecords) {
+    PlannerParams p = WideParams();
+    p.velMax = 50;
+    p.accMax = 2;
+    Use(p);
+    SegRecord sw = AxMove(2, kSegAxMoveEx, {{6, 100}, {7, 200}}, false, true);
+    sw.u.axMove.centre[1] = 123456; // bytes 72..75
+    sw.u.axMove.angle = 1.5e6f;     // bytes 76..79
+    Push(Line(1, {1000, 0}, 800, 10));
+    Push(sw);
+    auto out = Drain();
+    ASSERT_EQ(out.size(), 2u);
+    EXPECT_EQ(M(out[0]).vel, 50.0f);
+    EXPECT_EQ(M(out[0]).acc, 2.0f);
+    EXPECT_EQ(out[1].u.axMove.centre[1], 123456);
+    EXPECT_EQ(out[1].u.axMove.angle, 1.5e6f);
+}
+
+TEST_F(PlannerTest, AccompanyingAxisMoveSetsATimeFloor) {
+    // 4500 pulses at 4500 pulses/ms: the next motion segment lasts at least 1 ms.
+    Push(AxMove(1, kSegAxMove, {{5, 4500}}));
+    EXPECT_DOUBLE_EQ(planner.TimeFloor(), 1.0);
+    Push(DoBit(2));
+    EXPECT_DOUBLE_EQ(planner.TimeFloor(), 1.0); // non-motion segments leave it
+    Push(Line(3, {100, 0}, 1000, 100000));
+    EXPECT_DOUBLE_EQ(planner.TimeFloor(), 0.0);
+    Push(AxMove(4, kSegAxMove, {{5, 2250}}, true)); // relative: 2250 more, 0.5 ms
+    EXPECT_DOUBLE_EQ(planner.TimeFloor(), 0.5);
+    EXPECT_EQ(sink.axisReads, 1); // the axis limit is read once
+    auto out = Drain();
+    ASSERT_EQ(out.size(), 4u);
+    EXPECT_NEAR(M(out[2]).vel, 100.0, 1e-4); // 100 pulses in 1 ms
+}
+
+TEST_F(PlannerTest, AxisIndicesBeyondTheTrackedAxesAreSkipped) {
+    SegRecord s = AxMove(1, kSegAxMove, {{200, 4500}, {3, 900}});
+    Push(s);
+    EXPECT_DOUBLE_EQ(planner.TimeFloor(), 0.2);
+}
+
+// ---- refusals ------------------------------------------------------------------------------------------------
+
+TEST_F(PlannerTest, RefusedGeometryLeavesTheWindow) {
+    Push(Line(1, {1000, 0}, 500, 100));
+    // The end lies 11 pulses further from the centre than the start: above the tolerance of 10.
+    EXPECT_EQ(planner.Push(ArcCentre(2, {1211, 0}, {1100, 0}, true, 500, 100)), 1208);
+    EXPECT_EQ(planner.Queued(), 1);
+    EXPECT_EQ(planner.PlannedPos()[0], 1000);
+    Push(Line(3, {2000, 0}, 500, 100));
+    auto out = Drain();
+    ASSERT_EQ(out.size(), 2u);
+    EXPECT_EQ(out[0].segNo, 1u);
+    EXPECT_EQ(out[1].segNo, 3u);
+}
+
+TEST_F(PlannerTest, MotionWithoutVelocityIsRefused) {
+    EXPECT_EQ(planner.Push(Line(1, {1000, 0}, 0, 100)), kErrBadMotion);
+    EXPECT_EQ(planner.Push(Line(1, {1000, 0}, 10, -1)), kErrBadMotion);
+    EXPECT_EQ(planner.Queued(), 0);
+}
+
+// ---- window and output buffer -------------------------------------------------------------------------------
+
+TEST_F(PlannerTest, FullWindowHandsOutOneSegmentPerPushSevenToABatch) {
+    for (uint32_t i = 1; i <= 17; ++i) {
+        Push(Line(i, {int32_t(i * 100), 0}, 100, 10));
+        EXPECT_TRUE(sink.batches.empty()) << "push " << i;
+    }
+    EXPECT_EQ(planner.OutCount(), 7);
+    Push(Line(18, {1800, 0}, 100, 10));
+    ASSERT_EQ(sink.batches, std::vector<int>({7}));
+    EXPECT_EQ(planner.OutCount(), 1);
+    EXPECT_EQ(planner.SentPos()[0], 800); // the end of the eighth segment handed out
+    auto out = Drain();
+    EXPECT_EQ(sink.batches, std::vector<int>({7, 7, 4}));
+    EXPECT_EQ(sink.ends, 1);
+    ExpectPlannedStream(out, true);
+}
+
+TEST_F(PlannerTest, FailedFinalBatchIsSentByTheNextFlush) {
+    Push(Line(1, {100, 0}, 100, 10));
+    Push(Line(2, {200, 0}, 100, 10));
+    sink.failures = 1;
+    EXPECT_EQ(planner.Flush(), 1);
+    EXPECT_EQ(planner.Queued(), 0);
+    EXPECT_EQ(planner.OutCount(), 2);
+    EXPECT_EQ(sink.ends, 0);
+    EXPECT_EQ(planner.Flush(), 0);
+    EXPECT_EQ(sink.records.size(), 2u);
+    EXPECT_EQ(sink.ends, 1);
+}
+
+TEST_F(PlannerTest, FailedBatchKeepsTheHeadForTheNextPush) {
+    for (uint32_t i = 1; i <= 17; ++i)
+        Push(Line(i, {int32_t(i * 100), 0}, 100, 10));
+    sink.failures = 1;
+    EXPECT_EQ(planner.Push(Line(18, {1800, 0}, 100, 10)), 1); // a status of 1 is a failure
+    EXPECT_EQ(planner.Queued(), 10);
+    EXPECT_EQ(planner.OutCount(), 7);
+    Push(Line(18, {1800, 0}, 100, 10));
+    auto out = Drain();
+    ASSERT_EQ(out.size(), 18u);
+    for (uint32_t i = 0; i < 18; ++i)
+        EXPECT_EQ(out[i].segNo, i + 1);
+}
+
+TEST_F(PlannerTest, ClearDropsEverythingUnsent) {
+    for (uint32_t i = 1; i <= 12; ++i)
+        Push(Line(i, {int32_t(i * 100), 0}, 100, 10));
+    planner.Clear();
+    EXPECT_EQ(planner.Queued(), 0);
+    EXPECT_EQ(planner.OutCount(), 0);
+    EXPECT_EQ(planner.StartVel(), 0.0f);
+    EXPECT_EQ(planner.Flush(), 0);
+    EXPECT_TRUE(sink.records.empty());
+}
+
+TEST_F(PlannerTest, HandOutAdvancesTheSentPosition) {
+    PlannerParams p = WideParams();
+    p.dvMax[0] = p.dvMax[1] = p.dvMax[2] = 1e9;
+    Use(p);
+    Push(Line(1, {100, 0}, 5000, 100000));
+    Push(Line(2, {100, 100}, 5000, 100000));
+    for (uint32_t i = 3; i <= 10; ++i)
+        Push(DoBit(i));
+    Push(Line(11, {200, 100}, 5000, 100000)); // hands out line 1; line 2 is now the head
+    EXPECT_EQ(planner.SentPos()[0], 100);
+    EXPECT_EQ(planner.SentPos()[1], 0);
+    auto out = Drain();
+    ASSERT_EQ(out.size(), 11u);
+    EXPECT_NEAR(M(out[1]).velEnd, 707.1068, 1e-3); // a right angle at (100, 100)
+}
+
+// ---- crossing gate ----------------------------------------------------------------------------------------
+
+class CrossingTest : public PlannerTest {
+protected:
+    void SetUp() override {
+        PlannerTest::SetUp();
+        PlannerParams p = WideParams();
+        p.crossing = true;
+        p.crossProp = 1.0;
+        p.periodMs = 1.0;
+        p.axisCount = 3;
+        Use(p);
+    }
+};
+
+TEST_F(CrossingTest, ShortLineIsMergedIntoTheNextLine) {
+    Push(Line(1, {1000, 0}, 100, 100000));
+    Push(Line(2, {1003, 0}, 100, 100000)); // 3 pulses: less than half a period at 100 pulses/ms
+    Push(Line(3, {2000, 0}, 100, 100000));
+    auto out = Drain();
+    ASSERT_EQ(out.size(), 2u);
+    EXPECT_EQ(out[0].segNo, 1u);
+    EXPECT_EQ(out[1].segNo, 3u);
+    EXPECT_DOUBLE_EQ(M(out[1]).length, 1000.0); // from the chain's start (1000, 0) to (2000, 0)
+}
+
+TEST_F(CrossingTest, HeldLineLeavesAheadOfAnArc) {
+    Push(Line(1, {1000, 0}, 100, 100000));
+    Push(Line(2, {1003, 0}, 100, 100000));
+    Push(ArcCentre(3, {1003, 200}, {1003, 100}, true, 100, 100000));
+    auto out = Drain();
+    ASSERT_EQ(out.size(), 3u);
+    EXPECT_EQ(out[1].segNo, 2u);
+    EXPECT_EQ(out[2].segNo, 3u);
+    EXPECT_EQ(out[1].flow, 2);
+}
+
+TEST_F(CrossingTest, HeldLineStopsAheadOfADelay) {
+    Push(Line(1, {1000, 0}, 100, 100000));
+    Push(Line(2, {1003, 0}, 100, 100000));
+    Push(Delay(3, 4));
+    Push(Line(4, {2000, 0}, 100, 100000));
+    auto out = Drain();
+    ASSERT_EQ(out.size(), 4u);
+    EXPECT_EQ(out[1].segNo, 2u);
+    EXPECT_EQ(M(out[1]).velEnd, 0.0f);
+    EXPECT_EQ(out[2].segNo, 3u);
+}
+
+TEST_F(CrossingTest, HeldLineLeavesAheadOfAnOutput) {
+    Push(Line(1, {1000, 0}, 100, 100000));
+    Push(Line(2, {1003, 0}, 100, 100000));
+    Push(DoBit(3));
+    Push(Line(4, {2000, 0}, 100, 100000));
+    auto out = Drain();
+    ASSERT_EQ(out.size(), 4u);
+    for (uint32_t i = 0; i < 4; ++i)
+        EXPECT_EQ(out[i].segNo, i + 1);
+}
+
+TEST_F(CrossingTest, ClearDropsTheHeldLine) {
+    Push(Line(1, {1000, 0}, 100, 100000));
+    Push(Line(2, {1003, 0}, 100, 100000));
+    for (uint32_t i = 3; i <= 12; ++i)
+        Push(Line(i, {int32_t(1003 + (i - 2) * 1000), 0}, 100, 100000)); // the last two hand out 1 and 2
+    ASSERT_TRUE(planner.CrossingHeld());
+    planner.Clear();
+    EXPECT_FALSE(planner.CrossingHeld());
+    Push(Line(30, {20000, 0}, 100, 100000));
+    EXPECT_EQ(planner.Flush(), 0);
+    ASSERT_EQ(sink.records.size(), 1u);
+    EXPECT_EQ(sink.records[0].segNo, 30u);
+}
+
+// ---- execution time --------------------------------------------------------------------------------------
+
+TEST(ExecutionTime, TrapezoidAndTriangle) {
+    // 0 -> 10 -> 0 at 1 pulse/ms²: 10 ms up and 10 ms down over 50 pulses each; 200 pulses at 10 take 20 ms.
+    EXPECT_DOUBLE_EQ(TrapezoidTime(0, 10, 0, 300, 1), 40.0);
+    // Too short to reach 10: peak sqrt(50) both ways.
+    EXPECT_NEAR(TrapezoidTime(0, 10, 0, 50, 1), 2 * std::sqrt(50.0), 1e-12);
+    SegRecord batch[3] = {Line(1, {300, 0}, 10, 1), Delay(0, 7), Line(0, {600, 0}, 10, 1)};
+    batch[0].u.motion.m.length = 300;
+    batch[2].u.motion.m.length = 300;
+    float vS = 0;
+    EXPECT_DOUBLE_EQ(BatchExecutionTime(batch, 3, &vS), 87.0); // segment number 0 is timed too
+}
+
+} // namespace
