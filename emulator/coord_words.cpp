@@ -29,7 +29,9 @@ enum : int16_t {
     kBadEndMtn = 1149,
 };
 
-template <size_t N> void Put(std::array<uint8_t, N>& a, size_t at, const void* v, size_t n) { memcpy(a.data() + at, v, n); }
+template <size_t N> void Put(std::array<uint8_t, N>& a, size_t at, const void* v, size_t n) {
+    memcpy(a.data() + at, v, n);
+}
 
 // Stores a record argument of exactly N bytes.
 template <size_t N>
@@ -44,8 +46,7 @@ CommandHandler Store(CoordWords& w, std::array<uint8_t, N> CoordCrd::*field, int
     };
 }
 
-template <size_t N>
-CommandHandler Load(CoordWords& w, std::array<uint8_t, N> CoordCrd::*field, int16_t bad) {
+template <size_t N> CommandHandler Load(CoordWords& w, std::array<uint8_t, N> CoordCrd::*field, int16_t bad) {
     return [&w, field, bad](const Command& c, std::vector<uint8_t>& reply) -> int16_t {
         std::lock_guard<std::mutex> lock(w.Mutex());
         CoordCrd* crd = w.Find(c.handle);
@@ -169,6 +170,8 @@ void CoordWords::SetPara(int crd, const std::array<uint8_t, 40>& para) {
         c->para = para;
 }
 
-CoordWords& Coord(CControllerEmulator& emulator) { return emulator.Ext<CoordWords>(); }
+CoordWords& Coord(CControllerEmulator& emulator) {
+    return emulator.Ext<CoordWords>();
+}
 
 } // namespace emu

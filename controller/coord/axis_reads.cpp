@@ -11,7 +11,7 @@ constexpr uint16_t kWordStsPack12Ex = 1155;
 constexpr int kStsPack12ExBytes = 388;
 constexpr int kPackPositionsAt = 72; // i32 position of device axis n at 72 + 4n
 constexpr uint16_t kWordGetSafePara = 27;
-constexpr int kSafeParaBytes = 24;   // estpDec, maxVel, maxAcc as f64
+constexpr int kSafeParaBytes = 24; // estpDec, maxVel, maxAcc as f64
 constexpr uint16_t kWordGetProfilePeriod = 1166;
 } // namespace
 
@@ -38,7 +38,8 @@ int16_t ReadAxisMaxVel(uint16_t axisHandle, double* maxVel) {
 
 int16_t ReadProfilePeriod(uint16_t device, uint16_t* periodUs) {
     uint8_t reply[2];
-    const int16_t r = DevCmdQuery(uint16_t(device << 8), kWordGetProfilePeriod, nullptr, 0, reply, sizeof reply);
+    const int16_t r =
+        DevCmdQuery(uint16_t(device << 8), kWordGetProfilePeriod, nullptr, 0, reply, sizeof reply);
     if (r != 0)
         return r;
     uint16_t at = 0;

@@ -15,19 +15,21 @@
 using namespace vyl;
 using namespace vyl::crd;
 
-static_assert(sizeof(TCrdConfig) == 24 && offsetof(TCrdConfig, pAxAry) == 8 && offsetof(TCrdConfig, port) == 16,
+static_assert(sizeof(TCrdConfig) == 24 && offsetof(TCrdConfig, pAxAry) == 8 &&
+                  offsetof(TCrdConfig, port) == 16,
               "TCrdConfig");
-static_assert(sizeof(TCrdPara) == 40 && offsetof(TCrdPara, offset) == 8 && offsetof(TCrdPara, synAccMax) == 24 &&
-                  offsetof(TCrdPara, synVelMax) == 32,
+static_assert(sizeof(TCrdPara) == 40 && offsetof(TCrdPara, offset) == 8 &&
+                  offsetof(TCrdPara, synAccMax) == 24 && offsetof(TCrdPara, synVelMax) == 32,
               "TCrdPara");
 static_assert(sizeof(TArcSecSetting) == 56 && offsetof(TArcSecSetting, arcDiff) == 8, "TArcSecSetting");
-static_assert(sizeof(TCrdExtPara) == 40 && offsetof(TCrdExtPara, T) == 8 && offsetof(TCrdExtPara, abDec) == 24 &&
-                  offsetof(TCrdExtPara, lookAheadSwitch) == 32 && offsetof(TCrdExtPara, event) == 34,
+static_assert(sizeof(TCrdExtPara) == 40 && offsetof(TCrdExtPara, T) == 8 &&
+                  offsetof(TCrdExtPara, abDec) == 24 && offsetof(TCrdExtPara, lookAheadSwitch) == 32 &&
+                  offsetof(TCrdExtPara, event) == 34,
               "TCrdExtPara");
 static_assert(sizeof(TCrdLookaheadPara) == 160 && offsetof(TCrdLookaheadPara, accMax) == 8 &&
                   offsetof(TCrdLookaheadPara, crossProp) == 40 && offsetof(TCrdLookaheadPara, dvMax) == 56 &&
-                  offsetof(TCrdLookaheadPara, preEn) == 144 && offsetof(TCrdLookaheadPara, preAngMin) == 148 &&
-                  offsetof(TCrdLookaheadPara, preTol) == 156,
+                  offsetof(TCrdLookaheadPara, preEn) == 144 &&
+                  offsetof(TCrdLookaheadPara, preAngMin) == 148 && offsetof(TCrdLookaheadPara, preTol) == 156,
               "TCrdLookaheadPara");
 
 namespace {
@@ -97,8 +99,8 @@ VYL_API int16_t VYL_CrdConfig(uint16_t crd, TCrdConfig* config) {
     const TCrdConfig& c = *config;
     VYL_LOG("VYL_CrdConfig(0x%X,axCnts=%d,pAxAry[0]=%d,pAxAry[1]=%d,pAxAry[2]=%d,pAxAry[3]=%d,port[0]=%d,"
             "port[1]=%d,port[2]=%d,port[3]=%d)=%d\r\n",
-            crd, c.axCnts, c.pAxAry[0], c.pAxAry[1], c.pAxAry[2], c.pAxAry[3], c.port[0], c.port[1], c.port[2],
-            c.port[3], r);
+            crd, c.axCnts, c.pAxAry[0], c.pAxAry[1], c.pAxAry[2], c.pAxAry[3], c.port[0], c.port[1],
+            c.port[2], c.port[3], r);
     return r;
 }
 
@@ -210,7 +212,8 @@ VYL_API int16_t VYL_CrdGetLookaheadPara(uint16_t crd, TCrdLookaheadPara* para, i
     return 0;
 }
 
-// ---- planner settings ---------------------------------------------------------------------------------------
+// ---- planner settings
+// ---------------------------------------------------------------------------------------
 
 VYL_API int16_t VYL_CrdSetArcSecPara(uint16_t crd, TArcSecSetting* setting) {
     if (!setting)
@@ -281,7 +284,8 @@ VYL_API int16_t VYL_CrdEndMtn(uint16_t crd) {
     return r;
 }
 
-// ---- execution-time mode ------------------------------------------------------------------------------------
+// ---- execution-time mode
+// ------------------------------------------------------------------------------------
 
 VYL_API int16_t VYL_CrdStartExeTimeCalc(void) {
     ExeTimeStart();

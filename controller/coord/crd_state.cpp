@@ -22,8 +22,12 @@ namespace {
 constexpr double kQ16 = 65536.0;
 constexpr double kAxisVelFallback = 4500.0; // pulses/ms, when an axis's limit cannot be read
 
-int CrdIndex(uint16_t handle) { return (handle & 0xF) - 1; }
-bool ValidIndex(int idx) { return idx >= 0 && idx < kCrdsPerGroup; }
+int CrdIndex(uint16_t handle) {
+    return (handle & 0xF) - 1;
+}
+bool ValidIndex(int idx) {
+    return idx >= 0 && idx < kCrdsPerGroup;
+}
 
 // Zeroes a record and drops its window; the look-ahead acceleration keeps its default.
 void ZeroRecord(CrdHost& c) {
@@ -153,40 +157,51 @@ void SyncPlanner(uint16_t handle) {
 
 // ---- set-up ----------------------------------------------------------------------------------------------
 
+namespace {
+
+// Reads what the set-up plans from and refuses what the planner cannot use.
+int16_t ReadUsableState(uint16_t handle, TCrdConfig* cfg, TCrdPara* para, int32_t pos[kDeviceAxes]) {
+    int16_t r = ReadCrdState(handle, cfg, para, pos);
+    if (r == 0)
+        r = CheckAxes(*cfg);
+    if (r == 0 && !(para->synVelMax > 0))
+        r = kErrSynVelMax;
+    if (r == 0 && !(para->synAccMax > 0))
+        r = kErrSynAccMax;
+    return r;
+}
+
+void ReadProfilePeriodOnce(uint16_t device) {
+    HostState& h = Host();
+    uint16_t period = 0;
+    if (!h.virtualDev && GetProtocolLevel() == 204 && ReadProfilePeriod(device, &period) == 0)
+        h.periodUs = period == 0 ? kDefaultPeriodUs : period;
+}
+
+} // namespace
+
 int16_t CrdLookAheadSetup(uint16_t handle, double T, double abDec, uint16_t event, int32_t depthRequest) {
     const int idx = CrdIndex(handle), device = handle >> 8;
     if (!ValidIndex(idx) || device >= kDeviceGroups)
         return kErrHostIndex;
-    HostState& h = Host();
-    CrdHost& c = h.crd[0][idx];
+    CrdHost& c = Host().crd[0][idx];
     ZeroRecord(c);
     for (int i = 0; i < kDeviceAxes && device != 0; ++i)
         c.f.axisHandle[i] = uint16_t(device << 8 | (i + 1));
-    if (depthRequest <= 0) {
+    if (depthRequest <= 0) { // host look-ahead off
         c.f = CrdHostRecord{};
         c.f.crdHandle = handle;
         SyncPlanner(handle);
         return 0;
     }
-    const int16_t depth = int16_t(std::min<int32_t>(std::max<int32_t>(depthRequest, kMinDepth), INT16_MAX));
     TCrdConfig cfg;
     TCrdPara para;
     int32_t pos[kDeviceAxes];
-    int16_t r = ReadCrdState(handle, &cfg, &para, pos);
-    if (r == 0)
-        r = CheckAxes(cfg);
-    if (r == 0 && !(para.synVelMax > 0))
-        r = kErrSynVelMax;
-    if (r == 0 && !(para.synAccMax > 0))
-        r = kErrSynAccMax;
+    const int16_t r = ReadUsableState(handle, &cfg, &para, pos);
     if (r != 0)
         return r;
-    uint16_t period = 0;
-    if (!h.virtualDev && GetProtocolLevel() == 204 && ReadProfilePeriod(uint16_t(device), &period) == 0)
-        h.periodUs = period == 0 ? kDefaultPeriodUs : period;
-
-    CrdHostConfig& k = h.cfg[0][idx];
-    StoreHostConfig(k, cfg, para, abDec);
+    ReadProfilePeriodOnce(uint16_t(device));
+    StoreHostConfig(Host().cfg[0][idx], cfg, para, abDec);
     CrdHostRecord& f = c.f;
     f.axisCount = uint16_t(cfg.axCnts & 0xFF);
     for (int i = 0; i < f.axisCount; ++i)
@@ -195,13 +210,14 @@ int16_t CrdLookAheadSetup(uint16_t handle, double T, double abDec, uint16_t even
     f.evt = float(event);
     f.accMax = float(para.synAccMax);
     f.velMax = float(para.synVelMax);
+    const int16_t depth = int16_t(std::min<int32_t>(std::max<int32_t>(depthRequest, kMinDepth), INT16_MAX));
     if (!c.planner.Open(depth)) {
         const CrdHostRecord keep = f;
         ZeroRecord(c);
         std::copy(keep.axisHandle, keep.axisHandle + kDeviceAxes, c.f.axisHandle);
         return kErrHostIndex;
     }
-    k.configured = 1;
+    Host().cfg[0][idx].configured = 1;
     StartWindow(c, handle, depth, T, event);
     c.planner.SetSentPos(f.lastTarget);
     c.planner.SetAxisPositions(pos);
@@ -240,9 +256,13 @@ bool CrdLookAheadActive(int crdIndex) {
     return ValidIndex(crdIndex) && Host().crd[0][crdIndex].f.depth >= kMinDepth;
 }
 
-int16_t CrdLookAheadDepth(int crdIndex) { return ValidIndex(crdIndex) ? Host().crd[0][crdIndex].f.depth : 0; }
+int16_t CrdLookAheadDepth(int crdIndex) {
+    return ValidIndex(crdIndex) ? Host().crd[0][crdIndex].f.depth : 0;
+}
 
-int CrdQueueFreeBytes(int) { return kQueueFreeBytes; }
+int CrdQueueFreeBytes(int) {
+    return kQueueFreeBytes;
+}
 
 // ---- planner entry points --------------------------------------------------------------------------------
 
@@ -275,7 +295,8 @@ int16_t CrdPlannerClear(uint16_t crdHandle) {
     return 0;
 }
 
-// ---- the sink ----------------------------------------------------------------------------------------------
+// ---- the sink
+// ----------------------------------------------------------------------------------------------
 
 int16_t CrdHost::SendBatch(const SegRecord* records, int count) {
     HostState& h = Host();
@@ -306,9 +327,15 @@ void CrdStoreConfig(uint16_t handle, const TCrdConfig& config) {
         c->f.resync = 1;
 }
 
-void CrdStorePara(const TCrdPara& para) { Host().lastPara = para; }
-void CrdStoreExtPara(const TCrdExtPara& para) { Host().lastExt = para; }
-bool VirtualDevActive() { return Host().virtualDev; }
+void CrdStorePara(const TCrdPara& para) {
+    Host().lastPara = para;
+}
+void CrdStoreExtPara(const TCrdExtPara& para) {
+    Host().lastExt = para;
+}
+bool VirtualDevActive() {
+    return Host().virtualDev;
+}
 
 void ExeTimeStart() {
     HostState& h = Host();
@@ -325,7 +352,8 @@ double ExeTimeStop() {
     return h.crd[0][0].f.exeTime;
 }
 
-// ---- lifetime ----------------------------------------------------------------------------------------------
+// ---- lifetime
+// ----------------------------------------------------------------------------------------------
 
 void HostQueuesFree() {
     for (auto& group : Host().crd)

@@ -3,9 +3,9 @@
 // execution-time flags; the look-ahead set-up, the resync of host positions with the controller, and
 // the queries and hand-over the segment builders use.
 #pragma once
-#include "vyl_ziv20.h"
 #include "planner.h"
 #include "segment.h"
+#include "vyl_ziv20.h"
 
 #include <atomic>
 #include <cstdint>
@@ -14,50 +14,50 @@ namespace vyl::crd {
 
 constexpr int kDeviceGroups = 4;
 constexpr int kCrdsPerGroup = 2;
-constexpr int kDeviceAxes = 12;          // axis handles opened at set-up
-constexpr int kQueueFreeBytes = 1024;    // the builders' free-space test always passes
+constexpr int kDeviceAxes = 12;       // axis handles opened at set-up
+constexpr int kQueueFreeBytes = 1024; // the builders' free-space test always passes
 constexpr uint16_t kDefaultPeriodUs = 1000;
-constexpr int16_t kErrHostIndex = 40;    // crd index not 0..1, device group 4 or more, or no memory
-constexpr int16_t kErrAxisCount = 1101;  // crd configuration: axis count not 1..4
-constexpr int16_t kErrAxisIndex = 1102;  // crd configuration: axis index outside the host's 12 axes
-constexpr int16_t kErrSynAccMax = 1109;  // crd parameters: synAccMax not above 0
-constexpr int16_t kErrSynVelMax = 1110;  // crd parameters: synVelMax not above 0
+constexpr int16_t kErrHostIndex = 40;   // crd index not 0..1, device group 4 or more, or no memory
+constexpr int16_t kErrAxisCount = 1101; // crd configuration: axis count not 1..4
+constexpr int16_t kErrAxisIndex = 1102; // crd configuration: axis index outside the host's 12 axes
+constexpr int16_t kErrSynAccMax = 1109; // crd parameters: synAccMax not above 0
+constexpr int16_t kErrSynVelMax = 1110; // crd parameters: synVelMax not above 0
 
 // What the host keeps of a crd's configuration for the planner and the builders.
 struct CrdHostConfig {
-    uint8_t configured;       // 1 after the look-ahead set-up
-    uint8_t axisCount;        // crd axes, 1..4
-    uint8_t axisIndex[4];     // device axis of crd axes 1..4
-    uint8_t port[4];          // output port of crd axes 1..4
+    uint8_t configured;   // 1 after the look-ahead set-up
+    uint8_t axisCount;    // crd axes, 1..4
+    uint8_t axisIndex[4]; // device axis of crd axes 1..4
+    uint8_t port[4];      // output port of crd axes 1..4
     uint8_t orgFlag;
-    int32_t synVelMaxQ16;     // synVelMax x 65536, truncated
-    int32_t synAccMaxQ16[2];  // synAccMax x 65536, truncated, stored twice
-    int32_t abDecQ16;         // abDec x 65536, truncated
-    TArcSecSetting arcSec;    // arcDiff is the arc tolerance of the planner, pulses
+    int32_t synVelMaxQ16;    // synVelMax x 65536, truncated
+    int32_t synAccMaxQ16[2]; // synAccMax x 65536, truncated, stored twice
+    int32_t abDecQ16;        // abDec x 65536, truncated
+    TArcSecSetting arcSec;   // arcDiff is the arc tolerance of the planner, pulses
 };
 
 // The host's record of one crd. Units: pulses, pulses/ms, pulses/ms², ms.
 struct CrdHostRecord {
-    int16_t depth;            // look-ahead depth in segments; 0 = host look-ahead off
-    uint32_t outCount;        // cleared by the set-up and the clear
-    uint8_t shortLine;        // corners after curves obey the curve's centripetal limit
-    int32_t lastTarget[4];    // last commanded position of crd axes 1..4 (the builders' base)
-    uint32_t segCount;        // segments submitted since the last set-up or clear
-    float velMax;             // synVelMax, pulses/ms
-    float accMax;             // synAccMax, pulses/ms²
-    float evt;                // event time of TCrdExtPara, ms
-    int32_t abDecInt;         // abDec truncated
-    uint16_t crdHandle;       // the handle given to the set-up
-    uint8_t ready;            // 1 = the planner is set up
-    uint8_t resync;           // 1 = reload positions before the next segment
-    uint16_t axisCount;       // axCnts of the crd configuration
+    int16_t depth;                    // look-ahead depth in segments; 0 = host look-ahead off
+    uint32_t outCount;                // cleared by the set-up and the clear
+    uint8_t shortLine;                // corners after curves obey the curve's centripetal limit
+    int32_t lastTarget[4];            // last commanded position of crd axes 1..4 (the builders' base)
+    uint32_t segCount;                // segments submitted since the last set-up or clear
+    float velMax;                     // synVelMax, pulses/ms
+    float accMax;                     // synAccMax, pulses/ms²
+    float evt;                        // event time of TCrdExtPara, ms
+    int32_t abDecInt;                 // abDec truncated
+    uint16_t crdHandle;               // the handle given to the set-up
+    uint8_t ready;                    // 1 = the planner is set up
+    uint8_t resync;                   // 1 = reload positions before the next segment
+    uint16_t axisCount;               // axCnts of the crd configuration
     uint16_t axisHandle[kDeviceAxes]; // axis handles of device axes 0..11
-    double turnVel4;          // fourth-axis turn velocity, pulses/ms
-    TCrdLookaheadPara la;     // host copy of the look-ahead parameters; pre-processing fields not kept
-    int16_t timeFloorEn;      // 1 = accompanying axis moves slow the next motion segment
-    double periodMs;          // the controller's profile period, ms
-    double exeTime;           // accumulated execution time, ms (execution-time mode)
-    float exeVel;             // end velocity of the last timed record, pulses/ms
+    double turnVel4;                  // fourth-axis turn velocity, pulses/ms
+    TCrdLookaheadPara la; // host copy of the look-ahead parameters; pre-processing fields not kept
+    int16_t timeFloorEn;  // 1 = accompanying axis moves slow the next motion segment
+    double periodMs;      // the controller's profile period, ms
+    double exeTime;       // accumulated execution time, ms (execution-time mode)
+    float exeVel;         // end velocity of the last timed record, pulses/ms
 };
 
 // One crd of the host: its record, its planner and the sink through which planned records leave.
@@ -102,15 +102,17 @@ bool CrdLookAheadActive(int crdIndex);
 int16_t CrdLookAheadDepth(int crdIndex);
 int CrdQueueFreeBytes(int crdIndex);
 
-// ---- planner entry points ------------------------------------------------------------------------------------
-// Hands a built segment to the planner of crd (handle & 15). 0 = accepted.
+// ---- planner entry points
+// ------------------------------------------------------------------------------------ Hands a built segment
+// to the planner of crd (handle & 15). 0 = accepted.
 int16_t CrdSegPush(uint16_t crdHandle, const SegRecord& rec);
 // Drains the window and the output buffer (VYL_CrdEndMtn). 0 = drained.
 int16_t CrdPlannerFlush(uint16_t crdHandle);
 // Drops the window and the output buffer unsent (VYL_CrdBufClr); 40 for a crd index out of range.
 int16_t CrdPlannerClear(uint16_t crdHandle);
 
-// ---- library-wide copies and flags ------------------------------------------------------------------------------
+// ---- library-wide copies and flags
+// ------------------------------------------------------------------------------
 void CrdStoreConfig(uint16_t handle, const TCrdConfig& config);
 void CrdStorePara(const TCrdPara& para);
 void CrdStoreExtPara(const TCrdExtPara& para);
@@ -118,8 +120,9 @@ bool VirtualDevActive();
 void ExeTimeStart();
 double ExeTimeStop(); // accumulated time of crd 1, ms
 
-// ---- lifetime -------------------------------------------------------------------------------------------------
-void HostStateReset();   // VYL_DevReset: queues freed, defaults loaded
-void HostQueuesFree();   // library unload
+// ---- lifetime
+// -------------------------------------------------------------------------------------------------
+void HostStateReset(); // VYL_DevReset: queues freed, defaults loaded
+void HostQueuesFree(); // library unload
 
 } // namespace vyl::crd

@@ -38,15 +38,18 @@ constexpr double kEndMax = 1073741823.0;
 constexpr double kCosLimit = 0.9999999999999;
 
 struct Plane {
-    int a, b, o;                    // first, second and outside axis
+    int a, b, o;                     // first, second and outside axis
     int16_t movedEmpty, movedQueued; // refusal codes of the plane check
 };
 
 Plane PlaneOf(uint16_t kind) {
     switch (kind) {
-    case kSegArcYZ: return {1, 2, 0, 802, kErrYZPlaneMoved};
-    case kSegArcZX: return {2, 0, 1, 803, kErrZXPlaneMoved};
-    default: return {0, 1, 2, 1211, kErrXYPlaneMoved};
+    case kSegArcYZ:
+        return {1, 2, 0, 802, kErrYZPlaneMoved};
+    case kSegArcZX:
+        return {2, 0, 1, 803, kErrZXPlaneMoved};
+    default:
+        return {0, 1, 2, 1211, kErrXYPlaneMoved};
     }
 }
 
@@ -56,10 +59,14 @@ ArcForm FormOf(uint8_t shape) {
     switch (shape) {
     case kShapeArcRadiusXY:
     case kShapeArcRadiusYZ:
-    case kShapeArcRadiusZX: return ArcForm::Radius;
-    case kShapeArcMidXY: return ArcForm::Middle;
-    case kShapeEllipse: return ArcForm::Ellipse;
-    default: return ArcForm::Centre;
+    case kShapeArcRadiusZX:
+        return ArcForm::Radius;
+    case kShapeArcMidXY:
+        return ArcForm::Middle;
+    case kShapeEllipse:
+        return ArcForm::Ellipse;
+    default:
+        return ArcForm::Centre;
     }
 }
 
@@ -67,9 +74,15 @@ struct P2 {
     double x, y;
 };
 
-double Dist(P2 p, P2 q) { return std::hypot(q.x - p.x, q.y - p.y); }
-double Angle(P2 p, P2 c) { return std::atan2(p.y - c.y, p.x - c.x); }
-double Cross(P2 u, P2 v) { return u.x * v.y - u.y * v.x; }
+double Dist(P2 p, P2 q) {
+    return std::hypot(q.x - p.x, q.y - p.y);
+}
+double Angle(P2 p, P2 c) {
+    return std::atan2(p.y - c.y, p.x - c.x);
+}
+double Cross(P2 u, P2 v) {
+    return u.x * v.y - u.y * v.x;
+}
 
 // Angle from a0 to a1 wrapped into (-π, π].
 double WrappedDelta(double a0, double a1) {
@@ -146,7 +159,9 @@ void PlaceCircle(const Circle2& c, const Plane& p, const double start[3], CurveG
     g->curvatureRadius = c.radius;
 }
 
-bool InRange(double v) { return v >= kEndMin && v <= kEndMax; }
+bool InRange(double v) {
+    return v >= kEndMin && v <= kEndMax;
+}
 
 int16_t EllipseCurve(P2 s, P2 c, double ratio, bool ccw, Circle2* circle, double* length, double* bend) {
     const double a = Dist(s, c);
@@ -175,11 +190,15 @@ int16_t PlanarArc(const SegRecord& s, const double st[3], const double en[3], bo
     int16_t r = 0;
     double ellipseLength = 0, bend = 0;
     switch (FormOf(s.shape)) {
-    case ArcForm::Radius: r = RadiusForm(s2, e2, s.u.arc.radius, ccw, arcDiff, &c); break;
+    case ArcForm::Radius:
+        r = RadiusForm(s2, e2, s.u.arc.radius, ccw, arcDiff, &c);
+        break;
     case ArcForm::Centre:
         r = CentreForm(s2, e2, {s.u.arc.point[p.a], s.u.arc.point[p.b]}, ccw, arcDiff, kErrCentreOnStart, &c);
         break;
-    case ArcForm::Middle: r = MiddleForm(s2, {s.u.arc.point[p.a], s.u.arc.point[p.b]}, e2, &c); break;
+    case ArcForm::Middle:
+        r = MiddleForm(s2, {s.u.arc.point[p.a], s.u.arc.point[p.b]}, e2, &c);
+        break;
     case ArcForm::Ellipse:
         r = EllipseCurve(s2, {s.u.ellipse.centre[0], s.u.ellipse.centre[1]}, s.u.ellipse.ratio,
                          s.u.ellipse.dir != 0, &c, &ellipseLength, &bend);
@@ -229,7 +248,9 @@ void Sub(const double a[3], const double b[3], double out[3]) {
     for (int i = 0; i < 3; ++i)
         out[i] = a[i] - b[i];
 }
-double Dot(const double a[3], const double b[3]) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
+double Dot(const double a[3], const double b[3]) {
+    return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
+}
 void Cross3(const double a[3], const double b[3], double out[3]) {
     out[0] = a[1] * b[2] - a[2] * b[1];
     out[1] = a[2] * b[0] - a[0] * b[2];
@@ -309,9 +330,12 @@ int16_t MeasureCurve(const SegRecord& s, const int32_t start[4], bool windowEmpt
     const int32_t* e = s.u.motion.m.endPos;
     const double en[3] = {double(e[0]), double(e[1]), double(e[2])};
     switch (s.kind) {
-    case kSegHelix: return Helix(s, st, en, arcDiff, g, length);
-    case kSegArc3D: return Arc3D(s, st, en, g, length);
-    default: return PlanarArc(s, st, en, windowEmpty, arcDiff, g, length);
+    case kSegHelix:
+        return Helix(s, st, en, arcDiff, g, length);
+    case kSegArc3D:
+        return Arc3D(s, st, en, g, length);
+    default:
+        return PlanarArc(s, st, en, windowEmpty, arcDiff, g, length);
     }
 }
 

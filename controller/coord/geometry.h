@@ -22,12 +22,12 @@ enum GeomError : int16_t {
     kErrArcEndRange = 1212,      // end point outside -2^30 .. 2^30 - 1
     kErrRadiusFullCircle = 1213, // radius form cannot describe a full circle
     kErrCentreOnStart = 1214,
-    kErrPointsCoincide = 1215,   // middle-point form: two of the three points coincide
+    kErrPointsCoincide = 1215, // middle-point form: two of the three points coincide
     kErrPointsCollinear = 1216,
     kErrHelixEndRange = 1218,
     kErrHelixCentre = 1220,
-    kErrHelixEnds = 1221,        // whole turns that do not end where they began
-    kErrHelixLength = 1222,      // fraction of a turn that does not match the arc to the end point
+    kErrHelixEnds = 1221,   // whole turns that do not end where they began
+    kErrHelixLength = 1222, // fraction of a turn that does not match the arc to the end point
 };
 
 // A curve as the planner needs it. The path turns counter-clockwise about `normal`.

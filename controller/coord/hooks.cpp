@@ -13,13 +13,17 @@ int16_t VirtualDevEnable() {
     return 0;
 }
 
-bool VirtualDevIsOpen() { return crd::Host().virtualDev; }
+bool VirtualDevIsOpen() {
+    return crd::Host().virtualDev;
+}
 
 int16_t CrdHostReset() {
     crd::HostStateReset();
     return 0;
 }
 
-void CrdQueueFreeOnUnload() { crd::HostQueuesFree(); }
+void CrdQueueFreeOnUnload() {
+    crd::HostQueuesFree();
+}
 
 } // namespace vyl

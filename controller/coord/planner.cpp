@@ -22,13 +22,15 @@
 //      flow is 2 keeps the caller's end velocity.
 //
 // Handing out the head (window full, or draining):
-//   - One backward pass over the window works in v² (no square roots): the last motion segment ends at
-//     rest, so does every segment followed by a stopping kind before the next motion, and every other
-//     end velocity is capped by what the following segment can slow down from:
-//     w(i) = min(velEnd(i)², w(j) + 2·acc(j)·length(j)) with j the next motion segment.
-//     The head then also obeys what it can reach from startVel: min(w, startVel² + 2·acc·length).
-//     This is the greatest profile that keeps |vE² - vS²| <= 2·a·L on every segment; only the head's
-//     value is used, the rest is recomputed at the next hand-out.
+//   - End velocity, in v² (no square roots): the last motion segment of the window ends at rest, so
+//     does every segment followed by a stopping kind before the next motion, and every other segment j
+//     may end no faster than its corner limit velEnd(j). The head may end at w with
+//     w = min over j of (limit(j)² + sum of 2·acc·length of the motion segments after the head up to j),
+//     which is what a backward pass w(i) = min(limit(i)², w(next) + 2·acc(next)·length(next)) gives,
+//     and no faster than it can reach from startVel: min(w, startVel² + 2·acc·length). Together these
+//     are the greatest profile that keeps |vE² - vS²| <= 2·a·L on every segment; only the head's value
+//     is kept, the rest is worked out again at the next hand-out. The scan runs forward from the head
+//     and stops as soon as the sum alone reaches the least value found.
 //   - Event limit: the head's vel is lowered so that it cruises for at least evt ms.
 //   - The head goes to the output (planner_output.cpp), startVel and sentPos advance, the window shifts.
 //
@@ -36,8 +38,9 @@
 // vel nor the next motion segment's vel; the last segment of a drained stream ends at rest; velocities
 // are only ever lowered.
 //
-// Cost: a push is O(1) apart from the hand-out's backward pass, which is O(window depth) additions and
-// comparisons; nothing is allocated after Open. The window is a ring of sequence numbers.
+// Cost: a push is O(1) apart from the hand-out's scan, which visits the segments the path needs to
+// stop from the head's speed (the whole window at worst: short segments, slow acceleration): additions
+// and comparisons only. Nothing is allocated after Open. The window is a ring of sequence numbers.
 //
 // Known limits: the curve-limit radius of a helix is its XY radius (the true bend is wider); corners are
 // measured on X, Y, Z only; a segment of flow 2 keeps its velEnd as a limit but is still brought to rest
@@ -109,7 +112,9 @@ void CrdPlanner::Clear() {
     m_cross.pending = false;
 }
 
-void CrdPlanner::SetSentPos(const int32_t pos[4]) { memcpy(m_sentPos, pos, sizeof m_sentPos); }
+void CrdPlanner::SetSentPos(const int32_t pos[4]) {
+    memcpy(m_sentPos, pos, sizeof m_sentPos);
+}
 
 void CrdPlanner::SetAxisPositions(const int32_t pos[kTrackedAxes]) {
     memcpy(m_axisPos, pos, sizeof m_axisPos);
@@ -298,8 +303,8 @@ double CrdPlanner::CornerLimit(int kp, int kn, const double P0[3], const double 
     const double L2 = std::sqrt(out[0] * out[0] + out[1] * out[1] + out[2] * out[2]);
     if (!(L1 * L2 > 1e-5))
         return m_rec[kn].u.motion.m.vel;
-    const double c = std::clamp((in[0] * out[0] + in[1] * out[1] + in[2] * out[2]) / (L1 * L2), -kCosLimit,
-                                kCosLimit);
+    const double c =
+        std::clamp((in[0] * out[0] + in[1] * out[1] + in[2] * out[2]) / (L1 * L2), -kCosLimit, kCosLimit);
     const double angle = std::max(std::acos(c) * kRadToDeg, 1e-7);
     if (angle > m_p.stopAng) {
         *stop = true;
@@ -355,25 +360,8 @@ int16_t CrdPlanner::HandOutHead() {
     return f == 0 ? kDrained : f;
 }
 
-// Backward pass in v² from the window's tail to its head; see the account at the top.
 double CrdPlanner::HeadEndVelocity2() const {
-    double w = 0, cap = 0;
-    bool seenMotion = false, stopAhead = false;
-    int i = Slot(m_head + uint64_t(m_queued) - 1);
-    for (int n = m_queued; n > 0; --n, i = (i == 0 ? m_depth - 1 : i - 1)) {
-        const SlotPlan& p = m_plan[i];
-        if (!p.motion) {
-            stopAhead = stopAhead || p.stop;
-            continue;
-        }
-        const double limit = (!seenMotion || stopAhead || p.flow == 0) ? 0.0 : double(p.velEnd) * p.velEnd;
-        w = seenMotion ? std::min(limit, cap) : limit;
-        cap = w + p.twoAL;
-        seenMotion = true;
-        stopAhead = false;
-    }
-    const double reach = double(m_startVel) * m_startVel + m_plan[Slot(m_head)].twoAL;
-    return std::min(w, reach);
+    return HeadEndVelocitySquared(m_plan.get(), m_depth, Slot(m_head), m_queued, m_startVel);
 }
 
 void CrdPlanner::EventLimit(int k) {
@@ -406,6 +394,41 @@ int16_t CrdPlanner::Flush() {
 }
 
 // ---- pure formulas ---------------------------------------------------------------------------------------
+
+// The least of limit(j)² + the 2·acc·length of the motion segments after the head up to j, over every
+// motion segment j of the window (see the account at the top), and what the head can reach from
+// startVel. Scans forward from the head and stops once the sum alone reaches the least value found:
+// later terms can only be larger.
+double HeadEndVelocitySquared(const SlotPlan* ring, int depth, int head, int count, float startVel) {
+    const SlotPlan& h = ring[head];
+    double best = std::numeric_limits<double>::infinity();
+    double sum = 0;                                                   // what the path regains up to j
+    double pending = h.flow == 0 ? 0.0 : double(h.velEnd) * h.velEnd; // limit of the last motion seen
+    double pendingSum = 0;
+    bool cut = false;
+    int i = head;
+    for (int n = 1; n < count; ++n) {
+        if (++i == depth)
+            i = 0;
+        const SlotPlan& p = ring[i];
+        if (!p.motion) {
+            if (p.stop)
+                pending = 0; // the segment before a stopping kind ends at rest
+            continue;
+        }
+        best = std::min(best, pendingSum + pending);
+        sum += p.twoAL;
+        if (sum >= best) {
+            cut = true;
+            break;
+        }
+        pendingSum = sum;
+        pending = p.flow == 0 ? 0.0 : double(p.velEnd) * p.velEnd;
+    }
+    if (!cut)
+        best = std::min(best, pendingSum); // the window's last motion segment ends at rest
+    return std::min(best, double(startVel) * startVel + h.twoAL);
+}
 
 double EventLimitedVel(double L, double a, double vS, double vE, double vm, double evt) {
     if (vS == vm || vE == vm || !(a > 0))

@@ -17,29 +17,29 @@ constexpr int16_t kDrained = -99; // step result: the window ran empty and the l
 
 // Planner refusals beside the geometry codes.
 enum PlannerError : int16_t {
-    kErrNotPlanning = 40,   // no window: the coordinate system is not set up for host look-ahead
-    kErrBadMotion = 1246,   // a motion record whose velocity or acceleration is not above 0
+    kErrNotPlanning = 40, // no window: the coordinate system is not set up for host look-ahead
+    kErrBadMotion = 1246, // a motion record whose velocity or acceleration is not above 0
 };
 
 // What the planner reads of its coordinate system's settings.
 struct PlannerParams {
-    float velMax = 0;          // path velocity limit (synVelMax), pulses/ms
-    float accMax = 0;          // path acceleration limit (synAccMax), pulses/ms²
-    float evt = 0;             // event time of the event limit, ms; 0 = off
-    double cornerT = 1.0;      // time constant of the corner rule, ms
-    double cornerAcc = 1000.0; // acceleration of the corner rule, pulses/ms²
-    double slowAng = 5.0;      // corners turning less keep full velocity, degrees
-    double stopAng = 160.0;    // corners turning more stop, degrees
+    float velMax = 0;                        // path velocity limit (synVelMax), pulses/ms
+    float accMax = 0;                        // path acceleration limit (synAccMax), pulses/ms²
+    float evt = 0;                           // event time of the event limit, ms; 0 = off
+    double cornerT = 1.0;                    // time constant of the corner rule, ms
+    double cornerAcc = 1000.0;               // acceleration of the corner rule, pulses/ms²
+    double slowAng = 5.0;                    // corners turning less keep full velocity, degrees
+    double stopAng = 160.0;                  // corners turning more stop, degrees
     double dvMax[3] = {500.0, 500.0, 500.0}; // largest velocity change of X, Y, Z at a corner, pulses/ms
-    bool centAccEn = false;    // curves use centAcc instead of their own acceleration
-    double centAcc = 1.0;      // centripetal acceleration, pulses/ms²
-    bool shortLine = false;    // corners after a curve also obey the curve's centripetal limit
-    double arcDiff = 10.0;     // arc tolerance, pulses
-    bool crossing = false;     // crossing gate on
-    double crossProp = 0.6;    // share of the distance covered in half a period that a segment must exceed
-    double periodMs = 1.0;     // controller's profile period, ms
-    int axisCount = 0;         // crd axes 1..4 (the crossing gate measures over them)
-    bool timeFloorEn = true;   // accompanying axis moves slow the next motion segment
+    bool centAccEn = false;                  // curves use centAcc instead of their own acceleration
+    double centAcc = 1.0;                    // centripetal acceleration, pulses/ms²
+    bool shortLine = false;                  // corners after a curve also obey the curve's centripetal limit
+    double arcDiff = 10.0;                   // arc tolerance, pulses
+    bool crossing = false;                   // crossing gate on
+    double crossProp = 0.6;  // share of the distance covered in half a period that a segment must exceed
+    double periodMs = 1.0;   // controller's profile period, ms
+    int axisCount = 0;       // crd axes 1..4 (the crossing gate measures over them)
+    bool timeFloorEn = true; // accompanying axis moves slow the next motion segment
 };
 
 // Receiver of planned records. Implemented by the host over the packed sender.
@@ -70,12 +70,13 @@ struct SlotShape {
     double length;       // path length, pulses
     uint64_t prevMotion; // sequence number of the motion segment before it; kNoSeq when none
     bool curved;
-    CurveGeom curve;     // curved kinds only
+    CurveGeom curve; // curved kinds only
 };
 
 class CrdPlanner {
 public:
-    // Allocates a window of `depth` records; false when memory is short. Any earlier window is dropped.
+    // Allocates a window of `depth` (2 or more) records; false when memory is short or the depth is too
+    // small. Any earlier window is dropped.
     bool Open(int depth);
     void Close();
     bool IsOpen() const { return m_depth > 0; }
@@ -116,9 +117,9 @@ private:
     };
     struct Crossing {
         bool pending = false;
-        SegRecord held{};       // the short line held back, grown by the lines it absorbs
-        float lastVel = 0;      // end velocity of the last line that left, pulses/ms
-        int32_t start[4] = {};  // where the held chain begins, pulses
+        SegRecord held{};      // the short line held back, grown by the lines it absorbs
+        float lastVel = 0;     // end velocity of the last line that left, pulses/ms
+        int32_t start[4] = {}; // where the held chain begins, pulses
     };
 
     int Slot(uint64_t seq) const { return int(seq % uint64_t(m_depth)); }
@@ -151,17 +152,21 @@ private:
     uint64_t m_lastMotion = 0;
     bool m_haveMotion = false;
 
-    float m_startVel = 0;          // end velocity of the last motion segment handed out, pulses/ms
-    int32_t m_sentPos[4] = {};     // end of the last segment handed out, pulses
-    int32_t m_plannedPos[4] = {};  // end of the last queued segment, pulses
-    int32_t m_axisPos[kTrackedAxes] = {}; // last commanded position of each device axis, pulses
+    float m_startVel = 0;                   // end velocity of the last motion segment handed out, pulses/ms
+    int32_t m_sentPos[4] = {};              // end of the last segment handed out, pulses
+    int32_t m_plannedPos[4] = {};           // end of the last queued segment, pulses
+    int32_t m_axisPos[kTrackedAxes] = {};   // last commanded position of each device axis, pulses
     double m_axisVelMax[kTrackedAxes] = {}; // pulses/ms; 0 = not yet read
-    double m_timeFloor = 0;        // shortest duration of the next motion segment, ms
+    double m_timeFloor = 0;                 // shortest duration of the next motion segment, ms
 
     SegRecord m_out[kOutBatch];
     int m_outCnt = 0;
     Crossing m_cross;
 };
+
+// The squared end velocity of the head of a window held in `ring` (depth slots, `count` queued from
+// `head`), given the end velocity of the segment handed out before it. The head must move the path.
+double HeadEndVelocitySquared(const SlotPlan* ring, int depth, int head, int count, float startVel);
 
 // Velocity of a head segment after the event limit: the segment keeps cruising for at least evt ms.
 // L pulses, a pulses/ms², velocities pulses/ms, evt ms.

@@ -37,11 +37,19 @@ int16_t CrdPlanner::Output(const SegRecord* s, const int32_t* end, bool final) {
     const Gate g = Decide(s, end);
     int adds = 0;
     switch (g.act) {
-    case GateAct::Pass: adds = s ? 1 : 0; break;
+    case GateAct::Pass:
+        adds = s ? 1 : 0;
+        break;
     case GateAct::Hold:
-    case GateAct::Absorb: adds = 0; break;
-    case GateAct::MergeOut: adds = 1; break;
-    case GateAct::ReleaseThenPass: adds = s ? 2 : 1; break;
+    case GateAct::Absorb:
+        adds = 0;
+        break;
+    case GateAct::MergeOut:
+        adds = 1;
+        break;
+    case GateAct::ReleaseThenPass:
+        adds = s ? 2 : 1;
+        break;
     }
     if (m_outCnt + adds > kOutBatch) {
         const int16_t r = SendOut();

@@ -95,7 +95,7 @@ struct SegMotionTail {
     float velEnd;      // +80  velocity at the segment's end, pulses/ms
     int32_t endPos[4]; // +84  end position of crd axes X, Y, Z, A, pulses
     uint8_t r100[4];
-    double length;     // +104 path length, pulses (written by the planner; 0 for non-motion kinds)
+    double length; // +104 path length, pulses (written by the planner; 0 for non-motion kinds)
 };
 
 // Kind 0 (straight line) and the common view of every motion kind.
@@ -107,67 +107,67 @@ struct SegMotion {
 
 // Kinds 1, 28, 29: planar arc by radius, centre or middle point.
 struct SegArc {
-    uint16_t dir;      // +16 non-zero: counter-clockwise in the plane's (first, second) coordinates
+    uint16_t dir; // +16 non-zero: counter-clockwise in the plane's (first, second) coordinates
     uint8_t r18[6];
-    double point[3];   // +24 centre (shapes 3, 9, 11) or middle point (shape 4) as X, Y, Z, pulses
+    double point[3]; // +24 centre (shapes 3, 9, 11) or middle point (shape 4) as X, Y, Z, pulses
     uint8_t r48[8];
-    double radius;     // +56 shapes 2, 8, 10: radius, pulses; negative takes the arc over 180 degrees
+    double radius; // +56 shapes 2, 8, 10: radius, pulses; negative takes the arc over 180 degrees
     uint8_t r64[8];
-    SegMotionTail m;   // +72
+    SegMotionTail m; // +72
     uint8_t r112[28];
 };
 
 // Kind 2: helix about a centre given relative to its start.
 struct SegHelix {
-    uint16_t dir;      // +16
+    uint16_t dir; // +16
     uint8_t r18[6];
-    double centre[2];  // +24 centre X, Y relative to the start, pulses
+    double centre[2]; // +24 centre X, Y relative to the start, pulses
     uint8_t r40[24];
-    double rounds;     // +64 turns
-    SegMotionTail m;   // +72
+    double rounds;   // +64 turns
+    SegMotionTail m; // +72
     uint8_t r112[28];
 };
 
 // Kind 20: three-dimensional arc through a middle point, or full circle.
 struct SegArc3D {
-    uint16_t circle;   // +16 0 = arc from the current point through `mid` to the target, 1 = full circle
+    uint16_t circle; // +16 0 = arc from the current point through `mid` to the target, 1 = full circle
     uint8_t r18[6];
-    double mid[3];     // +24 middle point X, Y, Z, pulses
-    double endX;       // +48 end X (the target, or the current position for a circle), pulses
+    double mid[3]; // +24 middle point X, Y, Z, pulses
+    double endX;   // +48 end X (the target, or the current position for a circle), pulses
     uint8_t r56[8];
-    int32_t endY;      // +64
-    int32_t endZ;      // +68
-    SegMotionTail m;   // +72
+    int32_t endY;    // +64
+    int32_t endZ;    // +68
+    SegMotionTail m; // +72
     uint8_t r112[28];
 };
 
 // Kind 37: closed ellipse about a centre.
 struct SegEllipse {
-    uint16_t dir;       // +16
+    uint16_t dir; // +16
     uint8_t r18[6];
-    double centre[2];   // +24 centre X, Y, pulses
-    double startAngle;  // +40 radians
-    double ratio;       // +48 minor / major axis, 0.05..1.0
+    double centre[2];  // +24 centre X, Y, pulses
+    double startAngle; // +40 radians
+    double ratio;      // +48 minor / major axis, 0.05..1.0
     uint8_t r56[16];
-    SegMotionTail m;    // +72
+    SegMotionTail m; // +72
     uint8_t r112[28];
 };
 
 // Kind 3: one digital output bit.
 struct SegDoBit {
-    uint8_t group;  // +16 1..10
+    uint8_t group; // +16 1..10
     uint8_t r17[3];
-    int32_t bit;    // +20 0..31
-    int32_t value;  // +24 0/1
+    int32_t bit;   // +20 0..31
+    int32_t value; // +24 0/1
     uint8_t r28[96];
 };
 
 // Kind 22: digital outputs by mask.
 struct SegDoMask {
-    uint8_t group;   // +16
+    uint8_t group; // +16
     uint8_t r17[3];
-    uint32_t mask;   // +20
-    uint32_t value;  // +24
+    uint32_t mask;  // +20
+    uint32_t value; // +24
     uint8_t r28[96];
 };
 
@@ -175,13 +175,13 @@ struct SegDoMask {
 struct SegOut {
     uint16_t channel; // +16
     uint8_t r18[6];
-    int64_t value;    // +24
+    int64_t value; // +24
     uint8_t r32[92];
 };
 
 // Kind 5: delay.
 struct SegDelay {
-    uint8_t arg;     // +16
+    uint8_t arg; // +16
     uint8_t r17[7];
     int64_t delayMs; // +24 ms
     uint8_t r32[92];
@@ -190,61 +190,61 @@ struct SegDelay {
 // Kinds 8, 9, 23: accompanying axis move; kind 23 also the double-head object switch; kind 40 uses the
 // axis at 23, the position at 28 and the velocity at 52.
 struct SegAxMove {
-    uint8_t relative;   // +16 1 = targets are moves
-    uint8_t axis[6];    // +17 device axes 0..7
-    uint8_t count;      // +23 entries used (1..6)
+    uint8_t relative; // +16 1 = targets are moves
+    uint8_t axis[6];  // +17 device axes 0..7
+    uint8_t count;    // +23 entries used (1..6)
     uint8_t r24;
-    uint8_t wait;       // +25 1 = the path waits for the axes
+    uint8_t wait; // +25 1 = the path waits for the axes
     uint8_t r26[2];
-    int32_t target[6];  // +28 pulses
-    float vel;          // +52 pulses/ms
-    float acc;          // +56 pulses/ms²
-    int32_t offset[2];  // +60 object switch: offsets
-    int32_t centre[2];  // +68 object switch: centre
-    float angle;        // +76 object switch: rotation, radians
+    int32_t target[6]; // +28 pulses
+    float vel;         // +52 pulses/ms
+    float acc;         // +56 pulses/ms²
+    int32_t offset[2]; // +60 object switch: offsets
+    int32_t centre[2]; // +68 object switch: centre
+    float angle;       // +76 object switch: rotation, radians
     uint8_t r80[60];
 };
 
 // Kinds 10, 58: point-to-point parameters of one axis.
 struct SegPtpPara {
-    uint8_t axis;     // +16
+    uint8_t axis; // +16
     uint8_t r17[3];
-    float vel;        // +20
-    float velS;       // +24
-    float velE;       // +28
-    float dec;        // +32
-    float acc;        // +36
-    uint16_t smooth;  // +40 0..200
+    float vel;       // +20
+    float velS;      // +24
+    float velE;      // +28
+    float dec;       // +32
+    float acc;       // +36
+    uint16_t smooth; // +40 0..200
     uint8_t r42[82];
 };
 
 // Kind 59: two-stage point-to-point set-up.
 struct SegPtpTwoStage {
-    uint8_t arg3;      // +16
-    uint8_t bytes[4];  // +17
-    uint8_t stop;      // +21 1 = the path comes to rest here
+    uint8_t arg3;     // +16
+    uint8_t bytes[4]; // +17
+    uint8_t stop;     // +21 1 = the path comes to rest here
     uint8_t r22[2];
-    int32_t arg4;      // +24
+    int32_t arg4; // +24
     uint8_t r28[4];
-    double values[4];  // +32
+    double values[4]; // +32
     uint8_t r64[76];
 };
 
 // Kind 11: wait for a digital input.
 struct SegWaitDi {
-    uint16_t index;   // +16
-    uint8_t level;    // +18
+    uint16_t index; // +16
+    uint8_t level;  // +18
     uint8_t r19;
-    int32_t waitMs;   // +20
+    int32_t waitMs; // +20
     uint8_t r24[100];
 };
 
 // Kind 48: general wait.
 struct SegWait {
-    uint16_t type;    // +16
-    uint16_t index;   // +18
-    int32_t value;    // +20
-    int32_t waitMs;   // +24
+    uint16_t type;  // +16
+    uint16_t index; // +18
+    int32_t value;  // +20
+    int32_t waitMs; // +24
     uint8_t r28[96];
 };
 
@@ -257,19 +257,19 @@ struct SegWaitEnc {
 
 // Kind 35: wait for an axis position.
 struct SegWaitPos {
-    uint16_t axis;   // +16
-    uint16_t arg4;   // +18
-    uint16_t arg6;   // +20
+    uint16_t axis; // +16
+    uint16_t arg4; // +18
+    uint16_t arg6; // +20
     uint8_t r22[2];
-    int32_t pos;     // +24 pulses
-    int32_t arg7;    // +28
+    int32_t pos;  // +24 pulses
+    int32_t arg7; // +28
     uint8_t r32[92];
 };
 
 // Kind 44: wait for a data value.
 struct SegWaitData {
     uint8_t r16[4];
-    uint32_t value;  // +20
+    uint32_t value; // +20
     uint8_t r24[100];
 };
 
@@ -296,8 +296,8 @@ struct SegShioPulse {
 struct SegShioMask {
     uint16_t channel; // +16
     uint8_t r18[2];
-    uint32_t mask;    // +20
-    double zero[2];   // +24
+    uint32_t mask;  // +20
+    double zero[2]; // +24
     uint8_t r40[100];
 };
 
@@ -305,22 +305,22 @@ struct SegShioMask {
 struct SegShioMinFrq {
     double frequency; // +16
     uint8_t r24[16];
-    uint8_t channel;  // +40
+    uint8_t channel; // +40
     uint8_t r41[99];
 };
 
 // Kind 46: high-speed IO configuration.
 struct SegShioConfig {
     uint8_t r16[8];
-    double gtime;     // +24
-    double dist;      // +32
-    uint8_t channel;  // +40
-    uint8_t arry;     // +41
-    uint8_t outm;     // +42
-    uint8_t rev2;     // +43
+    double gtime;    // +24
+    double dist;     // +32
+    uint8_t channel; // +40
+    uint8_t arry;    // +41
+    uint8_t outm;    // +42
+    uint8_t rev2;    // +43
     uint8_t r44[2];
-    uint16_t rev1;    // +46
-    uint16_t msk;     // +48
+    uint16_t rev1; // +46
+    uint16_t msk;  // +48
     uint8_t r50[90];
 };
 
@@ -329,14 +329,14 @@ struct SegChannelValue {
     uint16_t channel; // +16
     uint8_t sub;      // +18 kinds 21, 49
     uint8_t r19;
-    int32_t value;    // +20
-    double real;      // +24 kinds 16, 42, 54
+    int32_t value; // +20
+    double real;   // +24 kinds 16, 42, 54
     uint8_t r32[92];
 };
 
 // Kind 30: laser parameters.
 struct SegLaserParam {
-    uint16_t channel;  // +16
+    uint16_t channel; // +16
     uint8_t r18[2];
     int32_t values[5]; // +20
     uint8_t r40[100];
@@ -361,35 +361,35 @@ struct SegWordsValue {
 
 // Kind 34: DO bit pulse enable / disable.
 struct SegDoBitPulse {
-    uint16_t group;    // +16
-    uint16_t doIndex;  // +18
-    int32_t highMs;    // +20
-    int32_t lowMs;     // +24
-    int32_t outCount;  // +28
-    uint16_t flag;     // +32
-    uint16_t channel;  // +34 0..3
-    uint16_t enable;   // +36
+    uint16_t group;   // +16
+    uint16_t doIndex; // +18
+    int32_t highMs;   // +20
+    int32_t lowMs;    // +24
+    int32_t outCount; // +28
+    uint16_t flag;    // +32
+    uint16_t channel; // +34 0..3
+    uint16_t enable;  // +36
     uint8_t r38[86];
 };
 
 // Kind 38: scale limits.
 struct SegScaleLimit {
-    uint16_t arg3;     // +16
+    uint16_t arg3; // +16
     uint8_t r18[2];
-    int32_t a[3];      // +20
-    int32_t b[3];      // +32
-    int32_t c[3];      // +44
+    int32_t a[3]; // +20
+    int32_t b[3]; // +32
+    int32_t c[3]; // +44
     uint8_t r56[84];
 };
 
 // Kind 43: fly-follow line in XY (acceleration before velocity, unlike the motion kinds).
 struct SegFlyLine {
     uint8_t r16[8];
-    double x;         // +24 pulses
-    double y;         // +32 pulses
+    double x; // +24 pulses
+    double y; // +32 pulses
     uint8_t r40[32];
-    float acc;        // +72
-    float vel;        // +76
+    float acc; // +72
+    float vel; // +76
     uint8_t r80[60];
 };
 
@@ -398,12 +398,12 @@ struct SegFlyLine {
 // One segment record. Kinds 12, 13, 17, 50 and 51 carry the header alone.
 #pragma pack(push, 1)
 struct SegRecord {
-    uint16_t kind;        // +0 SegKind
-    uint16_t r2;          // +2 reserved, 0
-    uint32_t segNo;       // +4 the user's segment number
-    uint8_t shape;        // +8 SegShape
-    uint8_t flow;         // +9 1 = planned by the look-ahead, 2 = end velocity given by the caller
-    uint8_t r10[6];       // +10 reserved, 0
+    uint16_t kind;  // +0 SegKind
+    uint16_t r2;    // +2 reserved, 0
+    uint32_t segNo; // +4 the user's segment number
+    uint8_t shape;  // +8 SegShape
+    uint8_t flow;   // +9 1 = planned by the look-ahead, 2 = end velocity given by the caller
+    uint8_t r10[6]; // +10 reserved, 0
     union {
         uint8_t bytes[124];
         SegMotion motion;
@@ -435,8 +435,8 @@ struct SegRecord {
         SegDoBitPulse doBitPulse;
         SegScaleLimit scaleLimit;
         SegFlyLine flyLine;
-    } u;                  // +16
-    uint32_t stamp;       // +140 always 0
+    } u;            // +16
+    uint32_t stamp; // +140 always 0
 };
 #pragma pack(pop)
 
@@ -451,12 +451,16 @@ inline bool IsMotionKind(uint16_t kind) {
     case kSegArc3D:
     case kSegArcYZ:
     case kSegArcZX:
-    case kSegEllipse: return true;
-    default: return false;
+    case kSegEllipse:
+        return true;
+    default:
+        return false;
     }
 }
 
-inline bool IsCurveKind(uint16_t kind) { return IsMotionKind(kind) && kind != kSegLine; }
+inline bool IsCurveKind(uint16_t kind) {
+    return IsMotionKind(kind) && kind != kSegLine;
+}
 
 // The path must be at rest when it reaches one of these segments.
 inline bool IsStoppingKind(const SegRecord& s) {
@@ -469,11 +473,15 @@ inline bool IsStoppingKind(const SegRecord& s) {
     case kSegWaitData:
     case kSegAxFollow:
     case kSegStopMtn:
-    case kSegWait: return true;
+    case kSegWait:
+        return true;
     case kSegAxMoveWait:
-    case kSegAxMoveEx: return s.u.axMove.wait == 1;
-    case kSegPtpTwoStage: return s.u.twoStage.stop == 1;
-    default: return false;
+    case kSegAxMoveEx:
+        return s.u.axMove.wait == 1;
+    case kSegPtpTwoStage:
+        return s.u.twoStage.stop == 1;
+    default:
+        return false;
     }
 }
 

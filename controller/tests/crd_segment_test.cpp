@@ -73,9 +73,12 @@ const FieldCase kFields[] = {
     {"Arc3DEndY", Arc3D(1, {1, 0x0A0B, 0}, {0, 0, 0}, false, 1, 1), 64, {0x0B, 0x0A, 0x00, 0x00}},
     {"DelayValue", Delay(1, 1000), 24, {0xE8, 0x03, 0, 0, 0, 0, 0, 0}},
     {"DoBit", DoBit(1, 9, 1), 16, {0x01, 0, 0, 0, 0x09, 0, 0, 0, 0x01, 0, 0, 0}},
-    {"AxisMoveEntries", WithOffsets(), 16, {0x00, 0x02, 0x03, 0, 0, 0, 0, 0x02, 0x00, 0x01, 0, 0,
-                                            0x07, 0, 0, 0, 0xFE, 0xFF, 0xFF, 0xFF}},
-    {"AxisMoveVelocityAndOffset", WithOffsets(), 52, {0, 0, 0x80, 0x3F, 0, 0, 0, 0, 0, 0, 0, 0, 0x05, 0, 0, 0}},
+    {"AxisMoveEntries", WithOffsets(), 16, {0x00, 0x02, 0x03, 0, 0, 0, 0,    0x02, 0x00, 0x01,
+                                            0,    0,    0x07, 0, 0, 0, 0xFE, 0xFF, 0xFF, 0xFF}},
+    {"AxisMoveVelocityAndOffset",
+     WithOffsets(),
+     52,
+     {0, 0, 0x80, 0x3F, 0, 0, 0, 0, 0, 0, 0, 0, 0x05, 0, 0, 0}},
     {"ObjectSwitchAngle", WithOffsets(), 76, {0, 0, 0, 0xC0}},
     {"WaitPosition", WaitPos(), 16, {0x07, 0, 0, 0, 0x01, 0, 0, 0, 0xFD, 0xFF, 0xFF, 0xFF}},
     {"ShioConfigTail", ShioConfig(), 40, {0x02, 0, 0, 0, 0, 0, 0x02, 0x01, 0x03, 0x00}},
@@ -86,7 +89,8 @@ class SegmentFields : public ::testing::TestWithParam<FieldCase> {};
 TEST_P(SegmentFields, LandAtTheirOffsets) {
     const FieldCase& c = GetParam();
     const std::vector<uint8_t> all = BytesOf(c.seg);
-    EXPECT_EQ(std::vector<uint8_t>(all.begin() + c.offset, all.begin() + c.offset + long(c.bytes.size())), c.bytes);
+    EXPECT_EQ(std::vector<uint8_t>(all.begin() + c.offset, all.begin() + c.offset + long(c.bytes.size())),
+              c.bytes);
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, SegmentFields, ::testing::ValuesIn(kFields),
@@ -112,8 +116,8 @@ TEST(SegmentKinds, StoppingKindsAreTheFullList) {
 
 TEST(SegmentKinds, MotionKindsAreTheMeasuredOnes) {
     for (int kind = 0; kind < 64; ++kind) {
-        const bool motion = kind == 0 || kind == 1 || kind == 2 || kind == 20 || kind == 28 || kind == 29 ||
-                            kind == 37;
+        const bool motion =
+            kind == 0 || kind == 1 || kind == 2 || kind == 20 || kind == 28 || kind == 29 || kind == 37;
         EXPECT_EQ(IsMotionKind(uint16_t(kind)), motion) << kind;
     }
 }

@@ -17,7 +17,9 @@ std::vector<uint8_t> Cat(std::initializer_list<std::vector<uint8_t>> parts) {
     return out;
 }
 
-std::vector<uint8_t> Zeros(size_t n) { return std::vector<uint8_t>(n, 0); }
+std::vector<uint8_t> Zeros(size_t n) {
+    return std::vector<uint8_t>(n, 0);
+}
 
 // Command 85 for T = 1.0 with the given switch: [85][crd 1][startVel][T][smoothDec][abDec][switch][event][4].
 std::vector<uint8_t> ExtParaFrame(int sw) {
@@ -44,9 +46,9 @@ TEST_F(CrdSetupTest, ConfigAndParametersHaveTheDocumentedPayloads) {
     ASSERT_EQ(frames.size(), 2u);
     EXPECT_EQ(frames[0].payload, Cat({Bytes({0x51, 0x00, 0x01, 0x03, 0x00}), Zeros(6),
                                       Bytes({0, 0, 1, 0, 2, 0, 0xFF, 0xFF}), std::vector<uint8_t>(8, 0xFF)}));
-    EXPECT_EQ(frames[1].payload, Cat({Bytes({0x53, 0x00, 0x01, 0x01, 0x00}), Zeros(6), Bytes({0x0A, 0, 0, 0}),
-                                      Zeros(12), Bytes({0, 0, 0, 0, 0, 0, 0x59, 0x40}),
-                                      Bytes({0, 0, 0, 0, 0, 0x40, 0x8F, 0x40})}));
+    EXPECT_EQ(frames[1].payload,
+              Cat({Bytes({0x53, 0x00, 0x01, 0x01, 0x00}), Zeros(6), Bytes({0x0A, 0, 0, 0}), Zeros(12),
+                   Bytes({0, 0, 0, 0, 0, 0, 0x59, 0x40}), Bytes({0, 0, 0, 0, 0, 0x40, 0x8F, 0x40})}));
 }
 
 TEST_F(CrdSetupTest, SwitchBelowTwoLeavesTheHostOff) {
@@ -127,8 +129,10 @@ TEST_F(CrdSetupTest, SetupRefusesWhatThePlannerCannotUse) {
         int16_t code;
     };
     const Case cases[] = {
-        {"no axes", 0, -1, 1000, 100, 1101},          {"seven axes", 7, -1, 1000, 100, 1101},
-        {"axis beyond twelve", 3, 40, 1000, 100, 1102}, {"zero velocity", 3, -1, 0, 100, 1110},
+        {"no axes", 0, -1, 1000, 100, 1101},
+        {"seven axes", 7, -1, 1000, 100, 1101},
+        {"axis beyond twelve", 3, 40, 1000, 100, 1102},
+        {"zero velocity", 3, -1, 0, 100, 1110},
         {"negative acceleration", 3, -1, 1000, -1, 1109},
     };
     for (const Case& k : cases) {
@@ -196,11 +200,12 @@ TEST_F(CrdSetupTest, LookaheadParametersAreKeptWithoutPreprocessing) {
     VYL_SetCmdDebug(0, nullptr);
     const std::string log = ReadAll(path);
     unlink(path.c_str());
-    EXPECT_NE(log.find("VYL_CrdSetLookaheadPara(0x101,accMax=1000.00,lkhSw=200,event=10,T=1.000,crsEn=1,"
-                       "crossProp=1.00,centAccEn=0,centAcc=1.00,dvMax[0]=500.00,dvMax[1]=500.00,dvMax[2]=500.00,"
-                       "dvMax[3]=500.00,slowAng=5.00,stopAng=180.00,preEn=1,preTol=0.50,preAngMin=0.00,"
-                       "preAngMax=0.00)=0\r\n"),
-              std::string::npos)
+    EXPECT_NE(
+        log.find("VYL_CrdSetLookaheadPara(0x101,accMax=1000.00,lkhSw=200,event=10,T=1.000,crsEn=1,"
+                 "crossProp=1.00,centAccEn=0,centAcc=1.00,dvMax[0]=500.00,dvMax[1]=500.00,dvMax[2]=500.00,"
+                 "dvMax[3]=500.00,slowAng=5.00,stopAng=180.00,preEn=1,preTol=0.50,preAngMin=0.00,"
+                 "preAngMax=0.00)=0\r\n"),
+        std::string::npos)
         << log;
     EXPECT_NE(log.find("VYL_CrdSetExtPara(0x101,abDec=0.00,lookAheadSwitch=0,smoothDec=0.00,startVel=0.00,"
                        "T=1.00,event=10)=0\r\n"),
@@ -244,7 +249,8 @@ TEST_F(CrdSetupTest, HostSettersReachThePlanner) {
     EXPECT_TRUE(p.centAccEn);
     EXPECT_EQ(p.centAcc, 2.5);
     EXPECT_EQ(p.arcDiff, 20.0);
-    EXPECT_EQ(FramesOf(1075).at(0).payload, Bytes({0x33, 0x04, 0x01, 0x01, 0x00, 0, 0, 0, 0, 0, 0, 0x04, 0x40}));
+    EXPECT_EQ(FramesOf(1075).at(0).payload,
+              Bytes({0x33, 0x04, 0x01, 0x01, 0x00, 0, 0, 0, 0, 0, 0, 0x04, 0x40}));
     // A centre-form arc 15 pulses off passes the wider tolerance.
     EXPECT_EQ(Push(ArcCentre(1, {215, 0}, {100, 0}, true, 10, 10)), 0);
 }

@@ -70,8 +70,8 @@ inline SegRecord ArcMid(uint32_t segNo, std::vector<int32_t> end, std::vector<do
     return s;
 }
 
-inline SegRecord Helix(uint32_t segNo, std::vector<int32_t> end, double cx, double cy, bool ccw, double rounds,
-                       double vel, double acc) {
+inline SegRecord Helix(uint32_t segNo, std::vector<int32_t> end, double cx, double cy, bool ccw,
+                       double rounds, double vel, double acc) {
     SegRecord s = Blank(vyl::crd::kSegHelix, segNo, vyl::crd::kShapeHelix, 1);
     s.u.helix.dir = ccw ? 1 : 0;
     s.u.helix.centre[0] = cx;
@@ -125,9 +125,9 @@ inline SegRecord AxMove(uint32_t segNo, uint16_t kind, std::vector<std::pair<int
 struct CaptureSink : vyl::crd::PlannerSink {
     std::vector<SegRecord> records;
     std::vector<int> batches;
-    int failures = 0;         // the next this many batches are refused with failStatus
+    int failures = 0; // the next this many batches are refused with failStatus
     int16_t failStatus = 1;
-    double axisVel = 4500.0;  // answer of AxisMaxVel
+    double axisVel = 4500.0; // answer of AxisMaxVel
     int axisReads = 0;
     int ends = 0;
 
@@ -156,7 +156,9 @@ inline vyl::crd::PlannerParams WideParams() {
     return p;
 }
 
-inline const vyl::crd::SegMotionTail& M(const SegRecord& s) { return s.u.motion.m; }
+inline const vyl::crd::SegMotionTail& M(const SegRecord& s) {
+    return s.u.motion.m;
+}
 
 // The invariants every planned stream keeps; `records` as the controller received them.
 inline void ExpectPlannedStream(const std::vector<SegRecord>& records, bool ended) {
@@ -165,7 +167,8 @@ inline void ExpectPlannedStream(const std::vector<SegRecord>& records, bool ende
     for (size_t i = 0; i < records.size(); ++i) {
         const SegRecord& r = records[i];
         const uint8_t* b = reinterpret_cast<const uint8_t*>(&r);
-        EXPECT_EQ(b[2] | b[3] | b[10] | b[11] | b[12] | b[13] | b[14] | b[15], 0) << "reserved bytes, record " << i;
+        EXPECT_EQ(b[2] | b[3] | b[10] | b[11] | b[12] | b[13] | b[14] | b[15], 0)
+            << "reserved bytes, record " << i;
         EXPECT_EQ(r.stamp, 0u) << i;
         EXPECT_EQ(r.flow, 2) << i;
         if (i > 0) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <random>
 
 using namespace vyl::crd;
 using namespace crdtest;
@@ -94,6 +95,79 @@ TEST_F(PlannerTest, CollinearLinesFromRestReachOnlyWhatTheyCanStopFrom) {
     ExpectPlannedStream(out, true);
 }
 
+// The planner's forward scan against the two-pass form it replaces: a backward pass lowering each end
+// velocity to what the next segment can slow down from, re-checked forward where a segment could not
+// speed up to its end velocity. Squared velocities throughout.
+double TwoPassHeadEnd(const std::vector<SlotPlan>& w, float startVel) {
+    std::vector<int> motion;
+    for (int i = 0; i < int(w.size()); ++i)
+        if (w[i].motion)
+            motion.push_back(i);
+    std::vector<double> v(w.size(), 0);
+    for (size_t m = 0; m < motion.size(); ++m) {
+        const int i = motion[m];
+        bool stopAhead = false;
+        const int next = m + 1 < motion.size() ? motion[m + 1] : int(w.size());
+        for (int k = i + 1; k < next; ++k)
+            stopAhead = stopAhead || w[k].stop;
+        const bool last = m + 1 == motion.size();
+        v[i] = (last || stopAhead || w[i].flow == 0) ? 0.0 : double(w[i].velEnd) * w[i].velEnd;
+    }
+    const double start = double(startVel) * startVel;
+    for (int m = int(motion.size()) - 1; m >= 0; --m) {
+        const int i = motion[size_t(m)];
+        const double d = w[i].twoAL;
+        const double vS = m == 0 ? start : v[motion[size_t(m - 1)]];
+        if (d >= std::fabs(v[i] - vS))
+            continue;
+        if (v[i] <= vS) {
+            if (m > 0)
+                v[motion[size_t(m - 1)]] = d + v[i];
+            continue;
+        }
+        v[i] = vS + d;
+        for (size_t j = size_t(m) + 1; j < motion.size(); ++j) {
+            const double reach = v[motion[j - 1]] + w[motion[j]].twoAL;
+            if (v[motion[j]] <= reach)
+                break;
+            v[motion[j]] = reach;
+        }
+    }
+    return v[motion[0]];
+}
+
+TEST(PlannerScan, MatchesTheTwoPassForm) {
+    std::mt19937 rng(11);
+    std::uniform_real_distribution<double> len(0.5, 400), acc(0.001, 5), vel(0, 300);
+    std::uniform_int_distribution<int> kind(0, 9), count(1, 60);
+    for (int round = 0; round < 2000; ++round) {
+        const int n = count(rng);
+        std::vector<SlotPlan> w(static_cast<size_t>(n));
+        for (int i = 0; i < n; ++i) {
+            const int k = i == 0 ? 0 : kind(rng);
+            SlotPlan& p = w[size_t(i)];
+            p = SlotPlan{};
+            p.motion = k < 6;
+            p.stop = k == 9;
+            p.flow = uint8_t(k == 5 ? 2 : 1);
+            if (p.motion) {
+                p.twoAL = 2 * acc(rng) * len(rng);
+                p.velEnd = float(vel(rng));
+            }
+        }
+        const float startVel = float(vel(rng) / 10);
+        // The same window in a ring whose head sits near its end, so the scan wraps.
+        const int depth = n + 7, head = depth - 3;
+        std::vector<SlotPlan> ring(static_cast<size_t>(depth));
+        for (int i = 0; i < n; ++i)
+            ring[size_t((head + i) % depth)] = w[size_t(i)];
+        const double want = TwoPassHeadEnd(w, startVel);
+        EXPECT_NEAR(HeadEndVelocitySquared(ring.data(), depth, head, n, startVel), want,
+                    1e-9 * std::max(1.0, want))
+            << "round " << round;
+    }
+}
+
 TEST_F(PlannerTest, EventLimitKeepsTenMillisecondsOfCruise) {
     EXPECT_NEAR(EventLimitedVel(1000, 1, 0, 0, 100, 10), 27.02, 0.005);
     EXPECT_EQ(EventLimitedVel(1000, 1, 0, 0, 20, 10), 20.0); // never raised
@@ -169,7 +243,8 @@ TEST_F(PlannerTest, FlowTwoStillStopsBeforeADelayAndAtTheEnd) {
     EXPECT_EQ(M(out[2]).velEnd, 0.0f);
 }
 
-// ---- clamp, time floor ---------------------------------------------------------------------------------------
+// ---- clamp, time floor
+// ---------------------------------------------------------------------------------------
 
 TEST_F(PlannerTest, ClampTouchesOnlyMotionRecords) {
     PlannerParams p = WideParams();
@@ -211,7 +286,8 @@ TEST_F(PlannerTest, AxisIndicesBeyondTheTrackedAxesAreSkipped) {
     EXPECT_DOUBLE_EQ(planner.TimeFloor(), 0.2);
 }
 
-// ---- refusals ------------------------------------------------------------------------------------------------
+// ---- refusals
+// ------------------------------------------------------------------------------------------------
 
 TEST_F(PlannerTest, RefusedGeometryLeavesTheWindow) {
     Push(Line(1, {1000, 0}, 500, 100));
@@ -232,7 +308,8 @@ TEST_F(PlannerTest, MotionWithoutVelocityIsRefused) {
     EXPECT_EQ(planner.Queued(), 0);
 }
 
-// ---- window and output buffer -------------------------------------------------------------------------------
+// ---- window and output buffer
+// -------------------------------------------------------------------------------
 
 TEST_F(PlannerTest, FullWindowHandsOutOneSegmentPerPushSevenToABatch) {
     for (uint32_t i = 1; i <= 17; ++i) {
