@@ -103,13 +103,14 @@ TEST_F(CrdStreamTest, ClearDropsTheWindowAndRereadsPositions) {
 
 TEST_F(CrdStreamTest, ExecutionTimeModeTimesInsteadOfSending) {
     ASSERT_EQ(VYL_CrdStartExeTimeCalc(), 0);
-    ASSERT_EQ(Push(Line(1, {300, 0}, 10, 1)), 0);
+    ASSERT_EQ(Push(Line(1, {50, 0}, 10, 1)), 0);
     ASSERT_EQ(Push(Delay(2, 7)), 0);
-    ASSERT_EQ(Push(Line(3, {600, 0}, 10, 1)), 0);
+    ASSERT_EQ(Push(Line(3, {100, 0}, 10, 1)), 0);
     ASSERT_EQ(VYL_CrdEndMtn(crd), 0);
     double t = 0;
     ASSERT_EQ(VYL_CrdGetExeTime(&t), 0);
-    EXPECT_DOUBLE_EQ(t, 87.0); // 40 ms per line (0 -> 10 -> 0 over 300 pulses) and the 7 ms delay
+    // Each line is too short to reach 10: up to sqrt(50) and down again, 2 sqrt(50) ms; fractions add up.
+    EXPECT_NEAR(t, 7 + 4 * std::sqrt(50.0), 1e-4);
     EXPECT_TRUE(FramesOf(2003).empty());
     EXPECT_FALSE(Host().exeTimeMode);
 }
@@ -117,15 +118,17 @@ TEST_F(CrdStreamTest, ExecutionTimeModeTimesInsteadOfSending) {
 TEST_F(CrdStreamTest, AxisTimeFloorUsesTheAxisLimitOrItsFallback) {
     emu->InjectFault(Fault(FaultKind::Status, 1, 1201)); // the safety parameters cannot be read
     ASSERT_EQ(Push(AxMove(1, kSegAxMove, {{4, 4500}})), 0);
-    EXPECT_DOUBLE_EQ(Crd1().planner.TimeFloor(), 1.0); // 4500 pulses at 4500 pulses/ms
-    emu->SetHandler(27, [](const emu::Command&, std::vector<uint8_t>& reply) {
-        const double maxVel = 100.0;
+    EXPECT_DOUBLE_EQ(Crd1().planner.TimeFloor(), 1.0); // 4500 pulses at the fallback 4500 pulses/ms
+    emu->SetHandler(27, [](const emu::Command& c, std::vector<uint8_t>& reply) {
+        const double maxVel = c.handle == 6 ? 100.0 : 0.0; // axis 5 answers 100, the others 0
         reply.assign(24, 0);
         memcpy(reply.data() + 8, &maxVel, 8);
         return int16_t(0);
     });
     ASSERT_EQ(Push(AxMove(2, kSegAxMove, {{5, 300}})), 0);
     EXPECT_DOUBLE_EQ(Crd1().planner.TimeFloor(), 3.0);
+    ASSERT_EQ(Push(AxMove(3, kSegAxMove, {{6, 9000}})), 0);
+    EXPECT_DOUBLE_EQ(Crd1().planner.TimeFloor(), 2.0); // a limit of 0 falls back as well
 }
 
 TEST_F(CrdStreamTest, MixedStreamKeepsEveryInvariant) {

@@ -286,6 +286,22 @@ TEST_F(PlannerTest, AxisIndicesBeyondTheTrackedAxesAreSkipped) {
     EXPECT_DOUBLE_EQ(planner.TimeFloor(), 0.2);
 }
 
+TEST_F(PlannerTest, CurveRecordsLeaveAsTheBuildersMadeThem) {
+    // The radius form's sign chooses the long arc on the controller too; no centre is written for it.
+    Push(ArcRadius(1, {100, 100}, -100, true, 50, 10));
+    SegRecord mid = ArcMid(2, {300, 100}, {200, 200}, 50, 10);
+    Push(mid);
+    auto out = Drain();
+    ASSERT_EQ(out.size(), 2u);
+    EXPECT_EQ(out[0].u.arc.radius, -100.0);
+    EXPECT_EQ(out[0].u.arc.point[0], 0.0);
+    EXPECT_EQ(out[0].u.arc.point[1], 0.0);
+    EXPECT_NEAR(M(out[0]).length, 150 * 3.141592653589793, 1e-9);
+    EXPECT_EQ(out[1].u.arc.point[0], 200.0); // the middle point, not the centre
+    EXPECT_EQ(out[1].u.arc.point[1], 200.0);
+    ExpectPlannedStream(out, true);
+}
+
 // ---- refusals
 // ------------------------------------------------------------------------------------------------
 
@@ -453,6 +469,21 @@ TEST_F(CrossingTest, ClearDropsTheHeldLine) {
     EXPECT_EQ(planner.Flush(), 0);
     ASSERT_EQ(sink.records.size(), 1u);
     EXPECT_EQ(sink.records[0].segNo, 30u);
+}
+
+TEST_F(CrossingTest, AbsorbingMeasuresInTheSameProfilePeriods) {
+    PlannerParams p = params;
+    p.periodMs = 0.1; // half a period at 100 pulses/ms covers 10 pulses
+    Use(p);
+    Push(Line(1, {1000, 0}, 100, 100000));
+    Push(Line(2, {1003, 0}, 100, 100000)); // held
+    Push(Line(3, {1050, 0}, 100, 100000)); // 50 pulses from the chain's start: too long to absorb
+    Push(Line(4, {3000, 0}, 100, 100000));
+    auto out = Drain();
+    ASSERT_EQ(out.size(), 3u);
+    EXPECT_EQ(out[1].segNo, 3u);
+    EXPECT_DOUBLE_EQ(M(out[1]).length, 50.0);
+    EXPECT_EQ(out[2].segNo, 4u);
 }
 
 // ---- execution time --------------------------------------------------------------------------------------
