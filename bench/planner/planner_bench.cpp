@@ -170,7 +170,7 @@ void BM_AdversarialShortFromRest(benchmark::State& s) {
     Run(s, kShort);
 }
 
-#define DEPTHS ->Arg(10)->Arg(50)->Arg(200)->Arg(1000)->Arg(4000)->Complexity(benchmark::oN)
+#define DEPTHS ->Arg(10)->Arg(50)->Arg(200)->Arg(1000)->Arg(4000)->Complexity()
 BENCHMARK(BM_Lines) DEPTHS;
 BENCHMARK(BM_MixedArcs) DEPTHS;
 BENCHMARK(BM_IoHeavy) DEPTHS;

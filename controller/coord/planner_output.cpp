@@ -22,9 +22,12 @@ namespace vyl::crd {
 
 namespace {
 
+// Distance over the crd's axes; all four when the count is not known.
 double DistOver(const int32_t a[4], const int32_t b[4], int axes) {
+    if (axes < 1 || axes > 4)
+        axes = 4;
     double s = 0;
-    for (int i = 0; i < axes && i < 4; ++i) {
+    for (int i = 0; i < axes; ++i) {
         const double d = double(b[i]) - double(a[i]);
         s += d * d;
     }

@@ -267,7 +267,7 @@ TEST_F(CrdSetupTest, DeviceResetFreesTheWindowAndLoadsDefaults) {
     Configure();
     ASSERT_EQ(SetUpLookAhead(20), 0);
     ASSERT_EQ(Push(Line(1, {100, 0}, 10, 1)), 0);
-    EXPECT_EQ(vyl::CrdHostReset(), 0);
+    ASSERT_EQ(VYL_DevReset(dev), 0);
     EXPECT_EQ(CrdLookAheadDepth(0), 0);
     EXPECT_FALSE(Crd1().planner.IsOpen());
     EXPECT_EQ(Crd1().f.shortLine, 1);
