@@ -128,10 +128,6 @@ void InstallCoordWords(CControllerEmulator& e) {
     e.SetHandler(96, Count(w, &CoordCrd::clears, kBadBufClr));
     e.SetHandler(99, Count(w, &CoordCrd::ends, kBadEndMtn));
     e.SetHandler(2003, [&w](const Command& c, std::vector<uint8_t>&) { return PackedSegments(w, c); });
-    // Reads of the axis family that the host look-ahead makes; their contents belong to the axis words.
-    e.SetReplySize(1155, 388);
-    e.SetReplySize(27, 24);
-    e.SetReplySize(1166, 2);
 }
 
 } // namespace

@@ -186,9 +186,9 @@ int16_t CrdLookAheadSetup(uint16_t handle, double T, double abDec, uint16_t even
         return kErrHostIndex;
     CrdHost& c = Host().crd[0][idx];
     ZeroRecord(c);
-    for (int i = 0; i < kDeviceAxes && device != 0; ++i)
-        c.f.axisHandle[i] = uint16_t(device << 8 | (i + 1));
-    if (depthRequest <= 0) { // host look-ahead off
+    for (int i = 0; i < kDeviceAxes; ++i)
+        VYL_MtOpen(uint16_t(device), int16_t(i), &c.f.axisHandle[i]); // device 0: handles stay 0
+    if (depthRequest <= 0) {                                          // host look-ahead off
         c.f = CrdHostRecord{};
         c.f.crdHandle = handle;
         SyncPlanner(handle);
