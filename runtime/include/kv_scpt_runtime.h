@@ -1,0 +1,39 @@
+/* kv_scpt_runtime: the PC-side script run-time. It compiles, runs and debugs scripts and simulates the
+ * controller those scripts drive. Callers hand it the script command packets that a controller would get
+ * over its user-command channel.
+ *
+ * The process-wide run-time behind these exports keeps its disk in the folder "SmDisk" beside the running
+ * program. Every call is serialised by one internal lock, so several links (threads) may call at once. */
+#ifndef KV_SCPT_RUNTIME_H
+#define KV_SCPT_RUNTIME_H
+
+#if defined(KV_SCPT_RUNTIME_BUILD)
+#define SCPT_RT_API __attribute__((visibility("default")))
+#else
+#define SCPT_RT_API
+#endif
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* One step of the run-time: runs the script tasks for one time slice (a few milliseconds at most) and
+ * advances the simulated machine. Call it periodically (every 10 ms or so). Returns 0. */
+SCPT_RT_API short Scpt_Rt_Main(void);
+
+/* Answers one read packet. `request` holds `length` bytes. The reply gets a u16 status at byte 0 and the
+ * packet's reply data from byte 2. On entry *replyLength is the capacity of `reply` in bytes; 0 (or a
+ * null replyLength) means a 1024-byte buffer. On return *replyLength is the number of bytes written.
+ * Returns the packet's status: 0 success, for a compile (class 11) the compile error, else an error code
+ * (5 unknown class or sub-code, 100 length or counts that do not fit the packet). */
+SCPT_RT_API short Scpt_Rt_ReadProc(unsigned char* request, short length, unsigned char* reply,
+                                   unsigned short* replyLength);
+
+/* Takes one write packet of `length` bytes. Returns 0 or an error code as Scpt_Rt_ReadProc. */
+SCPT_RT_API short Scpt_Rt_WriteProc(unsigned char* request, short length);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* KV_SCPT_RUNTIME_H */

@@ -1,0 +1,53 @@
+// The flat exports of the shared run-time library: status answers and refusals of bad packets.
+#include "kv_scpt_runtime.h"
+#include "packet/scptpacket.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <dlfcn.h>
+
+namespace {
+
+TEST(RuntimeExports, StatusReadAnswersWithRecordOfStoppedRuntime) {
+    unsigned char req[1024];
+    const int len = kvpkt::BuildStatus(req);
+    unsigned char reply[1024];
+    memset(reply, 0xEE, sizeof reply);
+    unsigned short replyLen = sizeof reply;
+    ASSERT_EQ(Scpt_Rt_Main(), 0);
+    ASSERT_EQ(Scpt_Rt_ReadProc(req, short(len), reply, &replyLen), 0);
+    EXPECT_EQ(replyLen, 738);
+    EXPECT_EQ(reply[0], 0);
+    EXPECT_EQ(reply[1], 0);
+    // runSts at record offset 208 = reply byte 210: stopped (1) before any program is loaded.
+    EXPECT_EQ(reply[2 + 208], 1);
+    EXPECT_EQ(reply[2 + 209], 0);
+}
+
+TEST(RuntimeExports, RefusesUnknownClassAndShortPacket) {
+    unsigned char req[4] = {0x63, 0, 0, 0};
+    EXPECT_EQ(Scpt_Rt_WriteProc(req, 4), 5);
+    EXPECT_EQ(Scpt_Rt_WriteProc(req, 1), 100);
+    EXPECT_EQ(Scpt_Rt_WriteProc(nullptr, 4), 100);
+}
+
+TEST(RuntimeExports, ReplyTooSmallForStatusIsRefused) {
+    unsigned char req[1024];
+    const int len = kvpkt::BuildStatus(req);
+    unsigned char reply[64] = {};
+    unsigned short replyLen = sizeof reply;
+    EXPECT_EQ(Scpt_Rt_ReadProc(req, short(len), reply, &replyLen), 100);
+    EXPECT_EQ(replyLen, 2);
+}
+
+TEST(RuntimeExports, OnlyScptRtSymbolsAreExported) {
+    void* self = dlopen(nullptr, RTLD_NOW);
+    ASSERT_NE(self, nullptr);
+    EXPECT_NE(dlsym(self, "Scpt_Rt_Main"), nullptr);
+    // A symbol of the run-time's internals must stay hidden inside the library.
+    EXPECT_EQ(dlsym(self, "_ZN4kvrt12CScptRuntime4MainEv"), nullptr);
+    dlclose(self);
+}
+
+} // namespace
