@@ -169,6 +169,8 @@ void CControllerEmulator::OnCommand() {
         Request req;
         RecordedFrame rec;
         rec.raw.assign(buf, buf + n);
+        rec.fromAddr = from.sin_addr.s_addr;
+        rec.fromPort = ntohs(from.sin_port);
         rec.valid = DecodeRequest(buf, int(n), &req);
         rec.type = rec.valid ? req.type : (n > 0 ? buf[0] : 0);
         rec.tag = req.tag;

@@ -25,6 +25,8 @@ struct RecordedFrame {
     bool valid = false;           // length fields and sum held
     std::vector<uint8_t> payload; // empty when invalid
     std::vector<uint8_t> raw;     // the datagram as received
+    uint32_t fromAddr = 0;        // sender, IPv4 in network byte order
+    uint16_t fromPort = 0;        // sender's port, host order: tells which socket of the library sent it
     uint16_t Word() const { return payload.size() >= 2 ? uint16_t(payload[0] | payload[1] << 8) : 0; }
     uint8_t HandleByte() const { return payload.size() >= 3 ? payload[2] : 0; }
     std::vector<uint8_t> Args() const {

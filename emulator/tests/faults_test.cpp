@@ -1,0 +1,172 @@
+// The emulator's fault injection and frame record seen from a bare UDP client: every fault kind changes
+// the reply the way it says, and every received frame is recorded with its sender. Expected replies are
+// written by hand from the frame layout ([6][tag][length LE][status LE][data][pad][sum]).
+#include "controller_emulator.h"
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+using emu::Fault;
+using emu::FaultKind;
+using Bytes = std::vector<uint8_t>;
+
+constexpr uint16_t kWord = 300; // answered with 4 zero bytes after the status
+
+// A type-8 request for kWord with no arguments: [08][tag][03 00][2C 01 00][sum], 8 bytes without a pad.
+Bytes Request(uint8_t tag) {
+    return {0x08, tag, 0x03, 0x00, 0x2C, 0x01, 0x00, uint8_t(0x38 + tag)};
+}
+
+// The emulator's normal answer to Request(tag): status 0 and four zero bytes, padded to 12 bytes.
+Bytes Answer(uint8_t tag) {
+    Bytes f = {0x06, tag, 0x06, 0x00, 0, 0, 0, 0, 0, 0, 0};
+    uint8_t sum = 0;
+    for (uint8_t b : f)
+        sum = uint8_t(sum + b);
+    f.push_back(sum);
+    return f;
+}
+
+class EmulatorFaultTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string error;
+        ASSERT_TRUE(emu.Start(&error)) << error;
+        emu.SetReplySize(kWord, 4);
+        sock = socket(AF_INET, SOCK_DGRAM, 0);
+        ASSERT_GE(sock, 0);
+    }
+    void TearDown() override {
+        close(sock);
+        emu.Stop();
+    }
+
+    void Send(const Bytes& frame) {
+        sockaddr_in to{};
+        to.sin_family = AF_INET;
+        to.sin_port = htons(45454);
+        inet_pton(AF_INET, "127.0.0.2", &to.sin_addr);
+        ASSERT_EQ(sendto(sock, frame.data(), frame.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof to),
+                  ssize_t(frame.size()));
+    }
+
+    // The next datagram, or nothing after two seconds.
+    Bytes Receive() {
+        pollfd p{sock, POLLIN, 0};
+        if (poll(&p, 1, 2000) != 1)
+            return {};
+        uint8_t rx[2048];
+        const ssize_t n = recv(sock, rx, sizeof rx, 0);
+        return n > 0 ? Bytes(rx, rx + n) : Bytes{};
+    }
+
+    emu::CControllerEmulator emu;
+    int sock = -1;
+};
+
+struct ReplyFaultCase {
+    const char* name;
+    Fault fault;
+    Bytes reply; // what the client receives for Request(0x21)
+};
+void PrintTo(const ReplyFaultCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class ReplyFaultTest : public EmulatorFaultTest, public ::testing::WithParamInterface<ReplyFaultCase> {};
+
+TEST_P(ReplyFaultTest, FaultChangesTheReplyAsDescribed) {
+    emu.InjectFault(GetParam().fault);
+    Send(Request(0x21));
+    EXPECT_EQ(Receive(), GetParam().reply);
+    // The fault was used up: the next request is answered normally.
+    Send(Request(0x22));
+    EXPECT_EQ(Receive(), Answer(0x22));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, ReplyFaultTest,
+    ::testing::Values(ReplyFaultCase{"BadSum", Fault(FaultKind::BadSum),
+                                     Bytes{0x06, 0x21, 0x06, 0x00, 0, 0, 0, 0, 0, 0, 0, 0x2E}},
+                      ReplyFaultCase{"WrongTag", Fault(FaultKind::WrongTag),
+                                     Bytes{0x06, 0x20, 0x06, 0x00, 0, 0, 0, 0, 0, 0, 0, 0x2C}},
+                      ReplyFaultCase{"WrongLength", Fault(FaultKind::WrongLength),
+                                     Bytes{0x06, 0x21, 0x06, 0x00, 0, 0, 0, 0, 0, 0, 0, 0x2D, 0x00}},
+                      ReplyFaultCase{"Nak", Fault(FaultKind::Nak),
+                                     Bytes{0x15, 0x21, 0x06, 0x00, 0, 0, 0, 0, 0, 0, 0, 0x3C}},
+                      ReplyFaultCase{"Status", Fault(FaultKind::Status, 1, 17),
+                                     Bytes{0x06, 0x21, 0x06, 0x00, 0x11, 0, 0, 0, 0, 0, 0, 0x3E}},
+                      ReplyFaultCase{"NegativeStatus", Fault(FaultKind::Status, 1, -5),
+                                     Bytes{0x06, 0x21, 0x06, 0x00, 0xFB, 0xFF, 0, 0, 0, 0, 0, 0x27}},
+                      ReplyFaultCase{"Replace", Fault(FaultKind::Replace, 1, 0, 0, {1, 2, 3}),
+                                     Bytes{1, 2, 3}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(EmulatorFaultTest, SilenceThenRecovery) {
+    emu.InjectFault(Fault(FaultKind::Drop, 3));
+    for (uint8_t tag = 1; tag <= 4; ++tag)
+        Send(Request(tag));
+    EXPECT_EQ(Receive(), Answer(4)); // the first three went unanswered
+    ASSERT_TRUE(emu.WaitReplies(1));
+    EXPECT_EQ(emu.FrameCount(), 4u);
+    EXPECT_EQ(emu.ReplyCount(), 1u);
+}
+
+TEST_F(EmulatorFaultTest, DuplicateSendsTheReplyTwice) {
+    emu.InjectFault(Fault(FaultKind::Duplicate));
+    Send(Request(7));
+    EXPECT_EQ(Receive(), Answer(7));
+    EXPECT_EQ(Receive(), Answer(7));
+    ASSERT_TRUE(emu.WaitReplies(2));
+}
+
+TEST_F(EmulatorFaultTest, DelayedReplyLeavesAfterLaterOnes) {
+    emu.InjectFault(Fault(FaultKind::Delay, 1, 0, 150));
+    Send(Request(1));
+    Send(Request(2));
+    EXPECT_EQ(Receive(), Answer(2));
+    EXPECT_EQ(Receive(), Answer(1));
+    EXPECT_TRUE(emu.WaitReplies(2));
+}
+
+TEST_F(EmulatorFaultTest, LongFormWrongTagChangesAByteAboveTheLowOne) {
+    emu.InjectFault(Fault(FaultKind::WrongTag));
+    // [0B][tag 01 01 34 12][03 00][2C 01 00][pad][sum], sum 0x0B+0x01+0x01+0x34+0x12+0x03+0x2C+0x01 = 0x83.
+    Send(Bytes{0x0B, 0x01, 0x01, 0x34, 0x12, 0x03, 0x00, 0x2C, 0x01, 0x00, 0x00, 0x83});
+    // [06][tag 01 01 35 12][06 00][status 00 00][4 zero bytes][sum]: the third tag byte changed.
+    EXPECT_EQ(Receive(), (Bytes{0x06, 0x01, 0x01, 0x35, 0x12, 0x06, 0x00, 0, 0, 0, 0, 0, 0, 0x55}));
+}
+
+TEST_F(EmulatorFaultTest, EveryFrameIsRecordedWithItsSender) {
+    Send(Request(9));
+    EXPECT_EQ(Receive(), Answer(9));
+    const Bytes bad = {0x08, 0x09, 0x03, 0x00, 0x2C, 0x01, 0x00, 0x00}; // sum wrong: recorded, unanswered
+    Send(bad);
+    ASSERT_TRUE(emu.WaitFrames(2));
+    sockaddr_in self{};
+    socklen_t len = sizeof self;
+    ASSERT_EQ(getsockname(sock, reinterpret_cast<sockaddr*>(&self), &len), 0);
+    const auto frames = emu.Frames();
+    ASSERT_EQ(frames.size(), 2u);
+    EXPECT_TRUE(frames[0].valid);
+    EXPECT_EQ(frames[0].type, 8);
+    EXPECT_EQ(frames[0].tag, 9u);
+    EXPECT_EQ(frames[0].payload, (Bytes{0x2C, 0x01, 0x00}));
+    EXPECT_EQ(frames[0].raw, Request(9));
+    EXPECT_EQ(frames[0].fromPort, ntohs(self.sin_port));
+    EXPECT_EQ(frames[0].Word(), kWord);
+    EXPECT_FALSE(frames[1].valid);
+    EXPECT_EQ(frames[1].raw, bad);
+    EXPECT_TRUE(frames[1].payload.empty());
+    EXPECT_EQ(emu.FrameCount(), 2u);
+    EXPECT_EQ(emu.ReplyCount(), 1u);
+}
+
+} // namespace
