@@ -1,0 +1,61 @@
+// Folders of the application and the app.prm settings file (an INI file in the configuration folder).
+#include "scptenv.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QSettings>
+#include <QTextCodec>
+
+namespace {
+
+const char kDefaultGroup[] = "AppConfig";
+
+// The folder as it reads after a trip through the local 8-bit code page, as every caller stores it.
+QString Through8Bit(const QString& path) {
+    QTextCodec* gbk = QTextCodec::codecForName("GBK");
+    return gbk ? gbk->toUnicode(gbk->fromUnicode(path)) : path;
+}
+
+QString WithSeparator(const QString& folder) { return folder.endsWith('/') ? folder : folder + '/'; }
+
+} // namespace
+
+int CScptEnv::Init() { return InitAt(QCoreApplication::applicationDirPath()); }
+
+int CScptEnv::InitAt(const QString& appFolder) {
+    appDir = WithSeparator(Through8Bit(appFolder));
+    configDir = appDir + "config/";
+    tempDir = appDir + "temp/";
+    smDiskDir = appDir + "SmDisk/";
+    if (!QDir(smDiskDir).exists())
+        QDir().mkpath(smDiskDir);
+    return 0;
+}
+
+int CScptEnv::GetAppData(QString group, QString key, QString* value) {
+    const QString file = configDir + "app.prm";
+    if (!value || !QFile::exists(file))
+        return 0;
+    QSettings ini(file, QSettings::IniFormat);
+    ini.beginGroup(group);
+    *value = ini.value(key, QString()).toString();
+    ini.endGroup();
+    return 0;
+}
+
+int CScptEnv::GetAppData(QString key, QString* value) { return GetAppData(kDefaultGroup, key, value); }
+
+// A setting that could not be stored answers 4 (write error) rather than success.
+int CScptEnv::SetAppData(QString group, QString key, QString value) {
+    if (!QDir(configDir).exists())
+        QDir().mkpath(configDir);
+    QSettings ini(configDir + "app.prm", QSettings::IniFormat);
+    ini.beginGroup(group);
+    ini.setValue(key, value);
+    ini.endGroup();
+    ini.sync();
+    return ini.status() == QSettings::NoError ? 0 : 4;
+}
+
+int CScptEnv::SetAppData(QString key, QString value) { return SetAppData(kDefaultGroup, key, value); }

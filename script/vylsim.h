@@ -1,0 +1,54 @@
+// The simulation link: script command packets to the in-process script run-time, which a thread of this
+// link keeps stepping. Every call into the run-time, from any CVylSim, holds one process-wide lock: the
+// run-time is one per process, and the controller link and the compile link both reach it.
+#pragma once
+#include "vylparent.h"
+
+#include <QThread>
+#include <atomic>
+
+// The run-time's three entry points; tests may put counting stand-ins in their place.
+struct TScptRtEntries {
+    short (*main)();
+    short (*read)(unsigned char* request, short length, unsigned char* reply, unsigned short* replyLength);
+    short (*write)(unsigned char* request, short length);
+};
+
+class KV_SCPT_COMM_EXPORT CVylSim : public QThread, public CVylParent {
+    Q_OBJECT
+public:
+    CVylSim(int timeout, int retries);
+    ~CVylSim() override; // stops and joins the thread
+
+    short Close() override;
+    short Open(short devNo) override;
+    short OpenByHandle(unsigned short handle) override;
+    short GetDevInfoList(int* count, TDeviceInfo* list) override;
+    short GetHandle(unsigned short* handle) override;
+    short Read(unsigned char* request, short length, unsigned char* reply, unsigned short* replyLength) override;
+    short Write(unsigned char* request, short length, unsigned char* reply, unsigned short* replyLength) override;
+
+    // Makes the link usable without its thread (the compile link): steps the run-time four times.
+    short Attach(unsigned short handle);
+    // Ends the stepping thread and waits for it; packets still pass while the link is ready.
+    void StopThread();
+    bool IsStepping() const { return isRunning(); }
+
+    // The run-time entry points this link calls (the kv_scpt_runtime exports unless replaced).
+    void SetEntries(const TScptRtEntries& entries) { m_rt = entries; }
+    static TScptRtEntries DefaultEntries();
+    // Patience of the device search (as CVylUdp::SetSearchPolicy).
+    void SetSearchPolicy(int searches, int waitMs);
+
+protected:
+    void run() override;
+
+private:
+    void StartThread();
+    void TryOpen();
+
+    TScptRtEntries m_rt;
+    std::atomic<bool> m_stop{false};
+    int m_searches = 4;
+    int m_searchWaitMs = 100;
+};
