@@ -268,12 +268,14 @@ VYL_API int16_t VYL_DevSearch(uint32_t mode, uint16_t* count, TDeviceInfo* list)
 VYL_API int16_t VYL_DevOpen(int16_t index, uint16_t* handle) {
     VYL_LOG("VYL_DevOpen(%d) = 0\r\n", index);
     CrdStateHook();
+    if (index < 0)
+        return 2;
+    if (!handle)
+        return 3; // nowhere to put the handle: nothing is opened
     if (index == kVirtualIndex) {
         *handle = 1;
         return VirtualDevEnable();
     }
-    if (index < 0)
-        return 2;
     SearchState& s = S();
     std::lock_guard<std::recursive_mutex> lock(s.mutex);
     return OpenByIndex(s, index, handle, -1);
@@ -281,6 +283,8 @@ VYL_API int16_t VYL_DevOpen(int16_t index, uint16_t* handle) {
 
 // Opens the controller with that address as listed by one search, or fails: never another controller.
 VYL_API int16_t VYL_DevOpenByIP(const uint8_t address[4], uint16_t* handle) {
+    if (!address || !handle)
+        return 4;
     char text[16];
     snprintf(text, sizeof text, "%d.%d.%d.%d", address[0], address[1], address[2], address[3]);
     CrdStateHook();
@@ -300,6 +304,8 @@ VYL_API int16_t VYL_DevOpenByIP(const uint8_t address[4], uint16_t* handle) {
 VYL_API int16_t VYL_DevOpenByID(const char* id, uint16_t* handle) {
     VYL_LOG("VYL_DevOpenByID(%s) = %d\r\n", id ? id : "", 0);
     CrdStateHook();
+    if (!handle)
+        return 4;
     SearchState& s = S();
     std::lock_guard<std::recursive_mutex> lock(s.mutex);
     const int d = DevSlotOpen(s, 1, 0, id);
@@ -333,7 +339,7 @@ VYL_API int16_t VYL_CrdOpenEx(uint16_t devHandle, int16_t crd, uint16_t* crdHand
     if (crd < 0 || crd > 1)
         return 8;
     int16_t r = 7;
-    if (devHandle != 0) {
+    if (devHandle != 0 && crdHandle) {
         *crdHandle = uint16_t((devHandle << 8) | (crd + 1));
         r = 0;
     }
@@ -343,7 +349,7 @@ VYL_API int16_t VYL_CrdOpenEx(uint16_t devHandle, int16_t crd, uint16_t* crdHand
 
 VYL_API int16_t VYL_CrdOpen(uint16_t devHandle, uint16_t* crdHandle) {
     int16_t r = 7;
-    if (devHandle != 0) {
+    if (devHandle != 0 && crdHandle) {
         *crdHandle = uint16_t((devHandle << 8) + 1);
         r = 0;
     }

@@ -3,8 +3,8 @@
 #include "link/platform/netif.h"
 #include "link/search.h"
 
-#include <arpa/inet.h>
 #include "link/transport.h"
+#include <arpa/inet.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -47,17 +47,32 @@ TEST(DeviceInfoLayout, Is84Bytes) {
 }
 
 TEST_F(SearchTest, NetifNarrowsTheAdapterList) {
-    setenv("VYL_NETIF", "lo", 1);
-    vyl::platform::NetAdapter list[32];
-    const int n = vyl::platform::ListIpv4Adapters(list, 32);
-    ASSERT_EQ(n, 1);
-    EXPECT_STREQ(list[0].name, "lo");
+    struct Case {
+        const char* filter;
+        int count; // adapters listed; the only one that can match is lo
+    } cases[] = {
+        {"lo", 1}, {"eth9,lo", 1}, {"lo,eth9", 1}, {"eth9,,lo", 1}, {"no-such-if0", 0},
+        {"l", 0},  {"loo", 0},     {"lo0", 0},     {",", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.filter);
+        setenv("VYL_NETIF", c.filter, 1);
+        vyl::platform::NetAdapter list[32];
+        ASSERT_EQ(vyl::platform::ListIpv4Adapters(list, 32), c.count);
+        if (c.count == 1) {
+            EXPECT_STREQ(list[0].name, "lo");
+            EXPECT_EQ(list[0].addr, htonl(INADDR_LOOPBACK));
+            EXPECT_EQ(list[0].mask, htonl(0xFF000000u));
+        }
+    }
+    // With no adapter left the search sends nothing at all.
     setenv("VYL_NETIF", "no-such-if0", 1);
-    EXPECT_EQ(vyl::platform::ListIpv4Adapters(list, 32), 0);
     auto& e = Add("127.0.0.2", "A");
     EXPECT_TRUE(Search().empty());
     EXPECT_EQ(e.SearchCount(), 0u);
     setenv("VYL_NETIF", "lo", 1);
+    EXPECT_EQ(Search().size(), 1u);
+    EXPECT_EQ(e.SearchCount(), 1u);
 }
 
 TEST(SearchAdapters, OnlyLinkLocalAndMasklessAdaptersAreSkipped) {
@@ -108,8 +123,9 @@ struct ReplyCase {
     bool accepted;
     std::string id;
 };
-void PrintTo(const ReplyCase& c, std::ostream* os) { *os << c.name; }
-
+void PrintTo(const ReplyCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class SearchReplyTest : public SearchTest, public ::testing::WithParamInterface<ReplyCase> {};
 
@@ -126,14 +142,15 @@ TEST_P(SearchReplyTest, AcceptsOnlyWellFormedReplies) {
 
 INSTANTIATE_TEST_SUITE_P(
     Replies, SearchReplyTest,
-    ::testing::Values(ReplyCase{"Id15", "This is HX8P52, ID:ABCDEFGHIJKLMNO", true, "ABCDEFGHIJKLMNO"}, // 15 characters
-                      ReplyCase{"Id16CutTo15", "This is HX8P52, ID:ABCDEFGHIJKLMNOP", true, "ABCDEFGHIJKLMNO"}, // 16 -> 15
-                      ReplyCase{"EmptyId", "This is HX8P52, ID:", true, ""},
-                      ReplyCase{"IdEndsAtNul", std::string("This is HX8P52, ID:AB\0CD", 24), true, "AB"},
-                      ReplyCase{"Reply38Bytes", "This is HX8P52, ID:0123456789012345678", true, "012345678901234"}, // 38
-                      ReplyCase{"Reply39Bytes", "This is HX8P52, ID:01234567890123456789", false, ""},             // 39
-                      ReplyCase{"ShortReply", "This is HX8P52", false, ""},                                       // short
-                      ReplyCase{"WrongText", "This is HX8P53, ID:ABC", false, ""}),
+    ::testing::Values(
+        ReplyCase{"Id15", "This is HX8P52, ID:ABCDEFGHIJKLMNO", true, "ABCDEFGHIJKLMNO"}, // 15 characters
+        ReplyCase{"Id16CutTo15", "This is HX8P52, ID:ABCDEFGHIJKLMNOP", true, "ABCDEFGHIJKLMNO"}, // 16 -> 15
+        ReplyCase{"EmptyId", "This is HX8P52, ID:", true, ""},
+        ReplyCase{"IdEndsAtNul", std::string("This is HX8P52, ID:AB\0CD", 24), true, "AB"},
+        ReplyCase{"Reply38Bytes", "This is HX8P52, ID:0123456789012345678", true, "012345678901234"}, // 38
+        ReplyCase{"Reply39Bytes", "This is HX8P52, ID:01234567890123456789", false, ""},              // 39
+        ReplyCase{"ShortReply", "This is HX8P52", false, ""},                                         // short
+        ReplyCase{"WrongText", "This is HX8P53, ID:ABC", false, ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SearchTest, OpenByIndexTwiceGivesTheSameSlot) {
@@ -180,6 +197,7 @@ TEST_F(SearchTest, OpenByIpOpensThatControllerOnly) {
     const uint8_t ipB[4] = {127, 0, 0, 3};
     uint16_t h = 0;
     ASSERT_EQ(VYL_DevOpenByIP(ipB, &h), 0);
+    EXPECT_EQ(b.SearchCount(), 1u); // one search: the open goes to the entry that search listed
     b.ClearRecord();
     ASSERT_EQ(vyl::DevCmdSend(uint16_t(h << 8), 5, nullptr, 0), 0);
     EXPECT_EQ(b.FrameCount(), 1u);
@@ -231,6 +249,27 @@ TEST_F(SearchTest, OpenByIdTakesOverAndCloseFreesBothSlots) {
     EXPECT_EQ(vyl::DevCmdSend(uint16_t(byId << 8), 5, nullptr, 0), -1);
     ASSERT_EQ(VYL_DevOpen(0, &again), 0);
     EXPECT_EQ(again, 1);
+}
+
+TEST_F(SearchTest, MissingPointersAreRefusedWithoutOpening) {
+    auto& e = Add("127.0.0.2", "A");
+    const uint8_t ip[4] = {127, 0, 0, 2};
+    uint16_t h = 0;
+    EXPECT_EQ(VYL_DevOpen(0, nullptr), 3);
+    EXPECT_EQ(VYL_DevOpen(32767, nullptr), 3);
+    EXPECT_EQ(VYL_DevOpenByID("A", nullptr), 4);
+    EXPECT_EQ(VYL_DevOpenByID(nullptr, &h), 4);
+    EXPECT_EQ(VYL_DevOpenByIP(nullptr, &h), 4);
+    EXPECT_EQ(VYL_DevOpenByIP(ip, nullptr), 4);
+    EXPECT_EQ(VYL_DevClose(nullptr), 0);
+    EXPECT_EQ(VYL_CrdOpenEx(1, 0, nullptr), 7);
+    EXPECT_EQ(VYL_CrdOpen(1, nullptr), 7);
+    EXPECT_EQ(VYL_CrdClose(nullptr), 0);
+    EXPECT_EQ(e.SearchCount(), 0u); // every refusal came before the search
+    EXPECT_EQ(e.FrameCount(), 0u);
+    // Nothing was opened: the first real open gets slot 1.
+    ASSERT_EQ(VYL_DevOpen(0, &h), 0);
+    EXPECT_EQ(h, 1);
 }
 
 TEST(Handles, CoordinateSystemHandleArithmetic) {

@@ -80,7 +80,8 @@ TEST_F(TransportTest, OversizedUserFramesAreRefusedBeforeSending) {
         int n, wanted;
     } cases[] = {{1496, 0}, {-1, 0}, {10, 1494}, {10, -3}};
     for (const Case& c : cases) {
-        EXPECT_EQ(vyl::DevUserCmdRead(handle, data.data(), c.n, reply, c.wanted), -2) << c.n << "/" << c.wanted;
+        EXPECT_EQ(vyl::DevUserCmdRead(handle, data.data(), c.n, reply, c.wanted), -2)
+            << c.n << "/" << c.wanted;
     }
     EXPECT_EQ(vyl::DevUserCmdWrite(handle, data.data(), 1496), -2);
     EXPECT_EQ(vyl::DevDataTransfer(handle, data.data(), 1496), -2);
@@ -143,8 +144,9 @@ struct TraceCase {
     FaultKind kind;
     std::vector<std::string> lines;
 };
-void PrintTo(const TraceCase& c, std::ostream* os) { *os << c.name; }
-
+void PrintTo(const TraceCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class TransportTraceTest : public TransportTest, public ::testing::WithParamInterface<TraceCase> {};
 
@@ -163,10 +165,15 @@ TEST_P(TransportTraceTest, FailedChecksAreTracedInOrder) {
 INSTANTIATE_TEST_SUITE_P(
     Faults, TransportTraceTest,
     ::testing::Values(
-        TraceCase{"BadSum", FaultKind::BadSum, {"Transfer Error: check sum!\r\n", "Transfer Error:No ACK received!\r\n"}},
-        TraceCase{"WrongTag", FaultKind::WrongTag, {"Transfer Error: Wrong Tag!\r\n", "Transfer Error:No ACK received!\r\n"}},
+        TraceCase{"BadSum",
+                  FaultKind::BadSum,
+                  {"Transfer Error: check sum!\r\n", "Transfer Error:No ACK received!\r\n"}},
+        TraceCase{"WrongTag",
+                  FaultKind::WrongTag,
+                  {"Transfer Error: Wrong Tag!\r\n", "Transfer Error:No ACK received!\r\n"}},
         TraceCase{"Nak", FaultKind::Nak, {"Transfer Error: NAK!\r\n", "Transfer Error:No ACK received!\r\n"}},
-        TraceCase{"WrongLength", FaultKind::WrongLength,
+        TraceCase{"WrongLength",
+                  FaultKind::WrongLength,
                   {"Transfer Error: read data length is wrong!\r\n", "      Want:8, Got:9, cmdWait:2\r\n"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -178,9 +185,10 @@ TEST_F(TransportTest, BadSumAndWrongTagTraceBothChecks) {
     emu->InjectFault({FaultKind::Replace, 1, 0, 0, Bytes({0x06, 0x55, 0x02, 0x00, 0x00, 0x00, 0x00, 0x00})});
     EXPECT_EQ(vyl::DevCmdSend(handle, 61, nullptr, 0), -1);
     vyl::platform::SetDebugSink(nullptr);
-    EXPECT_EQ(TraceCapture::Lines(),
-              (std::vector<std::string>{"Transfer Error: check sum!\r\n", "Transfer Error: Wrong Tag!\r\n",
-                                        "Transfer Error:No ACK received!\r\n", "Transfer fail , retry 1\r\n"}));
+    EXPECT_EQ(
+        TraceCapture::Lines(),
+        (std::vector<std::string>{"Transfer Error: check sum!\r\n", "Transfer Error: Wrong Tag!\r\n",
+                                  "Transfer Error:No ACK received!\r\n", "Transfer fail , retry 1\r\n"}));
 }
 
 TEST_F(TransportTest, ControllerStatusInLostRangeMarksLostUntilProbeAnswers) {
@@ -217,6 +225,19 @@ TEST_F(TransportTest, SlotNotOpenFailsWithoutFrame) {
 }
 
 TEST_F(TransportTest, LongFailuresResetOnlyThatDevicesSocket) {
+    emu::EmulatorConfig config;
+    config.ip = "127.0.0.3";
+    config.id = "OTHER";
+    emu::CControllerEmulator other(config);
+    ASSERT_TRUE(other.Start());
+    uint16_t dev2 = 0;
+    ASSERT_EQ(VYL_DevOpenByID("OTHER", &dev2), 0);
+    ASSERT_NE(dev2, dev);
+    other.ClearRecord();
+    emu->ClearRecord();
+    ASSERT_EQ(vyl::DevCmdSend(uint16_t(dev2 << 8), 89, nullptr, 0), 0);
+    const uint16_t otherPort = other.Frames().at(0).fromPort;
+
     // After 951 failed tries every further try re-creates the device's socket: its frames then leave
     // from a new local port, and the transfer still ends with -1 after the last try.
     VYL_SetCommPara(0, 200, 955);
@@ -224,12 +245,40 @@ TEST_F(TransportTest, LongFailuresResetOnlyThatDevicesSocket) {
     EXPECT_EQ(vyl::DevCmdSend(handle, 90, nullptr, 0), -1);
     ASSERT_TRUE(emu->WaitFrames(955));
     auto frames = emu->Frames();
-    EXPECT_EQ(frames.size(), 955u);
-    EXPECT_EQ(frames[951].raw, frames[0].raw); // the same tag on every try
+    ASSERT_EQ(frames.size(), 955u);
+    const uint16_t firstPort = frames[0].fromPort;
+    for (size_t i = 0; i < 952; ++i)
+        ASSERT_EQ(frames[i].fromPort, firstPort) << i; // no reset up to try 952
+    bool moved = false;
+    for (size_t i = 952; i < 955; ++i) {
+        EXPECT_EQ(frames[i].raw, frames[0].raw); // the same tag on every try
+        moved = moved || frames[i].fromPort != firstPort;
+    }
+    EXPECT_TRUE(moved) << "tries after 952 go out from re-created sockets";
+
     emu->ClearFaults();
     vyl::DevMarkConnected(dev);
     VYL_SetCommPara(0, kTestTimeoutUs, kTestRetries);
     EXPECT_EQ(vyl::DevCmdSend(handle, 91, nullptr, 0), 0); // the re-created socket works
+    // The other device kept its socket and its lock all along.
+    ASSERT_EQ(vyl::DevCmdSend(uint16_t(dev2 << 8), 92, nullptr, 0), 0);
+    ASSERT_EQ(other.FrameCount(), 2u);
+    EXPECT_EQ(other.Frames()[1].fromPort, otherPort);
+}
+
+// A device lost again while the reconnect thread is finishing its pass is queued and probed back every
+// time: it never stays lost.
+TEST_F(TransportTest, DeviceLostAgainAndAgainIsAlwaysProbedBack) {
+    for (int round = 0; round < 8; ++round) {
+        SCOPED_TRACE(round);
+        emu->InjectFault({FaultKind::Status, 1, -5});
+        ASSERT_EQ(vyl::DevCmdSend(handle, 70, nullptr, 0), -5);
+        EXPECT_FALSE(vyl::DevIsConnected(handle));
+        for (int i = 0; i < 400 && !vyl::DevIsConnected(handle); ++i)
+            std::this_thread::sleep_for(2ms); // reconnection is the library's own timing
+        ASSERT_TRUE(vyl::DevIsConnected(handle));
+    }
+    EXPECT_EQ(vyl::DevCmdSend(handle, 71, nullptr, 0), 0);
 }
 
 TEST_F(TransportTest, UnloadJoinsTheReconnectThread) {
@@ -303,6 +352,25 @@ TEST_F(LongTagTest, NewFirmwareSwitchesToLongTags) {
     }
 }
 
+TEST_F(LongTagTest, LongFormReplyIsTakenByteForByte) {
+    const uint32_t tag = uint32_t(vyl::GetTagBase()) << 16 | 1u << 8 | 0u; // counter C starts at 0
+    // [06][tag u32][04 00][status 34 12][data CD AB][sum]: 7 + 4 + 1 = 12 bytes, no pad.
+    std::vector<uint8_t> reply = Bytes({0x06, int(tag & 0xFF), int(tag >> 8 & 0xFF), int(tag >> 16 & 0xFF),
+                                        int(tag >> 24), 0x04, 0x00, 0x34, 0x12, 0xCD, 0xAB});
+    int sum = 0;
+    for (uint8_t b : reply)
+        sum += b;
+    reply.push_back(uint8_t(sum));
+    emu->InjectFault({FaultKind::Replace, 1, 0, 0, reply});
+    uint8_t data[2] = {};
+    EXPECT_EQ(vyl::DevCmdQuery(uint16_t(dev << 8), 300, nullptr, 0, data, 2), 0x1234);
+    EXPECT_EQ(data[0], 0xCD);
+    EXPECT_EQ(data[1], 0xAB);
+    ASSERT_EQ(emu->FrameCount(), 1u);
+    EXPECT_EQ(emu->Frames()[0].type, 11);
+    EXPECT_EQ(emu->Frames()[0].tag, tag);
+}
+
 TEST_F(LongTagTest, ReplyMatchingOnlyTheLowTagByteFails) {
     VYL_SetCommPara(0, kTestTimeoutUs, 1);
     emu->InjectFault({FaultKind::WrongTag, 1});
@@ -314,8 +382,9 @@ struct VersionCase {
     const char* text;
     bool switches;
 };
-void PrintTo(const VersionCase& c, std::ostream* os) { *os << c.name; }
-
+void PrintTo(const VersionCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class VersionSwitchTest : public EmuTest, public ::testing::WithParamInterface<VersionCase> {
     void SetUp() override {}
@@ -331,8 +400,10 @@ TEST_P(VersionSwitchTest, OnlyVersionsFrom2_4Switch) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Versions, VersionSwitchTest,
-                         ::testing::Values(VersionCase{"V2_4", "2.4", true}, VersionCase{"V2_9_1", "2.9.1", true},
-                                           VersionCase{"V2_10", "2.10", false}, VersionCase{"V3_0", "3.0", false},
+                         ::testing::Values(VersionCase{"V2_4", "2.4", true},
+                                           VersionCase{"V2_9_1", "2.9.1", true},
+                                           VersionCase{"V2_10", "2.10", false},
+                                           VersionCase{"V3_0", "3.0", false},
                                            VersionCase{"V2_3_9", "2.3.9", false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
