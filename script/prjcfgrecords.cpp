@@ -1,6 +1,7 @@
 // Readers, writers, defaults and generated calls of the project's configuration records.
 #include "prjcfgrecords.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QSaveFile>
@@ -146,6 +147,21 @@ short WriteTaskCfg(const QString& path, const TPrjTaskRec* table) {
 
 QString PrjConfigFilePath(const QString& folder, const QString& fileName) {
     return QDir(folder).filePath(QStringLiteral("config/") + fileName);
+}
+
+namespace {
+QString& AppFolderOverride() {
+    static QString folder;
+    return folder;
+}
+} // namespace
+
+QString PrjAppFolder() {
+    return AppFolderOverride().isEmpty() ? QCoreApplication::applicationDirPath() : AppFolderOverride();
+}
+
+void PrjSetAppFolder(const QString& folder) {
+    AppFolderOverride() = folder;
 }
 
 void PrjMcCfgFactoryDefault(TPrjMcCfg* record) {

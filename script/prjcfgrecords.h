@@ -168,6 +168,10 @@ KV_SCPT_COMM_EXPORT short WriteTaskCfg(const QString& path, const TPrjTaskRec* t
 
 // File places: folder + "config/" + name (project folder or application folder).
 KV_SCPT_COMM_EXPORT QString PrjConfigFilePath(const QString& folder, const QString& fileName);
+// The application folder that holds the default mc.cfg and task.cfg: the program's folder unless a host or a
+// test chose another one (an empty text brings the program's folder back).
+KV_SCPT_COMM_EXPORT QString PrjAppFolder();
+KV_SCPT_COMM_EXPORT void PrjSetAppFolder(const QString& folder);
 
 // Defaults.
 KV_SCPT_COMM_EXPORT void PrjMcCfgFactoryDefault(TPrjMcCfg* record);
