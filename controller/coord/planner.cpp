@@ -19,7 +19,7 @@
 //      min(p.vel, n.vel, vCorner): vCorner = T·accMax / sqrt(2(1 - cos A)) for a turn of A degrees
 //      (full velocity below slowAng, 0 above stopAng), then lowered so that no axis X, Y, Z changes its
 //      velocity by more than dvMax. Curves take part through chord points on their tangents. A p whose
-//      flow is 2 keeps the caller's end velocity.
+//      flow is 2 keeps the caller's end velocity, but no faster than its own vel or n's.
 //
 // Handing out the head (window full, or draining):
 //   - End velocity, in v² (no square roots): the last motion segment of the window ends at rest, so
@@ -212,9 +212,21 @@ int16_t CrdPlanner::Append(const SegRecord& s) {
     m_shape[k].prevMotion = p;
     m_lastMotion = seq;
     m_haveMotion = true;
-    if (p != kNoSeq && m_plan[Slot(p)].flow != 2)
+    if (m_plan[k].flow == 2)
+        KeepCallersEnd(k, m_rec[k].u.motion.m.vel);
+    if (p == kNoSeq)
+        return 0;
+    if (m_plan[Slot(p)].flow == 2)
+        KeepCallersEnd(Slot(p), m_rec[k].u.motion.m.vel);
+    else
         Corner(m_shape[Slot(p)].prevMotion, p, seq);
     return 0;
+}
+
+// A segment of flow 2 keeps the caller's end velocity instead of a corner limit, but never ends faster
+// than it runs itself (vel is already within velMax) nor than the next segment runs.
+void CrdPlanner::KeepCallersEnd(int k, float vel) {
+    m_plan[k].velEnd = std::min(m_plan[k].velEnd, vel);
 }
 
 // Measures slot k, which starts at `start`, and fills its plan. Changes nothing outside the slot.

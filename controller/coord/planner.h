@@ -129,6 +129,7 @@ private:
     int16_t Append(const SegRecord& s);
     int16_t Prepare(int k, const int32_t start[4], bool windowEmpty, bool* floorUsed);
     void CurveLimit(int k);
+    void KeepCallersEnd(int k, float vel);
     void Corner(uint64_t pp, uint64_t p, uint64_t n);
     double CornerLimit(int p, int n, const double P0[3], const double P1[3], const double P2[3], bool* stop);
     void CurvatureAtCorner(uint64_t pp, int p);

@@ -142,7 +142,10 @@ TEST_F(CrdStreamTest, MixedStreamKeepsEveryInvariant) {
         if (what < 6) {
             x += step(rng);
             y += step(rng);
-            r = Push(Line(seg, {x, y}, 20 + pick(rng) * 10, 1 + pick(rng)));
+            // Every third line asks for its own end velocity (flow 2), up to twice what it runs at.
+            const double vel = 20 + pick(rng) * 10;
+            const bool own = pick(rng) < 3;
+            r = Push(Line(seg, {x, y}, vel, 1 + pick(rng), own ? vel * pick(rng) / 4.5 : 0, own ? 2 : 1));
         } else if (what < 8) {
             // A half circle to the left of the current point.
             r = Push(ArcCentre(seg, {x, y + 200}, {double(x), double(y + 100)}, what == 6, 30, 2));

@@ -233,6 +233,25 @@ TEST_F(PlannerTest, FlowTwoKeepsTheCallersEndVelocityInsideTheStream) {
     ExpectPlannedStream(out, true);
 }
 
+// A caller's end velocity is a wish, not a licence: it never takes the path above the segment's own
+// velocity, the next segment's, or the crd's limit.
+TEST_F(PlannerTest, FlowTwoEndVelocityStaysWithinTheVelocities) {
+    PlannerParams p = WideParams();
+    p.velMax = 400;
+    Use(p);
+    Push(Line(1, {1000, 0}, 300, 100000, 350, 2));   // above its own velocity
+    Push(Line(2, {2000, 0}, 200, 100000, 900, 2));   // above the next one's and above velMax
+    Push(Line(3, {3000, 0}, 1000, 100000, 5000, 2)); // above velMax
+    Push(Line(4, {4000, 0}, 100, 100000));
+    auto out = Drain();
+    ASSERT_EQ(out.size(), 4u);
+    EXPECT_NEAR(M(out[0]).velEnd, 200.0, 1e-4);
+    EXPECT_NEAR(M(out[1]).velEnd, 200.0, 1e-4);
+    EXPECT_NEAR(M(out[2]).velEnd, 100.0, 1e-4);
+    EXPECT_EQ(M(out[3]).velEnd, 0.0f);
+    ExpectPlannedStream(out, true);
+}
+
 TEST_F(PlannerTest, FlowTwoStillStopsBeforeADelayAndAtTheEnd) {
     Push(Line(1, {1000, 0}, 800, 100000, 120, 2));
     Push(Delay(2, 3));
