@@ -164,9 +164,10 @@ int16_t ReadUsableState(uint16_t handle, TCrdConfig* cfg, TCrdPara* para, int32_
     int16_t r = ReadCrdState(handle, cfg, para, pos);
     if (r == 0)
         r = CheckAxes(*cfg);
-    if (r == 0 && !(para->synVelMax > 0))
+    // The planner works in single precision: a limit that rounds to 0 there is no limit it can divide by.
+    if (r == 0 && !(float(para->synVelMax) > 0))
         r = kErrSynVelMax;
-    if (r == 0 && !(para->synAccMax > 0))
+    if (r == 0 && !(float(para->synAccMax) > 0))
         r = kErrSynAccMax;
     return r;
 }

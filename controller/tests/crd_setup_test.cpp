@@ -1,6 +1,7 @@
 // Host look-ahead set-up, resync and the coordinate-system exports it rests on, against the emulator.
 #include "crd_host_fixture.h"
 
+#include <cmath>
 #include <fstream>
 #include <sstream>
 #include <unistd.h>
@@ -134,6 +135,8 @@ TEST_F(CrdSetupTest, SetupRefusesWhatThePlannerCannotUse) {
         {"axis beyond twelve", 3, 40, 1000, 100, 1102},
         {"zero velocity", 3, -1, 0, 100, 1110},
         {"negative acceleration", 3, -1, 1000, -1, 1109},
+        {"velocity lost in single precision", 3, -1, 1e-60, 100, 1110},
+        {"acceleration not a number", 3, -1, 1000, std::nan(""), 1109},
     };
     for (const Case& k : cases) {
         TCrdConfig c = Config(3);
