@@ -1,0 +1,312 @@
+// The project object and its project file: defaults, new project on disk, load and save of the XML file
+// <prjPath>/<prjName>.prj, and the source list with its files in the project folder.
+#include "scptproject.h"
+
+#include <QDateTime>
+#include <QDialog>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QXmlStreamReader>
+#include <QXmlStreamWriter>
+#include <cstring>
+
+namespace {
+
+constexpr int kMaxNewSources = 127; // test1.sc .. test127.sc
+
+CScptProject::ModalRunner& Runner()
+{
+    static CScptProject::ModalRunner runner;
+    return runner;
+}
+
+QString StorePathOf(const QString& prjPath, const QString& prjName)
+{
+    return QDir::cleanPath(prjPath + QLatin1Char('/') + prjName) + QLatin1Char('/');
+}
+
+void WriteTaskTable(QXmlStreamWriter& xml, const char* prefix, const TPrjTaskRec* table)
+{
+    const QString p = QLatin1String(prefix);
+    for (int i = 0; i < kPrjTaskCount; ++i) {
+        xml.writeStartElement(p + QString::number(i + 1));
+        xml.writeTextElement(p + QStringLiteral("_Index"), QString::number(i));
+        xml.writeTextElement(p + QStringLiteral("_Prio"), QString::number(table[i].prio));
+        xml.writeTextElement(p + QStringLiteral("_Type"), QString::number(table[i].type));
+        xml.writeTextElement(p + QStringLiteral("_Prm"), QString::number(table[i].prm));
+        xml.writeTextElement(p + QStringLiteral("_Prm2"), QString::number(table[i].prm2));
+        xml.writeEndElement();
+    }
+}
+
+// Stores one task field read from the file; a field before any index or with an index outside the table
+// is ignored.
+bool ReadTaskField(const QStringRef& name, const QString& prefix, TPrjTaskRec* table, int& current,
+                   const QString& text)
+{
+    if (!name.startsWith(prefix))
+        return false;
+    const QStringRef field = name.mid(prefix.size());
+    const int value = text.trimmed().toInt();
+    if (field == QLatin1String("Index")) {
+        current = value;
+        return true;
+    }
+    if (current < 0 || current >= kPrjTaskCount)
+        return true;
+    TPrjTaskRec& rec = table[current];
+    if (field == QLatin1String("Prio"))
+        rec.prio = int16_t(value);
+    else if (field == QLatin1String("Type"))
+        rec.type = int16_t(value);
+    else if (field == QLatin1String("Prm"))
+        rec.prm = int16_t(value);
+    else if (field == QLatin1String("Prm2"))
+        rec.prm2 = int16_t(value);
+    return true;
+}
+
+// Elements whose text the reader takes; everything else is walked through.
+bool IsLeafElement(const QString& name)
+{
+    static const char* const kLeaves[] = {"SysVer",  "PrjVer",    "PrjCrtTime", "PrjLastModTime",
+                                          "PrjDesc", "PrjAuthor", "PrjPath",    "PrjStorePath"};
+    for (const char* leaf : kLeaves)
+        if (name == QLatin1String(leaf))
+            return true;
+    return name.contains(QLatin1String("SOR")) || name.startsWith(QLatin1String("TASK_")) ||
+           name.startsWith(QLatin1String("EXTASK_"));
+}
+
+} // namespace
+
+CScptProject::CScptProject() : sorList(new QStringList), taskCfgSent(0), mcCfgSent(0)
+{
+    InitPrjSection();
+}
+
+CScptProject::~CScptProject()
+{
+    delete sorList;
+}
+
+void CScptProject::InitPrjSection()
+{
+    prjVer = 100;
+    sysVer = 0;
+    crtTime = 0;
+    modTime = 0;
+    prjName = QStringLiteral("untitled");
+    prjDesc = QStringLiteral("test");
+    prjAuthor = QStringLiteral("...");
+    prjPath.clear();
+    prjStorePath.clear();
+    sorList->clear();
+    PrjTaskDefaults(task, exTask);
+}
+
+QString CScptProject::PrjFilePath() const
+{
+    return QDir::cleanPath(prjPath + QLatin1Char('/') + prjName + QStringLiteral(".prj"));
+}
+
+QString CScptProject::BinFilePath() const
+{
+    return StorePathOf(prjPath, prjName) + prjName + QStringLiteral(".bin");
+}
+
+bool CScptProject::IsValidName(const QString& name)
+{
+    const QString n = name.trimmed();
+    if (n.isEmpty() || n == QLatin1String(".") || n == QLatin1String(".."))
+        return false;
+    return !name.contains(QLatin1Char('/')) && !name.contains(QLatin1Char('\\')) &&
+           !name.contains(QLatin1String("..")) && !name.contains(QChar(0));
+}
+
+void CScptProject::SetModalRunner(ModalRunner runner)
+{
+    Runner() = std::move(runner);
+}
+
+int CScptProject::RunModal(QDialog* dlg)
+{
+    return Runner() ? Runner()(dlg) : dlg->exec();
+}
+
+short CScptProject::PreBuild(QString)
+{
+    return 0;
+}
+
+// ---- project file ------------------------------------------------------------------------------------
+
+short CScptProject::PrjSave(QString dir)
+{
+    QSaveFile file(QDir::cleanPath(dir + QLatin1Char('/') + prjName + QStringLiteral(".prj")));
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Text))
+        return kPrjErrSaveOpen;
+    QXmlStreamWriter xml(&file);
+    xml.setAutoFormatting(true);
+    xml.writeStartDocument();
+    xml.writeStartElement(QStringLiteral("PrjInfo"));
+    xml.writeTextElement(QStringLiteral("SysVer"), QStringLiteral("100"));
+    xml.writeTextElement(QStringLiteral("PrjVer"), QString::number(prjVer));
+    xml.writeTextElement(QStringLiteral("PrjCrtTime"), QString::number(crtTime));
+    xml.writeTextElement(QStringLiteral("PrjLastModTime"), QString::number(modTime));
+    xml.writeTextElement(QStringLiteral("PrjDesc"), prjDesc);
+    xml.writeTextElement(QStringLiteral("PrjAuthor"), prjAuthor);
+    xml.writeTextElement(QStringLiteral("PrjPath"), prjPath);
+    xml.writeTextElement(QStringLiteral("PrjStorePath"), prjStorePath);
+    for (int i = 0; i < sorList->size(); ++i)
+        xml.writeTextElement(QStringLiteral("SOR") + QString::number(i + 1), sorList->at(i));
+    WriteTaskTable(xml, "TASK", task);
+    WriteTaskTable(xml, "EXTASK", exTask);
+    xml.writeEndElement();
+    xml.writeEndDocument();
+    if (xml.hasError()) {
+        file.cancelWriting();
+        return kPrjErrSaveWrite;
+    }
+    return file.commit() ? kPrjOk : kPrjErrSaveWrite;
+}
+
+short CScptProject::PrjLoad(QString fileName)
+{
+    if (fileName.isEmpty())
+        return kPrjErrLoadName;
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        return kPrjErrLoadOpen;
+
+    std::memset(exTask, 0, sizeof exTask);
+    for (TPrjTaskRec& rec : exTask)
+        rec.prio = 1000;
+    sysVer = 0;
+    sorList->clear();
+    int current = -1;
+    const QString taskPrefix = QStringLiteral("TASK_"), exTaskPrefix = QStringLiteral("EXTASK_");
+
+    QXmlStreamReader xml(&file);
+    while (!xml.atEnd() && !xml.hasError()) {
+        if (xml.readNext() != QXmlStreamReader::StartElement)
+            continue;
+        const QString name = xml.name().toString();
+        if (!IsLeafElement(name))
+            continue; // containers (PrjInfo, TASKn, EXTASKn) and unknown elements: their children are read
+        const QString text = xml.readElementText(QXmlStreamReader::IncludeChildElements);
+        if (name == QLatin1String("SysVer"))
+            sysVer = text.trimmed().toInt();
+        else if (name == QLatin1String("PrjVer"))
+            prjVer = text.trimmed().toInt();
+        else if (name == QLatin1String("PrjCrtTime"))
+            crtTime = text.trimmed().toLongLong();
+        else if (name == QLatin1String("PrjLastModTime"))
+            modTime = text.trimmed().toLongLong();
+        else if (name == QLatin1String("PrjDesc"))
+            prjDesc = text;
+        else if (name == QLatin1String("PrjAuthor"))
+            prjAuthor = text;
+        else if (name == QLatin1String("PrjPath"))
+            prjPath = text;
+        else if (name == QLatin1String("PrjStorePath"))
+            prjStorePath = text;
+        else if (name.contains(QLatin1String("SOR")))
+            sorList->append(text);
+        else if (!ReadTaskField(QStringRef(&name), exTaskPrefix, exTask, current, text))
+            ReadTaskField(QStringRef(&name), taskPrefix, task, current, text);
+    }
+
+    const QFileInfo info(fileName);
+    prjName = info.completeBaseName();
+    prjPath = info.absolutePath();
+    prjStorePath = StorePathOf(prjPath, prjName);
+    return kPrjOk;
+}
+
+// Makes p on disk: the project folder with its config folder, the times, the default task table and the
+// project file. An existing project of that name is never touched.
+short CScptProject::NewPrjBase(CScptProject* p)
+{
+    if (!IsValidName(p->prjName))
+        return kPrjErrLoadName;
+    if (!QDir().mkpath(p->prjPath))
+        return kPrjErrSaveOpen;
+    p->prjPath = QFileInfo(p->prjPath).absoluteFilePath();
+    const QString folder = StorePathOf(p->prjPath, p->prjName);
+    if (QFileInfo::exists(QDir::cleanPath(folder)) || QFileInfo::exists(p->PrjFilePath()))
+        return kPrjErrNewCancel;
+    if (!QDir().mkpath(folder + QStringLiteral("config")))
+        return kPrjErrSaveOpen;
+    p->prjStorePath = folder;
+    p->crtTime = p->modTime = QDateTime::currentMSecsSinceEpoch();
+
+    PrjTaskDefaults(p->task, p->exTask);
+    TPrjTaskRec table[kPrjTaskCount];
+    if (ReadTaskCfg(PrjConfigFilePath(PrjAppFolder(), QStringLiteral("task.cfg")), table) == kPrjCfgOk)
+        std::memcpy(p->task, table, sizeof table);
+    return p->PrjSave(p->prjPath);
+}
+
+// ---- sources -------------------------------------------------------------------------------------------
+
+short CScptProject::PrjAddFile(QString file, short kind)
+{
+    if (kind != 1)
+        return kPrjOk;
+    const QFileInfo src(file);
+    if (file.isEmpty() || !src.isFile()) {
+        for (int n = 1; n <= kMaxNewSources; ++n) {
+            const QString name = QStringLiteral("test%1.sc").arg(n);
+            if (QFileInfo::exists(prjStorePath + name))
+                continue;
+            QFile created(prjStorePath + name);
+            if (!created.open(QIODevice::ReadWrite))
+                return kPrjErrCreateSource;
+            sorList->append(name);
+            return kPrjOk;
+        }
+        return kPrjErrCreateSource; // every test name is taken: nothing is created or listed
+    }
+    const QString name = src.fileName();
+    const QString target = prjStorePath + name;
+    if (!QFileInfo::exists(target) && !QFile::copy(src.absoluteFilePath(), target))
+        return kPrjErrCreateSource;
+    if (!sorList->contains(name))
+        sorList->append(name);
+    return kPrjOk;
+}
+
+short CScptProject::PrjDelFile(short kind, short index)
+{
+    if (kind != 1)
+        return kPrjOk;
+    if (index < 0 || index >= sorList->size())
+        return kPrjErrSourceIndex;
+    const QString path = prjStorePath + sorList->at(index);
+    if (!QFile::remove(path) && QFileInfo::exists(path))
+        return kPrjErrSourceIndex; // the file stays, so does its entry
+    sorList->removeAt(index);
+    return kPrjOk;
+}
+
+short CScptProject::PrjRenameFile(short kind, short index, QString newName)
+{
+    if (kind != 1)
+        return kPrjOk;
+    if (index < 0 || index >= sorList->size())
+        return kPrjErrSourceIndex;
+    if (!newName.contains(QLatin1String(".sc")))
+        newName += QStringLiteral(".sc");
+    const QString oldName = sorList->at(index);
+    if (newName == oldName)
+        return kPrjOk;
+    if (!IsValidName(newName) || QFileInfo::exists(prjStorePath + newName) || sorList->contains(newName))
+        return kPrjErrCreateSource;
+    if (!QFile::rename(prjStorePath + oldName, prjStorePath + newName))
+        return kPrjErrCreateSource;
+    (*sorList)[index] = newName;
+    return kPrjOk;
+}

@@ -1,0 +1,90 @@
+// The modal editors of the project: properties, controller configuration, tasks and the HMI register map.
+// They run in the dialog frame; the project changes only when the dialog was accepted.
+#include "scptproject.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace {
+
+QString StoreOf(const QString& prjPath, const QString& prjName)
+{
+    return QDir::cleanPath(prjPath + QLatin1Char('/') + prjName) + QLatin1Char('/');
+}
+
+} // namespace
+
+short CScptProject::PrjNew(QString dir, CScptProject* p)
+{
+    if (!p)
+        return kPrjErrNewCancel;
+    p->InitPrjSection();
+    p->prjPath = dir;
+    return kPrjErrNotAvailable;
+}
+
+short CScptProject::PrjPropEdit(bool /*isNew*/)
+{
+    return kPrjErrNotAvailable;
+}
+
+short CScptProject::PrjMcCfgEdit()
+{
+    return kPrjErrNotAvailable;
+}
+
+short CScptProject::PrjTaskEdit()
+{
+    return kPrjErrNotAvailable;
+}
+
+short CScptProject::PrjHMIEdit(bool)
+{
+    return kPrjErrNotAvailable;
+}
+
+short CScptProject::ApplyProperties(const QString& name, const QString& desc, const QString& author)
+{
+    if (!IsValidName(name))
+        return kPrjErrLoadName;
+    const QString oldName = prjName;
+    const QString oldPrjFile = PrjFilePath();
+    const QString oldStore = StoreOf(prjPath, oldName);
+    const QString newStore = StoreOf(prjPath, name);
+    const bool renamed = name != oldName;
+
+    if (renamed) {
+        const QString newPrjFile = QDir::cleanPath(prjPath + QLatin1Char('/') + name + QStringLiteral(".prj"));
+        if (QFileInfo::exists(QDir::cleanPath(newStore)) || QFileInfo::exists(newPrjFile))
+            return kPrjErrNewCancel; // another project of that name is never overwritten
+        const bool moved = QFileInfo::exists(QDir::cleanPath(oldStore))
+                               ? QDir().rename(QDir::cleanPath(oldStore), QDir::cleanPath(newStore))
+                               : QDir().mkpath(newStore);
+        if (!moved || !QFileInfo(QDir::cleanPath(newStore)).isDir())
+            return kPrjErrSaveWrite;
+    }
+
+    const QString keepName = prjName, keepDesc = prjDesc, keepAuthor = prjAuthor, keepStore = prjStorePath;
+    prjName = name;
+    prjDesc = desc;
+    prjAuthor = author;
+    prjStorePath = newStore;
+    const short saved = PrjSave(prjPath);
+    if (saved != kPrjOk) {
+        // Put everything back as it was: the old project file still describes the old folder.
+        if (renamed)
+            QDir().rename(QDir::cleanPath(newStore), QDir::cleanPath(oldStore));
+        prjName = keepName;
+        prjDesc = keepDesc;
+        prjAuthor = keepAuthor;
+        prjStorePath = keepStore;
+        return saved;
+    }
+    taskCfgSent = 0;
+    mcCfgSent = 0;
+    if (renamed)
+        QFile::remove(oldPrjFile);
+    QFile::remove(newStore + oldName + QStringLiteral(".bin"));
+    return 1;
+}

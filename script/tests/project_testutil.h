@@ -1,0 +1,51 @@
+// Shared helpers of the project tests: a reach into the project's private steps, file helpers and a
+// temporary application folder.
+#pragma once
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QString>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include "prjcfgrecords.h"
+#include "scptproject.h"
+
+struct ScptProjectTestAccess {
+    static short NewPrjBase(CScptProject& p) { return p.NewPrjBase(&p); }
+    static short ApplyProperties(CScptProject& p, const QString& name, const QString& desc,
+                                 const QString& author)
+    {
+        return p.ApplyProperties(name, desc, author);
+    }
+};
+
+namespace prjtest {
+
+inline void WriteBytes(const QString& path, const QByteArray& bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate)) << path.toStdString();
+    ASSERT_EQ(f.write(bytes), bytes.size());
+}
+
+inline QByteArray ReadBytes(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// Points the default configuration folder at a fresh temporary folder for one test.
+class AppFolderScope {
+public:
+    AppFolderScope() { PrjSetAppFolder(dir.path()); }
+    ~AppFolderScope() { PrjSetAppFolder(QString()); }
+    QString Config(const QString& name) const { return dir.path() + "/config/" + name; }
+    QString Path() const { return dir.path(); }
+
+private:
+    QTemporaryDir dir;
+};
+
+} // namespace prjtest
