@@ -102,8 +102,9 @@ void CVylUdp::SetClearPolicy(int attempts, int tries, int sleepMs) {
     m_clearSleepMs = sleepMs;
 }
 
-// Every attempt opens a handle of its own and closes it again, whatever the outcome, so that a controller
-// that never accepts the write cannot use up the device table.
+// Every attempt opens a handle and closes it again, whatever the outcome, so that a controller that never
+// accepts the write cannot use up the device table. The library hands out the link's own handle when the
+// link already holds the controller: that one stays open.
 short CVylUdp::ClearAutoRun() {
     uint8_t buffer[kClearBufferSize] = {};
     buffer[1] = kClearMarker;
@@ -119,7 +120,8 @@ short CVylUdp::ClearAutoRun() {
                     QThread::msleep(unsigned(m_clearSleepMs));
             }
         }
-        VYL_DevClose(&h);
+        if (h != handle)
+            VYL_DevClose(&h);
         if (written)
             return 0;
     }

@@ -1,0 +1,110 @@
+// Fixtures of the link tests: an emulated controller on 127.0.0.2 whose user-command frames are recorded
+// and answered by the test, as a script run-time would answer them. Each test case runs in a process and
+// network namespace of its own.
+#pragma once
+#include "controller_emulator.h"
+#include "vyl_ziv20.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <atomic>
+#include <cstring>
+#include <functional>
+#include <gtest/gtest.h>
+#include <mutex>
+#include <string>
+#include <vector>
+
+using Bytes = std::vector<uint8_t>;
+
+// Link settings of the tests: 50 ms is far above a loopback round trip even on a busy machine.
+constexpr int kLinkTimeoutMs = 50;
+constexpr int kLinkRetries = 1;
+
+// A user-command frame as the emulator received it.
+struct UserFrame {
+    uint8_t type; // 6 read, 7 write
+    Bytes bytes;
+};
+
+// What the test's run-time answers: a status and the packet's reply data (from byte 2 of the reply).
+struct Answer {
+    int16_t status = 0;
+    Bytes data;
+};
+
+inline void PutLe(Bytes& b, size_t at, uint32_t v, int width) {
+    if (b.size() < at + size_t(width))
+        b.resize(at + size_t(width), 0);
+    for (int i = 0; i < width; ++i)
+        b[at + size_t(i)] = uint8_t(v >> (8 * i));
+}
+
+inline uint32_t GetLe(const Bytes& b, size_t at, int width) {
+    uint32_t v = 0;
+    for (int i = 0; i < width; ++i)
+        v |= uint32_t(b.at(at + size_t(i))) << (8 * i);
+    return v;
+}
+
+// Waits for a condition with a bounded deadline, keeping the event loop alive.
+inline bool WaitFor(const std::function<bool()>& done, int ms = 5000) {
+    QElapsedTimer t;
+    t.start();
+    while (!done()) {
+        if (t.elapsed() > ms)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    return true;
+}
+
+class LinkEmuTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        emu.reset(new emu::CControllerEmulator());
+        std::string error;
+        ASSERT_TRUE(emu->Start(&error)) << error;
+        emu->SetUserHandler([this](uint8_t type, const uint8_t* data, size_t n, Bytes& reply) {
+            Answer a;
+            std::function<Answer(uint8_t, const Bytes&)> answer;
+            Bytes bytes(data, data + n);
+            {
+                std::lock_guard<std::mutex> lock(mutex);
+                frames.push_back({type, bytes});
+                answer = responder;
+            }
+            if (answer)
+                a = answer(type, bytes);
+            if (type == 6) {
+                // The channel answers as many bytes as were asked: status word, then the data.
+                reply.assign(n, 0);
+                for (size_t i = 0; i < n && i < 2; ++i)
+                    reply[i] = uint8_t(uint16_t(a.status) >> (8 * i));
+                for (size_t i = 0; i + 2 < n && i < a.data.size(); ++i)
+                    reply[i + 2] = a.data[i];
+            }
+            return a.status;
+        });
+    }
+
+    void TearDown() override { emu->Stop(); }
+
+    void Respond(std::function<Answer(uint8_t, const Bytes&)> f) {
+        std::lock_guard<std::mutex> lock(mutex);
+        responder = std::move(f);
+    }
+    std::vector<UserFrame> Frames() {
+        std::lock_guard<std::mutex> lock(mutex);
+        return frames;
+    }
+    void ClearFrames() {
+        std::lock_guard<std::mutex> lock(mutex);
+        frames.clear();
+    }
+
+    std::unique_ptr<emu::CControllerEmulator> emu;
+    std::mutex mutex;
+    std::vector<UserFrame> frames;
+    std::function<Answer(uint8_t, const Bytes&)> responder;
+};
