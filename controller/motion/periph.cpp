@@ -10,8 +10,16 @@ static_assert(sizeof(TUartPara) == 24 && offsetof(TUartPara, tx) == 14, "TUartPa
 
 namespace {
 
-constexpr int16_t kErrUartLength = 1600; // more than 256 bytes (or a negative count) in one transfer
+constexpr int16_t kErrUartLength = 1600; // more than 256 bytes in one transfer
 constexpr int kUartMax = 256;
+
+// A transfer length must lie in 0..256: a negative one is a bad argument, a longer one the serial
+// port's own refusal.
+int16_t CheckUartLength(int16_t n) {
+    if (n < 0)
+        return vyl::kErrArgs;
+    return n > kUartMax ? kErrUartLength : 0;
+}
 
 } // namespace
 
@@ -105,8 +113,8 @@ VYL_EXPORT(OEM_DevUartOnOff, (uint16_t dev, uint16_t port, uint16_t on),
 // reports is clamped to 0..want, so *got never claims more bytes than were copied.
 VYL_API int16_t OEM_DevUartRead(uint16_t dev, uint8_t* buf, int16_t want, int16_t* got, int16_t port) {
     using namespace vyl::mt;
-    if (want < 0 || want > kUartMax)
-        return kErrUartLength;
+    if (const int16_t bad = CheckUartLength(want))
+        return bad;
     if (!got || (want > 0 && !buf))
         return vyl::kErrArgs;
     uint8_t reply[2 + kUartMax];
@@ -126,8 +134,8 @@ VYL_API int16_t OEM_DevUartRead(uint16_t dev, uint8_t* buf, int16_t want, int16_
 VYL_API int16_t OEM_DevUartWrite(uint16_t dev, const uint8_t* data, int16_t len, int16_t* written,
                                  int16_t port) {
     using namespace vyl::mt;
-    if (len < 0 || len > kUartMax)
-        return kErrUartLength;
+    if (const int16_t bad = CheckUartLength(len))
+        return bad;
     if (!written || (len > 0 && !data))
         return vyl::kErrArgs;
     const Outcome o = CommonR(Dev(dev), 19, To(written), port, len, Rec(data, uint16_t(len)));
