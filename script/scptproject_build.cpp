@@ -49,8 +49,9 @@ inline char Lower(char c)
     return (c >= 'A' && c <= 'Z') ? char(c + ('a' - 'A')) : c;
 }
 
-// A source line, already trimmed: lower-cased except between a double quote and the next one, and ended at
-// the first "//" outside string literals when it is at least three bytes long.
+// A source line, already trimmed: lower-cased except inside double-quoted literals (a backslash escapes the
+// next character), and ended at the first "//" outside them when it is at least three bytes long. The cut
+// respects literals so that a text such as "http://host" survives the build.
 void AppendSourceLine(QByteArray& out, const char* p, const char* end)
 {
     const bool mayCut = end - p >= 3;
@@ -62,6 +63,11 @@ void AppendSourceLine(QByteArray& out, const char* p, const char* end)
             continue;
         }
         const char c = *p;
+        if (inString && c == '\\' && p + 1 < end && !IsDoubleByte(p + 1, end)) {
+            out.append(p, 2); // an escaped quote does not end the literal
+            ++p;
+            continue;
+        }
         if (c == '"')
             inString = !inString;
         else if (!inString && mayCut && c == '/' && p + 1 < end && p[1] == '/')
@@ -137,7 +143,8 @@ void CommentLines(CBuildWriter& w, const QString& value)
 
 void Function(CBuildWriter& w, const char* section, const char* name, const QList<QByteArray>& body)
 {
-    w.Marker(section);
+    if (section)
+        w.Marker(section);
     w.Line(QByteArray("function ") + name + "()");
     for (const QByteArray& line : body)
         w.Put(line);
@@ -184,7 +191,8 @@ short CScptProject::BuildMe(QString* /*err*/, CScptToolkit* tk, short scramble)
     TPrjMcCfg mc;
     if (ReadMcCfg(mcPath, &mc) != kPrjCfgOk)
         return kPrjErrReadMcCfg;
-    Function(w, "///mc", "mc_config", PrjMcConfigLines(mc));
+    // In scrambled mode "///mc" is one of the header lines that the seven line ends stand for.
+    Function(w, w.Scrambled() ? nullptr : "///mc", "mc_config", PrjMcConfigLines(mc));
     Function(w, "///task", "task_config", PrjTaskConfigLines(task, exTask));
 
     const QString hmiPath = store + QStringLiteral("config/hmi.cfg");
