@@ -91,7 +91,9 @@ void CScptPrjPropDlg::InitProp(CScptProject* project, bool readOnly) {
         m_author->setEnabled(false);
         m_desc->setEnabled(false);
     }
-    show();
+    // A widget without a parent yet is shown by the frame that takes it, not as a window of its own.
+    if (parentWidget())
+        show();
 }
 
 void CScptPrjPropDlg::CommitProp(CScptProject* project) {
