@@ -16,7 +16,6 @@ class QDialog;
 // Results of the project operations that have no run-time code of their own.
 enum PrjResult : short {
     kPrjOk = 0,
-    kPrjErrNotAvailable = 5,    // the dialog an operation needs is not part of this build
     kPrjErrSaveOpen = 2,        // the project file cannot be created
     kPrjErrSaveWrite = 4,       // the project file could not be written or put in place
     kPrjErrNoSource = 20061,

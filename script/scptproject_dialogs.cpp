@@ -1,5 +1,10 @@
 // The modal editors of the project: properties, controller configuration, tasks and the HMI register map.
 // They run in the dialog frame; the project changes only when the dialog was accepted.
+#include "dlgcontain.h"
+#include "prjhmieditor.h"
+#include "scptprjcfgedit.h"
+#include "scptprjpropdlg.h"
+#include "scptprjtaskedit.h"
 #include "scptproject.h"
 
 #include <QDir>
@@ -21,27 +26,69 @@ short CScptProject::PrjNew(QString dir, CScptProject* p)
         return kPrjErrNewCancel;
     p->InitPrjSection();
     p->prjPath = dir;
-    return kPrjErrNotAvailable;
+    CDlgContain frame;
+    CScptPrjPropDlg prop;
+    prop.InitProp(p, false);
+    frame.SetWidget(&prop);
+    frame.setWindowTitle(QStringLiteral("工程属性"));
+    RunModal(&frame);
+    if (prop.IsAccepted() != 1)
+        return kPrjErrNewCancel;
+    prop.CommitProp(p);
+    return NewPrjBase(p);
 }
 
-short CScptProject::PrjPropEdit(bool /*isNew*/)
+short CScptProject::PrjPropEdit(bool isNew)
 {
-    return kPrjErrNotAvailable;
+    CDlgContain frame;
+    CScptPrjPropDlg prop;
+    prop.InitProp(this, !isNew);
+    frame.SetWidget(&prop);
+    frame.setWindowTitle(QStringLiteral("工程属性"));
+    RunModal(&frame);
+    if (prop.IsAccepted() != 1)
+        return 0;
+    // The form's values go to a scratch project first: this one changes only once the move succeeded.
+    CScptProject edited;
+    edited.prjName = prjName;
+    edited.prjDesc = prjDesc;
+    edited.prjAuthor = prjAuthor;
+    prop.CommitProp(&edited);
+    return ApplyProperties(edited.prjName, edited.prjDesc, edited.prjAuthor);
 }
 
 short CScptProject::PrjMcCfgEdit()
 {
-    return kPrjErrNotAvailable;
+    CDlgContain frame;
+    CScptPrjCfgEdit edit;
+    edit.InitCfg(this);
+    frame.SetWidget(&edit);
+    frame.setWindowTitle(QStringLiteral("控制器配置"));
+    RunModal(&frame);
+    if (edit.IsAccepted() == 1)
+        mcCfgSent = 0;
+    return kPrjOk;
 }
 
 short CScptProject::PrjTaskEdit()
 {
-    return kPrjErrNotAvailable;
+    CDlgContain frame;
+    CScptPrjTaskEdit edit;
+    edit.InitTasks(this);
+    frame.SetWidget(&edit);
+    frame.setWindowTitle(QStringLiteral("任务配置"));
+    RunModal(&frame);
+    if (edit.IsAccepted() == 1)
+        taskCfgSent = 0;
+    return kPrjOk;
 }
 
 short CScptProject::PrjHMIEdit(bool)
 {
-    return kPrjErrNotAvailable;
+    CPrjHMIEditor editor;
+    editor.LoadHmiCfg(StoreOf(prjPath, prjName) + QStringLiteral("config/hmi.cfg"));
+    RunModal(&editor);
+    return kPrjOk;
 }
 
 short CScptProject::ApplyProperties(const QString& name, const QString& desc, const QString& author)
