@@ -100,6 +100,8 @@ uint32_t PrjCfgSum(const void* data, std::size_t size) {
 }
 
 short ReadMcCfg(const QString& path, TPrjMcCfg* record) {
+    if (!record)
+        return kPrjCfgCannotOpen;
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
         return kPrjCfgCannotOpen;
@@ -107,6 +109,8 @@ short ReadMcCfg(const QString& path, TPrjMcCfg* record) {
 }
 
 short ReadHmiCfg(const QString& path, TPrjHmiCfg* record) {
+    if (!record)
+        return kPrjCfgCannotOpen;
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
         return kPrjCfgCannotOpen;
@@ -117,6 +121,8 @@ short ReadHmiCfg(const QString& path, TPrjHmiCfg* record) {
 }
 
 short ReadTaskCfg(const QString& path, TPrjTaskRec* table) {
+    if (!table)
+        return kPrjCfgCannotOpen;
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
         return kPrjCfgCannotOpen;
@@ -128,12 +134,16 @@ short ReadTaskCfg(const QString& path, TPrjTaskRec* table) {
 }
 
 short WriteMcCfg(const QString& path, const TPrjMcCfg* record) {
+    if (!record)
+        return kPrjCfgCannotOpen;
     QByteArray bytes(reinterpret_cast<const char*>(record), sizeof *record);
     AppendU32(bytes, PrjCfgSum(record, sizeof *record));
     return WriteWhole(path, bytes);
 }
 
 short WriteHmiCfg(const QString& path, const TPrjHmiCfg* record) {
+    if (!record)
+        return kPrjCfgCannotOpen;
     QByteArray bytes;
     AppendU32(bytes, kHmiCfgLeadWord);
     bytes.append(reinterpret_cast<const char*>(record), sizeof *record);
@@ -142,6 +152,8 @@ short WriteHmiCfg(const QString& path, const TPrjHmiCfg* record) {
 }
 
 short WriteTaskCfg(const QString& path, const TPrjTaskRec* table) {
+    if (!table)
+        return kPrjCfgCannotOpen;
     return WriteWhole(path, QByteArray(reinterpret_cast<const char*>(table), int(kTaskCfgFileSize)));
 }
 

@@ -154,6 +154,7 @@ enum PrjCfgResult : short {
 // Unsigned 32-bit wrapping sum of the bytes.
 KV_SCPT_COMM_EXPORT uint32_t PrjCfgSum(const void* data, std::size_t size);
 
+// A null record or table is refused with 2 before the file is touched.
 // The readers fill the caller's record only when the whole file checked out; on failure it is untouched.
 KV_SCPT_COMM_EXPORT short ReadMcCfg(const QString& path, TPrjMcCfg* record);
 KV_SCPT_COMM_EXPORT short ReadHmiCfg(const QString& path, TPrjHmiCfg* record);

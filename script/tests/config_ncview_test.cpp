@@ -276,7 +276,7 @@ TEST_F(ConfigDialog, CommitWritesTheProjectFileSetsAcceptedAndClosesTheFrame) {
     EXPECT_EQ(edit->IsAccepted(), 1);
     EXPECT_FALSE(frame.isVisible());
     EXPECT_FLOAT_EQ(Read(ProjectCfg()).axis[0].pulsePerR, 131072.0f);
-    EXPECT_EQ(ReadMcCfg(AppDefault(), nullptr), 2); // the default is untouched (still missing)
+    EXPECT_FALSE(QFile::exists(AppDefault())); // the default is not touched
 }
 
 TEST_F(ConfigDialog, FailedCommitIsReportedAndNotAccepted) {

@@ -96,6 +96,17 @@ TEST_F(ConfigRecords, McCfgRefusesBadFilesAndKeepsTheRecord) {
     EXPECT_EQ(ReadMcCfg(Path("missing.cfg"), &rec), 2);
 }
 
+TEST_F(ConfigRecords, NullRecordsAreRefusedWithoutTouchingFiles) {
+    WriteRaw(Path("mc.cfg"), McFixture());
+    EXPECT_EQ(ReadMcCfg(Path("mc.cfg"), nullptr), 2);
+    EXPECT_EQ(ReadHmiCfg(Path("mc.cfg"), nullptr), 2);
+    EXPECT_EQ(ReadTaskCfg(Path("mc.cfg"), nullptr), 2);
+    EXPECT_EQ(WriteMcCfg(Path("mc.cfg"), nullptr), 2);
+    EXPECT_EQ(WriteHmiCfg(Path("mc.cfg"), nullptr), 2);
+    EXPECT_EQ(WriteTaskCfg(Path("mc.cfg"), nullptr), 2);
+    EXPECT_EQ(ReadAll(Path("mc.cfg")), McFixture());
+}
+
 TEST_F(ConfigRecords, McCfgWithCorrectedSumReads) {
     WriteRaw(Path("mc.cfg"), McFixture(1));
     TPrjMcCfg rec;
