@@ -28,6 +28,11 @@ typedef struct TDeviceInfo {
 
 #pragma pack(pop)
 
+#ifdef __cplusplus
+static_assert(sizeof(TDeviceInfo) == 84, "TDeviceInfo is 84 bytes");
+static_assert(__builtin_offsetof(TDeviceInfo, ip) == 18, "TDeviceInfo: IP text at byte 18");
+#endif
+
 /* ---- Transport ---------------------------------------------------------------------------------- */
 VYL_API int16_t VYL_SetCommPara(uint16_t handle, uint32_t recvTimeoutUs, uint32_t retries);
 VYL_API int16_t VYL_SetDebugErrorEn(uint16_t handle, uint16_t enable);
