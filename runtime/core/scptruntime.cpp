@@ -1,26 +1,55 @@
-// Packet dispatch of the script run-time and the status record.
+// Packet dispatch of the script run-time, the status record and the controller's settings.
 #include "core/scptruntime.h"
 
+#include "core/filetransfer.h"
+#include "core/scriptengine.h"
 #include "machine/machine.h"
 #include "machine/virtualdisk.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 
 namespace kvrt {
 
 using namespace kvpkt;
 
+namespace {
+
+constexpr const char* kSettingsFile = ".runtime-settings";
+constexpr size_t kMaxCompileBytes = CScriptEngine::kMaxScriptBytes;
+
+bool EndsWithBin(std::string name) {
+    std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    return name.size() >= 4 && name.compare(name.size() - 4, 4, ".bin") == 0;
+}
+
+} // namespace
+
 CScptRuntime::CScptRuntime(TRuntimeOptions options) : m_options(std::move(options)) {
     m_machine = m_options.machine ? m_options.machine : std::make_shared<kvm::CMachine>();
     m_disk = std::make_unique<kvm::CVirtualDisk>(m_options.diskRoot);
+    m_engine = std::make_unique<CScriptEngine>(*m_machine);
+    m_files = std::make_unique<CFileTransfer>(*m_disk);
+    LoadSettings();
 }
 
 CScptRuntime::~CScptRuntime() = default;
 
 int16_t CScptRuntime::Main() {
     std::lock_guard<std::mutex> lock(m_mutex);
+    if (!m_autoRunChecked)
+        AutoRun();
+    m_engine->Step(m_options.sliceUs);
     m_machine->Sync();
     return 0;
+}
+
+int16_t CScptRuntime::RunSts() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_engine->RunSts();
 }
 
 int16_t CScptRuntime::ReadProc(const uint8_t* req, int len, uint8_t* reply, int cap, int* replyLen) {
@@ -31,7 +60,9 @@ int16_t CScptRuntime::ReadProc(const uint8_t* req, int len, uint8_t* reply, int 
     TRequest r;
     int16_t st = ParseRequest(req, len, &r);
     if (st == kParseOk)
-        st = Dispatch(r, true, reply, cap, replyLen);
+        st = Dispatch(r, reply, cap, replyLen);
+    else if (st == kParseUnknown)
+        st = kRtNotSupported;
     PutStatus(reply, st);
     if (*replyLen < 2)
         *replyLen = 2;
@@ -43,17 +74,342 @@ int16_t CScptRuntime::WriteProc(const uint8_t* req, int len) {
     TRequest r;
     const int16_t st = ParseRequest(req, len, &r);
     if (st != kParseOk)
-        return st;
+        return st == kParseUnknown ? int16_t(kRtNotSupported) : st;
+    // Packets that answer with data are read packets; as a write their reply is dropped.
+    uint8_t scratch[kPacketSize + 8];
     int unused = 0;
-    return Dispatch(r, false, nullptr, 0, &unused);
+    return Dispatch(r, scratch, int(sizeof scratch), &unused);
 }
 
-int16_t CScptRuntime::Dispatch(const TRequest& r, bool read, uint8_t* reply, int cap, int* replyLen) {
+int16_t CScptRuntime::Dispatch(const TRequest& r, uint8_t* reply, int cap, int* replyLen) {
     switch (r.cls) {
-    case kClsStatus: return read ? FillStatus(reply, cap, replyLen) : int16_t(kRtUnknown);
-    default: return kRtUnknown;
+    case kClsStatus: return FillStatus(reply, cap, replyLen);
+    case kClsShell: return m_engine->Shell(r.text);
+    case kClsExtCmd: return ExtCommand(r);
+    case kClsRunCtrl: return RunControl(r, reply, cap, replyLen);
+    case kClsDownload:
+    case kClsUpload:
+    case kClsDir:
+    case kClsDelete: return FileCommand(r, reply, cap, replyLen);
+    case kClsCompile: return CompileOrLoad(r);
+    case kClsAutoRun: return AutoRunRecord(r.config);
+    case kClsUserVar: return UserVar(r, reply, cap, replyLen);
+    case kClsModbus: return Modbus(r, reply, cap, replyLen);
+    case kClsPassword:
+        if (r.text.size() > size_t(kMaxPassword))
+            return kRtPassword;
+        m_givenPass = r.text;
+        return kRtOk;
+    case kClsStats: {
+        if (cap < 2 + 4 * kvm::CRunStats::kWords)
+            return kRtLength;
+        uint32_t words[kvm::CRunStats::kWords];
+        m_machine->StatsWords(words, r.reset);
+        for (int i = 0; i < kvm::CRunStats::kWords; ++i)
+            PutU32(reply + 2 + 4 * i, words[i]);
+        *replyLen = 2 + 4 * kvm::CRunStats::kWords;
+        return kRtOk;
+    }
+    default: return kRtNotSupported;
     }
 }
+
+// ---- run control -----------------------------------------------------------------------------------------
+
+int16_t CScptRuntime::RunControl(const TRequest& r, uint8_t* reply, int cap, int* replyLen) {
+    CScriptEngine& e = *m_engine;
+    CDebugger& dbg = e.Debugger();
+    switch (r.sub) {
+    case kSubRun: return e.Run(false);
+    case kSubStop: return e.Stop();
+    case kSubPause: return e.Pause();
+    case kSubDebugRun: return e.Run(true);
+    case kSubStepInto: return e.StepInto();
+    case kSubStepOver: return e.StepOver();
+    case kSubSetBp:
+    case kSubRemoveBp:
+        if (r.p1 < 0 || r.p1 >= 32767)
+            return kRtLength;
+        if (r.sub == kSubSetBp)
+            dbg.SetBp(r.p1 + 1);
+        else
+            dbg.RemoveBp(r.p1 + 1);
+        e.DebuggerChanged();
+        return kRtOk;
+    case kSubDisableBps:
+    case kSubEnableBps:
+        dbg.EnableBps(r.sub == kSubEnableBps);
+        e.DebuggerChanged();
+        return kRtOk;
+    case kSubClearBps:
+        dbg.ClearBps();
+        e.DebuggerChanged();
+        return kRtOk;
+    case kSubWatchList: dbg.SetWatchList(r.text); return kRtOk;
+    case kSubTakeTaskCfg: return e.TakeTaskConfig();
+    case kSubTakeMcCfg: return e.TakeMcConfig();
+    case kSubSetGlobal: return e.SetGlobal(r.text, r.value);
+    case kSubDebugMode: return e.SetDebugMode(r.p1 != 0);
+    case kSubCondBp: {
+        const int16_t st = dbg.SetCondition(r.text, r.op, r.number);
+        e.DebuggerChanged();
+        return st;
+    }
+    case kSubGetGlobal: {
+        if (cap < 2 + 32)
+            return kRtLength;
+        std::string text;
+        const int16_t st = e.GetGlobal(r.text, &text);
+        memset(reply + 2, 0, 32);
+        memcpy(reply + 2, text.data(), std::min<size_t>(text.size(), 31));
+        *replyLen = 2 + 32;
+        return st;
+    }
+    case kSubTaskSts: {
+        if (cap < 2 + int(sizeof(TScptTaskSts)))
+            return kRtLength;
+        if (r.task < 1 || r.task > kCyclicTask)
+            return kRtNoTask;
+        const TScptTaskSts s = e.TaskStatus(r.task);
+        memcpy(reply + 2, &s, sizeof s);
+        *replyLen = 2 + int(sizeof s);
+        return kRtOk;
+    }
+    case kSubRunMask: return e.RunMask(r.mask);
+    case kSubPauseMask: return e.PauseMask(r.mask, true);
+    case kSubResumeMask: return e.PauseMask(r.mask, false);
+    case kSubStopMask: return e.StopMask(r.mask);
+    default: return kRtNotSupported;
+    }
+}
+
+// ---- files, compile and load ----------------------------------------------------------------------------
+
+int16_t CScptRuntime::FileCommand(const TRequest& r, uint8_t* reply, int cap, int* replyLen) {
+    CFileTransfer& f = *m_files;
+    switch (r.cls) {
+    case kClsDownload:
+        if (r.phase == kPhaseStart)
+            return f.DownloadStart(r.text);
+        if (r.phase == kPhaseData)
+            return f.DownloadData(r.data, r.dataLen);
+        return f.DownloadEnd();
+    case kClsUpload:
+        if (r.phase == kPhaseStart)
+            return f.UploadStart(r.text, UploadAllowed(std::string(r.text)));
+        if (r.phase == kPhaseData)
+            return f.UploadBlock(r.variant, reply, cap, replyLen);
+        f.UploadAbort();
+        return kRtOk;
+    case kClsDir:
+        if (r.phase == kPhaseStart)
+            return f.DirStart(r.text);
+        if (r.phase == kPhaseData)
+            return f.DirBlock(r.variant, reply, cap, replyLen);
+        return kRtOk;
+    default: return f.Delete(r.text);
+    }
+}
+
+// Script files on the controller's disk are read back only with the stored pass word, when one is set.
+bool CScptRuntime::UploadAllowed(const std::string& name) const {
+    const std::string stored(m_config.password, strnlen(m_config.password, sizeof m_config.password));
+    return stored.empty() || !EndsWithBin(name) || m_givenPass == stored;
+}
+
+int16_t CScptRuntime::CompileOrLoad(const TRequest& r) {
+    std::string text;
+    if (r.longForm) { // load a script of the disk
+        const int16_t st = m_files->ReadScript(r.text, &text);
+        if (st) {
+            m_engine->ReportCompileError({st, 0, "cannot open script file " + std::string(r.text)});
+            return st;
+        }
+        const int16_t loaded = m_engine->Load(text);
+        if (loaded == kRtOk) {
+            m_engine->SetProgramName(std::string(r.text));
+            m_lastLoaded = r.text;
+            SaveSettings();
+        }
+        return loaded;
+    }
+    // A compile reads the file at the PC path it is given: the combined script lives outside the disk.
+    const std::string path(r.text);
+    if (path.empty() || path.size() > 255)
+        return path.empty() ? int16_t(kRtBinOpen) : int16_t(kRtPathLong);
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        m_engine->ReportCompileError({kRtBinOpen, 0, "cannot open " + path});
+        return kRtBinOpen;
+    }
+    text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    if (text.size() > kMaxCompileBytes)
+        text.resize(kMaxCompileBytes + 1); // refused by the compile as too large
+    const TCompileResult c = CScriptEngine::Compile(text);
+    if (c.code)
+        m_engine->ReportCompileError(c);
+    else
+        m_engine->ClearCompileError();
+    return c.code;
+}
+
+// ---- machine commands -----------------------------------------------------------------------------------
+
+// Extended commands of the tools: 10 home the machine, 11 reset, 12/13 jog +/- (b = speed percent x 100
+// of the axis's move velocity), 14 stop an axis, 15 stop (b = 0) or clear (b = 1) an axis (0 = every axis),
+// 16/17 absolute/relative move (b = position x 100 in user units, c = speed percent x 100), 18 set output
+// b of group a to c, 20 emergency stop, 21 switch an axis's drive on or off.
+int16_t CScptRuntime::ExtCommand(const TRequest& r) {
+    kvm::CMachine& m = *m_machine;
+    const int axis = r.args[0] - 1;
+    auto velOf = [&](int32_t percent100) {
+        double vel = 0.0;
+        m.WithAxis(axis, [&](kvm::TAxis& a) { vel = a.motion.vel; });
+        return vel * std::fabs(percent100) / 10000.0;
+    };
+    auto unit = [&]() {
+        kvm::TAxisView v;
+        return m.View(axis, &v) == kvm::kMcOk ? v.unitPulses : 1.0;
+    };
+    switch (r.cmd) {
+    case 10: return m.HomeAll();
+    case 11:
+        m_engine->Stop();
+        m.Reset();
+        return kRtOk;
+    case 12: return m.Jog(axis, velOf(r.args[1]));
+    case 13: return m.Jog(axis, -velOf(r.args[1]));
+    case 14: return m.Stop(axis);
+    case 15:
+        if (r.args[1] == 0) {
+            if (axis < 0)
+                m.StopAll();
+            else
+                return m.Stop(axis);
+            return kRtOk;
+        }
+        if (axis < 0) {
+            m.ClearAllStatus();
+            m_engine->ClearCompileError();
+            return kRtOk;
+        }
+        return m.ClearStatus(axis);
+    case 16: return m.MoveTo(axis, r.args[1] / 100.0 * unit(), velOf(r.args[2]));
+    case 17: return m.MoveBy(axis, r.args[1] / 100.0 * unit(), velOf(r.args[2]));
+    case 18: {
+        if (r.args[1] < 1 || r.args[1] > kvm::kGeneralIo)
+            return kvm::kMcBadIoIndex;
+        if (r.args[0] != 1)
+            return kvm::kMcBadIoGroup;
+        const uint32_t bit = 1u << (r.args[1] - 1);
+        m.SetOutputs(bit, r.args[2] ? bit : 0);
+        return kRtOk;
+    }
+    case 20:
+        m_engine->Stop();
+        m.EStopAll();
+        return kRtOk;
+    case 21: {
+        kvm::TAxisView v;
+        if (const int16_t st = m.View(axis, &v))
+            return st;
+        return m.Enable(axis, !(v.status & kvm::kAxEnabled));
+    }
+    default: return kRtNotSupported;
+    }
+}
+
+int16_t CScptRuntime::UserVar(const TRequest& r, uint8_t* reply, int cap, int* replyLen) {
+    const int size = UserVarElementSize(r.type) * r.count;
+    if (size < 1 || size > kMaxUserVarBytes || r.area != 0)
+        return kRtUserMem;
+    if (r.write)
+        return m_machine->UserVarWrite(r.type, r.address, r.count, r.data) ? int16_t(kRtUserMem) : int16_t(kRtOk);
+    if (cap < 4 + size)
+        return kRtLength;
+    if (m_machine->UserVarRead(r.type, r.address, r.count, reply + 4))
+        return kRtUserMem;
+    PutU16(reply + 2, uint16_t(size));
+    *replyLen = 4 + size;
+    return kRtOk;
+}
+
+int16_t CScptRuntime::Modbus(const TRequest& r, uint8_t* reply, int cap, int* replyLen) {
+    if (cap < 2 + 4 * r.count)
+        return kRtLength;
+    for (int i = 0; i < r.count; ++i) {
+        const int type = GetU16(r.types + 2 * i);
+        const int offset = GetU16(r.offsets + 2 * i);
+        int32_t v = GetI32(r.values + 4 * i);
+        const int16_t st = r.write ? m_machine->ModbusWrite(type, offset, v) : m_machine->ModbusRead(type, offset, &v);
+        if (st)
+            return kRtUserMem;
+        PutU32(reply + 2 + 4 * i, uint32_t(v));
+    }
+    *replyLen = 2 + 4 * r.count;
+    return kRtOk;
+}
+
+// ---- settings: auto-run record and read-back pass word -------------------------------------------------
+
+int16_t CScptRuntime::AutoRunRecord(const TScptConfig& cfg) {
+    TScptConfig next = cfg;
+    next.runFile[sizeof next.runFile - 1] = 0;
+    next.password[sizeof next.password - 1] = 0;
+    if (cfg.cfgCode == 99) {
+        if (strnlen(cfg.password, sizeof cfg.password) > size_t(kMaxPassword))
+            return kRtPassword;
+    } else if (cfg.cfgCode == 0) {
+        memcpy(next.password, m_config.password, sizeof next.password); // only code 99 changes it
+    } else {
+        return kRtNotSupported;
+    }
+    m_config = next;
+    SaveSettings();
+    return kRtOk;
+}
+
+void CScptRuntime::LoadSettings() {
+    std::vector<uint8_t> data;
+    std::ifstream in(m_disk->InternalPath(kSettingsFile), std::ios::binary);
+    data.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    if (data.size() < sizeof m_config)
+        return;
+    memcpy(&m_config, data.data(), sizeof m_config);
+    m_config.runFile[sizeof m_config.runFile - 1] = 0;
+    m_config.password[sizeof m_config.password - 1] = 0;
+    m_lastLoaded.assign(data.begin() + sizeof m_config, data.end());
+    m_lastLoaded = m_lastLoaded.substr(0, 255);
+}
+
+void CScptRuntime::SaveSettings() {
+    std::vector<uint8_t> data(sizeof m_config);
+    memcpy(data.data(), &m_config, sizeof m_config);
+    data.insert(data.end(), m_lastLoaded.begin(), m_lastLoaded.end());
+    kvm::WriteFileAtomic(m_disk->InternalPath(kSettingsFile), data.data(), data.size());
+}
+
+// At the first step: the auto-run script is loaded and run unless its suppressing input is on.
+void CScptRuntime::AutoRun() {
+    m_autoRunChecked = true;
+    std::string file(m_config.runFile, strnlen(m_config.runFile, sizeof m_config.runFile));
+    if (file.empty())
+        return;
+    if (m_config.disableDi > 0 && m_config.disableDi <= kvm::kGeneralIo &&
+        (m_machine->Inputs() >> (m_config.disableDi - 1) & 1u))
+        return;
+    if (!m_disk->Exists(file))
+        file = m_lastLoaded;
+    std::string text;
+    if (file.empty() || m_files->ReadScript(file, &text) != kRtOk)
+        return;
+    if (m_engine->Load(text) == kRtOk) {
+        m_engine->SetProgramName(file);
+        m_engine->Run(false);
+    }
+}
+
+// ---- status --------------------------------------------------------------------------------------------
 
 int16_t CScptRuntime::FillStatus(uint8_t* reply, int cap, int* replyLen) {
     if (cap < 2 + int(sizeof(TScptSts)))
@@ -71,8 +427,19 @@ int16_t CScptRuntime::FillStatus(uint8_t* reply, int cap, int* replyLen) {
     }
     sts.gpi = m_machine->Inputs();
     sts.gpo = m_machine->Outputs();
-    sts.runSts = 1;
-    sts.sysSts = m_machine->MachineHomed() ? 1 : 0;
+    sts.runSts = m_engine->RunSts();
+    sts.errCode = m_engine->ErrCode();
+    sts.sysSts = uint16_t((m_machine->MachineHomed() ? 1 : 0) | (m_engine->ErrCode() ? 2 : 0));
+    sts.curLine = m_engine->CurLine();
+    sts.errLine = m_engine->ErrLine();
+    // Text: watch values, NUL, one message, NUL; both within the 512 bytes.
+    const std::string watch = m_engine->WatchText(sizeof sts.text - 2);
+    memcpy(sts.text, watch.data(), watch.size());
+    sts.watchLen = int16_t(watch.size());
+    const size_t room = sizeof sts.text - watch.size() - 2;
+    const std::string msg = m_engine->Output().Take(room);
+    memcpy(sts.text + watch.size() + 1, msg.data(), msg.size());
+    sts.msgLen = int16_t(msg.size());
     memcpy(reply + 2, &sts, sizeof sts);
     *replyLen = 2 + int(sizeof sts);
     return kRtOk;

@@ -1,8 +1,10 @@
 // The script run-time: one object answers the script command packets of one (simulated) controller.
-// It owns the machine model that scripts drive, the disk folder, and the script engine. Every public
-// call takes one internal lock, so the links that reach the same run-time from several threads are
-// held apart; a call never waits for a script, since scripts only run inside Main's time slice.
+// It owns the machine model that scripts drive (or shares one it is given), the disk folder, the file
+// transfers and the script engine. Every public call takes one internal lock, so the links that reach
+// the same run-time from several threads are held apart; a packet call never waits for a script, since
+// scripts only run inside Main's time slice.
 #pragma once
+#include "core/rterrors.h"
 #include "packet/scptpacket.h"
 
 #include <cstdint>
@@ -17,23 +19,13 @@ class CVirtualDisk;
 
 namespace kvrt {
 
-class CScriptHost;
+class CScriptEngine;
+class CFileTransfer;
 
 struct TRuntimeOptions {
-    std::string diskRoot;                     // folder of the controller's disk; created when missing
-    std::shared_ptr<kvm::CMachine> machine;   // the model to drive; a new one when null
-    int sliceUs = 4000;                       // script time per Main call, microseconds
-};
-
-// Packet results that are not a compile error.
-enum ERtResult : int16_t {
-    kRtOk = 0,
-    kRtUnknown = 5,      // class or sub-code not known
-    kRtBadState = 7,     // the command does not fit the run state (e.g. run without a program)
-    kRtNoFile = 8,       // named file missing or outside the disk
-    kRtFileIo = 9,       // disk read or write failed
-    kRtBadValue = 10,    // value text, variable or register out of range
-    kRtLength = 100,     // length or counts do not fit the packet
+    std::string diskRoot;                   // folder of the controller's disk; created when missing
+    std::shared_ptr<kvm::CMachine> machine; // the model to drive; a new one when null
+    int sliceUs = 4000;                     // script time per Main call, microseconds
 };
 
 class CScptRuntime {
@@ -53,15 +45,34 @@ public:
 
     kvm::CMachine& Machine() { return *m_machine; }
     kvm::CVirtualDisk& Disk() { return *m_disk; }
+    // The run state as the status record shows it (for demos and tests that do not parse packets).
+    int16_t RunSts();
 
 private:
-    int16_t Dispatch(const kvpkt::TRequest& r, bool read, uint8_t* reply, int cap, int* replyLen);
+    int16_t Dispatch(const kvpkt::TRequest& r, uint8_t* reply, int cap, int* replyLen);
+    int16_t RunControl(const kvpkt::TRequest& r, uint8_t* reply, int cap, int* replyLen);
+    int16_t FileCommand(const kvpkt::TRequest& r, uint8_t* reply, int cap, int* replyLen);
+    int16_t CompileOrLoad(const kvpkt::TRequest& r);
+    int16_t ExtCommand(const kvpkt::TRequest& r);
+    int16_t UserVar(const kvpkt::TRequest& r, uint8_t* reply, int cap, int* replyLen);
+    int16_t Modbus(const kvpkt::TRequest& r, uint8_t* reply, int cap, int* replyLen);
+    int16_t AutoRunRecord(const TScptConfig& cfg);
     int16_t FillStatus(uint8_t* reply, int cap, int* replyLen);
+    void LoadSettings();
+    void SaveSettings();
+    void AutoRun();
+    bool UploadAllowed(const std::string& name) const;
 
     std::mutex m_mutex;
     TRuntimeOptions m_options;
     std::shared_ptr<kvm::CMachine> m_machine;
     std::unique_ptr<kvm::CVirtualDisk> m_disk;
+    std::unique_ptr<CScriptEngine> m_engine;
+    std::unique_ptr<CFileTransfer> m_files;
+    TScptConfig m_config{};     // auto-run record and the stored read-back pass word
+    std::string m_lastLoaded;   // disk name of the last script loaded (auto-run "run")
+    std::string m_givenPass;    // pass word given for the next read-back
+    bool m_autoRunChecked = false;
 };
 
 } // namespace kvrt

@@ -2,6 +2,8 @@
 // short forms of the packets the tools send.
 #pragma once
 #include "core/scptruntime.h"
+#include "core/scriptengine.h"
+#include "machine/virtualdisk.h"
 #include "machine/machine.h"
 #include "packet/scptpacket.h"
 
@@ -23,6 +25,7 @@ protected:
               (std::string("kvrt_") + info->test_suite_name() + "_" + info->name() + "_" +
                std::to_string(getpid()));
         std::filesystem::remove_all(dir);
+        std::filesystem::create_directories(dir);
         clock = std::make_shared<kvm::CManualClock>(1000000);
         machine = std::make_shared<kvm::CMachine>(clock);
         TRuntimeOptions o;
@@ -47,6 +50,57 @@ protected:
         TScptSts sts;
         memcpy(&sts, reply + 2, sizeof sts);
         return sts;
+    }
+
+    // Puts a script on the disk and loads it (class 11, long form). Returns the load result.
+    int16_t LoadScript(const std::string& text, const std::string& name = "t.bin") {
+        EXPECT_EQ(rt->Disk().WriteAll(name, reinterpret_cast<const uint8_t*>(text.data()), text.size()), 0);
+        uint8_t req[1024], reply[1024];
+        const int len = kvpkt::BuildLoad(req, name);
+        return Read(req, len, reply);
+    }
+    int16_t Sub(uint8_t sub, int32_t p1 = 0, int32_t p2 = 0) {
+        uint8_t req[1024];
+        return Write(req, kvpkt::BuildRunControl(req, sub, p1, p2));
+    }
+    int16_t Mask(uint8_t sub, uint32_t mask) {
+        uint8_t req[1024];
+        return Write(req, kvpkt::BuildTaskMask(req, sub, mask));
+    }
+    // Steps the run-time (machine time advancing 10 ms a step) until pred holds; false after maxSteps.
+    template <class P> bool StepUntil(P&& pred, int maxSteps = 2000) {
+        for (int i = 0; i < maxSteps; ++i) {
+            if (pred())
+                return true;
+            rt->Main();
+            clock->Advance(10000);
+        }
+        return pred();
+    }
+    int16_t RunSts() { return rt->RunSts(); }
+    // Message text of a status record ("" when none).
+    static std::string Message(const TScptSts& s) {
+        if (s.msgLen <= 0 || s.watchLen < 0 || s.watchLen > 511)
+            return "";
+        return std::string(s.text + s.watchLen + 1);
+    }
+    static std::string Watch(const TScptSts& s) { return std::string(s.text, size_t(s.watchLen)); }
+    std::string Global(const std::string& name) {
+        uint8_t req[1024], reply[1024];
+        const int len = kvpkt::BuildGetGlobal(req, name);
+        EXPECT_EQ(Read(req, len, reply), 0);
+        return std::string(reinterpret_cast<char*>(reply + 2));
+    }
+    // Collects the messages of status reads until the run-time has none left.
+    std::string DrainMessages() {
+        std::string all;
+        for (int i = 0; i < 100; ++i) {
+            const std::string m = Message(Status());
+            if (m.empty())
+                break;
+            all += m + "\n";
+        }
+        return all;
     }
 
     std::filesystem::path dir;

@@ -1,0 +1,180 @@
+#include "core/debugger.h"
+
+#include "core/rterrors.h"
+#include "packet/scptpacket.h"
+
+#include <lua.hpp>
+
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+
+namespace kvrt {
+
+namespace {
+
+constexpr size_t kMaxValueText = 64;
+
+// Splits "pos005[" into ("pos", 5); false for a plain name.
+bool SplitElement(std::string_view name, std::string_view* base, lua_Integer* index) {
+    if (name.size() < 2 || name.back() != '[')
+        return false;
+    size_t d = name.size() - 1;
+    while (d > 0 && std::isdigit(uint8_t(name[d - 1])))
+        --d;
+    if (d == name.size() - 1 || d == 0)
+        return false;
+    *base = name.substr(0, d);
+    *index = std::strtoll(std::string(name.substr(d, name.size() - 1 - d)).c_str(), nullptr, 10);
+    return true;
+}
+
+// Pushes the local `name` of the first script frame of `frame` onto L; false when there is none.
+bool PushLocal(lua_State* L, lua_State* frame, const std::string& name) {
+    lua_Debug ar;
+    for (int level = 0; lua_getstack(frame, level, &ar); ++level) {
+        if (!lua_getinfo(frame, "S", &ar) || ar.what[0] == 'C')
+            continue;
+        bool found = false;
+        for (int i = 1;; ++i) {
+            const char* local = lua_getlocal(frame, &ar, i);
+            if (!local)
+                break;
+            if (!found && name == local) {
+                lua_xmove(frame, L, 1);
+                found = true;
+            } else {
+                lua_pop(frame, 1);
+            }
+        }
+        return found; // only the innermost script frame counts
+    }
+    return false;
+}
+
+} // namespace
+
+bool CDebugger::ValidName(std::string_view name) {
+    if (name.empty() || !(std::isalpha(uint8_t(name[0])) || name[0] == '_'))
+        return false;
+    for (char c : name)
+        if (!(std::isalnum(uint8_t(c)) || c == '_'))
+            return false;
+    return true;
+}
+
+int16_t CDebugger::SetCondition(std::string_view name, uint16_t op, double value) {
+    if (name.empty() || op == 0) {
+        m_condName.clear();
+        m_condOp = 0;
+        return kRtOk;
+    }
+    if (!ValidName(name) || name.size() > size_t(kvpkt::kMaxCondName) || op > kvpkt::kOpLe)
+        return kRtCondName;
+    m_condName = name;
+    m_condOp = op;
+    m_condValue = value;
+    m_condWasTrue = false;
+    return kRtOk;
+}
+
+bool CDebugger::CondHit(lua_State* L) {
+    if (!m_condOp)
+        return false;
+    lua_getglobal(L, m_condName.c_str());
+    int isNum = 0;
+    const double v = lua_tonumberx(L, -1, &isNum);
+    lua_pop(L, 1);
+    bool now = false;
+    if (isNum) {
+        switch (m_condOp) {
+        case kvpkt::kOpNe: now = v != m_condValue; break;
+        case kvpkt::kOpEq: now = v == m_condValue; break;
+        case kvpkt::kOpGt: now = v > m_condValue; break;
+        case kvpkt::kOpGe: now = v >= m_condValue; break;
+        case kvpkt::kOpLt: now = v < m_condValue; break;
+        case kvpkt::kOpLe: now = v <= m_condValue; break;
+        default: break;
+        }
+    }
+    const bool hit = now && !m_condWasTrue;
+    m_condWasTrue = now;
+    return hit;
+}
+
+void CDebugger::SetWatchList(std::string_view list) {
+    m_watch.clear();
+    size_t start = 0;
+    while (start <= list.size() && !list.empty()) {
+        const size_t comma = list.find(',', start);
+        const size_t end = comma == std::string_view::npos ? list.size() : comma;
+        m_watch.emplace_back(list.substr(start, end - start));
+        if (comma == std::string_view::npos)
+            break;
+        start = comma + 1;
+    }
+}
+
+std::string CDebugger::WatchText(lua_State* L, lua_State* frame, size_t maxLen) const {
+    std::string out;
+    for (size_t i = 0; i < m_watch.size(); ++i) {
+        PushVariable(L, frame, m_watch[i]);
+        std::string v = ValueText(L, -1);
+        lua_pop(L, 1);
+        // Room for this value and "nil" for every one after it keeps the count of values right.
+        const size_t rest = (m_watch.size() - i - 1) * 4;
+        const size_t sep = i ? 1 : 0;
+        if (out.size() + sep + v.size() + rest > maxLen)
+            v = "nil";
+        if (out.size() + sep + v.size() + rest > maxLen)
+            break;
+        if (sep)
+            out.push_back(',');
+        out += v;
+    }
+    return out;
+}
+
+void CDebugger::PushVariable(lua_State* L, lua_State* frame, std::string_view name) {
+    std::string_view base = name;
+    lua_Integer index = 0;
+    const bool element = SplitElement(name, &base, &index);
+    if (!ValidName(base)) {
+        lua_pushnil(L);
+        return;
+    }
+    const std::string key(base);
+    if (!(frame && PushLocal(L, frame, key)))
+        lua_getglobal(L, key.c_str());
+    if (element) {
+        if (lua_istable(L, -1)) {
+            lua_rawgeti(L, -1, index);
+            lua_remove(L, -2);
+        } else {
+            lua_pop(L, 1);
+            lua_pushnil(L);
+        }
+    }
+}
+
+std::string CDebugger::ValueText(lua_State* L, int idx) {
+    char buf[48];
+    switch (lua_type(L, idx)) {
+    case LUA_TNIL:
+    case LUA_TNONE: return "nil";
+    case LUA_TNUMBER: snprintf(buf, sizeof buf, "%.14g", double(lua_tonumber(L, idx))); return buf;
+    case LUA_TBOOLEAN: return lua_toboolean(L, idx) ? "true" : "false";
+    case LUA_TSTRING: {
+        size_t n = 0;
+        const char* s = lua_tolstring(L, idx, &n);
+        std::string text(s, n < kMaxValueText ? n : kMaxValueText);
+        for (char& c : text)
+            if (c == ',' || c == '\0')
+                c = ' ';
+        return text;
+    }
+    default: return luaL_typename(L, idx);
+    }
+}
+
+} // namespace kvrt

@@ -1,0 +1,59 @@
+// What the debugger knows apart from the tasks: breakpoints (combined-script lines, 1-based), the single
+// conditional breakpoint, the watch list, and how a variable named by the tools is found and shown.
+//
+// Variable names from the tools are lower case; an array element comes as the name, the index printed
+// with at least three digits, and "[" ("pos005[" is pos[5]). A halted task's locals hide globals of the
+// same name. Values are shown with "%.14g"; a variable without value is "nil".
+#pragma once
+#include <cstdint>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct lua_State;
+
+namespace kvrt {
+
+class CDebugger {
+public:
+    // ---- breakpoints ---------------------------------------------------------------------------------
+    void SetBp(int line) { m_bps.insert(line); }
+    void RemoveBp(int line) { m_bps.erase(line); }
+    void ClearBps() { m_bps.clear(); }
+    void EnableBps(bool on) { m_enabled = on; }
+    bool BpHit(int line) const { return m_enabled && m_bps.count(line) != 0; }
+    bool BpsActive() const { return m_enabled && !m_bps.empty(); }
+    const std::set<int>& Bps() const { return m_bps; }
+
+    // ---- conditional breakpoint: halts when "name op value" becomes true ------------------------------
+    // An empty name or operator 0 removes it. Returns 0 or kRtCondName for a name that is no variable name.
+    int16_t SetCondition(std::string_view name, uint16_t op, double value);
+    bool CondActive() const { return m_condOp != 0; }
+    // Evaluates the condition on the globals of L; true only on the change from false to true.
+    bool CondHit(lua_State* L);
+
+    // ---- watch list ------------------------------------------------------------------------------------
+    void SetWatchList(std::string_view list);
+    // The watch values joined by ",", at most maxLen bytes (values that do not fit become "nil").
+    std::string WatchText(lua_State* L, lua_State* frame, size_t maxLen) const;
+
+    // Pushes onto L the variable `name` (element names included): a local of the halted frame's task
+    // `frame` when one has that name, else the global. Pushes nil when there is none.
+    static void PushVariable(lua_State* L, lua_State* frame, std::string_view name);
+    // The text of the value at idx: "%.14g" numbers, true/false, strings (commas become blanks, at most
+    // 64 bytes), "nil", or the type name.
+    static std::string ValueText(lua_State* L, int idx);
+    static bool ValidName(std::string_view name);
+
+private:
+    std::set<int> m_bps;
+    bool m_enabled = true;
+    std::string m_condName;
+    uint16_t m_condOp = 0;
+    double m_condValue = 0.0;
+    bool m_condWasTrue = false;
+    std::vector<std::string> m_watch;
+};
+
+} // namespace kvrt

@@ -1,0 +1,502 @@
+// The engine's scheduler: tasks as coroutines, time slices, the hook that ends quanta and halts for the
+// debugger, and the end of a run.
+#include "core/rterrors.h"
+#include "core/scriptengine.h"
+#include "machine/machine.h"
+
+#include <lua.hpp>
+
+#include <algorithm>
+#include <cstring>
+
+namespace kvrt {
+
+namespace {
+
+// Resume order within a slice: the cyclic task, the boot task, then tasks by falling priority (set up
+// when the tasks start), the shell last.
+std::string TaskFunction(int n) {
+    return n == kCyclicTask ? "tm_task1_main" : "task" + std::to_string(n) + "_main";
+}
+
+bool IsScriptSource(const char* source) { return source && std::strcmp(source, "=script") == 0; }
+
+} // namespace
+
+// ---- tasks ------------------------------------------------------------------------------------------------
+
+bool CScriptEngine::StartCoroutine(TTask& t, const char* function) {
+    EndTask(t);
+    lua_getglobal(m_L, function);
+    if (!lua_isfunction(m_L, -1)) {
+        lua_pop(m_L, 1);
+        return false;
+    }
+    lua_State* co = lua_newthread(m_L);
+    lua_insert(m_L, -2);
+    lua_xmove(m_L, co, 1); // the function onto the coroutine
+    t.ref = luaL_ref(m_L, LUA_REGISTRYINDEX);
+    t.co = co;
+    t.st = ETask::Ready;
+    t.ready = nullptr;
+    t.wakeUs = 0;
+    t.err = 0;
+    t.runCount++;
+    lua_sethook(co, &CScriptEngine::Hook, HookMask(), kHookCount);
+    return true;
+}
+
+void CScriptEngine::EndTask(TTask& t) {
+    if (t.ref != LUA_NOREF && m_L)
+        luaL_unref(m_L, LUA_REGISTRYINDEX, t.ref);
+    t.ref = LUA_NOREF;
+    t.co = nullptr;
+    t.st = t.st == ETask::Off ? ETask::Off : ETask::Done;
+    t.ready = nullptr;
+    t.maskPaused = false;
+    if (m_stepTask == &t) {
+        m_stepTask = nullptr;
+        if (m_step == EStep::Over)
+            m_step = EStep::Into;
+    }
+    if (m_halted == &t)
+        m_halted = nullptr;
+    if (m_lastRun == &t)
+        m_lastRun = nullptr;
+}
+
+void CScriptEngine::EndAllTasks() {
+    for (TTask& t : m_tasks)
+        if (t.id != kShellTask)
+            EndTask(t);
+    m_boot.clear();
+    m_initQueue.clear();
+    m_workPending = false;
+    m_cyclicOn = false;
+}
+
+bool CScriptEngine::TaskDefined(int n) const {
+    if (!m_defs[n].set || (n != kCyclicTask && m_defs[n].prio <= 0))
+        return false;
+    lua_getglobal(m_L, TaskFunction(n).c_str());
+    const bool fn = lua_isfunction(m_L, -1);
+    lua_pop(m_L, 1);
+    return fn;
+}
+
+void CScriptEngine::NextBootStep() {
+    TTask& boot = m_tasks[kBootTask];
+    while (!m_boot.empty()) {
+        const TBootStep step = m_boot.front();
+        m_boot.pop_front();
+        if (step.function == "task_config") {
+            for (int n = 1; n <= kCyclicTask; ++n)
+                m_defs[n] = TTaskDef{};
+            m_taskCfgPending = false;
+        }
+        if (step.function == "mc_config")
+            m_mcCfgPending = false;
+        if (StartCoroutine(boot, step.function.c_str())) {
+            m_bootErr = step.errCode;
+            return;
+        }
+    }
+    EndTask(boot);
+    StartTasks();
+}
+
+void CScriptEngine::StartTasks() {
+    auto selected = [this](int n) { return m_runMask == 0 || (m_runMask >> (n - 1) & 1u); };
+    std::vector<int> init;
+    for (int n = 1; n <= kTaskCount; ++n)
+        if (selected(n) && TaskDefined(n) && m_defs[n].type == 1)
+            init.push_back(n);
+    std::stable_sort(init.begin(), init.end(), [this](int a, int b) { return m_defs[a].prio > m_defs[b].prio; });
+    m_initQueue.assign(init.begin(), init.end());
+    m_workPending = true;
+    AdvanceStart();
+}
+
+// Starts the next initialisation task, or, when they are all done, the work tasks and the cyclic task.
+void CScriptEngine::AdvanceStart() {
+    for (int n = 1; n <= kTaskCount; ++n)
+        if (m_tasks[size_t(n)].co && m_defs[n].type == 1)
+            return; // an initialisation task still runs
+    while (!m_initQueue.empty()) {
+        const int n = m_initQueue.front();
+        m_initQueue.pop_front();
+        if (StartCoroutine(m_tasks[size_t(n)], TaskFunction(n).c_str()))
+            return;
+    }
+    if (!m_workPending)
+        return;
+    m_workPending = false;
+    auto selected = [this](int n) { return m_runMask == 0 || (m_runMask >> (n - 1) & 1u); };
+    for (int n = 1; n <= kTaskCount; ++n)
+        if (selected(n) && TaskDefined(n) && m_defs[n].type == 0)
+            StartCoroutine(m_tasks[size_t(n)], TaskFunction(n).c_str());
+    if (selected(kCyclicTask) && TaskDefined(kCyclicTask)) {
+        const TTaskDef& d = m_defs[kCyclicTask];
+        m_cyclicPeriodUs = int64_t(d.type) * 10000 + d.prio;
+        if (m_cyclicPeriodUs > 100) {
+            m_cyclicOn = true;
+            m_cyclicDueUs = Now();
+        }
+    }
+}
+
+void CScriptEngine::StartCyclic(int64_t now) {
+    TTask& t = m_tasks[kCyclicTask];
+    if (!m_cyclicOn || t.co || t.maskPaused || now < m_cyclicDueUs)
+        return;
+    if (!StartCoroutine(t, TaskFunction(kCyclicTask).c_str())) {
+        m_cyclicOn = false;
+        return;
+    }
+    m_cyclicStartUs = now;
+    m_cyclicDueUs += m_cyclicPeriodUs;
+    if (m_cyclicDueUs <= now) // passes that could not run in time are dropped, not caught up
+        m_cyclicDueUs = now + m_cyclicPeriodUs;
+}
+
+CScriptEngine::TTask* CScriptEngine::TaskByNumber(int n) {
+    return n >= 0 && n <= kShellTask ? &m_tasks[size_t(n)] : nullptr;
+}
+
+bool CScriptEngine::AnyTaskLeft() const {
+    for (const TTask& t : m_tasks)
+        if (t.co && t.id != kShellTask)
+            return true;
+    return m_cyclicOn || !m_boot.empty() || !m_initQueue.empty() || m_workPending;
+}
+
+void CScriptEngine::CheckRunEnd() {
+    if (m_state.Active() && !AnyTaskLeft())
+        SetState(ERunState::Ended);
+}
+
+// ---- run-control by task mask -----------------------------------------------------------------------------
+
+int16_t CScriptEngine::RunMask(uint32_t mask) {
+    if (mask == 0)
+        return kRtNoTask;
+    if (!HasProgram())
+        return kRtNoProgram;
+    if (!m_state.Active())
+        return Run(false, mask);
+    bool any = false;
+    for (int n = 1; n <= kCyclicTask; ++n) {
+        if (!(mask >> (n - 1) & 1u) || !TaskDefined(n))
+            continue;
+        any = true;
+        if (n == kCyclicTask) {
+            m_cyclicPeriodUs = int64_t(m_defs[n].type) * 10000 + m_defs[n].prio;
+            if (!m_cyclicOn && m_cyclicPeriodUs > 100) {
+                m_cyclicOn = true;
+                m_cyclicDueUs = Now();
+            }
+        } else if (!m_tasks[size_t(n)].co) {
+            StartCoroutine(m_tasks[size_t(n)], TaskFunction(n).c_str());
+        }
+    }
+    return any ? kRtOk : kRtNoTask;
+}
+
+int16_t CScriptEngine::PauseMask(uint32_t mask, bool pause) {
+    if (mask == 0)
+        return kRtNoTask;
+    for (int n = 1; n <= kCyclicTask; ++n)
+        if (mask >> (n - 1) & 1u)
+            m_tasks[size_t(n)].maskPaused = pause && (m_tasks[size_t(n)].co || n == kCyclicTask);
+    return kRtOk;
+}
+
+int16_t CScriptEngine::StopMask(uint32_t mask) {
+    if (mask == 0)
+        return kRtNoTask;
+    for (int n = 1; n <= kCyclicTask; ++n) {
+        if (!(mask >> (n - 1) & 1u))
+            continue;
+        EndTask(m_tasks[size_t(n)]);
+        if (n == kCyclicTask)
+            m_cyclicOn = false;
+        m_initQueue.erase(std::remove(m_initQueue.begin(), m_initQueue.end(), n), m_initQueue.end());
+    }
+    if (m_state.Active() && !m_tasks[kBootTask].co && m_boot.empty())
+        AdvanceStart();
+    CheckRunEnd();
+    return kRtOk;
+}
+
+// ---- the slice ------------------------------------------------------------------------------------------
+
+bool CScriptEngine::Runnable(const TTask& t, int64_t now) {
+    if (!t.co || t.maskPaused)
+        return false;
+    if (t.id != kShellTask) {
+        if (m_state.Get() != ERunState::Running)
+            return false;
+        if (m_step != EStep::None && m_stepTask && &t != m_stepTask)
+            return false;
+    }
+    if (t.st == ETask::Waiting) {
+        if (now < t.wakeUs || (t.ready && !t.ready()))
+            return false;
+        TTask& w = const_cast<TTask&>(t);
+        w.st = ETask::Ready;
+        w.ready = nullptr;
+    }
+    return true;
+}
+
+CScriptEngine::TTask* CScriptEngine::NextTask(int64_t now, size_t* cursor) {
+    // Order: cyclic, boot, tasks by falling priority (ties by number), shell.
+    static thread_local std::vector<int> order;
+    order.clear();
+    order.push_back(kCyclicTask);
+    order.push_back(kBootTask);
+    for (int n = 1; n <= kTaskCount; ++n)
+        if (m_tasks[size_t(n)].co)
+            order.push_back(n);
+    std::stable_sort(order.begin() + 2, order.end(),
+                     [this](int a, int b) { return m_defs[a].prio > m_defs[b].prio; });
+    order.push_back(kShellTask);
+    for (size_t k = 0; k < order.size(); ++k) {
+        const size_t i = (*cursor + k) % order.size();
+        TTask& t = m_tasks[size_t(order[i])];
+        if (Runnable(t, now)) {
+            *cursor = i + 1;
+            return &t;
+        }
+    }
+    return nullptr;
+}
+
+void CScriptEngine::Step(int64_t sliceUs) {
+    const int64_t start = SliceNow();
+    m_sliceEnd = start + sliceUs;
+    TTask& shell = m_tasks[kShellTask];
+    if (!shell.co && !m_shellRefs.empty()) {
+        EndTask(shell);
+        lua_State* co = lua_newthread(m_L);
+        lua_rawgeti(m_L, LUA_REGISTRYINDEX, m_shellRefs.front());
+        luaL_unref(m_L, LUA_REGISTRYINDEX, m_shellRefs.front());
+        m_shellRefs.pop_front();
+        lua_xmove(m_L, co, 1);
+        shell.ref = luaL_ref(m_L, LUA_REGISTRYINDEX);
+        shell.co = co;
+        shell.st = ETask::Ready;
+        lua_sethook(co, &CScriptEngine::Hook, LUA_MASKCOUNT, kHookCount);
+    }
+    if (m_state.Get() == ERunState::Running)
+        StartCyclic(Now());
+    while (SliceNow() < m_sliceEnd) {
+        TTask* t = NextTask(Now(), &m_cursor);
+        if (!t)
+            break;
+        Resume(*t, std::min(m_sliceEnd, SliceNow() + kQuantumUs));
+    }
+    CheckRunEnd();
+    if (m_state.Active())
+        m_machine.StatsRecord(1, SliceNow() - start);
+}
+
+void CScriptEngine::Resume(TTask& t, int64_t quantumEnd) {
+    m_current = &t;
+    if (t.id != kShellTask)
+        m_lastRun = &t;
+    m_quantumEnd = quantumEnd;
+    m_haltNow = false;
+    m_libErr = 0;
+    int nres = 0;
+    const int st = lua_resume(t.co, m_L, 0, &nres);
+    m_current = nullptr;
+    if (st == LUA_YIELD) {
+        lua_pop(t.co, nres);
+        const int line = ScriptLine(t.co);
+        if (line > 0)
+            t.line = line;
+        if (t.id != kShellTask && t.line > 0)
+            m_curLine = t.line;
+        if (m_haltNow)
+            Halt(&t, m_haltLine);
+        return;
+    }
+    if (st == LUA_OK)
+        OnTaskDone(t);
+    else
+        OnTaskError(t, st);
+}
+
+void CScriptEngine::OnTaskDone(TTask& t) {
+    const int id = t.id;
+    if (id == kCyclicTask)
+        m_machine.StatsRecord(2, Now() - m_cyclicStartUs);
+    EndTask(t);
+    if (id == kShellTask)
+        return;
+    if (id == kBootTask)
+        NextBootStep();
+    else if (id <= kTaskCount && m_defs[id].type == 1)
+        AdvanceStart();
+}
+
+void CScriptEngine::OnTaskError(TTask& t, int status) {
+    const char* raw = lua_tostring(t.co, -1);
+    std::string msg = raw ? raw : "error object is not a string";
+    int line = ScriptLine(t.co);
+    // "script:12: text" -> "text at line 12"
+    const std::string prefix = "script:";
+    if (msg.compare(0, prefix.size(), prefix) == 0) {
+        const size_t colon = msg.find(':', prefix.size());
+        if (colon != std::string::npos) {
+            const int at = std::atoi(msg.c_str() + prefix.size());
+            if (at > 0)
+                line = at;
+            msg = msg.substr(colon + 1);
+            if (!msg.empty() && msg[0] == ' ')
+                msg.erase(0, 1);
+        }
+    }
+    if (line > 0)
+        msg += " at line " + std::to_string(line);
+    if (t.id == kShellTask) {
+        m_output.Add("shell: " + msg);
+        EndTask(t);
+        return;
+    }
+    int16_t code = kRtCallError;
+    if (status == LUA_ERRMEM)
+        code = kRtMemory;
+    else if (m_libErr)
+        code = m_libErr;
+    else if (t.id == kBootTask)
+        code = m_bootErr;
+    else if (t.id == kCyclicTask)
+        code = kRtCyclicTask;
+    m_output.Add("run error " + std::to_string(code) + ": " + msg);
+    m_errCode = code;
+    if (line > 0)
+        m_curLine = line;
+    const int id = t.id;
+    EndAllTasks();
+    m_tasks[size_t(id)].err = code;
+    m_tasks[size_t(id)].line = line;
+    m_machine.ApplyStopAction();
+    SetState(ERunState::Aborted);
+}
+
+void CScriptEngine::Halt(TTask* t, int line) {
+    m_step = EStep::None;
+    m_stepTask = nullptr;
+    if (line > 0)
+        m_curLine = line;
+    SetState(ERunState::Halted);
+    m_halted = t;
+}
+
+// ---- waits of the libraries -------------------------------------------------------------------------------
+
+int CScriptEngine::YieldUntil(lua_State* L, std::function<bool()> ready) {
+    TTask* t = m_current;
+    if (!t || L != t->co || !lua_isyieldable(L))
+        return luaL_error(L, "cannot wait here (inside a coroutine or a callback)");
+    t->ready = std::move(ready);
+    t->wakeUs = 0;
+    t->st = ETask::Waiting;
+    return lua_yield(L, 0);
+}
+
+int CScriptEngine::YieldFor(lua_State* L, int64_t us) {
+    TTask* t = m_current;
+    if (!t || L != t->co || !lua_isyieldable(L))
+        return luaL_error(L, "cannot wait here (inside a coroutine or a callback)");
+    t->ready = nullptr;
+    t->wakeUs = Now() + std::max<int64_t>(us, 0);
+    t->st = ETask::Waiting;
+    return lua_yield(L, 0);
+}
+
+// ---- hook --------------------------------------------------------------------------------------------------
+
+int CScriptEngine::HookMask() const {
+    const bool lines = m_step != EStep::None || (m_debug && (m_dbg.BpsActive() || m_dbg.CondActive()));
+    return LUA_MASKCOUNT | (lines ? LUA_MASKLINE : 0);
+}
+
+void CScriptEngine::ApplyHooks() {
+    const int mask = HookMask();
+    for (TTask& t : m_tasks)
+        if (t.co && t.id != kShellTask)
+            lua_sethook(t.co, &CScriptEngine::Hook, mask, kHookCount);
+}
+
+void CScriptEngine::Hook(lua_State* L, lua_Debug* ar) {
+    CScriptEngine* e = From(L);
+    if (ar->event == LUA_HOOKLINE)
+        e->OnLine(L, ar);
+    else
+        e->OnCount(L);
+}
+
+void CScriptEngine::OnCount(lua_State* L) {
+    TTask* t = m_current;
+    if (!t)
+        return;
+    const int64_t now = SliceNow();
+    if (now < m_quantumEnd)
+        return;
+    if (L == t->co && lua_isyieldable(L)) {
+        lua_yield(L, 0);
+        return;
+    }
+    if (now > m_sliceEnd + kRunawayUs) {
+        m_libErr = kRtCallError;
+        luaL_error(L, "script kept the processor for more than %d ms without a chance to pause it",
+                   int(kRunawayUs / 1000));
+    }
+}
+
+void CScriptEngine::OnLine(lua_State* L, lua_Debug* ar) {
+    TTask* t = m_current;
+    if (!t || L != t->co || t->id == kShellTask)
+        return;
+    if (!lua_getinfo(L, "Sl", ar) || !IsScriptSource(ar->source))
+        return;
+    const int line = ar->currentline;
+    t->line = line;
+    bool halt = false;
+    if (m_step == EStep::Into && (!m_stepTask || m_stepTask == t))
+        halt = true;
+    else if (m_step == EStep::Over && (!m_stepTask || (m_stepTask == t && Depth(L) <= m_stepDepth)))
+        halt = true;
+    else if (m_debug && m_dbg.BpHit(line))
+        halt = true;
+    else if (m_debug && m_dbg.CondActive() && m_dbg.CondHit(L))
+        halt = true;
+    if (halt && lua_isyieldable(L)) {
+        m_haltNow = true;
+        m_haltLine = line;
+        lua_yield(L, 0);
+    }
+}
+
+int CScriptEngine::ScriptLine(lua_State* co) const {
+    if (!co)
+        return 0;
+    lua_Debug ar;
+    for (int level = 0; lua_getstack(co, level, &ar); ++level)
+        if (lua_getinfo(co, "Sl", &ar) && IsScriptSource(ar.source) && ar.currentline > 0)
+            return ar.currentline;
+    return 0;
+}
+
+int CScriptEngine::Depth(lua_State* co) const {
+    lua_Debug ar;
+    int level = 0;
+    while (lua_getstack(co, level, &ar))
+        ++level;
+    return level;
+}
+
+} // namespace kvrt

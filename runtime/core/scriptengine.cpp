@@ -1,0 +1,447 @@
+// The script engine: program, Lua state and run control. Scheduling and the hook are in scheduler.cpp.
+#include "core/scriptengine.h"
+
+#include "core/rterrors.h"
+#include "core/scriptlib.h"
+#include "core/translator.h"
+#include "machine/machine.h"
+
+#include <lua.hpp>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+
+namespace kvrt {
+
+namespace {
+
+constexpr const char* kChunkName = "=script";
+
+// "script:12: unexpected symbol" -> line 12, text "unexpected symbol".
+void SplitLuaMessage(const std::string& msg, int* line, std::string* text) {
+    *line = 0;
+    *text = msg;
+    const std::string prefix = "script:";
+    if (msg.compare(0, prefix.size(), prefix) != 0)
+        return;
+    char* end = nullptr;
+    const long n = std::strtol(msg.c_str() + prefix.size(), &end, 10);
+    if (end && *end == ':' && n > 0) {
+        *line = int(n);
+        *text = std::string(end + 1);
+        if (!text->empty() && (*text)[0] == ' ')
+            text->erase(0, 1);
+    }
+}
+
+std::string AtLine(const std::string& text, int line) {
+    return line > 0 ? text + " at line " + std::to_string(line) : text;
+}
+
+// load restricted to text chunks, so no precompiled code reaches the VM.
+int SafeLoad(lua_State* L) {
+    size_t n = 0;
+    const char* s = luaL_checklstring(L, 1, &n);
+    const char* name = luaL_optstring(L, 2, "=(load)");
+    if (luaL_loadbufferx(L, s, n, name, "t") != LUA_OK) {
+        lua_pushnil(L);
+        lua_insert(L, -2);
+        return 2;
+    }
+    return 1;
+}
+
+int LuaPrint(lua_State* L) {
+    std::string line;
+    const int n = lua_gettop(L);
+    for (int i = 1; i <= n; ++i) {
+        size_t len = 0;
+        const char* s = luaL_tolstring(L, i, &len);
+        if (i > 1)
+            line.push_back('\t');
+        line.append(s, len);
+        lua_pop(L, 1);
+    }
+    CScriptEngine::From(L)->Print(std::move(line));
+    return 0;
+}
+
+} // namespace
+
+CScriptEngine::CScriptEngine(kvm::CMachine& machine) : m_machine(machine) {
+    m_tasks.resize(kShellTask + 1);
+    for (int i = 0; i <= kShellTask; ++i)
+        m_tasks[size_t(i)].id = i;
+    NewState();
+}
+
+CScriptEngine::~CScriptEngine() { CloseState(); }
+
+CScriptEngine* CScriptEngine::From(lua_State* L) { return *static_cast<CScriptEngine**>(lua_getextraspace(L)); }
+
+void* CScriptEngine::Alloc(void* ud, void* ptr, size_t osize, size_t nsize) {
+    auto* e = static_cast<CScriptEngine*>(ud);
+    const size_t old = ptr ? osize : 0;
+    if (nsize == 0) {
+        free(ptr);
+        e->m_memUsed -= old;
+        return nullptr;
+    }
+    if (nsize > old && e->m_memUsed - old + nsize > kMemoryLimit)
+        return nullptr;
+    void* p = realloc(ptr, nsize);
+    if (p)
+        e->m_memUsed = e->m_memUsed - old + nsize;
+    return p;
+}
+
+void CScriptEngine::CloseState() {
+    for (TTask& t : m_tasks) {
+        t.co = nullptr;
+        t.ref = LUA_NOREF;
+        t.st = ETask::Off;
+        t.ready = nullptr;
+    }
+    m_shellRefs.clear();
+    m_current = m_halted = m_lastRun = m_stepTask = nullptr;
+    if (m_L)
+        lua_close(m_L);
+    m_L = nullptr;
+}
+
+void CScriptEngine::NewState() {
+    CloseState();
+    m_L = lua_newstate(&CScriptEngine::Alloc, this);
+    if (!m_L)
+        throw std::bad_alloc();
+    *static_cast<CScriptEngine**>(lua_getextraspace(m_L)) = this;
+    static const luaL_Reg kLibs[] = {{LUA_GNAME, luaopen_base},          {LUA_STRLIBNAME, luaopen_string},
+                                     {LUA_TABLIBNAME, luaopen_table},    {LUA_MATHLIBNAME, luaopen_math},
+                                     {LUA_COLIBNAME, luaopen_coroutine}, {nullptr, nullptr}};
+    for (const luaL_Reg* lib = kLibs; lib->func; ++lib) {
+        luaL_requiref(m_L, lib->name, lib->func, 1);
+        lua_pop(m_L, 1);
+    }
+    for (const char* name : {"dofile", "loadfile"}) {
+        lua_pushnil(m_L);
+        lua_setglobal(m_L, name);
+    }
+    lua_register(m_L, "load", SafeLoad);
+    lua_register(m_L, "print", LuaPrint);
+    lua_getglobal(m_L, "string");
+    lua_pushnil(m_L);
+    lua_setfield(m_L, -2, "dump");
+    lua_pop(m_L, 1);
+    OpenScriptLibs(m_L);
+}
+
+// ---- program ---------------------------------------------------------------------------------------------
+
+TCompileResult CScriptEngine::Compile(std::string_view file) {
+    TCompileResult r;
+    if (file.size() > kMaxScriptBytes) {
+        r.code = kRtBadScript;
+        r.message = "script larger than " + std::to_string(kMaxScriptBytes) + " bytes";
+        return r;
+    }
+    const std::string text = TranslateScript(file);
+    lua_State* L = luaL_newstate();
+    if (!L) {
+        r.code = kRtMemory;
+        r.message = "no memory for the compile";
+        return r;
+    }
+    if (luaL_loadbufferx(L, text.data(), text.size(), kChunkName, "t") != LUA_OK) {
+        const char* msg = lua_tostring(L, -1);
+        std::string body;
+        SplitLuaMessage(msg ? msg : "compile error", &r.line, &body);
+        r.code = kRtSyntax;
+        r.message = AtLine(body, r.line);
+    }
+    lua_close(L);
+    return r;
+}
+
+void CScriptEngine::ReportCompileError(const TCompileResult& r) {
+    m_errCode = r.code;
+    m_errLine = r.line;
+    m_output.Add("compile error: " + r.message);
+}
+
+void CScriptEngine::ClearCompileError() {
+    m_errLine = 0;
+    if (!m_state.Active())
+        m_errCode = 0;
+}
+
+int16_t CScriptEngine::Load(std::string_view file) {
+    const TCompileResult r = Compile(file);
+    if (r.code) {
+        ReportCompileError(r);
+        return r.code;
+    }
+    if (m_state.Active())
+        Stop();
+    m_program = TranslateScript(file);
+    NewState();
+    SetState(ERunState::Ready);
+    m_errCode = 0;
+    m_errLine = 0;
+    m_curLine = 0;
+    return kRtOk;
+}
+
+// ---- run control -------------------------------------------------------------------------------------
+
+bool CScriptEngine::SetState(ERunState to) {
+    const ERunState from = m_state.Get();
+    if (!m_state.Set(to))
+        return false;
+    const bool wasActive = from == ERunState::Running || from == ERunState::Halted;
+    if (wasActive && !m_state.Active())
+        m_machine.StatsRunEnd();
+    if (to != ERunState::Halted)
+        m_halted = nullptr;
+    ApplyHooks();
+    return true;
+}
+
+int16_t CScriptEngine::Run(bool debug, uint32_t taskMask) {
+    if (!HasProgram())
+        return kRtNoProgram;
+    const ERunState s = m_state.Get();
+    if (s == ERunState::Halted) {
+        m_debug = debug;
+        m_step = EStep::None;
+        SetState(ERunState::Running);
+        return kRtOk;
+    }
+    if (s == ERunState::Running) {
+        if (debug && !m_debug) {
+            m_debug = true;
+            ApplyHooks();
+            return kRtOk;
+        }
+        return kRtRunning;
+    }
+    NewState();
+    TTask& boot = m_tasks[kBootTask];
+    lua_State* co = lua_newthread(m_L);
+    boot.ref = luaL_ref(m_L, LUA_REGISTRYINDEX);
+    if (luaL_loadbufferx(co, m_program.data(), m_program.size(), kChunkName, "t") != LUA_OK) {
+        luaL_unref(m_L, LUA_REGISTRYINDEX, boot.ref);
+        boot.ref = LUA_NOREF;
+        return kRtBadScript; // the program compiled at load; only memory can fail here
+    }
+    boot.co = co;
+    boot.st = ETask::Ready;
+    boot.line = 0;
+    boot.err = 0;
+    boot.runCount++;
+    m_bootErr = kRtCallError;
+    m_boot.clear();
+    if (m_mcCfgPending) {
+        m_boot.push_back({"mc_config", kRtMcConfig});
+        m_boot.push_back({"hmi_config", kRtHmiConfig});
+    }
+    if (m_taskCfgPending)
+        m_boot.push_back({"task_config", kRtTaskConfigRun});
+    m_initQueue.clear();
+    m_workPending = false;
+    m_cyclicOn = false;
+    m_runMask = taskMask;
+    m_debug = debug;
+    m_step = EStep::None;
+    m_errCode = 0;
+    m_curLine = 0;
+    m_runStartUs = Now();
+    m_cursor = 0;
+    m_machine.StatsRunStart();
+    SetState(ERunState::Running);
+    return kRtOk;
+}
+
+int16_t CScriptEngine::Stop() {
+    m_shellRefs.clear();
+    if (!m_state.Active())
+        return kRtOk;
+    EndAllTasks();
+    m_machine.StopAll();
+    m_step = EStep::None;
+    SetState(ERunState::Aborted);
+    return kRtOk;
+}
+
+int16_t CScriptEngine::Pause() {
+    const ERunState s = m_state.Get();
+    if (s == ERunState::Halted)
+        return kRtOk;
+    if (s != ERunState::Running)
+        return kRtBadState;
+    TTask* t = m_lastRun && m_lastRun->co ? m_lastRun : nullptr;
+    for (size_t i = 0; !t && i < m_tasks.size(); ++i)
+        if (m_tasks[i].co && m_tasks[i].id != kShellTask)
+            t = &m_tasks[i];
+    Halt(t, t ? ScriptLine(t->co) : m_curLine);
+    return kRtOk;
+}
+
+int16_t CScriptEngine::StepInto() {
+    if (m_state.Get() != ERunState::Halted)
+        return kRtStepNotHalted;
+    m_step = EStep::Into;
+    m_stepTask = m_halted;
+    SetState(ERunState::Running);
+    return kRtOk;
+}
+
+int16_t CScriptEngine::StepOver() {
+    if (m_state.Get() != ERunState::Halted)
+        return kRtStepOverNotHalted;
+    m_step = EStep::Over;
+    m_stepTask = m_halted;
+    m_stepDepth = m_halted && m_halted->co ? Depth(m_halted->co) : 0;
+    SetState(ERunState::Running);
+    return kRtOk;
+}
+
+int16_t CScriptEngine::SetDebugMode(bool on) {
+    m_debug = on;
+    ApplyHooks();
+    return kRtOk;
+}
+
+int16_t CScriptEngine::TakeTaskConfig() {
+    if (!HasProgram())
+        return kRtNoProgram;
+    m_taskCfgPending = true;
+    return kRtOk;
+}
+
+int16_t CScriptEngine::TakeMcConfig() {
+    if (!HasProgram())
+        return kRtNoProgram;
+    m_mcCfgPending = true;
+    return kRtOk;
+}
+
+int16_t CScriptEngine::Shell(std::string_view line) {
+    const std::string text = TranslateScript(line);
+    if (luaL_loadbufferx(m_L, text.data(), text.size(), "=shell", "t") != LUA_OK) {
+        const char* msg = lua_tostring(m_L, -1);
+        m_output.Add(std::string("shell: ") + (msg ? msg : "compile error"));
+        lua_pop(m_L, 1);
+        return kRtSyntax;
+    }
+    m_shellRefs.push_back(luaL_ref(m_L, LUA_REGISTRYINDEX));
+    return kRtOk;
+}
+
+// ---- globals ----------------------------------------------------------------------------------------------
+
+int16_t CScriptEngine::GetGlobal(std::string_view name, std::string* text) {
+    if (name.size() > size_t(kvpkt::kMaxGlobalReadName))
+        return kRtNameLong;
+    lua_State* frame = m_halted && m_halted->co ? m_halted->co : nullptr;
+    CDebugger::PushVariable(m_L, frame, name);
+    *text = CDebugger::ValueText(m_L, -1);
+    lua_pop(m_L, 1);
+    return kRtOk;
+}
+
+int16_t CScriptEngine::SetGlobal(std::string_view name, std::string_view value) {
+    if (name.size() > size_t(kvpkt::kMaxGlobalName))
+        return kRtNameLong;
+    const std::string key(name);
+    if (!CDebugger::ValidName(key))
+        return kRtNoGlobal;
+    lua_getglobal(m_L, key.c_str());
+    const bool exists = !lua_isnil(m_L, -1);
+    lua_pop(m_L, 1);
+    if (!exists)
+        return kRtNoGlobal;
+    const std::string v(value);
+    if (v == "true" || v == "false") {
+        lua_pushboolean(m_L, v == "true");
+    } else if (lua_stringtonumber(m_L, v.c_str()) == 0) {
+        std::string s = v;
+        if (s.size() >= 2 && (s.front() == '"' || s.front() == '\'') && s.back() == s.front())
+            s = s.substr(1, s.size() - 2);
+        lua_pushlstring(m_L, s.data(), s.size());
+    }
+    lua_setglobal(m_L, key.c_str());
+    return kRtOk;
+}
+
+std::string CScriptEngine::WatchText(size_t maxLen) {
+    lua_State* frame = m_halted && m_halted->co ? m_halted->co : nullptr;
+    return m_dbg.WatchText(m_L, frame, maxLen);
+}
+
+void CScriptEngine::DebuggerChanged() { ApplyHooks(); }
+
+// ---- services of the libraries ---------------------------------------------------------------------------
+
+int64_t CScriptEngine::Now() const { return m_machine.NowUs(); }
+
+int64_t CScriptEngine::SliceNow() {
+    return std::chrono::duration_cast<std::chrono::microseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+int64_t CScriptEngine::RunTimeMs() const { return m_state.Active() ? (Now() - m_runStartUs) / 1000 : 0; }
+
+void CScriptEngine::LibError(lua_State* L, int16_t code, const std::string& text) {
+    m_libErr = code;
+    luaL_where(L, 1);
+    lua_pushlstring(L, text.data(), text.size());
+    lua_concat(L, 2);
+    lua_error(L);
+    abort(); // lua_error does not return
+}
+
+int16_t CScriptEngine::SetTaskDef(int n, const TTaskDef& def) {
+    if (n >= 1 && n <= kTaskCount) {
+        if (def.type < 0 || def.type > 1 || def.prio < 0 || def.prio > kTaskCount)
+            return kRtTaskConfig;
+    } else if (n == kCyclicTask) {
+        const int period = def.type * 10000 + def.prio;
+        if (def.type < 0 || def.prio < 0 || period > 1000000)
+            return kRtTaskConfig;
+    } else {
+        return kRtTaskConfig;
+    }
+    m_defs[n] = def;
+    m_defs[n].set = true;
+    return kRtOk;
+}
+
+TScptTaskSts CScriptEngine::TaskStatus(int n) const {
+    TScptTaskSts s{};
+    if (n < 1 || n > kCyclicTask)
+        return s;
+    const TTask& t = m_tasks[size_t(n)];
+    const TTaskDef& d = m_defs[n];
+    s.type = int16_t(n == kCyclicTask ? 2 : d.type);
+    s.prio = int16_t(n == kCyclicTask ? std::min(d.type * 10000 + d.prio, 32767) : d.prio);
+    s.curLine = int16_t(t.line);
+    s.errCode = t.err;
+    s.runCount = t.runCount;
+    if (!d.set && !t.co)
+        s.runSts = 0;
+    else if (!t.co && !(n == kCyclicTask && m_cyclicOn))
+        s.runSts = 1;
+    else if (t.maskPaused)
+        s.runSts = 3;
+    else if (m_state.Get() == ERunState::Halted)
+        s.runSts = 4;
+    else if (t.st == ETask::Waiting || !t.co)
+        s.runSts = 5;
+    else
+        s.runSts = 2;
+    return s;
+}
+
+} // namespace kvrt

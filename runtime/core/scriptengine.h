@@ -1,0 +1,224 @@
+// The script engine: one Lua 5.4 state holding the loaded program, the tasks that run it as coroutines,
+// the scheduler that steps them in time slices, and the debugger's control of them.
+//
+// Scheduling. Scripts run only inside Step (called by the run-time's Main), never inside a packet call,
+// so a packet is at most one slice late. A run first runs the boot task: the program's top level, then,
+// when taken or never applied, mc_config, hmi_config and task_config. Then the tasks of the task table
+// (kvcfg.setprop) start: initialisation tasks (type 1) one after the other by falling priority, then
+// every work task (type 0) at once, each as the coroutine of its function taskN_main; the cyclic task
+// (number 25) calls tm_task1_main once per period. A program without task functions is its top level.
+// Within a slice the ready tasks are resumed by falling priority, each for a quantum; a count hook (every
+// kHookCount instructions) ends a quantum by yielding. Library waits (delay, mc.waitaxis ...) yield with
+// a wake-up condition. The run ends when no task is left.
+//
+// Debugging. A line hook is set only while the debugger needs it (breakpoints under a debug run, the
+// conditional breakpoint, a step). Halting yields the task from the hook; while halted nothing but
+// shell lines runs. Step into halts at the next line of the halted task, step over at its next line at
+// the same or an outer call depth; while a step runs, only that task runs.
+#pragma once
+#include "core/debugger.h"
+#include "core/outputqueue.h"
+#include "core/runstate.h"
+#include "packet/scptpacket.h"
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct lua_State;
+struct lua_Debug;
+
+namespace kvm {
+class CMachine;
+}
+
+namespace kvrt {
+
+constexpr int kTaskCount = 24;   // work and initialisation tasks 1..24
+constexpr int kCyclicTask = 25;  // the cyclic task
+constexpr int kBootTask = 0;     // top level and configuration functions
+constexpr int kShellTask = 26;   // shell lines
+
+// A task definition from kvcfg.setprop.
+struct TTaskDef {
+    bool set = false;
+    int type = 0; // 0 work task, 1 initialisation task (cyclic task: period = type * 10000 + prio us)
+    int prio = 0;
+    int prm = 0, prm2 = 0;
+};
+
+// The outcome of a compile: code 0, or kRtSyntax / kRtBadScript with the 1-based line (0 when unknown)
+// and a message that ends "at line N".
+struct TCompileResult {
+    int16_t code = 0;
+    int line = 0;
+    std::string message;
+};
+
+class CScriptEngine {
+public:
+    static constexpr int kHookCount = 1000;        // instructions between two looks at the clock
+    static constexpr int64_t kQuantumUs = 1000;    // one task's turn within a slice
+    static constexpr int64_t kRunawayUs = 200000;  // a script that cannot yield is stopped after this
+    static constexpr size_t kMemoryLimit = 256u << 20;
+    static constexpr size_t kMaxScriptBytes = 16u << 20;
+
+    explicit CScriptEngine(kvm::CMachine& machine);
+    ~CScriptEngine();
+    CScriptEngine(const CScriptEngine&) = delete;
+    CScriptEngine& operator=(const CScriptEngine&) = delete;
+
+    // ---- program ------------------------------------------------------------------------------------
+    static TCompileResult Compile(std::string_view file); // checks only: nothing is loaded
+    int16_t Load(std::string_view file);                  // replaces the program (stops a run)
+    // Records a compile or load failure in the status (errCode, errLine, message).
+    void ReportCompileError(const TCompileResult& r);
+    void ClearCompileError();
+
+    // ---- run control (packet results) ---------------------------------------------------------------
+    int16_t Run(bool debug, uint32_t taskMask = 0); // mask 0: every task; also resumes a halted run
+    int16_t Stop();
+    int16_t Pause();
+    int16_t StepInto();
+    int16_t StepOver();
+    int16_t SetDebugMode(bool on);
+    int16_t TakeTaskConfig();
+    int16_t TakeMcConfig();
+    int16_t RunMask(uint32_t mask);
+    int16_t PauseMask(uint32_t mask, bool pause);
+    int16_t StopMask(uint32_t mask);
+    int16_t Shell(std::string_view line);
+
+    // One slice of script time (microseconds).
+    void Step(int64_t sliceUs);
+
+    // ---- debugger ----------------------------------------------------------------------------------
+    CDebugger& Debugger() { return m_dbg; }
+    void DebuggerChanged(); // breakpoints or condition changed: hooks follow
+    int16_t GetGlobal(std::string_view name, std::string* text);
+    int16_t SetGlobal(std::string_view name, std::string_view value);
+
+    // ---- status --------------------------------------------------------------------------------------
+    int16_t RunSts() const { return m_state.RunSts(); }
+    ERunState State() const { return m_state.Get(); }
+    int16_t ErrCode() const { return m_errCode; }
+    int16_t CurLine() const { return int16_t(m_curLine); }
+    int16_t ErrLine() const { return int16_t(m_errLine); }
+    std::string WatchText(size_t maxLen);
+    COutputQueue& Output() { return m_output; }
+    TScptTaskSts TaskStatus(int task) const;
+    bool HasProgram() const { return !m_program.empty(); }
+    const std::string& ProgramName() const { return m_programName; }
+    void SetProgramName(std::string name) { m_programName = std::move(name); }
+
+    // ---- services of the script libraries -------------------------------------------------------------
+    kvm::CMachine& Machine() { return m_machine; }
+    static CScriptEngine* From(lua_State* L);
+    // Suspends the calling task until `ready` holds (checked before each resume). Use as
+    // `return engine->YieldUntil(L, ...)` from a library function.
+    int YieldUntil(lua_State* L, std::function<bool()> ready);
+    int YieldFor(lua_State* L, int64_t us);
+    // Raises a script error that ends the run with the given run-time code.
+    [[noreturn]] void LibError(lua_State* L, int16_t code, const std::string& text);
+    int16_t SetTaskDef(int n, const TTaskDef& def);
+    int64_t RunTimeMs() const;
+    void Print(std::string line) { m_output.Add(std::move(line)); }
+
+private:
+    enum class ETask : uint8_t { Off, Ready, Waiting, Done };
+    enum class EStep : uint8_t { None, Into, Over };
+    struct TTask {
+        int id = 0;
+        lua_State* co = nullptr;
+        int ref = -1;             // registry reference keeping the coroutine
+        ETask st = ETask::Off;
+        bool maskPaused = false;
+        int line = 0;
+        int16_t err = 0;
+        uint32_t runCount = 0;
+        int64_t wakeUs = 0;
+        std::function<bool()> ready;
+    };
+    struct TBootStep {
+        std::string function; // empty: the program's top level
+        int16_t errCode;
+    };
+
+    void NewState();
+    void CloseState();
+    bool StartCoroutine(TTask& t, const char* function);
+    void EndTask(TTask& t);
+    void EndAllTasks();
+    void StartTasks();
+    void AdvanceStart();
+    void NextBootStep();
+    void StartCyclic(int64_t now);
+    bool Runnable(const TTask& t, int64_t now);
+    TTask* NextTask(int64_t now, size_t* cursor);
+    void Resume(TTask& t, int64_t quantumEnd);
+    void OnTaskError(TTask& t, int status);
+    void OnTaskDone(TTask& t);
+    void CheckRunEnd();
+    bool AnyTaskLeft() const;
+    void Halt(TTask* t, int line);
+    void ApplyHooks();
+    int HookMask() const;
+    static void Hook(lua_State* L, lua_Debug* ar);
+    void OnLine(lua_State* L, lua_Debug* ar);
+    void OnCount(lua_State* L);
+    int ScriptLine(lua_State* co) const;
+    int Depth(lua_State* co) const;
+    bool SetState(ERunState to);
+    int64_t Now() const;              // machine time (delays, periods, run time)
+    static int64_t SliceNow();        // process time (slices and quanta)
+    static void* Alloc(void* ud, void* ptr, size_t osize, size_t nsize);
+    TTask* TaskByNumber(int n);
+    bool TaskDefined(int n) const;
+
+    kvm::CMachine& m_machine;
+    lua_State* m_L = nullptr;
+    size_t m_memUsed = 0;
+    int16_t m_bootErr = 0;          // code of a failure of the boot step now running
+    std::deque<int> m_initQueue;    // initialisation tasks still to run
+    bool m_workPending = false;     // work tasks start when the initialisation tasks are done
+    bool m_cyclicOn = false;
+    int64_t m_cyclicPeriodUs = 0;
+    int64_t m_cyclicStartUs = 0;
+    std::deque<int> m_shellRefs;    // compiled shell lines waiting (registry references)
+    std::string m_program;      // translated program text
+    std::string m_programName;
+    CRunState m_state;
+    CDebugger m_dbg;
+    COutputQueue m_output;
+    bool m_debug = false;       // breakpoints and the condition are honoured
+    int16_t m_errCode = 0;
+    int m_curLine = 0;
+    int m_errLine = 0;
+
+    TTaskDef m_defs[kShellTask + 1];
+    bool m_taskCfgPending = true;
+    bool m_mcCfgPending = true;
+    std::vector<TTask> m_tasks;     // index = task number (0 boot .. 26 shell)
+    std::deque<TBootStep> m_boot;
+    uint32_t m_runMask = 0;         // tasks started after the boot (0 = all)
+    int64_t m_cyclicDueUs = 0;
+    int64_t m_runStartUs = 0;
+    TTask* m_current = nullptr;
+    TTask* m_halted = nullptr;      // the task a halt stands in
+    TTask* m_lastRun = nullptr;
+    int64_t m_quantumEnd = 0;
+    int64_t m_sliceEnd = 0;
+    bool m_haltNow = false;
+    int m_haltLine = 0;
+    int16_t m_libErr = 0;           // code of a pending library error
+    EStep m_step = EStep::None;
+    TTask* m_stepTask = nullptr;    // null with Into: the next line of any task
+    int m_stepDepth = 0;
+    size_t m_cursor = 0;
+};
+
+} // namespace kvrt

@@ -1,0 +1,124 @@
+// The line-preserving translator. It copies Lua's own literals and comments through untouched (quoted
+// strings with escapes, long brackets, "--" comments), so that comment markers inside them stay text.
+#include "core/translator.h"
+
+namespace kvrt {
+
+namespace {
+
+// The build's additive key; the position runs on over the whole file.
+constexpr uint8_t kKey[12] = {0x5a, 0x13, 0xc7, 0x08, 0xe2, 0x91, 0x3d, 0x6b, 0xa4, 0xf0, 0x27, 0x8e};
+constexpr int kKeyOffset = 15;
+
+// Level of a long bracket "[==[" at s[i] (number of "="), or -1.
+int LongBracketLevel(std::string_view s, size_t i) {
+    if (i >= s.size() || s[i] != '[')
+        return -1;
+    size_t j = i + 1;
+    while (j < s.size() && s[j] == '=')
+        ++j;
+    return j < s.size() && s[j] == '[' ? int(j - i - 1) : -1;
+}
+
+// Copies a long bracket starting at s[i] to its close (or the end); returns the index after it.
+size_t CopyLong(std::string_view s, size_t i, int level, std::string* out) {
+    const std::string close = "]" + std::string(size_t(level), '=') + "]";
+    const size_t end = s.find(close, i + size_t(level) + 2);
+    const size_t stop = end == std::string_view::npos ? s.size() : end + close.size();
+    out->append(s.substr(i, stop - i));
+    return stop;
+}
+
+// Copies a quoted string starting at s[i]; an unfinished string ends at the line end (Lua reports it).
+size_t CopyQuoted(std::string_view s, size_t i, std::string* out) {
+    const char q = s[i];
+    size_t j = i + 1;
+    while (j < s.size() && s[j] != q && s[j] != '\n') {
+        if (s[j] == '\\' && j + 1 < s.size())
+            ++j; // an escaped quote or line end belongs to the string
+        ++j;
+    }
+    if (j < s.size() && s[j] == q)
+        ++j;
+    out->append(s.substr(i, j - i));
+    return j;
+}
+
+// Skips a block comment at s[i] ("/*"), keeping its line ends; returns the index after "*/".
+size_t SkipBlockComment(std::string_view s, size_t i, std::string* out) {
+    size_t j = i + 2;
+    while (j < s.size() && !(s[j] == '*' && j + 1 < s.size() && s[j + 1] == '/')) {
+        if (s[j] == '\n')
+            out->push_back('\n');
+        ++j;
+    }
+    out->push_back(' '); // tokens either side stay apart
+    return j < s.size() ? j + 2 : s.size();
+}
+
+} // namespace
+
+bool IsScrambled(std::string_view file) { return file.substr(0, kScrambleMarker.size()) == kScrambleMarker; }
+
+std::string Descramble(std::string_view file) {
+    std::string out(file);
+    if (!IsScrambled(file))
+        return out;
+    for (size_t i = 0; i < kScrambleMarker.size(); ++i)
+        out[i] = ' ';
+    size_t k = 0;
+    for (size_t i = kScrambleMarker.size(); i < out.size(); ++i) {
+        out[i] = char(uint8_t(uint8_t(out[i]) - kKey[k] - kKeyOffset));
+        k = (k + 1) % sizeof kKey;
+    }
+    return out;
+}
+
+std::string Scramble(std::string_view plain) {
+    std::string out(kScrambleMarker);
+    size_t k = 0;
+    for (char c : plain) {
+        out.push_back(char(uint8_t(kKey[k] + kKeyOffset + uint8_t(c))));
+        k = (k + 1) % sizeof kKey;
+    }
+    return out;
+}
+
+std::string TranslateScript(std::string_view file) {
+    const std::string plain = Descramble(file);
+    const std::string_view s = plain;
+    std::string out;
+    out.reserve(s.size());
+    size_t i = 0;
+    while (i < s.size()) {
+        const char c = s[i];
+        const char n = i + 1 < s.size() ? s[i + 1] : '\0';
+        if (c == '"' || c == '\'') {
+            i = CopyQuoted(s, i, &out);
+        } else if (c == '[' && LongBracketLevel(s, i) >= 0) {
+            i = CopyLong(s, i, LongBracketLevel(s, i), &out);
+        } else if (c == '-' && n == '-') {
+            const int level = LongBracketLevel(s, i + 2);
+            if (level >= 0) {
+                out.append("--");
+                i = CopyLong(s, i + 2, level, &out);
+            } else {
+                const size_t eol = s.find('\n', i);
+                const size_t stop = eol == std::string_view::npos ? s.size() : eol;
+                out.append(s.substr(i, stop - i));
+                i = stop;
+            }
+        } else if (c == '/' && n == '/') {
+            const size_t eol = s.find('\n', i);
+            i = eol == std::string_view::npos ? s.size() : eol;
+        } else if (c == '/' && n == '*') {
+            i = SkipBlockComment(s, i, &out);
+        } else {
+            out.push_back(c);
+            ++i;
+        }
+    }
+    return out;
+}
+
+} // namespace kvrt

@@ -1,0 +1,23 @@
+// Turns a script file into Lua text for the engine, line for line: comments of the script language
+// ("//" to the end of the line, "/* */" across lines) are dropped outside string literals, and a file that
+// begins with the marker "/1/2/0" is first descrambled. Every source line keeps its number: a block comment
+// leaves its line ends behind, and the marker becomes blanks.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace kvrt {
+
+constexpr std::string_view kScrambleMarker = "/1/2/0";
+
+bool IsScrambled(std::string_view file);
+// The file with the marker replaced by blanks and every byte after it descrambled.
+std::string Descramble(std::string_view file);
+// Scrambles plain text the way the build does (for tests and tools): marker, then the scrambled bytes.
+std::string Scramble(std::string_view plain);
+
+// Script text to Lua text (after descrambling when marked). Lines stay where they are.
+std::string TranslateScript(std::string_view file);
+
+} // namespace kvrt
