@@ -118,17 +118,29 @@ QString WithCode(const QString& text, int code, bool describe) {
 
 CLog::CLog(QObject* parent) : QObject(parent) {}
 
-void CLog::AddLog(int level, QString text) { emit LogOutput(level, text); }
+void CLog::AddLog(int level, QString text) {
+    emit LogOutput(level, text);
+}
 
-void CLog::AddLog(QString text) { emit LogOutput(kLevelInfo, text); }
+void CLog::AddLog(QString text) {
+    emit LogOutput(kLevelInfo, text);
+}
 
-void CLog::AddLog(bool isErr, QString text) { emit LogOutput(isErr ? kLevelError : kLevelInfo, text); }
+void CLog::AddLog(bool isErr, QString text) {
+    emit LogOutput(isErr ? kLevelError : kLevelInfo, text);
+}
 
-void CLog::AddLog(QString text, int code) { emit LogOutput(kLevelError, WithCode(text, code, code != 0)); }
+void CLog::AddLog(QString text, int code) {
+    emit LogOutput(kLevelError, WithCode(text, code, code != 0));
+}
 
-void CLog::AddOutput(QString text) { emit MsgOutput(text); }
+void CLog::AddOutput(QString text) {
+    emit MsgOutput(text);
+}
 
-void CLog::AddOutput(QString text, int code) { emit MsgOutput(WithCode(text, code, true)); }
+void CLog::AddOutput(QString text, int code) {
+    emit MsgOutput(WithCode(text, code, true));
+}
 
 QString CLog::GetErrDesc(int code) {
     if (code >= 251 && code <= 9999)
@@ -139,4 +151,6 @@ QString CLog::GetErrDesc(int code) {
     return QString();
 }
 
-QString CLog::TimeText(qint64 msecs) { return QDateTime::fromMSecsSinceEpoch(msecs).toString(Qt::TextDate); }
+QString CLog::TimeText(qint64 msecs) {
+    return QDateTime::fromMSecsSinceEpoch(msecs).toString(Qt::TextDate);
+}

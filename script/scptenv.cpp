@@ -17,11 +17,15 @@ QString Through8Bit(const QString& path) {
     return gbk ? gbk->toUnicode(gbk->fromUnicode(path)) : path;
 }
 
-QString WithSeparator(const QString& folder) { return folder.endsWith('/') ? folder : folder + '/'; }
+QString WithSeparator(const QString& folder) {
+    return folder.endsWith('/') ? folder : folder + '/';
+}
 
 } // namespace
 
-int CScptEnv::Init() { return InitAt(QCoreApplication::applicationDirPath()); }
+int CScptEnv::Init() {
+    return InitAt(QCoreApplication::applicationDirPath());
+}
 
 int CScptEnv::InitAt(const QString& appFolder) {
     appDir = WithSeparator(Through8Bit(appFolder));
@@ -44,7 +48,9 @@ int CScptEnv::GetAppData(QString group, QString key, QString* value) {
     return 0;
 }
 
-int CScptEnv::GetAppData(QString key, QString* value) { return GetAppData(kDefaultGroup, key, value); }
+int CScptEnv::GetAppData(QString key, QString* value) {
+    return GetAppData(kDefaultGroup, key, value);
+}
 
 // A setting that could not be stored answers 4 (write error) rather than success.
 int CScptEnv::SetAppData(QString group, QString key, QString value) {
@@ -58,4 +64,6 @@ int CScptEnv::SetAppData(QString group, QString key, QString value) {
     return ini.status() == QSettings::NoError ? 0 : 4;
 }
 
-int CScptEnv::SetAppData(QString key, QString value) { return SetAppData(kDefaultGroup, key, value); }
+int CScptEnv::SetAppData(QString key, QString value) {
+    return SetAppData(kDefaultGroup, key, value);
+}

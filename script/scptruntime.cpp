@@ -17,12 +17,12 @@ using namespace kvpkt;
 namespace {
 
 constexpr int kReplyCapacity = kPacketSize + 16;
-constexpr int kFailLimit = 3;           // transport failures of the poll in a row that clear the connection
-constexpr int kMaxCompilePath = 255;    // bytes of a compile path
-constexpr int kGlobalValueBytes = 32;   // the caller's buffer of a global's value text
+constexpr int kFailLimit = 3;         // transport failures of the poll in a row that clear the connection
+constexpr int kMaxCompilePath = 255;  // bytes of a compile path
+constexpr int kGlobalValueBytes = 32; // the caller's buffer of a global's value text
 constexpr int kTaskStsBytes = 16;
 constexpr int kStatsWords = 128;
-constexpr short kErrArgument = 1;       // a required argument is missing or cannot be carried
+constexpr short kErrArgument = 1; // a required argument is missing or cannot be carried
 constexpr short kErrLocalFile = 2;
 constexpr short kErrNotConnected = 6;
 constexpr short kErrPassword = 20076;
@@ -37,7 +37,9 @@ QTextCodec* Gbk() {
     return codec;
 }
 
-QByteArray ToLocal(const QString& text) { return Gbk() ? Gbk()->fromUnicode(text) : text.toLocal8Bit(); }
+QByteArray ToLocal(const QString& text) {
+    return Gbk() ? Gbk()->fromUnicode(text) : text.toLocal8Bit();
+}
 
 // Lower case by characters, so that the second byte of a double-byte character is never touched.
 QByteArray LowerLocal(const char* text) {
@@ -45,13 +47,17 @@ QByteArray LowerLocal(const char* text) {
     return codec ? codec->fromUnicode(codec->toUnicode(text).toLower()) : QByteArray(text).toLower();
 }
 
-std::string_view View(const QByteArray& bytes) { return std::string_view(bytes.constData(), size_t(bytes.size())); }
+std::string_view View(const QByteArray& bytes) {
+    return std::string_view(bytes.constData(), size_t(bytes.size()));
+}
 
 } // namespace
 
 CScptRunTime::CScptRunTime() = default;
 
-CScptRunTime::~CScptRunTime() { FreeLinks(); }
+CScptRunTime::~CScptRunTime() {
+    FreeLinks();
+}
 
 void CScptRunTime::FreeLinks() {
     if (m_link && m_linkOpened)
@@ -123,11 +129,17 @@ short CScptRunTime::Scpt_Exit() {
     return m_link ? m_link->Close() : 0;
 }
 
-short CScptRunTime::Scpt_IsConnectOk() { return connected; }
+short CScptRunTime::Scpt_IsConnectOk() {
+    return connected;
+}
 
-int CScptRunTime::Scpt_GetRtMode() { return rtMode; }
+int CScptRunTime::Scpt_GetRtMode() {
+    return rtMode;
+}
 
-short CScptRunTime::Scpt_GetErrCode(short) { return lastErr; }
+short CScptRunTime::Scpt_GetErrCode(short) {
+    return lastErr;
+}
 
 short CScptRunTime::Scpt_GetDevInfoList(int* count, TDeviceInfo* list) {
     return m_link ? m_link->GetDevInfoList(count, list) : kErrNotConnected;
@@ -170,7 +182,7 @@ short CScptRunTime::Query(CVylParent* link, uint8_t* buf, int len, uint8_t* repl
     return link->Read(buf, short(len), reply, &replyLength);
 }
 
-// ---- status and run control --------------------------------------------------------------------------------
+// ---- status and run control -------------------------------------------------------------------------------
 
 short CScptRunTime::Scpt_GetSts(TScptSts* sts) {
     if (!connected)
@@ -319,9 +331,12 @@ short CScptRunTime::Scpt_SetAutoRunParam(TScptConfig* cfg) {
     return Send(req, BuildAutoRun(req, *cfg));
 }
 
-short CScptRunTime::Scpt_ClrAutoRunInfo() { return m_link ? m_link->Special(1, 0) : kErrNotConnected; }
+short CScptRunTime::Scpt_ClrAutoRunInfo() {
+    return m_link ? m_link->Special(1, 0) : kErrNotConnected;
+}
 
-short CScptRunTime::Scpt_RWUserVar(short area, short write, short type, short address, short count, void* data) {
+short CScptRunTime::Scpt_RWUserVar(short area, short write, short type, short address, short count,
+                                   void* data) {
     if (!connected)
         return kErrNotConnected;
     VYL_UserPrint("Scpt_RWUserVar(%d,%d,%d,%d,%d,*val)", area, write, type, address, count);
@@ -359,7 +374,7 @@ short CScptRunTime::Scpt_RWModbusReg(short write, short count, short* types, sho
     return r;
 }
 
-// ---- files and compile -------------------------------------------------------------------------------------
+// ---- files and compile ------------------------------------------------------------------------------------
 
 short CScptRunTime::Scpt_BuildBin(QString file, TScptSts* sts) {
     if (file.isEmpty())
@@ -393,7 +408,9 @@ short CScptRunTime::Scpt_UpdateBinFile(QString name) {
     return Query(m_link, req, BuildLoad(req, View(bytes)), rep);
 }
 
-short CScptRunTime::Scpt_DownLoadBinFile(QString) { return 0; }
+short CScptRunTime::Scpt_DownLoadBinFile(QString) {
+    return 0;
+}
 
 short CScptRunTime::Scpt_DownloadFile(QString localPath, QString targetName) {
     return Download(localPath, targetName, false);

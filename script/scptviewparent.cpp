@@ -1,4 +1,6 @@
 // The view keeps the toolkit it was handed; it never frees it.
 #include "scptviewparent.h"
 
-void CScptViewParent::InitToolkit(CScptToolkit* kit) { toolkit = kit; }
+void CScptViewParent::InitToolkit(CScptToolkit* kit) {
+    toolkit = kit;
+}

@@ -3,7 +3,15 @@
 
 CUiAssistParent::CUiAssistParent(QObject* parent) : QObject(parent) {}
 
-int CUiAssistParent::GetStyle(QString, QString, QString&) { return 0; }
-int CUiAssistParent::SetStyle(QString, QString, QString) { return 0; }
-int CUiAssistParent::LoadConfig(QString) { return 0; }
-int CUiAssistParent::SaveConfig(QString) { return 0; }
+int CUiAssistParent::GetStyle(QString, QString, QString&) {
+    return 0;
+}
+int CUiAssistParent::SetStyle(QString, QString, QString) {
+    return 0;
+}
+int CUiAssistParent::LoadConfig(QString) {
+    return 0;
+}
+int CUiAssistParent::SaveConfig(QString) {
+    return 0;
+}

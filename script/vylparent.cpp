@@ -5,9 +5,15 @@ CVylParent::CVylParent(int timeoutMs, int retryCount) : timeout(timeoutMs), retr
 
 CVylParent::~CVylParent() = default;
 
-short CVylParent::Close() { return 0; }
-short CVylParent::Open(short) { return 0; }
-short CVylParent::OpenByHandle(unsigned short) { return 0; }
+short CVylParent::Close() {
+    return 0;
+}
+short CVylParent::Open(short) {
+    return 0;
+}
+short CVylParent::OpenByHandle(unsigned short) {
+    return 0;
+}
 
 short CVylParent::GetDevInfoList(int* count, TDeviceInfo*) {
     if (count)
@@ -15,10 +21,24 @@ short CVylParent::GetDevInfoList(int* count, TDeviceInfo*) {
     return 0;
 }
 
-short CVylParent::GetHandle(unsigned short*) { return 0; }
-short CVylParent::Read(unsigned char*, short, unsigned char*, unsigned short*) { return 0; }
-short CVylParent::Spare1(int, int) { return 0; }
-short CVylParent::Write(unsigned char*, short, unsigned char*, unsigned short*) { return 0; }
-short CVylParent::Spare2(int, int, int) { return 0; }
-short CVylParent::Spare3(int, int, int) { return 0; }
-short CVylParent::Special(int, int) { return 0; }
+short CVylParent::GetHandle(unsigned short*) {
+    return 0;
+}
+short CVylParent::Read(unsigned char*, short, unsigned char*, unsigned short*) {
+    return 0;
+}
+short CVylParent::Spare1(int, int) {
+    return 0;
+}
+short CVylParent::Write(unsigned char*, short, unsigned char*, unsigned short*) {
+    return 0;
+}
+short CVylParent::Spare2(int, int, int) {
+    return 0;
+}
+short CVylParent::Spare3(int, int, int) {
+    return 0;
+}
+short CVylParent::Special(int, int) {
+    return 0;
+}

@@ -21,19 +21,21 @@ public:
     virtual short OpenByHandle(unsigned short handle);
     virtual short GetDevInfoList(int* count, TDeviceInfo* list);
     virtual short GetHandle(unsigned short* handle);
-    virtual short Read(unsigned char* request, short length, unsigned char* reply, unsigned short* replyLength);
+    virtual short Read(unsigned char* request, short length, unsigned char* reply,
+                       unsigned short* replyLength);
     virtual short Spare1(int, int);
-    virtual short Write(unsigned char* request, short length, unsigned char* reply, unsigned short* replyLength);
+    virtual short Write(unsigned char* request, short length, unsigned char* reply,
+                        unsigned short* replyLength);
     virtual short Spare2(int, int, int);
     virtual short Spare3(int, int, int);
     virtual short Special(int kind, int argument);
     virtual ~CVylParent();
 
-    uint8_t ready = 0;           // 1 once packets can reach the run-time
-    short devNo = 0;             // search index last given to Open
-    unsigned short handle = 0;   // controller handle of vyl_ziv20; 0 = none
-    int timeout = 0;             // receive time-out, milliseconds
-    int retries = 0;             // retry count of one exchange
+    uint8_t ready = 0;         // 1 once packets can reach the run-time
+    short devNo = 0;           // search index last given to Open
+    unsigned short handle = 0; // controller handle of vyl_ziv20; 0 = none
+    int timeout = 0;           // receive time-out, milliseconds
+    int retries = 0;           // retry count of one exchange
 
 protected:
     // The device search of both links: `searches` tries, `waitMs` after each that found nothing.

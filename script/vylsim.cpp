@@ -22,11 +22,15 @@ QMutex& RuntimeLock() {
 
 } // namespace
 
-TScptRtEntries CVylSim::DefaultEntries() { return {&Scpt_Rt_Main, &Scpt_Rt_ReadProc, &Scpt_Rt_WriteProc}; }
+TScptRtEntries CVylSim::DefaultEntries() {
+    return {&Scpt_Rt_Main, &Scpt_Rt_ReadProc, &Scpt_Rt_WriteProc};
+}
 
 CVylSim::CVylSim(int timeoutMs, int retryCount) : CVylParent(timeoutMs, retryCount), m_rt(DefaultEntries()) {}
 
-CVylSim::~CVylSim() { StopThread(); }
+CVylSim::~CVylSim() {
+    StopThread();
+}
 
 void CVylSim::StopThread() {
     m_stop = true;

@@ -25,8 +25,10 @@ public:
     short OpenByHandle(unsigned short handle) override;
     short GetDevInfoList(int* count, TDeviceInfo* list) override;
     short GetHandle(unsigned short* handle) override;
-    short Read(unsigned char* request, short length, unsigned char* reply, unsigned short* replyLength) override;
-    short Write(unsigned char* request, short length, unsigned char* reply, unsigned short* replyLength) override;
+    short Read(unsigned char* request, short length, unsigned char* reply,
+               unsigned short* replyLength) override;
+    short Write(unsigned char* request, short length, unsigned char* reply,
+                unsigned short* replyLength) override;
 
     // Makes the link usable without its thread (the compile link): steps the run-time four times.
     short Attach(unsigned short handle);

@@ -9,7 +9,7 @@
 namespace {
 
 constexpr int kClearBufferSize = 1024;
-constexpr int kClearMarker = 23;   // byte 1 of the record that clears the auto-run information
+constexpr int kClearMarker = 23; // byte 1 of the record that clears the auto-run information
 constexpr int kClearWriteBytes = 8;
 
 } // namespace
@@ -89,7 +89,9 @@ short CVylUdp::Write(unsigned char* request, short length, unsigned char*, unsig
     return VYL_UserCmdWrite(handle, request, uint32_t(length));
 }
 
-short CVylUdp::Special(int kind, int) { return kind == 1 ? ClearAutoRun() : 0; }
+short CVylUdp::Special(int kind, int) {
+    return kind == 1 ? ClearAutoRun() : 0;
+}
 
 void CVylUdp::SetSearchPolicy(int searches, int waitMs) {
     m_searches = searches;

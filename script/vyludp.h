@@ -13,8 +13,10 @@ public:
     short OpenByHandle(unsigned short handle) override;
     short GetDevInfoList(int* count, TDeviceInfo* list) override;
     short GetHandle(unsigned short* handle) override;
-    short Read(unsigned char* request, short length, unsigned char* reply, unsigned short* replyLength) override;
-    short Write(unsigned char* request, short length, unsigned char* reply, unsigned short* replyLength) override;
+    short Read(unsigned char* request, short length, unsigned char* reply,
+               unsigned short* replyLength) override;
+    short Write(unsigned char* request, short length, unsigned char* reply,
+                unsigned short* replyLength) override;
     short Special(int kind, int argument) override;
 
     // Patience of the device search: searches that may find nothing, and the wait after each (ms).

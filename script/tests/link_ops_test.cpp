@@ -80,7 +80,7 @@ TEST_F(RtCtl, StatusPollCopiesTheRecord) {
             return a;
         a.data.assign(736, 0);
         const float pos = 12.5f;
-        memcpy(a.data.data(), &pos, 4); // axisPos[0]
+        memcpy(a.data.data(), &pos, 4);     // axisPos[0]
         PutLe(a.data, 192, 0x0000A005u, 4); // gpi
         PutLe(a.data, 208, 2, 2);           // runSts
         PutLe(a.data, 214, 17, 2);          // curLine
@@ -143,7 +143,7 @@ TEST_F(RtCtl, OperationsThatNeedAConnectionRefuseWithSixAndSendNothing) {
     EXPECT_TRUE(Frames().empty());
 }
 
-// ---- write packets, byte for byte ----------------------------------------------------------------------------
+// ---- write packets, byte for byte -------------------------------------------------------------------------
 
 struct WriteCase {
     const char* what;
@@ -170,7 +170,8 @@ TEST_F(RtCtl, WritePacketsCarryTheirLayouts) {
          Pkt(16, {5, 0, 6, 0, 41, 0, 0, 0})},
         {"generic form of a bare code", [](CScptRunTime& r) { return r.Scpt_RunControl(1, -1, 2); },
          Pkt(16, {5, 0, 1, 0, 0xFF, 0xFF, 0xFF, 0xFF, 2, 0, 0, 0})},
-        {"run mask", [](CScptRunTime& r) { return r.Scpt_RunTaskMask(5); }, Pkt(8, {5, 0, 20, 0, 5, 0, 0, 0})},
+        {"run mask", [](CScptRunTime& r) { return r.Scpt_RunTaskMask(5); },
+         Pkt(8, {5, 0, 20, 0, 5, 0, 0, 0})},
         {"pause mask", [](CScptRunTime& r) { return r.Scpt_PauseTaskMask(0x102); },
          Pkt(8, {5, 0, 21, 0, 2, 1, 0, 0})},
         {"resume mask", [](CScptRunTime& r) { return r.Scpt_ResumeTaskMask(1); }, Pkt(8, {5, 0, 22, 0, 1})},
@@ -178,7 +179,8 @@ TEST_F(RtCtl, WritePacketsCarryTheirLayouts) {
          Pkt(8, {5, 0, 23, 0, 0xFF, 0xFF, 0xFF, 0xFF})},
         {"extended command", [](CScptRunTime& r) { return r.Scpt_DoExtCommand(16, 1, -1, 3, 4); },
          Pkt(24, {3, 5, 0, 0, 16, 0, 0, 0, 1, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 3, 0, 0, 0, 4, 0, 0, 0})},
-        {"shell line", [](CScptRunTime& r) { return r.Scpt_ShellExe(shell); }, Pkt(6, {2, 0, '?', 'm', 'c', 0})},
+        {"shell line", [](CScptRunTime& r) { return r.Scpt_ShellExe(shell); },
+         Pkt(6, {2, 0, '?', 'm', 'c', 0})},
         {"delete", [](CScptRunTime& r) { return r.Scpt_DelFile("a.bin"); },
          Pkt(9, {10, 0, 0, 0, 'a', '.', 'b', 'i', 'n'})},
         {"watch list", [](CScptRunTime& r) { return r.Scpt_SetWatchVarList(watch); },
@@ -187,8 +189,10 @@ TEST_F(RtCtl, WritePacketsCarryTheirLayouts) {
          WithText(Pkt(64, {5, 0, 15, 0, 'c', 'n', 't', 'a'}), 32, "12")},
         // 2.5 is 0x4004000000000000.
         {"condition", [](CScptRunTime& r) { return r.Scpt_SetConditionBP("cnt", 3, 2.5); },
-         WithText(Pkt(76, {5, 0, 17, 0, 'c', 'n', 't'}), 64, std::string("\x03\0\0\0\0\0\0\0\0\0\x04\x40", 12))},
-        {"one-letter condition goes with operator 0", [](CScptRunTime& r) { return r.Scpt_SetConditionBP("x", 3, 2.5); },
+         WithText(Pkt(76, {5, 0, 17, 0, 'c', 'n', 't'}), 64,
+                  std::string("\x03\0\0\0\0\0\0\0\0\0\x04\x40", 12))},
+        {"one-letter condition goes with operator 0",
+         [](CScptRunTime& r) { return r.Scpt_SetConditionBP("x", 3, 2.5); },
          WithText(Pkt(76, {5, 0, 17, 0, 'x'}), 64, std::string("\0\0\0\0\0\0\0\0\0\0\x04\x40", 12))},
         {"condition removed", [](CScptRunTime& r) { return r.Scpt_SetConditionBP("", 0, 0); },
          Pkt(76, {5, 0, 17, 0})},
@@ -230,7 +234,7 @@ TEST_F(RtCtl, PacketsAtTheirLimitsAreSentWhole) {
     EXPECT_EQ(f[2].bytes[64], 2);
 }
 
-// ---- host-side refusals: a result, and nothing on the wire -------------------------------------------------------
+// ---- host-side refusals: a result, and nothing on the wire ------------------------------------------------
 
 struct RefusalCase {
     const char* what;
@@ -254,34 +258,43 @@ TEST_F(RtCtl, HostSideChecksRefuseBeforeSending) {
         {"watch list over 1019", [](CScptRunTime& r) { return r.Scpt_SetWatchVarList(&watch[0]); }, 1},
         {"shell line over 1021", [](CScptRunTime& r) { return r.Scpt_ShellExe(&shell[0]); }, 1},
         {"null shell line", [](CScptRunTime& r) { return r.Scpt_ShellExe(nullptr); }, 1},
-        {"condition name of 16", [](CScptRunTime& r) { return r.Scpt_SetConditionBP(QString(16, 'c'), 1, 0); },
+        {"condition name of 16",
+         [](CScptRunTime& r) { return r.Scpt_SetConditionBP(QString(16, 'c'), 1, 0); }, 20080},
+        {"read global without name", [](CScptRunTime& r) { return r.Scpt_GetGlobalVarValue(empty, buf); },
          20080},
-        {"read global without name", [](CScptRunTime& r) { return r.Scpt_GetGlobalVarValue(empty, buf); }, 20080},
         {"read global name of 25", [](CScptRunTime& r) { return r.Scpt_GetGlobalVarValue(&name25[0], buf); },
          20080},
-        {"set global without name", [](CScptRunTime& r) { return r.Scpt_SetGlobalVarValue(empty, ok); }, 20080},
-        {"set global name of 23", [](CScptRunTime& r) { return r.Scpt_SetGlobalVarValue(&name23[0], ok); }, 20080},
-        {"set global empty value", [](CScptRunTime& r) { return r.Scpt_SetGlobalVarValue(ok, empty); }, 20081},
+        {"set global without name", [](CScptRunTime& r) { return r.Scpt_SetGlobalVarValue(empty, ok); },
+         20080},
+        {"set global name of 23", [](CScptRunTime& r) { return r.Scpt_SetGlobalVarValue(&name23[0], ok); },
+         20080},
+        {"set global empty value", [](CScptRunTime& r) { return r.Scpt_SetGlobalVarValue(ok, empty); },
+         20081},
         {"set global value of 23", [](CScptRunTime& r) { return r.Scpt_SetGlobalVarValue(ok, &value23[0]); },
          20081},
-        {"user variables of 2400 bytes", [](CScptRunTime& r) { return r.Scpt_RWUserVar(0, 0, 0, 0, 300, data); },
+        {"user variables of 2400 bytes",
+         [](CScptRunTime& r) { return r.Scpt_RWUserVar(0, 0, 0, 0, 300, data); }, 20079},
+        {"user variables of no type", [](CScptRunTime& r) { return r.Scpt_RWUserVar(0, 0, 4, 0, 1, data); },
          20079},
-        {"user variables of no type", [](CScptRunTime& r) { return r.Scpt_RWUserVar(0, 0, 4, 0, 1, data); }, 20079},
-        {"user variables count 0", [](CScptRunTime& r) { return r.Scpt_RWUserVar(0, 1, 2, 0, 0, data); }, 20079},
-        {"user variables count -1", [](CScptRunTime& r) { return r.Scpt_RWUserVar(0, 0, 1, 0, -1, data); }, 20079},
-        {"modbus count 0", [](CScptRunTime& r) { return r.Scpt_RWModbusReg(0, 0, types, offsets, values); }, 20079},
-        {"modbus count 127", [](CScptRunTime& r) { return r.Scpt_RWModbusReg(1, 127, types, offsets, values); },
+        {"user variables count 0", [](CScptRunTime& r) { return r.Scpt_RWUserVar(0, 1, 2, 0, 0, data); },
          20079},
+        {"user variables count -1", [](CScptRunTime& r) { return r.Scpt_RWUserVar(0, 0, 1, 0, -1, data); },
+         20079},
+        {"modbus count 0", [](CScptRunTime& r) { return r.Scpt_RWModbusReg(0, 0, types, offsets, values); },
+         20079},
+        {"modbus count 127",
+         [](CScptRunTime& r) { return r.Scpt_RWModbusReg(1, 127, types, offsets, values); }, 20079},
         {"modbus count -3", [](CScptRunTime& r) { return r.Scpt_RWModbusReg(0, -3, types, offsets, values); },
          20079},
-        {"pass word of 16", [](CScptRunTime& r) { return r.Scpt_UpLoadScriptBin("a", "b", QString(16, 'p')); },
-         20076},
+        {"pass word of 16",
+         [](CScptRunTime& r) { return r.Scpt_UpLoadScriptBin("a", "b", QString(16, 'p')); }, 20076},
         {"delete without name", [](CScptRunTime& r) { return r.Scpt_DelFile(""); }, 1},
         {"delete name over 1019", [&](CScptRunTime& r) { return r.Scpt_DelFile(longName); }, 1},
         {"load without name", [](CScptRunTime& r) { return r.Scpt_UpdateBinFile(""); }, 1},
         {"load name over 1019", [&](CScptRunTime& r) { return r.Scpt_UpdateBinFile(longName); }, 1},
         {"download without local file", [](CScptRunTime& r) { return r.Scpt_DownloadFile("", "x"); }, 1},
-        {"download target over 1019", [&](CScptRunTime& r) { return r.Scpt_DownloadFile(local, longName); }, 1},
+        {"download target over 1019", [&](CScptRunTime& r) { return r.Scpt_DownloadFile(local, longName); },
+         1},
         {"upload without remote name", [](CScptRunTime& r) { return r.Scpt_UploadFile("", "x"); }, 1},
         {"upload without local file", [](CScptRunTime& r) { return r.Scpt_UploadFile("x", ""); }, 1},
         {"upload name over 1019", [&](CScptRunTime& r) { return r.Scpt_UploadFile(longName, local); }, 1},
@@ -297,7 +310,7 @@ TEST_F(RtCtl, HostSideChecksRefuseBeforeSending) {
     EXPECT_EQ(rt.Scpt_IsConnectOk(), 1);
 }
 
-// ---- reads ----------------------------------------------------------------------------------------------------
+// ---- reads ------------------------------------------------------------------------------------------------
 
 TEST_F(RtCtl, GlobalReadSendsTheNameInLowerCaseAndCopiesTheText) {
     Respond([](uint8_t, const Bytes&) {
@@ -412,7 +425,7 @@ TEST_F(RtCtl, LoadAsksTheControllerAndReturnsItsResult) {
     EXPECT_EQ(f[0].bytes, Pkt(1024, {11, 0, 0, 0, 'r', 'u', 'n', '.', 'b', 'i', 'n'}));
 }
 
-// ---- file transfers ------------------------------------------------------------------------------------------
+// ---- file transfers ---------------------------------------------------------------------------------------
 
 QByteArray Pattern(int n) {
     QByteArray b(n, 0);
@@ -593,7 +606,9 @@ TEST_F(RtCtl, DirectoryListAppendsEveryBlockUntilTheLast) {
 }
 
 TEST_F(RtCtl, DirectoryTextWithoutANulStopsAtThePacket) {
-    Respond([](uint8_t type, const Bytes&) { return type == 6 ? DirBlock(true, std::string(1100, 'x')) : Answer{}; });
+    Respond([](uint8_t type, const Bytes&) {
+        return type == 6 ? DirBlock(true, std::string(1100, 'x')) : Answer{};
+    });
     const QString local = TempFile("dir.txt");
     EXPECT_EQ(rt.Scpt_GetDirFileList("", local), 0);
     EXPECT_EQ(ReadFile(local), QByteArray(1020, 'x')); // the reply holds 1024 bytes, text from byte 4

@@ -93,7 +93,7 @@ TEST(LinkSim, BaseLinkAnswersZeroAndAnEmptyList) {
     EXPECT_EQ(sim.Special(1, 0), 0); // nothing to clear on a simulation link
 }
 
-// ---- links against the emulated controller ------------------------------------------------------------------
+// ---- links against the emulated controller ----------------------------------------------------------------
 
 using LinkUdp = LinkEmuTest;
 
