@@ -21,6 +21,15 @@ protected:
         handle = uint16_t(dev << 8);
     }
 
+    // Frames of one command word: a failed transfer marks the device lost, and the reconnect thread's
+    // probes (word 18) may reach the emulator at any moment after it.
+    size_t FramesOfWord(uint16_t word) const {
+        size_t n = 0;
+        for (const auto& f : emu->Frames())
+            n += f.Word() == word ? 1 : 0;
+        return n;
+    }
+
     uint16_t dev = 0;
     uint16_t handle = 0;
 };
@@ -105,7 +114,8 @@ TEST_F(TransportTest, EveryTryLostFailsThenSingleTries) {
     uint8_t reply[4] = {1, 2, 3, 4};
     EXPECT_EQ(vyl::DevCmdQuery(handle, 41, nullptr, 0, reply, 4), -1);
     EXPECT_EQ(std::vector<uint8_t>(reply, reply + 4), Bytes({0, 0, 0, 0}));
-    EXPECT_EQ(emu->FrameCount(), kTestRetries);
+    ASSERT_TRUE(emu->WaitFrames(kTestRetries)); // frames arrive in order: the probes come after them
+    EXPECT_EQ(FramesOfWord(41), kTestRetries);
     EXPECT_FALSE(vyl::DevIsConnected(handle));
     // The device is lost: commands fail at once while the reconnect thread probes with single tries.
     EXPECT_EQ(vyl::DevCmdSend(handle, 42, nullptr, 0), -1);
@@ -244,8 +254,11 @@ TEST_F(TransportTest, LongFailuresResetOnlyThatDevicesSocket) {
     emu->InjectFault({FaultKind::Drop, 2000});
     EXPECT_EQ(vyl::DevCmdSend(handle, 90, nullptr, 0), -1);
     ASSERT_TRUE(emu->WaitFrames(955));
-    auto frames = emu->Frames();
-    ASSERT_EQ(frames.size(), 955u);
+    ASSERT_EQ(FramesOfWord(90), 955u);
+    std::vector<emu::RecordedFrame> frames;
+    for (const auto& f : emu->Frames())
+        if (f.Word() == 90)
+            frames.push_back(f);
     const uint16_t firstPort = frames[0].fromPort;
     for (size_t i = 0; i < 952; ++i)
         ASSERT_EQ(frames[i].fromPort, firstPort) << i; // no reset up to try 952
@@ -295,7 +308,8 @@ TEST_F(TransportTest, CommParaIsProcessWide) {
     VYL_SetCommPara(0, kTestTimeoutUs, 2);
     emu->InjectFault({FaultKind::Drop, 5});
     EXPECT_EQ(vyl::DevCmdSend(handle, 80, nullptr, 0), -1);
-    EXPECT_EQ(emu->FrameCount(), 2u);
+    ASSERT_TRUE(emu->WaitFrames(2));
+    EXPECT_EQ(FramesOfWord(80), 2u);
 }
 
 TEST_F(TransportTest, UserFramesCarryStatusPrefixAndData) {
