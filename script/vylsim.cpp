@@ -5,7 +5,6 @@
 
 #include "kv_scpt_runtime.h"
 
-#include <QMutex>
 #include <QMutexLocker>
 
 namespace {
@@ -32,6 +31,15 @@ CVylSim::~CVylSim() {
     StopThread();
 }
 
+// `ready` is set by the thread and read by callers without waiting for the run-time lock.
+bool CVylSim::IsReady() const {
+    return __atomic_load_n(&ready, __ATOMIC_ACQUIRE) != 0;
+}
+
+void CVylSim::SetReady() {
+    __atomic_store_n(&ready, uint8_t(1), __ATOMIC_RELEASE);
+}
+
 void CVylSim::StopThread() {
     m_stop = true;
     wait();
@@ -43,22 +51,23 @@ void CVylSim::StartThread() {
         start(QThread::InheritPriority);
 }
 
-short CVylSim::Close() {
-    QMutexLocker lock(&RuntimeLock());
+void CVylSim::CloseHandle() {
     if (handle != 0) {
         VYL_DevClose(&handle);
         handle = 0;
     }
+}
+
+short CVylSim::Close() {
+    QMutexLocker lock(&m_handleLock);
+    CloseHandle();
     return 0;
 }
 
 short CVylSim::Open(short index) {
     {
-        QMutexLocker lock(&RuntimeLock());
-        if (handle != 0) {
-            VYL_DevClose(&handle);
-            handle = 0;
-        }
+        QMutexLocker lock(&m_handleLock);
+        CloseHandle();
         devNo = index;
         uint16_t h = 0;
         if (VYL_DevOpen(index, &h) != 0)
@@ -72,7 +81,7 @@ short CVylSim::Open(short index) {
 
 short CVylSim::OpenByHandle(unsigned short h) {
     {
-        QMutexLocker lock(&RuntimeLock());
+        QMutexLocker lock(&m_handleLock);
         handle = h;
         VYL_SetCommPara(h, uint32_t(timeout) * 1000u, uint32_t(retries));
     }
@@ -85,32 +94,37 @@ short CVylSim::GetDevInfoList(int* count, TDeviceInfo* list) {
 }
 
 short CVylSim::GetHandle(unsigned short* h) {
-    QMutexLocker lock(&RuntimeLock());
+    QMutexLocker lock(&m_handleLock);
     if (h)
         *h = handle;
     return 0;
 }
 
 short CVylSim::Read(unsigned char* request, short length, unsigned char* reply, unsigned short* replyLength) {
-    QMutexLocker lock(&RuntimeLock());
-    if (!ready)
+    if (!IsReady())
         return 6;
+    QMutexLocker lock(&RuntimeLock());
     return m_rt.read(request, length, reply, replyLength);
 }
 
 short CVylSim::Write(unsigned char* request, short length, unsigned char*, unsigned short*) {
-    QMutexLocker lock(&RuntimeLock());
-    if (!ready)
+    if (!IsReady())
         return 6;
+    QMutexLocker lock(&RuntimeLock());
     return m_rt.write(request, length);
 }
 
 short CVylSim::Attach(unsigned short h) {
-    QMutexLocker lock(&RuntimeLock());
-    handle = h;
-    for (int i = 0; i < kAttachSteps; ++i)
-        m_rt.main();
-    ready = 1;
+    {
+        QMutexLocker lock(&m_handleLock);
+        handle = h;
+    }
+    {
+        QMutexLocker lock(&RuntimeLock());
+        for (int i = 0; i < kAttachSteps; ++i)
+            m_rt.main();
+    }
+    SetReady();
     return 0;
 }
 
@@ -120,22 +134,19 @@ void CVylSim::SetSearchPolicy(int searches, int waitMs) {
 }
 
 void CVylSim::TryOpen() {
-    QMutexLocker lock(&RuntimeLock());
-    if (handle != 0) {
-        VYL_DevClose(&handle);
-        handle = 0;
-    }
+    QMutexLocker lock(&m_handleLock);
+    CloseHandle();
     uint16_t h = 0;
     if (VYL_DevOpen(devNo, &h) != 0)
         return;
     handle = h;
     VYL_SetCommPara(handle, uint32_t(timeout) * 1000u, uint32_t(retries));
-    ready = 1;
+    SetReady();
 }
 
 void CVylSim::run() {
     while (!m_stop) {
-        if (!ready) {
+        if (!IsReady()) {
             TryOpen();
         } else if (RuntimeLock().tryLock(kStepLockWaitMs)) {
             m_rt.main();

@@ -4,6 +4,7 @@
 #pragma once
 #include "vylparent.h"
 
+#include <QMutex>
 #include <QThread>
 #include <atomic>
 
@@ -48,8 +49,12 @@ protected:
 private:
     void StartThread();
     void TryOpen();
+    void CloseHandle(); // with m_handleLock held
+    bool IsReady() const;
+    void SetReady();
 
     TScptRtEntries m_rt;
+    QMutex m_handleLock; // the handle and devNo, which the thread and the caller both change
     std::atomic<bool> m_stop{false};
     int m_searches = 4;
     int m_searchWaitMs = 100;
