@@ -12,6 +12,7 @@
 
 class CScptToolkit;
 class QDialog;
+struct TScptSts;
 
 // Results of the project operations that have no run-time code of their own.
 enum PrjResult : short {
@@ -128,4 +129,5 @@ private:
     short ApplyProperties(const QString& name, const QString& desc, const QString& author);
     friend struct ScptProjectTestAccess;
     void ReportMapped(CScptToolkit* tk, const QString& prefix, int binLine, int code);
+    void ReportPreCompile(CScptToolkit* tk, short r, const TScptSts& sts);
 };

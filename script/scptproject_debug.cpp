@@ -66,6 +66,29 @@ void CScptProject::ReportMapped(CScptToolkit* tk, const QString& prefix, int bin
         tk->log->AddOutput(prefix);
 }
 
+// Pre-compile errors are reported, not returned: the download goes on.
+void CScptProject::ReportPreCompile(CScptToolkit* tk, short r, const TScptSts& sts)
+{
+    if (!tk || !tk->log)
+        return;
+    const QString preErr = QStringLiteral("程序预编译错误");
+    const QString msg = MessageOf(sts);
+    // A filled record carries the compile's own code; otherwise the failure is the one of the request.
+    const int code = r == 1 ? sts.errCode : r;
+    if (sts.errLine > 0) {
+        ReportMapped(tk, preErr, sts.errLine, code);
+        if (!msg.isEmpty())
+            tk->log->AddOutput(msg);
+        return;
+    }
+    if (!msg.isEmpty())
+        tk->log->AddOutput(msg);
+    const int line = AtLineNumber(msg);
+    if (line > 0)
+        ReportMapped(tk, preErr, line, code);
+    tk->log->AddOutput(preErr, code);
+}
+
 short CScptProject::Download(QString* err, CScptToolkit* tk)
 {
     return Download(err, BinFilePath(), prjName + QStringLiteral(".bin"), tk);
@@ -78,7 +101,6 @@ short CScptProject::Download(QString* /*err*/, QString binFile, QString targetNa
         return kErrNoToolkit;
     if (!QFileInfo(binFile).isFile())
         return kPrjErrNoBinFile;
-    const QString preErr = QStringLiteral("程序预编译错误");
     if (rt->Scpt_GetRtMode() == 1) {
         if (tk->env)
             targetName = tk->env->smDiskDir + prjName + QStringLiteral(".bin");
@@ -86,23 +108,11 @@ short CScptProject::Download(QString* /*err*/, QString binFile, QString targetNa
         TScptSts sts;
         std::memset(&sts, 0, sizeof sts);
         const short r = rt->Scpt_BuildBin(binFile, &sts);
-        if (r != 0 && tk->log) {
+        if (r != 0) {
             // The record holds the compile's status only when the compile failed and it could be read.
             if (r != 1)
                 std::memset(&sts, 0, sizeof sts);
-            const QString msg = MessageOf(sts);
-            if (sts.errLine > 0) {
-                ReportMapped(tk, preErr, sts.errLine, r);
-                if (!msg.isEmpty())
-                    tk->log->AddOutput(msg);
-            } else {
-                if (!msg.isEmpty())
-                    tk->log->AddOutput(msg);
-                const int line = AtLineNumber(msg);
-                if (line > 0)
-                    ReportMapped(tk, preErr, line, r);
-                tk->log->AddOutput(preErr, r == 1 ? sts.errCode : r);
-            }
+            ReportPreCompile(tk, r, sts);
         }
     }
 

@@ -34,6 +34,9 @@ protected:
     CScptProject p;
     QStringList output;
 
+    // Whether the PC-side run-time pre-compiles the script (the compile link).
+    virtual bool WithCompile() const { return false; }
+
     void SetUp() override
     {
         LinkEmuTest::SetUp();
@@ -42,7 +45,8 @@ protected:
         tk.log = &log;
         tk.runTime = &rt;
         QObject::connect(&log, &CLog::MsgOutput, [this](const QString& text) { output << text; });
-        rt.Scpt_DisableSim(1);
+        if (!WithCompile())
+            rt.Scpt_DisableSim(1);
         ASSERT_EQ(rt.Scpt_Init(0, kLinkTimeoutMs, kLinkRetries), 0);
         ASSERT_EQ(rt.Scpt_Connect(0), 0);
 
@@ -229,6 +233,72 @@ TEST_F(DownloadTest, WatchListGoesOutAsItsText)
     ASSERT_EQ(frames.size(), 1u);
     EXPECT_EQ(frames[0].bytes[2], 12);
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(&frames[0].bytes[4])), "v1,v2");
+}
+
+// Pre-compile reports from hand-made status records.
+TEST_F(DownloadTest, PreCompileErrorsAreMappedFromTheRecordOrTheMessage)
+{
+    const int markerA = Marker("//a.sc"), markerB = Marker("//b.sc");
+    const QString syntax = QString::fromUtf8("程序预编译错误<13>") + CLog::GetErrDesc(13);
+    const struct {
+        int errLine;
+        int watchLen;
+        int msgLen; // -1: the message's own length
+        std::string msg;
+        QStringList expected;
+    } cases[] = {
+        {markerB + 10, 3, -1, "unexpected symbol", {QString::fromUtf8("程序预编译错误：文件b.sc,行号：10"), "unexpected symbol"}},
+        {0, 3, -1, "bad call at line " + std::to_string(markerA + 3) + "\r\n",
+         {"bad call at line " + QString::number(markerA + 3) + "\r\n",
+          QString::fromUtf8("程序预编译错误：文件a.sc,行号：3"), syntax}},
+        {0, 0, -1, "oops at line 2", {"oops at line 2", syntax, syntax}}, // a header line: no source
+        {0, 0, -1, "no place", {"no place", syntax}},
+        {0, 600, 5, "hello", {syntax}},                  // watch text claims more than the record
+        {0, 500, 100, "0123456789abcdefgh", {"0123456789a", syntax}}, // message cut at the record's end
+        {markerB + 1, 511, 5, "never", {QString::fromUtf8("程序预编译错误：文件b.sc,行号：1")}},
+    };
+    for (const auto& c : cases) {
+        TScptSts sts;
+        std::memset(&sts, 0, sizeof sts);
+        sts.errCode = 13;
+        sts.errLine = int16_t(c.errLine);
+        sts.watchLen = int16_t(c.watchLen);
+        sts.msgLen = int16_t(c.msgLen < 0 ? int(c.msg.size()) : c.msgLen);
+        const int at = std::min(c.watchLen + 1, 512);
+        std::memcpy(sts.text + at, c.msg.data(), std::min<size_t>(c.msg.size(), size_t(512 - at)));
+        output.clear();
+        ScptProjectTestAccess::ReportPreCompile(p, &tk, 1, sts);
+        EXPECT_EQ(output, c.expected) << c.msg;
+    }
+}
+
+// The PC-side run-time compiles the combined script before it goes to the controller.
+class PreCompileTest : public DownloadTest {
+protected:
+    bool WithCompile() const override { return true; }
+};
+
+TEST_F(PreCompileTest, SyntaxErrorIsReportedAtItsSourceLineAndTheDownloadGoesOn)
+{
+    QByteArray src;
+    for (int i = 1; i <= 10; ++i)
+        src += i == 4 ? QByteArray("v4 = = 4\n") : "w" + QByteArray::number(i) + " = " + QByteArray::number(i) + "\n";
+    WriteBytes(p.prjStorePath + "b.sc", src);
+    ASSERT_EQ(p.BuildMe(nullptr, &tk, 0), 0);
+    ClearFrames();
+    EXPECT_EQ(p.Download(nullptr, &tk), 0);
+    ASSERT_FALSE(output.isEmpty());
+    EXPECT_EQ(output[0], QString::fromUtf8("程序预编译错误：文件b.sc,行号：4"));
+    bool loaded = false;
+    for (const UserFrame& f : Frames())
+        loaded = loaded || f.bytes[0] == 11;
+    EXPECT_TRUE(loaded);
+}
+
+TEST_F(PreCompileTest, CleanScriptReportsNothing)
+{
+    EXPECT_EQ(p.Download(nullptr, &tk), 0);
+    EXPECT_TRUE(output.isEmpty()) << output.join("|").toStdString();
 }
 
 TEST(DownloadWithoutToolkit, RefusesInsteadOfCrashing)

@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include "packet/scptpacket.h"
 #include "prjcfgrecords.h"
 #include "scptproject.h"
 
@@ -17,6 +18,10 @@ struct ScptProjectTestAccess {
                                  const QString& author)
     {
         return p.ApplyProperties(name, desc, author);
+    }
+    static void ReportPreCompile(CScptProject& p, CScptToolkit* tk, short r, const TScptSts& sts)
+    {
+        p.ReportPreCompile(tk, r, sts);
     }
 };
 
