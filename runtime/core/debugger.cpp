@@ -8,6 +8,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 namespace kvrt {
 
@@ -27,29 +28,6 @@ bool SplitElement(std::string_view name, std::string_view* base, lua_Integer* in
     *base = name.substr(0, d);
     *index = std::strtoll(std::string(name.substr(d, name.size() - 1 - d)).c_str(), nullptr, 10);
     return true;
-}
-
-// Pushes the local `name` of the first script frame of `frame` onto L; false when there is none.
-bool PushLocal(lua_State* L, lua_State* frame, const std::string& name) {
-    lua_Debug ar;
-    for (int level = 0; lua_getstack(frame, level, &ar); ++level) {
-        if (!lua_getinfo(frame, "S", &ar) || ar.what[0] == 'C')
-            continue;
-        bool found = false;
-        for (int i = 1;; ++i) {
-            const char* local = lua_getlocal(frame, &ar, i);
-            if (!local)
-                break;
-            if (!found && name == local) {
-                lua_xmove(frame, L, 1);
-                found = true;
-            } else {
-                lua_pop(frame, 1);
-            }
-        }
-        return found; // only the innermost script frame counts
-    }
-    return false;
 }
 
 } // namespace
@@ -115,10 +93,10 @@ void CDebugger::SetWatchList(std::string_view list) {
     }
 }
 
-std::string CDebugger::WatchText(lua_State* L, lua_State* frame, size_t maxLen) const {
+std::string CDebugger::WatchText(lua_State* L, int localsRef, size_t maxLen) const {
     std::string out;
     for (size_t i = 0; i < m_watch.size(); ++i) {
-        PushVariable(L, frame, m_watch[i]);
+        PushVariable(L, localsRef, m_watch[i]);
         std::string v = ValueText(L, -1);
         lua_pop(L, 1);
         // Room for this value and "nil" for every one after it keeps the count of values right.
@@ -135,7 +113,29 @@ std::string CDebugger::WatchText(lua_State* L, lua_State* frame, size_t maxLen) 
     return out;
 }
 
-void CDebugger::PushVariable(lua_State* L, lua_State* frame, std::string_view name) {
+int CDebugger::SnapshotLocals(lua_State* L, lua_State* co) {
+    lua_Debug ar;
+    for (int level = 0; lua_getstack(co, level, &ar); ++level) {
+        if (!lua_getinfo(co, "S", &ar) || std::strcmp(ar.source, "=script") != 0)
+            continue;
+        lua_newtable(L);
+        for (int i = 1;; ++i) {
+            const char* local = lua_getlocal(co, &ar, i);
+            if (!local)
+                break;
+            if (local[0] == '(') { // temporaries and loop state
+                lua_pop(co, 1);
+                continue;
+            }
+            lua_xmove(co, L, 1);
+            lua_setfield(L, -2, local); // a later local of the same name shadows an earlier one
+        }
+        return luaL_ref(L, LUA_REGISTRYINDEX);
+    }
+    return LUA_NOREF;
+}
+
+void CDebugger::PushVariable(lua_State* L, int localsRef, std::string_view name) {
     std::string_view base = name;
     lua_Integer index = 0;
     const bool element = SplitElement(name, &base, &index);
@@ -144,7 +144,16 @@ void CDebugger::PushVariable(lua_State* L, lua_State* frame, std::string_view na
         return;
     }
     const std::string key(base);
-    if (!(frame && PushLocal(L, frame, key)))
+    bool found = false;
+    if (localsRef != LUA_NOREF) {
+        lua_rawgeti(L, LUA_REGISTRYINDEX, localsRef);
+        lua_getfield(L, -1, key.c_str());
+        lua_remove(L, -2);
+        found = !lua_isnil(L, -1);
+        if (!found)
+            lua_pop(L, 1);
+    }
+    if (!found)
         lua_getglobal(L, key.c_str());
     if (element) {
         if (lua_istable(L, -1)) {

@@ -36,11 +36,15 @@ public:
     // ---- watch list ------------------------------------------------------------------------------------
     void SetWatchList(std::string_view list);
     // The watch values joined by ",", at most maxLen bytes (values that do not fit become "nil").
-    std::string WatchText(lua_State* L, lua_State* frame, size_t maxLen) const;
+    std::string WatchText(lua_State* L, int localsRef, size_t maxLen) const;
 
-    // Pushes onto L the variable `name` (element names included): a local of the halted frame's task
-    // `frame` when one has that name, else the global. Pushes nil when there is none.
-    static void PushVariable(lua_State* L, lua_State* frame, std::string_view name);
+    // Pushes onto L the variable `name` (element names included): the local of that name in the table
+    // `localsRef` (a registry reference, LUA_NOREF for none) when there is one, else the global. Pushes
+    // nil when there is none.
+    static void PushVariable(lua_State* L, int localsRef, std::string_view name);
+    // A table of the active locals of the innermost script frame of `co` (named after "=script"),
+    // stored in L's registry; returns its reference (LUA_NOREF when there is no such frame).
+    static int SnapshotLocals(lua_State* L, lua_State* co);
     // The text of the value at idx: "%.14g" numbers, true/false, strings (commas become blanks, at most
     // 64 bytes), "nil", or the type name.
     static std::string ValueText(lua_State* L, int idx);

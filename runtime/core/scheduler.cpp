@@ -386,6 +386,12 @@ void CScriptEngine::OnTaskError(TTask& t, int status) {
     SetState(ERunState::Aborted);
 }
 
+void CScriptEngine::DropHaltLocals() {
+    if (m_haltLocals != LUA_NOREF && m_L)
+        luaL_unref(m_L, LUA_REGISTRYINDEX, m_haltLocals);
+    m_haltLocals = LUA_NOREF;
+}
+
 void CScriptEngine::Halt(TTask* t, int line) {
     m_step = EStep::None;
     m_stepTask = nullptr;
@@ -475,6 +481,9 @@ void CScriptEngine::OnLine(lua_State* L, lua_Debug* ar) {
     else if (m_debug && m_dbg.CondActive() && m_dbg.CondHit(L))
         halt = true;
     if (halt && lua_isyieldable(L)) {
+        // The locals are read here, while the frame still stands on this line.
+        DropHaltLocals();
+        m_haltLocals = CDebugger::SnapshotLocals(m_L, L);
         m_haltNow = true;
         m_haltLine = line;
         lua_yield(L, 0);

@@ -104,6 +104,7 @@ void CScriptEngine::CloseState() {
         t.ready = nullptr;
     }
     m_shellRefs.clear();
+    m_haltLocals = LUA_NOREF;
     m_current = m_halted = m_lastRun = m_stepTask = nullptr;
     if (m_L)
         lua_close(m_L);
@@ -201,8 +202,10 @@ bool CScriptEngine::SetState(ERunState to) {
     const bool wasActive = from == ERunState::Running || from == ERunState::Halted;
     if (wasActive && !m_state.Active())
         m_machine.StatsRunEnd();
-    if (to != ERunState::Halted)
+    if (to != ERunState::Halted) {
         m_halted = nullptr;
+        DropHaltLocals();
+    }
     ApplyHooks();
     return true;
 }
@@ -284,6 +287,8 @@ int16_t CScriptEngine::Pause() {
         if (m_tasks[i].co && m_tasks[i].id != kShellTask)
             t = &m_tasks[i];
     Halt(t, t ? ScriptLine(t->co) : m_curLine);
+    if (t)
+        m_haltLocals = CDebugger::SnapshotLocals(m_L, t->co);
     return kRtOk;
 }
 
@@ -343,8 +348,7 @@ int16_t CScriptEngine::Shell(std::string_view line) {
 int16_t CScriptEngine::GetGlobal(std::string_view name, std::string* text) {
     if (name.size() > size_t(kvpkt::kMaxGlobalReadName))
         return kRtNameLong;
-    lua_State* frame = m_halted && m_halted->co ? m_halted->co : nullptr;
-    CDebugger::PushVariable(m_L, frame, name);
+    CDebugger::PushVariable(m_L, m_haltLocals, name);
     *text = CDebugger::ValueText(m_L, -1);
     lua_pop(m_L, 1);
     return kRtOk;
@@ -375,8 +379,7 @@ int16_t CScriptEngine::SetGlobal(std::string_view name, std::string_view value) 
 }
 
 std::string CScriptEngine::WatchText(size_t maxLen) {
-    lua_State* frame = m_halted && m_halted->co ? m_halted->co : nullptr;
-    return m_dbg.WatchText(m_L, frame, maxLen);
+    return m_dbg.WatchText(m_L, m_haltLocals, maxLen);
 }
 
 void CScriptEngine::DebuggerChanged() { ApplyHooks(); }

@@ -134,7 +134,7 @@ private:
     struct TTask {
         int id = 0;
         lua_State* co = nullptr;
-        int ref = -1;             // registry reference keeping the coroutine
+        int ref = -2;             // registry reference keeping the coroutine (LUA_NOREF: none)
         ETask st = ETask::Off;
         bool maskPaused = false;
         int line = 0;
@@ -165,6 +165,7 @@ private:
     void CheckRunEnd();
     bool AnyTaskLeft() const;
     void Halt(TTask* t, int line);
+    void DropHaltLocals();
     void ApplyHooks();
     int HookMask() const;
     static void Hook(lua_State* L, lua_Debug* ar);
@@ -209,6 +210,7 @@ private:
     int64_t m_runStartUs = 0;
     TTask* m_current = nullptr;
     TTask* m_halted = nullptr;      // the task a halt stands in
+    int m_haltLocals = -2;          // registry reference of the halted frame's locals
     TTask* m_lastRun = nullptr;
     int64_t m_quantumEnd = 0;
     int64_t m_sliceEnd = 0;

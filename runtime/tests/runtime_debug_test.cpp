@@ -1,0 +1,206 @@
+// The debugger: breakpoints, steps, pause and resume, the conditional breakpoint, watch values and
+// globals.
+#include "rt_test_util.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using kvrt::test::RtFixture;
+
+// Lines:                 1                     2                  3              4
+const char* kCallScript = "function f(a)\n" "  local b = a * 2\n" "  return b\n" "end\n"
+                          // 5            6               7
+                          "x = 1\n"       "y = f(x)\n"    "z = y + 1\n"
+                          // 8
+                          "done = true\n";
+
+class DebugFixture : public RtFixture {
+protected:
+    bool Halted() { return RunSts() == 4; }
+    void HaltAt(int line) {
+        ASSERT_TRUE(StepUntil([&] { return Halted(); })) << "never halted";
+        EXPECT_EQ(Status().curLine, line);
+    }
+};
+
+TEST_F(DebugFixture, BreakpointHaltsWithCurLineOfTheCombinedLine) {
+    ASSERT_EQ(LoadScript(kCallScript), 0);
+    ASSERT_EQ(Sub(kvpkt::kSubSetBp, 6), 0); // wire lines count from 0: line 7
+    ASSERT_EQ(Sub(kvpkt::kSubDebugRun), 0);
+    HaltAt(7);
+    EXPECT_EQ(Global("y"), "2");
+    EXPECT_EQ(Global("z"), "nil");
+    ASSERT_EQ(Sub(kvpkt::kSubDebugRun), 0); // resume
+    ASSERT_TRUE(StepUntil([&] { return RunSts() == 1; }));
+    EXPECT_EQ(Global("z"), "3");
+}
+
+TEST_F(DebugFixture, PlainRunIgnoresBreakpoints) {
+    ASSERT_EQ(LoadScript(kCallScript), 0);
+    ASSERT_EQ(Sub(kvpkt::kSubSetBp, 6), 0);
+    ASSERT_EQ(Sub(kvpkt::kSubRun), 0);
+    ASSERT_TRUE(StepUntil([&] { return RunSts() == 1; }));
+    EXPECT_EQ(Global("done"), "true");
+}
+
+TEST_F(DebugFixture, RemovedDisabledAndClearedBreakpointsDoNotHalt) {
+    const struct {
+        uint8_t sub;
+        int32_t p1;
+    } cases[] = {{kvpkt::kSubRemoveBp, 6}, {kvpkt::kSubDisableBps, 0}, {kvpkt::kSubClearBps, 0}};
+    for (const auto& c : cases) {
+        ASSERT_EQ(LoadScript(kCallScript), 0);
+        ASSERT_EQ(Sub(kvpkt::kSubEnableBps), 0);
+        ASSERT_EQ(Sub(kvpkt::kSubSetBp, 6), 0);
+        ASSERT_EQ(Sub(c.sub, c.p1), 0);
+        ASSERT_EQ(Sub(kvpkt::kSubDebugRun), 0);
+        ASSERT_TRUE(StepUntil([&] { return RunSts() != 2; }));
+        EXPECT_EQ(RunSts(), 1) << "sub " << int(c.sub);
+    }
+}
+
+TEST_F(DebugFixture, StepOverDoesNotEnterTheCalledFunction) {
+    ASSERT_EQ(LoadScript(kCallScript), 0);
+    ASSERT_EQ(Sub(kvpkt::kSubSetBp, 5), 0); // line 6: y = f(x)
+    ASSERT_EQ(Sub(kvpkt::kSubDebugRun), 0);
+    HaltAt(6);
+    ASSERT_EQ(Sub(kvpkt::kSubStepOver), 0);
+    HaltAt(7);
+    EXPECT_EQ(Global("y"), "2");
+}
+
+TEST_F(DebugFixture, StepIntoEntersTheCalledFunctionAndStepOverLeavesIt) {
+    ASSERT_EQ(LoadScript(kCallScript), 0);
+    ASSERT_EQ(Sub(kvpkt::kSubSetBp, 5), 0);
+    ASSERT_EQ(Sub(kvpkt::kSubDebugRun), 0);
+    HaltAt(6);
+    ASSERT_EQ(Sub(kvpkt::kSubStepInto), 0);
+    HaltAt(2);
+    // The halted frame's locals are visible to the watch list and global reads.
+    EXPECT_EQ(Global("a"), "1");
+    ASSERT_EQ(Sub(kvpkt::kSubStepOver), 0);
+    HaltAt(3);
+    EXPECT_EQ(Global("b"), "2");
+    ASSERT_EQ(Sub(kvpkt::kSubStepOver), 0);
+    ASSERT_TRUE(StepUntil([&] { return Halted(); }));
+    const int line = Status().curLine;
+    EXPECT_TRUE(line == 6 || line == 7) << line; // back in the caller
+}
+
+TEST_F(DebugFixture, StepsAreRefusedUnlessHalted) {
+    ASSERT_EQ(LoadScript(kCallScript), 0);
+    EXPECT_EQ(Sub(kvpkt::kSubStepInto), 16);
+    EXPECT_EQ(Sub(kvpkt::kSubStepOver), 17);
+}
+
+TEST_F(DebugFixture, PauseHaltsARunningScriptAndRunResumesIt) {
+    ASSERT_EQ(LoadScript("n = 0\nwhile n >= 0 do\n  n = n + 1\n  if stop then break end\nend\nfinished = 1\n"), 0);
+    ASSERT_EQ(Sub(kvpkt::kSubRun), 0);
+    rt->Main();
+    ASSERT_EQ(Sub(kvpkt::kSubPause), 0);
+    EXPECT_EQ(RunSts(), 4);
+    const int line = Status().curLine;
+    EXPECT_GE(line, 2);
+    EXPECT_LE(line, 5);
+    const std::string n1 = Global("n");
+    rt->Main();
+    rt->Main();
+    EXPECT_EQ(Global("n"), n1); // nothing runs while halted
+    uint8_t req[1024];
+    ASSERT_EQ(Write(req, kvpkt::BuildSetGlobal(req, "stop", "1")), 53); // not a variable yet
+    ASSERT_EQ(Sub(kvpkt::kSubRun), 0);
+    EXPECT_EQ(RunSts(), 2);
+    rt->Main();
+    EXPECT_NE(Global("n"), n1);
+    ASSERT_EQ(Write(req, kvpkt::BuildSetGlobal(req, "n", "-100")), 0);
+    ASSERT_TRUE(StepUntil([&] { return RunSts() == 1; }));
+    EXPECT_EQ(Global("finished"), "1");
+}
+
+TEST_F(DebugFixture, ConditionalBreakpointHaltsWhenTheConditionBecomesTrue) {
+    ASSERT_EQ(LoadScript("count = 0\nfor i = 1, 100 do\n  count = count + 1\nend\n"), 0);
+    uint8_t req[1024];
+    ASSERT_EQ(Write(req, kvpkt::BuildCondBp(req, "count", kvpkt::kOpGe, 42.0)), 0);
+    ASSERT_EQ(Sub(kvpkt::kSubDebugRun), 0);
+    ASSERT_TRUE(StepUntil([&] { return Halted(); }));
+    EXPECT_EQ(Global("count"), "42");
+    ASSERT_EQ(Sub(kvpkt::kSubDebugRun), 0); // stays true: no new halt
+    ASSERT_TRUE(StepUntil([&] { return RunSts() == 1; }));
+    EXPECT_EQ(Global("count"), "100");
+}
+
+TEST_F(DebugFixture, ConditionalBreakpointOperators) {
+    const struct {
+        uint16_t op;
+        double value;
+        const char* expect;
+    } cases[] = {{kvpkt::kOpEq, 5, "5"}, {kvpkt::kOpGt, 5, "6"}, {kvpkt::kOpLt, 1, "0"},
+                 {kvpkt::kOpLe, 0, "0"}, {kvpkt::kOpNe, 0, "1"}};
+    for (const auto& c : cases) {
+        ASSERT_EQ(LoadScript("v = 0\nfor i = 1, 10 do\n  v = i\nend\n"), 0);
+        uint8_t req[1024];
+        ASSERT_EQ(Write(req, kvpkt::BuildCondBp(req, "v", c.op, c.value)), 0);
+        ASSERT_EQ(Sub(kvpkt::kSubDebugRun), 0);
+        ASSERT_TRUE(StepUntil([&] { return Halted(); })) << "op " << c.op;
+        EXPECT_EQ(Global("v"), c.expect) << "op " << c.op;
+        ASSERT_EQ(Sub(kvpkt::kSubStop), 0);
+    }
+}
+
+TEST_F(DebugFixture, ConditionOnNoVariableNameIsRefused) {
+    uint8_t req[1024];
+    EXPECT_EQ(Write(req, kvpkt::BuildCondBp(req, "9x", kvpkt::kOpEq, 1)), 61);
+    EXPECT_EQ(Write(req, kvpkt::BuildCondBp(req, "", 0, 0)), 0);
+}
+
+TEST_F(DebugFixture, WatchListGivesValuesNilAndArrayElements) {
+    ASSERT_EQ(LoadScript("a = 1.5\nname = 'x,y'\npos = {10, 20, 30, 40, 50}\nflag = true\n"), 0);
+    ASSERT_EQ(Sub(kvpkt::kSubRun), 0);
+    ASSERT_TRUE(StepUntil([&] { return RunSts() == 1; }));
+    uint8_t req[1024];
+    ASSERT_EQ(Write(req, kvpkt::BuildWatchList(req, "a,missing,pos005[,pos009[,name,flag,1/3")), 0);
+    const TScptSts s = Status();
+    EXPECT_EQ(Watch(s), "1.5,nil,50,nil,x y,true,nil");
+    EXPECT_EQ(s.text[s.watchLen], '\0');
+}
+
+TEST_F(DebugFixture, WatchValuesUseFourteenSignificantDigits) {
+    ASSERT_EQ(LoadScript("third = 1 / 3\nbig = 123456789012345678\n"), 0);
+    ASSERT_EQ(Sub(kvpkt::kSubRun), 0);
+    ASSERT_TRUE(StepUntil([&] { return RunSts() == 1; }));
+    uint8_t req[1024];
+    ASSERT_EQ(Write(req, kvpkt::BuildWatchList(req, "third,big")), 0);
+    EXPECT_EQ(Watch(Status()), "0.33333333333333,1.2345678901235e+17");
+}
+
+TEST_F(DebugFixture, WatchTextStaysInsideTheRecordWithOneValuePerName) {
+    ASSERT_EQ(LoadScript("s = string.rep('q', 60)\n"), 0);
+    ASSERT_EQ(Sub(kvpkt::kSubRun), 0);
+    ASSERT_TRUE(StepUntil([&] { return RunSts() == 1; }));
+    std::string list;
+    for (int i = 0; i < 40; ++i)
+        list += i ? ",s" : "s";
+    uint8_t req[1024];
+    ASSERT_EQ(Write(req, kvpkt::BuildWatchList(req, list)), 0);
+    const TScptSts st = Status();
+    ASSERT_LE(st.watchLen, 510);
+    const std::string w = Watch(st);
+    EXPECT_EQ(std::count(w.begin(), w.end(), ','), 39);
+}
+
+TEST_F(DebugFixture, GlobalsAreSetAsNumbersBooleansOrText) {
+    ASSERT_EQ(LoadScript("a = 0\nb = 0\nc = 0\n"), 0);
+    ASSERT_EQ(Sub(kvpkt::kSubRun), 0);
+    ASSERT_TRUE(StepUntil([&] { return RunSts() == 1; }));
+    uint8_t req[1024];
+    ASSERT_EQ(Write(req, kvpkt::BuildSetGlobal(req, "a", "2.5")), 0);
+    ASSERT_EQ(Write(req, kvpkt::BuildSetGlobal(req, "b", "true")), 0);
+    ASSERT_EQ(Write(req, kvpkt::BuildSetGlobal(req, "c", "hello")), 0);
+    EXPECT_EQ(Global("a"), "2.5");
+    EXPECT_EQ(Global("b"), "true");
+    EXPECT_EQ(Global("c"), "hello");
+    EXPECT_EQ(Write(req, kvpkt::BuildSetGlobal(req, "nothere", "1")), 53);
+}
+
+} // namespace
