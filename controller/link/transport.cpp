@@ -55,6 +55,7 @@ struct Transport {
     std::atomic<uint32_t> level{202};
     std::atomic<uint16_t> tagBase{0};
 
+    std::atomic<bool> probeAbort{false}; // unload in progress: a probe gives up at its next try
     std::mutex rcMutex;
     std::condition_variable rcWake;
     std::thread rcThread;
@@ -62,6 +63,8 @@ struct Transport {
     bool rcStop = false;
     bool detached = false;
 };
+
+thread_local bool t_isReconnectThread = false;
 
 Transport& T() {
     static Transport* t = [] {
@@ -216,6 +219,9 @@ int16_t CmdFrameTransfer(int d, uint8_t type, const uint8_t* payload, int n, uin
                 dl.failed = 1;
                 break;
             }
+            // A probe of a silent device may hold up to the whole retry count; unload does not wait for it.
+            if (t_isReconnectThread && T().probeAbort.load())
+                break;
         }
     }
     dl.lock.Signal();
@@ -294,6 +300,7 @@ bool SleepUnlessStopped(std::chrono::milliseconds ms) {
 }
 
 void ReconnectThreadProc() {
+    t_isReconnectThread = true;
     Transport& t = T();
     for (;;) {
         for (int d = 1; d <= kDeviceSlots; ++d) {
@@ -350,6 +357,7 @@ void ReconnectThreadStop() {
         std::lock_guard<std::mutex> lock(t.rcMutex);
         t.rcStop = true;
     }
+    t.probeAbort = true;
     t.rcWake.notify_all();
     if (t.rcThread.joinable())
         t.rcThread.join();

@@ -304,6 +304,19 @@ TEST_F(TransportTest, UnloadJoinsTheReconnectThread) {
     EXPECT_EQ(vyl::DevMarkLost(handle), 0); // no new thread after unload
 }
 
+TEST_F(TransportTest, UnloadDoesNotWaitForAProbeToSpendItsRetries) {
+    // Lost by the controller's status, the device's failed flag stays clear: each probe may make every
+    // one of its 1000 tries. Unload stops the probe at its next try instead of waiting for all of them.
+    VYL_SetCommPara(0, 5000, 1000);
+    emu->InjectFault({FaultKind::Status, 1, -5});
+    emu->InjectFault({FaultKind::Drop, 100000});
+    EXPECT_EQ(vyl::DevCmdSend(handle, 93, nullptr, 0), -5);
+    ASSERT_TRUE(emu->WaitFrames(3)); // the probe is retrying
+    vyl::LibDetach();                // joins the reconnect thread
+    EXPECT_GE(FramesOfWord(18), 2u);
+    EXPECT_LT(FramesOfWord(18), 1000u);
+}
+
 TEST_F(TransportTest, CommParaIsProcessWide) {
     VYL_SetCommPara(0, kTestTimeoutUs, 2);
     emu->InjectFault({FaultKind::Drop, 5});
