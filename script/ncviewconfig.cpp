@@ -1,6 +1,8 @@
 // Controller configuration page: form, record exchange and loading of mc.cfg.
 #include "ncviewconfig.h"
 
+#include "cfgformutil.h"
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDoubleSpinBox>
@@ -15,9 +17,7 @@
 
 namespace {
 
-QString U(const char* utf8) {
-    return QString::fromUtf8(utf8);
-}
+using namespace cfgform;
 
 const char* const kAxisNames[] = {"X(1)", "Y(2)", "Z(3)", "A(4)", "B(5)",
                                   "C(6)", "U(7)", "V(8)", "W(9)", "T(10)"};
@@ -87,43 +87,12 @@ const SpinRow kSpinRows[] = {
 const char* const kSysPosCoordNames[4] = {"numSysPosPosX", "numSysPosPosY", "numSysPosPosZ", "numSysPosPosU"};
 const char* const kSysPosCoordLabels[4] = {"X位置:", "Y位置:", "Z位置:", "U位置:"};
 
-QComboBox* MakeCombo(QWidget* parent, const char* name, const char* const* items) {
-    auto* box = new QComboBox(parent);
-    box->setObjectName(QLatin1String(name));
-    for (const char* const* it = items; *it; ++it)
-        box->addItem(U(*it));
-    box->setCurrentIndex(0);
-    return box;
-}
-
-QSpinBox* MakeMaskSpin(QWidget* parent, const char* name, int start = 0) {
-    auto* spin = new QSpinBox(parent);
-    spin->setObjectName(QLatin1String(name));
-    spin->setRange(0, 65535);
-    spin->setValue(start);
-    return spin;
-}
-
 QDoubleSpinBox* MakeDecimalSpin(QWidget* parent, const char* name, double min, double max) {
     auto* spin = new QDoubleSpinBox(parent);
     spin->setObjectName(QLatin1String(name));
     spin->setDecimals(2);
     spin->setRange(min, max);
     return spin;
-}
-
-// A combo box without a current entry (the stored value is not in its list) leaves the field as it was.
-void TakeCombo(const QComboBox* box, int16_t& field) {
-    if (box->currentIndex() >= 0)
-        field = int16_t(box->currentIndex());
-}
-
-// Adds "label control unit" to a grid row.
-void AddRow(QGridLayout* grid, int row, const char* label, QWidget* control, const char* unit) {
-    grid->addWidget(new QLabel(U(label)), row, 0);
-    grid->addWidget(control, row, 1);
-    if (unit && *unit)
-        grid->addWidget(new QLabel(U(unit)), row, 2);
 }
 
 } // namespace
@@ -169,12 +138,12 @@ QWidget* CNcViewConfig::BuildMotorTab() {
 
     QGridLayout* grids[2] = {new QGridLayout, new QGridLayout};
     for (const ComboRow& r : kComboRows)
-        AddRow(grids[r.right], r.row, r.label, MakeCombo(tab, r.name, r.items), nullptr);
+        AddRow(grids[r.right], r.row, r.label, MakeCombo(tab, r.name, r.items));
     for (const SpinRow& r : kSpinRows)
         AddRow(grids[r.right], r.row, r.label, MakeDecimalSpin(tab, r.name, r.min, r.max), r.unit);
     m_secondHomeEn = new QCheckBox(tab);
     m_secondHomeEn->setObjectName(QStringLiteral("checkBoxSecondHomeEn"));
-    AddRow(grids[1], 11, "二次回零：", m_secondHomeEn, nullptr);
+    AddRow(grids[1], 11, "二次回零：", m_secondHomeEn);
 
     auto* sides = new QHBoxLayout;
     sides->addLayout(grids[0]);
@@ -192,24 +161,24 @@ QWidget* CNcViewConfig::BuildOtherTab() {
     auto* errGrid = new QGridLayout(errGroup);
     const char* const handleModes[] = {"立即停止运动", nullptr};
     m_errAxisHandleMode = MakeCombo(errGroup, "comboBoxErrAxisHandleMode", handleModes);
-    m_errAxStopMask = MakeMaskSpin(errGroup, "numErrAxStopMask", 65535);
-    m_errDoMask = MakeMaskSpin(errGroup, "numErrDoMask");
-    m_errDoValue = MakeMaskSpin(errGroup, "numErrDoValue");
-    AddRow(errGrid, 0, "电机处理模式:", m_errAxisHandleMode, nullptr);
-    AddRow(errGrid, 1, "电机停止Mask:", m_errAxStopMask, nullptr);
-    AddRow(errGrid, 2, "数字量输出Mask:", m_errDoMask, nullptr);
-    AddRow(errGrid, 3, "数字量输出值:", m_errDoValue, nullptr);
+    m_errAxStopMask = MakeSpin(errGroup, "numErrAxStopMask", 65535, 65535);
+    m_errDoMask = MakeSpin(errGroup, "numErrDoMask", 65535);
+    m_errDoValue = MakeSpin(errGroup, "numErrDoValue", 65535);
+    AddRow(errGrid, 0, "电机处理模式:", m_errAxisHandleMode);
+    AddRow(errGrid, 1, "电机停止Mask:", m_errAxStopMask);
+    AddRow(errGrid, 2, "数字量输出Mask:", m_errDoMask);
+    AddRow(errGrid, 3, "数字量输出值:", m_errDoValue);
 
     auto* posGroup = new QGroupBox(U("系统位置点"), tab);
     auto* posGrid = new QGridLayout(posGroup);
     const char* const posNumbers[] = {"1", "2", "3", "4", "5", "6", "7", "8", nullptr};
     m_posIndex = MakeCombo(posGroup, "comboBoxPosIndex", posNumbers);
-    m_sysPosAxisMask = MakeMaskSpin(posGroup, "numSysPosAxisMask");
-    AddRow(posGrid, 0, "位置点序号:", m_posIndex, nullptr);
-    AddRow(posGrid, 1, "轴Mask:", m_sysPosAxisMask, nullptr);
+    m_sysPosAxisMask = MakeSpin(posGroup, "numSysPosAxisMask", 65535);
+    AddRow(posGrid, 0, "位置点序号:", m_posIndex);
+    AddRow(posGrid, 1, "轴Mask:", m_sysPosAxisMask);
     for (int i = 0; i < 4; ++i) {
         m_sysPosCoord[i] = MakeDecimalSpin(posGroup, kSysPosCoordNames[i], -10000000, 10000000);
-        AddRow(posGrid, 2 + i, kSysPosCoordLabels[i], m_sysPosCoord[i], nullptr);
+        AddRow(posGrid, 2 + i, kSysPosCoordLabels[i], m_sysPosCoord[i]);
     }
 
     auto* column = new QVBoxLayout(tab);

@@ -1,6 +1,7 @@
 // HMI/Modbus dialog: form, enable rules, register-map entries and the write of hmi.cfg.
 #include "prjhmieditor.h"
 
+#include "cfgformutil.h"
 #include "msgboxseam.h"
 
 #include <QComboBox>
@@ -15,20 +16,10 @@
 
 namespace {
 
-QString U(const char* utf8) {
-    return QString::fromUtf8(utf8);
-}
+using namespace cfgform;
 
 constexpr int kDefaultBaudItem = 5; // "19200"
 constexpr int kSerialPort = 2;      // port shown for the serial interfaces
-
-QComboBox* MakeCombo(QWidget* parent, const char* name, std::initializer_list<const char*> items) {
-    auto* box = new QComboBox(parent);
-    box->setObjectName(QLatin1String(name));
-    for (const char* item : items)
-        box->addItem(U(item));
-    return box;
-}
 
 QComboBox* MakeNumberCombo(QWidget* parent, const char* name, int count) {
     auto* box = new QComboBox(parent);
@@ -36,25 +27,6 @@ QComboBox* MakeNumberCombo(QWidget* parent, const char* name, int count) {
     for (int i = 1; i <= count; ++i)
         box->addItem(QString::number(i));
     return box;
-}
-
-QSpinBox* MakeSpin(QWidget* parent, const char* name, int max, int start) {
-    auto* spin = new QSpinBox(parent);
-    spin->setObjectName(QLatin1String(name));
-    spin->setRange(0, max);
-    spin->setValue(start);
-    return spin;
-}
-
-void AddRow(QGridLayout* grid, int row, const char* label, QWidget* control) {
-    grid->addWidget(new QLabel(U(label)), row, 0);
-    grid->addWidget(control, row, 1);
-}
-
-// A combo box without a current entry leaves the field as it was.
-template <typename Field> void TakeCombo(const QComboBox* box, Field& field) {
-    if (box->currentIndex() >= 0)
-        field = Field(box->currentIndex());
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // Controller configuration dialog: commit to the project, close, and the application default mc.cfg.
 #include "scptprjcfgedit.h"
 
+#include "cfgformutil.h"
 #include "msgboxseam.h"
 #include "ncviewconfig.h"
 #include "prjcfgrecords.h"
@@ -69,12 +70,12 @@ void CScptPrjCfgEdit::PrjPropCommit() {
         return;
     }
     m_accepted = 1;
-    CloseFrame();
+    cfgform::CloseHost(this);
 }
 
 void CScptPrjCfgEdit::PrjPropCancel() {
     m_accepted = 0;
-    CloseFrame();
+    cfgform::CloseHost(this);
 }
 
 void CScptPrjCfgEdit::PrjMcCfgSaveAsDefault() {
@@ -88,8 +89,4 @@ void CScptPrjCfgEdit::PrjMcCfgLoadDefault() {
     TPrjMcCfg factory;
     PrjMcCfgFactoryDefault(&factory);
     CNcViewConfig::WriteRecord(m_defaultFile, factory);
-}
-
-void CScptPrjCfgEdit::CloseFrame() {
-    window()->close();
 }

@@ -32,8 +32,6 @@ public slots:
     void PrjMcCfgLoadDefault();
 
 private:
-    void CloseFrame();
-
     CNcViewConfig* m_page = nullptr;
     CScptProject* m_project = nullptr;
     QString m_projectFile;

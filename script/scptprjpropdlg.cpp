@@ -1,6 +1,7 @@
 // Project property dialog: form, filling from a project and handing the edits back.
 #include "scptprjpropdlg.h"
 
+#include "cfgformutil.h"
 #include "scptproject.h"
 
 #include <QDateTime>
@@ -13,9 +14,7 @@
 
 namespace {
 
-QString U(const char* utf8) {
-    return QString::fromUtf8(utf8);
-}
+using cfgform::U;
 
 QLineEdit* MakeEdit(QWidget* parent, const char* name) {
     auto* edit = new QLineEdit(parent);
@@ -104,14 +103,10 @@ void CScptPrjPropDlg::CommitProp(CScptProject* project) {
 
 void CScptPrjPropDlg::PrjPropCommit() {
     m_accepted = 1;
-    CloseFrame();
+    cfgform::CloseHost(this);
 }
 
 void CScptPrjPropDlg::PrjPropCancel() {
     m_accepted = 0;
-    CloseFrame();
-}
-
-void CScptPrjPropDlg::CloseFrame() {
-    window()->close();
+    cfgform::CloseHost(this);
 }

@@ -29,7 +29,6 @@ public slots:
 
 private:
     void BuildForm();
-    void CloseFrame();
 
     short m_accepted = 0;
     QLineEdit* m_name = nullptr;

@@ -1,6 +1,7 @@
 // Task dialog: form, showing and storing tasks, the work-task check, commit and the default task.cfg.
 #include "scptprjtaskedit.h"
 
+#include "cfgformutil.h"
 #include "msgboxseam.h"
 #include "scptproject.h"
 
@@ -20,9 +21,7 @@
 
 namespace {
 
-QString U(const char* utf8) {
-    return QString::fromUtf8(utf8);
-}
+using cfgform::U;
 
 constexpr int kTopPrio = 24;
 
@@ -171,12 +170,12 @@ void CScptPrjTaskEdit::PrjPropCommit() {
         std::memcpy(m_project->exTask, m_exTask, sizeof m_exTask);
     }
     m_accepted = 1;
-    CloseFrame();
+    cfgform::CloseHost(this);
 }
 
 void CScptPrjTaskEdit::PrjPropCancel() {
     m_accepted = 0;
-    CloseFrame();
+    cfgform::CloseHost(this);
 }
 
 void CScptPrjTaskEdit::PrjPropDefault() {
@@ -190,8 +189,4 @@ void CScptPrjTaskEdit::PrjPropDefault() {
 void CScptPrjTaskEdit::itemClicked(QModelIndex index) {
     if (index.row() >= 0)
         ShowTask(index.row());
-}
-
-void CScptPrjTaskEdit::CloseFrame() {
-    window()->close();
 }

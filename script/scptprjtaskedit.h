@@ -38,7 +38,6 @@ public slots:
 
 private:
     void BuildForm();
-    void CloseFrame();
 
     CScptProject* m_project = nullptr;
     TPrjTaskRec m_task[kPrjTaskCount];
