@@ -249,27 +249,18 @@ bool CScriptEngine::Runnable(const TTask& t, int64_t now) {
     return true;
 }
 
-CScriptEngine::TTask* CScriptEngine::NextTask(int64_t now, size_t* cursor) {
-    // Order: cyclic, boot, tasks by falling priority (ties by number), shell.
-    static thread_local std::vector<int> order;
-    order.clear();
-    order.push_back(kCyclicTask);
-    order.push_back(kBootTask);
+// Resume order of one round: the cyclic task, the boot task, the tasks by falling priority (ties by
+// number), the shell.
+void CScriptEngine::RoundOrder(std::vector<int>* order) const {
+    order->clear();
+    order->push_back(kCyclicTask);
+    order->push_back(kBootTask);
     for (int n = 1; n <= kTaskCount; ++n)
         if (m_tasks[size_t(n)].co)
-            order.push_back(n);
-    std::stable_sort(order.begin() + 2, order.end(),
+            order->push_back(n);
+    std::stable_sort(order->begin() + 2, order->end(),
                      [this](int a, int b) { return m_defs[a].prio > m_defs[b].prio; });
-    order.push_back(kShellTask);
-    for (size_t k = 0; k < order.size(); ++k) {
-        const size_t i = (*cursor + k) % order.size();
-        TTask& t = m_tasks[size_t(order[i])];
-        if (Runnable(t, now)) {
-            *cursor = i + 1;
-            return &t;
-        }
-    }
-    return nullptr;
+    order->push_back(kShellTask);
 }
 
 void CScriptEngine::Step(int64_t sliceUs) {
@@ -290,11 +281,21 @@ void CScriptEngine::Step(int64_t sliceUs) {
     }
     if (m_state.Get() == ERunState::Running)
         StartCyclic(Now());
-    while (SliceNow() < m_sliceEnd) {
-        TTask* t = NextTask(Now(), &m_cursor);
-        if (!t)
-            break;
-        Resume(*t, std::min(m_sliceEnd, SliceNow() + kQuantumUs));
+    // Rounds: every runnable task gets one quantum per round, in priority order.
+    std::vector<int> order;
+    bool ran = true;
+    while (ran && SliceNow() < m_sliceEnd) {
+        ran = false;
+        RoundOrder(&order);
+        for (int id : order) {
+            TTask& t = m_tasks[size_t(id)];
+            if (SliceNow() >= m_sliceEnd)
+                break;
+            if (!Runnable(t, Now()))
+                continue;
+            Resume(t, std::min(m_sliceEnd, SliceNow() + kQuantumUs));
+            ran = true;
+        }
     }
     CheckRunEnd();
     if (m_state.Active())

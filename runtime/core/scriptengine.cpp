@@ -259,7 +259,6 @@ int16_t CScriptEngine::Run(bool debug, uint32_t taskMask) {
     m_errCode = 0;
     m_curLine = 0;
     m_runStartUs = Now();
-    m_cursor = 0;
     m_machine.StatsRunStart();
     SetState(ERunState::Running);
     return kRtOk;

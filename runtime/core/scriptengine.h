@@ -158,7 +158,7 @@ private:
     void NextBootStep();
     void StartCyclic(int64_t now);
     bool Runnable(const TTask& t, int64_t now);
-    TTask* NextTask(int64_t now, size_t* cursor);
+    void RoundOrder(std::vector<int>* order) const;
     void Resume(TTask& t, int64_t quantumEnd);
     void OnTaskError(TTask& t, int status);
     void OnTaskDone(TTask& t);
@@ -220,7 +220,6 @@ private:
     EStep m_step = EStep::None;
     TTask* m_stepTask = nullptr;    // null with Into: the next line of any task
     int m_stepDepth = 0;
-    size_t m_cursor = 0;
 };
 
 } // namespace kvrt
