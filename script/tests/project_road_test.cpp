@@ -1,0 +1,131 @@
+// The whole road of a project: made on disk, built, downloaded to the run-time, run under the debugger to a
+// breakpoint set from a source line, stepped, and a watched variable read back through the status record.
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <cstring>
+#include <unistd.h>
+
+#include "link_fixture.h"
+#include "log.h"
+#include "project_testutil.h"
+#include "scptenv.h"
+#include "scptruntime.h"
+#include "scpttoolkit.h"
+
+using namespace prjtest;
+
+namespace {
+
+constexpr int kHalted = 4;
+
+// task1_main's loop: editor lines (from 0) of b.sc.
+const char kHelper[] = "function Bump(V)\n"
+                       "  return V + 1\n"
+                       "end\n";
+const char kTask[] = "Count = 0\n"               // 0
+                     "function Task1_Main()\n"   // 1
+                     "  while true do\n"         // 2
+                     "    Count = Bump(Count)\n" // 3
+                     "    Label = \"Loop\"\n"    // 4
+                     "  end\n"                   // 5
+                     "end\n";                    // 6
+
+class ProjectRoadTest : public LinkEmuTest {
+protected:
+    QTemporaryDir root;
+    CScptEnv env;
+    CLog log;
+    CScptRunTime rt;
+    CScptToolkit tk;
+    CScptProject p;
+    QStringList output;
+    TScptSts sts;
+
+    void SetUp() override
+    {
+        LinkEmuTest::SetUp();
+        env.Init(); // the simulated controller's disk is the program's SmDisk folder
+        tk.env = &env;
+        tk.log = &log;
+        tk.runTime = &rt;
+        QObject::connect(&log, &CLog::MsgOutput, [this](const QString& text) { output << text; });
+        std::memset(&sts, 0, sizeof sts);
+    }
+
+    void TearDown() override
+    {
+        QFile::remove(env.smDiskDir + p.prjName + ".bin");
+        LinkEmuTest::TearDown();
+    }
+
+    // Creates, fills and builds the project; the name is unique to this process (the disk is shared).
+    void MakeProject()
+    {
+        p.prjPath = root.path();
+        p.prjName = QString("road%1").arg(getpid());
+        ASSERT_EQ(ScptProjectTestAccess::NewPrjBase(p), 0);
+        TPrjMcCfg mc;
+        PrjMcCfgFactoryDefault(&mc);
+        ASSERT_EQ(WriteMcCfg(p.prjStorePath + "config/mc.cfg", &mc), 0);
+        ASSERT_EQ(p.PrjAddFile("", 1), 0);
+        ASSERT_EQ(p.PrjAddFile("", 1), 0);
+        ASSERT_EQ(p.PrjRenameFile(1, 0, "helper"), 0);
+        ASSERT_EQ(p.PrjRenameFile(1, 1, "task"), 0);
+        WriteBytes(p.prjStorePath + "helper.sc", kHelper);
+        WriteBytes(p.prjStorePath + "task.sc", kTask);
+        ASSERT_EQ(p.PrjSave(p.prjPath), 0);
+        ASSERT_EQ(p.BuildMe(nullptr, &tk, 0), 0);
+    }
+
+    bool Poll() { return rt.Scpt_GetSts(&sts) == 0; }
+    bool WaitHalted()
+    {
+        return WaitFor([this] { return Poll() && sts.runSts == kHalted; });
+    }
+    QString Watch() const { return QString::fromLatin1(sts.text, sts.watchLen); }
+    // The halted line as (source, line from 1).
+    std::pair<short, short> Where()
+    {
+        short file = -1, line = -1;
+        p.DbgGetCurLine(sts.curLine, &file, &line);
+        return {file, line};
+    }
+};
+
+TEST_F(ProjectRoadTest, SimulationRunsToABreakpointStepsAndWatches)
+{
+    ASSERT_EQ(rt.Scpt_Init(1, kLinkTimeoutMs, kLinkRetries), 0);
+    ASSERT_EQ(rt.Scpt_Connect(0), 0);
+    ASSERT_TRUE(WaitFor([this] { return Poll(); }));
+    MakeProject();
+
+    ASSERT_EQ(p.Download(nullptr, &tk), 0) << output.join("\n").toStdString();
+    EXPECT_TRUE(QFileInfo::exists(env.smDiskDir + p.prjName + ".bin"));
+    EXPECT_EQ(p.taskCfgSent, 1);
+    EXPECT_EQ(p.mcCfgSent, 1);
+
+    char watch[] = "count,label";
+    ASSERT_EQ(p.DbgSetWatchVarList(watch, &tk), 0);
+    ASSERT_EQ(p.DbgSetBp(1, 3, nullptr, &tk), 0); // "Count = Bump(Count)"
+    ASSERT_EQ(p.DebugMe(nullptr, &tk), 0);
+    ASSERT_TRUE(WaitHalted()) << "run state " << sts.runSts << " error " << sts.errCode;
+    EXPECT_EQ(Where(), std::make_pair(short(1), short(4)));
+    EXPECT_EQ(Watch(), "0,nil");
+
+    // Step into Bump: the helper source, its line 2.
+    ASSERT_EQ(p.DbgStepInto(nullptr, &tk), 0);
+    ASSERT_TRUE(WaitFor([this] { return Poll() && sts.runSts == kHalted && Where().first == 0; }));
+    EXPECT_EQ(Where(), std::make_pair(short(0), short(2)));
+
+    // Back to the breakpoint, one pass later: the watch shows the new values.
+    ASSERT_EQ(p.DebugMe(nullptr, &tk), 0);
+    ASSERT_TRUE(WaitFor([this] { return Poll() && sts.runSts == kHalted && Where().first == 1; }));
+    EXPECT_EQ(Where(), std::make_pair(short(1), short(4)));
+    EXPECT_EQ(Watch(), "1,Loop"); // the literal keeps its case
+
+    ASSERT_EQ(p.DbgRemoveBp(1, 3, nullptr, &tk), 0);
+    ASSERT_EQ(p.BreakRun(nullptr, &tk), 0);
+    ASSERT_TRUE(WaitFor([this] { return Poll() && sts.runSts != 2 && sts.runSts != kHalted; }));
+}
+
+} // namespace
