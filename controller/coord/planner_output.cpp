@@ -9,12 +9,14 @@
 // Crossing gate (on when crsEn >= 1): a line so short that the path covers it in less than half a
 // profile period at crossProp of the mean of its end velocity and the previous line's is held back;
 // the lines that follow are absorbed into it while the straight distance from the chain's start stays
-// that short. The first longer line leaves in its place, carrying the straight distance as its length,
-// so the controller runs one line from the chain's start to its end. Any other segment releases the
+// that short. The first longer line leaves in its place, carrying the straight distance as its length
+// and the fastest velocity of the chain (what the line before the chain was planned to end at), so the
+// controller runs one line from the chain's start to its end. Any other segment releases the
 // held line ahead of itself (a stopping kind brings it to rest first), so order is kept. Distances are
 // measured over the crd's axes, in pulses; velocities in pulses/ms; the period in ms.
 #include "planner.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -105,12 +107,14 @@ void CrdPlanner::Commit(const Gate& g, const SegRecord* s, const int32_t* end) {
         return;
     case GateAct::Absorb:
         c.held.u.motion.m.velEnd = s->u.motion.m.velEnd;
+        c.held.u.motion.m.vel = std::max(c.held.u.motion.m.vel, s->u.motion.m.vel);
         memcpy(c.held.u.motion.m.endPos, s->u.motion.m.endPos, sizeof c.held.u.motion.m.endPos);
         c.held.u.motion.m.length = g.dist;
         return;
     case GateAct::MergeOut: {
         SegRecord merged = *s;
         merged.u.motion.m.length = g.dist;
+        merged.u.motion.m.vel = std::max(c.held.u.motion.m.vel, s->u.motion.m.vel);
         c.pending = false;
         Emit(merged);
         break;

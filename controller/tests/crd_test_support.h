@@ -160,8 +160,11 @@ inline const vyl::crd::SegMotionTail& M(const SegRecord& s) {
     return s.u.motion.m;
 }
 
-// The invariants every planned stream keeps; `records` as the controller received them.
-inline void ExpectPlannedStream(const std::vector<SegRecord>& records, bool ended) {
+// The invariants every planned stream keeps; `records` as the controller received them. With the
+// crossing gate on (`merged`), a record that stands for a chain of short lines carries the straight
+// distance as its length, shorter than the path its velocities were planned over, so reachability is
+// not checked then.
+inline void ExpectPlannedStream(const std::vector<SegRecord>& records, bool ended, bool merged = false) {
     double vS = 0;
     const SegRecord* prev = nullptr;
     for (size_t i = 0; i < records.size(); ++i) {
@@ -180,7 +183,10 @@ inline void ExpectPlannedStream(const std::vector<SegRecord>& records, bool ende
             ASSERT_EQ(b[at], 0) << "work byte " << at << " of record " << i;
         }
         const double vE = M(r).velEnd, a = M(r).acc, L = M(r).length;
-        EXPECT_LE(std::fabs(vE * vE - vS * vS), 2 * a * L * (1 + 1e-5) + 1e-3) << "reachable, record " << i;
+        if (!merged) {
+            EXPECT_LE(std::fabs(vE * vE - vS * vS), 2 * a * L * (1 + 1e-5) + 1e-3)
+                << "reachable, record " << i;
+        }
         EXPECT_LE(vE, M(r).vel * (1 + 1e-6)) << "end above own velocity, record " << i;
         if (prev) {
             EXPECT_LE(M(*prev).velEnd, M(r).vel * (1 + 1e-6)) << "end above next velocity, record " << i;

@@ -416,6 +416,75 @@ TEST_F(PlannerTest, HandOutAdvancesTheSentPosition) {
     EXPECT_NEAR(M(out[1]).velEnd, 707.1068, 1e-3); // a right angle at (100, 100)
 }
 
+// Random windows, limits and streams of every family of kinds, with and without the crossing gate:
+// whatever the settings, what leaves keeps every invariant of a planned stream.
+TEST(PlannerRandom, EverySettingKeepsTheInvariants) {
+    std::mt19937 rng(11);
+    auto uni = [&rng](double lo, double hi) { return std::uniform_real_distribution<double>(lo, hi)(rng); };
+    auto pick = [&rng](int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng); };
+    for (int round = 0; round < 40; ++round) {
+        CrdPlanner planner;
+        CaptureSink sink;
+        ASSERT_TRUE(planner.Open(2 + pick(40)));
+        PlannerParams p;
+        p.velMax = float(uni(5, 500));
+        p.accMax = float(uni(0.05, 50));
+        p.evt = pick(2) ? float(uni(1, 20)) : 0.0f;
+        p.cornerT = uni(0.1, 3);
+        p.slowAng = uni(0, 20);
+        p.stopAng = uni(60, 180);
+        p.dvMax[0] = p.dvMax[1] = p.dvMax[2] = uni(1, 600);
+        p.centAccEn = pick(2) == 1;
+        p.centAcc = uni(0.1, 10);
+        p.shortLine = pick(2) == 1;
+        p.axisCount = 3;
+        p.crossing = round % 2 == 1; // short lines merged; every other round
+        p.crossProp = uni(0.2, 1.5);
+        planner.SetParams(p);
+        planner.SetSink(&sink);
+        int32_t x = 0, y = 0;
+        for (uint32_t seg = 1; seg <= 120; ++seg) {
+            const double vel = uni(1, 800), acc = uni(0.01, 80);
+            SegRecord s;
+            switch (pick(8)) {
+            case 0:
+            case 1:
+            case 2:
+                x += pick(801) - 400;
+                y += pick(801) - 400;
+                s = pick(3) ? Line(seg, {x, y}, vel, acc) : Line(seg, {x, y}, vel, acc, uni(0, 1000), 2);
+                break;
+            case 3:
+                s = ArcCentre(seg, {x, y + 200}, {double(x), double(y + 100)}, pick(2) == 1, vel, acc);
+                y += 200;
+                break;
+            case 4:
+                s = ArcMid(seg, {x + 200, y}, {double(x + 100), double(y + 100)}, vel, acc);
+                x += 200;
+                break;
+            case 5:
+                s = Delay(seg, pick(5));
+                break;
+            case 6:
+                s = AxMove(seg, pick(2) ? 8 : 9, {{pick(14), pick(20001) - 10000}}, pick(2) == 1,
+                           pick(2) == 1);
+                break;
+            default:
+                s = DoBit(seg);
+                break;
+            }
+            const int16_t r = planner.Push(s);
+            ASSERT_EQ(r, 0) << "round " << round << ", segment " << seg;
+        }
+        ASSERT_EQ(planner.Flush(), 0) << "round " << round;
+        for (int b : sink.batches)
+            EXPECT_LE(b, kOutBatch);
+        ExpectPlannedStream(sink.records, true, p.crossing);
+        if (HasFailure())
+            FAIL() << "round " << round;
+    }
+}
+
 // ---- crossing gate ----------------------------------------------------------------------------------------
 
 class CrossingTest : public PlannerTest {
@@ -440,6 +509,20 @@ TEST_F(CrossingTest, ShortLineIsMergedIntoTheNextLine) {
     EXPECT_EQ(out[0].segNo, 1u);
     EXPECT_EQ(out[1].segNo, 3u);
     EXPECT_DOUBLE_EQ(M(out[1]).length, 1000.0); // from the chain's start (1000, 0) to (2000, 0)
+}
+
+// The line that leaves in place of a chain runs as fast as the fastest line of the chain, so the line
+// before it never ends faster than what follows it runs.
+TEST_F(CrossingTest, MergedLineRunsAtTheChainsFastestVelocity) {
+    Push(Line(1, {1000, 0}, 100, 100000));
+    Push(Line(2, {1003, 0}, 100, 100000)); // held
+    Push(Line(3, {2000, 0}, 60, 100000));  // leaves for the chain: 1000 pulses from (1000, 0)
+    auto out = Drain();
+    ASSERT_EQ(out.size(), 2u);
+    EXPECT_EQ(out[1].segNo, 3u);
+    EXPECT_NEAR(M(out[0]).velEnd, 100.0, 1e-4); // planned against the held line
+    EXPECT_NEAR(M(out[1]).vel, 100.0, 1e-4);
+    ExpectPlannedStream(out, true, true);
 }
 
 TEST_F(CrossingTest, HeldLineLeavesAheadOfAnArc) {
