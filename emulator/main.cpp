@@ -7,20 +7,32 @@
 #include <cstring>
 #include <string>
 
+namespace {
+
+int Usage(const char* why) {
+    fprintf(
+        stderr,
+        "controller-emulator: %s\nusage: controller-emulator [--ip 127.0.0.N] [--id TEXT] [--version TEXT]\n",
+        why);
+    return 2;
+}
+
+} // namespace
+
 int main(int argc, char** argv) {
     emu::EmulatorConfig config;
-    for (int i = 1; i + 1 < argc; i += 2) {
+    for (int i = 1; i < argc; i += 2) {
         const std::string opt = argv[i];
+        if (i + 1 >= argc)
+            return Usage(("option " + opt + " needs a value").c_str());
         if (opt == "--ip")
             config.ip = argv[i + 1];
         else if (opt == "--id")
             config.id = argv[i + 1];
         else if (opt == "--version")
             config.version = argv[i + 1];
-        else {
-            fprintf(stderr, "unknown option %s\n", argv[i]);
-            return 2;
-        }
+        else
+            return Usage(("unknown option " + opt).c_str());
     }
     sigset_t set;
     sigemptyset(&set);
