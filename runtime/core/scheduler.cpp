@@ -265,6 +265,7 @@ void CScriptEngine::RoundOrder(std::vector<int>* order) const {
 
 void CScriptEngine::Step(int64_t sliceUs) {
     const int64_t start = SliceNow();
+    const bool wasRunning = m_state.Get() == ERunState::Running;
     m_sliceEnd = start + sliceUs;
     TTask& shell = m_tasks[kShellTask];
     if (!shell.co && !m_shellRefs.empty()) {
@@ -297,9 +298,9 @@ void CScriptEngine::Step(int64_t sliceUs) {
             ran = true;
         }
     }
-    CheckRunEnd();
-    if (m_state.Active())
+    if (wasRunning) // group 1: script time of one step
         m_machine.StatsRecord(1, SliceNow() - start);
+    CheckRunEnd();
 }
 
 void CScriptEngine::Resume(TTask& t, int64_t quantumEnd) {
