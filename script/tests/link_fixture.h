@@ -61,10 +61,15 @@ inline bool WaitFor(const std::function<bool()>& done, int ms = 5000) {
 
 class LinkEmuTest : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override { StartEmulator(true); }
+
+    // With answerUser the test answers the user-command frames; without, the emulator's own run-time does.
+    void StartEmulator(bool answerUser) {
         emu.reset(new emu::CControllerEmulator());
         std::string error;
         ASSERT_TRUE(emu->Start(&error)) << error;
+        if (!answerUser)
+            return;
         emu->SetUserHandler([this](uint8_t type, const uint8_t* data, size_t n, Bytes& reply) {
             Answer a;
             std::function<Answer(uint8_t, const Bytes&)> answer;

@@ -1,0 +1,195 @@
+// Whole roads through the real script run-time: a script is compiled on the PC, downloaded, loaded, run,
+// debugged and watched, files go back and forth, variables and registers are read and written.
+#include "link_fixture.h"
+#include "scptruntime.h"
+#include "vylsim.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <unistd.h>
+
+namespace {
+
+// Lines:                1            2                             3
+const char* kScript = "total = 0\n"
+                      "for i = 1, 100 do\n"
+                      "  total = total + i\n"
+                      // 4        5                6
+                      "end\n"
+                      "done = total\n"
+                      "print('sum', total)\n";
+
+class RoadTest : public LinkEmuTest, public ::testing::WithParamInterface<int> {
+protected:
+    void SetUp() override {
+        StartEmulator(false);
+        ASSERT_EQ(rt.Scpt_Init(GetParam(), kLinkTimeoutMs, kLinkRetries), 0);
+        ASSERT_EQ(rt.Scpt_Connect(0), 0);
+        ASSERT_TRUE(WaitFor([&] { return rt.Scpt_GetSts(&sts) == 0; }));
+        tag = QString("road%1_%2").arg(getpid()).arg(GetParam());
+    }
+
+    QString Local(const QString& name) const { return dir.path() + "/" + name; }
+    QString Remote(const QString& suffix) const { return tag + suffix; }
+
+    void WriteFile(const QString& path, const QByteArray& bytes) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    }
+    QByteArray ReadFile(const QString& path) {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+    }
+
+    // Compiles, downloads and loads a script; the road of a build and download.
+    void Deploy(const char* text, const QString& remote) {
+        const QString local = Local("combined.bin");
+        WriteFile(local, text);
+        ASSERT_EQ(rt.Scpt_BuildBin(local, &sts), 0);
+        ASSERT_EQ(rt.Scpt_DownloadFile(local, remote), 0);
+        ASSERT_EQ(rt.Scpt_UpdateBinFile(remote), 0);
+    }
+
+    bool WaitRunSts(int state) {
+        return WaitFor([&] { return rt.Scpt_GetSts(&sts) == 0 && sts.runSts == state; });
+    }
+
+    std::string Global(const char* name) {
+        char value[32] = {};
+        std::string n(name);
+        EXPECT_EQ(rt.Scpt_GetGlobalVarValue(&n[0], value), 0);
+        return value;
+    }
+
+    // Collects the messages of status polls until one matches.
+    bool WaitMessage(const std::string& text) {
+        std::string all;
+        return WaitFor([&] {
+            if (rt.Scpt_GetSts(&sts) == 0 && sts.msgLen > 0 && sts.watchLen >= 0 && sts.watchLen < 511)
+                all += std::string(sts.text + sts.watchLen + 1) + "\n";
+            return all.find(text) != std::string::npos;
+        });
+    }
+
+    CScptRunTime rt;
+    TScptSts sts;
+    QTemporaryDir dir;
+    QString tag;
+};
+
+TEST_P(RoadTest, DownloadedScriptRunsAndIsWatched) {
+    Deploy(kScript, Remote(".bin"));
+    char watch[] = "done,nothing";
+    ASSERT_EQ(rt.Scpt_SetWatchVarList(watch), 0);
+    ASSERT_EQ(rt.Scpt_Run(0), 0);
+    ASSERT_TRUE(WaitRunSts(1));
+    EXPECT_EQ(Global("Done"), "5050");
+    ASSERT_TRUE(WaitFor([&] {
+        return rt.Scpt_GetSts(&sts) == 0 && std::string(sts.text, size_t(sts.watchLen)) == "5050,nil";
+    }));
+    EXPECT_EQ(sts.errCode, 0);
+}
+
+TEST_P(RoadTest, CompileErrorComesBackWithItsLine) {
+    const QString local = Local("bad.bin");
+    WriteFile(local, "x = 1\n\n\ny = = 2\n");
+    memset(&sts, 0, sizeof sts);
+    EXPECT_EQ(rt.Scpt_BuildBin(local, &sts), 1);
+    EXPECT_EQ(sts.errCode, 13);
+    EXPECT_EQ(sts.errLine, 4);
+}
+
+TEST_P(RoadTest, BreakpointStepAndResume) {
+    Deploy(kScript, Remote(".bin"));
+    ASSERT_EQ(rt.Scpt_RunControl(6, 4, 0), 0); // line 5
+    ASSERT_EQ(rt.Scpt_Run(1), 0);
+    ASSERT_TRUE(WaitRunSts(4));
+    EXPECT_EQ(sts.curLine, 5);
+    EXPECT_EQ(Global("done"), "nil");
+    ASSERT_EQ(rt.Scpt_RunControl(7, 0, 0), 0); // step over
+    ASSERT_TRUE(WaitFor([&] { return rt.Scpt_GetSts(&sts) == 0 && sts.runSts == 4 && sts.curLine == 6; }));
+    EXPECT_EQ(Global("done"), "5050");
+    ASSERT_EQ(rt.Scpt_RunControl(8, 4, 0), 0);
+    ASSERT_EQ(rt.Scpt_Run(1), 0); // resume
+    ASSERT_TRUE(WaitRunSts(1));
+}
+
+TEST_P(RoadTest, ConditionalBreakpointHaltsTheLoop) {
+    Deploy(kScript, Remote(".bin"));
+    ASSERT_EQ(rt.Scpt_SetConditionBP("total", 4, 100.0), 0); // total >= 100
+    ASSERT_EQ(rt.Scpt_Run(1), 0);
+    ASSERT_TRUE(WaitRunSts(4));
+    const double total = std::stod(Global("total"));
+    EXPECT_GE(total, 100.0);
+    EXPECT_LT(total, 5050.0);
+    ASSERT_EQ(rt.Scpt_Stop(1), 0);
+    ASSERT_TRUE(WaitFor([&] { return rt.Scpt_GetSts(&sts) == 0 && sts.runSts != 2 && sts.runSts != 4; }));
+}
+
+TEST_P(RoadTest, PauseAndGlobalsOfARunningScript) {
+    Deploy("limit = 0\nn = 0\nwhile true do n = n + 1 end\n", Remote(".bin"));
+    ASSERT_EQ(rt.Scpt_Run(0), 0);
+    ASSERT_TRUE(WaitFor([&] { return Global("n") != "nil" && Global("n") != "0"; }));
+    ASSERT_EQ(rt.Scpt_Stop(0), 0);
+    ASSERT_TRUE(WaitRunSts(4));
+    char name[] = "Limit", value[] = "12.5";
+    EXPECT_EQ(rt.Scpt_SetGlobalVarValue(name, value), 0);
+    EXPECT_EQ(Global("limit"), "12.5");
+    ASSERT_EQ(rt.Scpt_Stop(1), 0);
+    ASSERT_TRUE(WaitFor([&] { return rt.Scpt_GetSts(&sts) == 0 && sts.runSts != 2 && sts.runSts != 4; }));
+}
+
+TEST_P(RoadTest, ShellLinePrintsIntoTheStatus) {
+    char line[] = "print('shell', 6 * 7)";
+    ASSERT_EQ(rt.Scpt_ShellExe(line), 0);
+    EXPECT_TRUE(WaitMessage("shell\t42"));
+}
+
+TEST_P(RoadTest, FilesRoundTripListAndDelete) {
+    QByteArray content;
+    for (int i = 0; i < 2600; ++i)
+        content.append(char('A' + i % 23));
+    WriteFile(Local("data.bin"), content);
+    const QString remote = Remote(".dat");
+    ASSERT_EQ(rt.Scpt_DownloadDataFile(Local("data.bin"), remote), 0);
+    ASSERT_EQ(rt.Scpt_UploadFile(remote, Local("back.bin")), 0);
+    EXPECT_EQ(ReadFile(Local("back.bin")), content);
+    ASSERT_EQ(rt.Scpt_GetDirFileList("", Local("dir.txt")), 0);
+    EXPECT_TRUE(ReadFile(Local("dir.txt")).contains(remote.toLatin1()));
+    ASSERT_EQ(rt.Scpt_DelFile(remote), 0);
+    ASSERT_EQ(rt.Scpt_GetDirFileList("", Local("dir.txt")), 0);
+    EXPECT_FALSE(ReadFile(Local("dir.txt")).contains(remote.toLatin1()));
+    EXPECT_NE(rt.Scpt_UploadFile(remote, Local("gone.bin")), 0);
+}
+
+TEST_P(RoadTest, UserVariablesAndModbusRegistersRoundTrip) {
+    int32_t out[3] = {7, -8, 900000};
+    ASSERT_EQ(rt.Scpt_RWUserVar(0, 1, 2, 10, 3, out), 0);
+    int32_t in[3] = {};
+    ASSERT_EQ(rt.Scpt_RWUserVar(0, 0, 2, 10, 3, in), 0);
+    EXPECT_EQ(in[0], 7);
+    EXPECT_EQ(in[1], -8);
+    EXPECT_EQ(in[2], 900000);
+    short types[2] = {0, 0}, offsets[2] = {4, 5};
+    int values[2] = {123, 456};
+    ASSERT_EQ(rt.Scpt_RWModbusReg(1, 2, types, offsets, values), 0);
+    int back[2] = {};
+    ASSERT_EQ(rt.Scpt_RWModbusReg(0, 2, types, offsets, back), 0);
+    EXPECT_EQ(back[0], 123);
+    EXPECT_EQ(back[1], 456);
+}
+
+TEST_P(RoadTest, StatisticsAnswerAndAResetIsTaken) {
+    unsigned long stats[128];
+    stats[0] = 9999;
+    EXPECT_EQ(rt.Scpt_GetStatsData(stats), 0);
+    stats[0] = 0;
+    EXPECT_EQ(rt.Scpt_GetStatsData(stats), 0);
+    EXPECT_NE(stats[0], 9999u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Simulation, RoadTest, ::testing::Values(1));
+
+} // namespace
