@@ -183,6 +183,8 @@ TEST_F(RtCtl, WritePacketsCarryTheirLayouts) {
          Pkt(6, {2, 0, '?', 'm', 'c', 0})},
         {"delete", [](CScptRunTime& r) { return r.Scpt_DelFile("a.bin"); },
          Pkt(9, {10, 0, 0, 0, 'a', '.', 'b', 'i', 'n'})},
+        {"names go in GBK", [](CScptRunTime& r) { return r.Scpt_DelFile(QString::fromUtf8("程序.bin")); },
+         Pkt(12, {10, 0, 0, 0, 0xB3, 0xCC, 0xD0, 0xF2, '.', 'b', 'i', 'n'})},
         {"watch list", [](CScptRunTime& r) { return r.Scpt_SetWatchVarList(watch); },
          Pkt(1024, {5, 0, 12, 0, 'a', ',', 'b'})},
         {"global in lower case", [](CScptRunTime& r) { return r.Scpt_SetGlobalVarValue(gname, gvalue); },
