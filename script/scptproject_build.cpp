@@ -49,31 +49,87 @@ inline char Lower(char c)
     return (c >= 'A' && c <= 'Z') ? char(c + ('a' - 'A')) : c;
 }
 
-// A source line, already trimmed: lower-cased except inside double-quoted literals (a backslash escapes the
-// next character), and ended at the first "//" outside them when it is at least three bytes long. The cut
-// respects literals so that a text such as "http://host" survives the build.
-void AppendSourceLine(QByteArray& out, const char* p, const char* end)
+inline bool IsBlank(char c)
 {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
+}
+
+// What a byte of a source line asks of the line scanner: nothing but lower-casing, or a closer look.
+enum ByteKind : unsigned char { kOrdinary, kQuote, kSlash, kBackslash, kHigh };
+
+struct ByteTables {
+    ByteKind kind[256];
+    char lower[256];
+    ByteTables()
+    {
+        for (int c = 0; c < 256; ++c) {
+            kind[c] = c >= 0x81 ? kHigh : kOrdinary;
+            lower[c] = Lower(char(c));
+        }
+        kind[int('"')] = kQuote;
+        kind[int('/')] = kSlash;
+        kind[int('\\')] = kBackslash;
+    }
+};
+const ByteTables kTables;
+
+// One source line without its surrounding white space, written at dst: lower-cased except inside
+// double-quoted literals (a backslash escapes the next character), and ended at the first "//" outside them
+// when it is at least three bytes long. The cut respects literals so that a text such as "http://host"
+// survives the build. Returns the end of what was written.
+char* SourceLine(const char* p, const char* end, char* dst)
+{
+    while (p < end && IsBlank(*p))
+        ++p;
+    while (end > p && IsBlank(end[-1]))
+        --end;
     const bool mayCut = end - p >= 3;
     bool inString = false;
-    for (; p < end; ++p) {
-        if (IsDoubleByte(p, end)) {
-            out.append(p, 2);
+    while (p < end) {
+        const auto c = static_cast<unsigned char>(*p);
+        const ByteKind k = kTables.kind[c];
+        if (k == kOrdinary) {
+            *dst++ = inString ? char(c) : kTables.lower[c];
             ++p;
-            continue;
-        }
-        const char c = *p;
-        if (inString && c == '\\' && p + 1 < end && !IsDoubleByte(p + 1, end)) {
-            out.append(p, 2); // an escaped quote does not end the literal
-            ++p;
-            continue;
-        }
-        if (c == '"')
+        } else if (k == kHigh && IsDoubleByte(p, end)) {
+            *dst++ = *p++;
+            *dst++ = *p++;
+        } else if (k == kQuote) {
             inString = !inString;
-        else if (!inString && mayCut && c == '/' && p + 1 < end && p[1] == '/')
-            return;
-        out.append(inString ? c : Lower(c));
+            *dst++ = *p++;
+        } else if (k == kBackslash && inString && p + 1 < end && !IsDoubleByte(p + 1, end)) {
+            *dst++ = *p++; // an escaped quote does not end the literal
+            *dst++ = *p++;
+        } else if (k == kSlash && !inString && mayCut && p + 1 < end && p[1] == '/') {
+            break;
+        } else {
+            *dst++ = *p++;
+        }
     }
+    return dst;
+}
+
+// A whole source appended to body: each line through SourceLine and ended by a line feed, then one empty
+// line. Returns the number of source lines.
+int AppendSourceBody(QByteArray& body, const QByteArray& text)
+{
+    const int start = body.size();
+    body.resize(start + text.size() + 2); // lines only shrink; the last may gain its line feed, + the empty line
+    char* dst = body.data() + start;
+    int n = 0;
+    const char* p = text.constBegin();
+    const char* end = text.constEnd();
+    while (p < end) {
+        const char* eol = static_cast<const char*>(memchr(p, '\n', size_t(end - p)));
+        const char* lineEnd = eol ? eol : end;
+        dst = SourceLine(p, lineEnd, dst);
+        *dst++ = '\n';
+        ++n;
+        p = eol ? eol + 1 : end;
+    }
+    *dst++ = '\n';
+    body.resize(int(dst - body.constData()));
+    return n;
 }
 
 // Library text: lower case throughout.
@@ -108,6 +164,19 @@ public:
     const QByteArray& Bytes() const { return m_out; }
 
     void Line(const QByteArray& text) { Put(text + '\n'); }
+    // A source's body, written in place when plain.
+    int Source(const QByteArray& text)
+    {
+        if (m_scramble) {
+            QByteArray body;
+            const int n = AppendSourceBody(body, text);
+            Put(body);
+            return n;
+        }
+        const int n = AppendSourceBody(m_out, text);
+        m_lines += n + 1;
+        return n;
+    }
     // A section or marker line: replaced by a bare line end in scrambled mode.
     void Marker(const QByteArray& text) { Put(m_scramble ? QByteArray("\n") : text + '\n'); }
     void Put(const QByteArray& bytes)
@@ -220,27 +289,11 @@ short CScptProject::BuildMe(QString* /*err*/, CScptToolkit* tk, short scramble)
         QFile f(store + sorList->at(i));
         if (!f.open(QIODevice::ReadOnly))
             return kPrjErrOpenSource;
-        const QByteArray text = f.readAll();
         const int marker = w.CurrentLine();
         if (!map.empty())
             map.back().endLine = marker;
         w.Marker("//" + Local8Bit(sorList->at(i)));
-        QByteArray body;
-        body.reserve(text.size() + 2);
-        int lines = 0;
-        const char* p = text.constBegin();
-        const char* end = text.constEnd();
-        while (p < end) {
-            const char* eol = static_cast<const char*>(memchr(p, '\n', size_t(end - p)));
-            const char* next = eol ? eol + 1 : end;
-            const QByteArray line = QByteArray::fromRawData(p, int((eol ? eol : end) - p)).trimmed();
-            AppendSourceLine(body, line.constBegin(), line.constEnd());
-            body.append('\n');
-            ++lines;
-            p = next;
-        }
-        body.append('\n');
-        w.Put(body);
+        const int lines = w.Source(f.readAll());
         map.push_back({short(i), marker + 1, 0, lines});
     }
     if (!map.empty())
