@@ -1,0 +1,76 @@
+// Scripts behind real UDP: the emulator hands user-command frames to its own run-time, which drives the
+// emulator's machine model.
+#include "controller_emulator.h"
+#include "demo/scriptclient.h"
+#include "emu_machine.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+namespace {
+
+using namespace kvrt::client;
+
+class EmulatorScript : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string error;
+        ASSERT_TRUE(emu.Start(&error)) << error;
+        VYL_SetCommPara(0, 200000, 5);
+        ASSERT_EQ(OpenFirst(&dev), 0);
+    }
+    void TearDown() override {
+        VYL_DevClose(&dev);
+        emu.Stop();
+    }
+    // Polls the status until pred holds (bounded).
+    template <class P> bool WaitStatus(P&& pred, TScptSts* sts) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (std::chrono::steady_clock::now() < end) {
+            if (Status(dev, sts) == 0 && pred(*sts))
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return false;
+    }
+
+    emu::CControllerEmulator emu;
+    uint16_t dev = 0;
+};
+
+TEST_F(EmulatorScript, ScriptRunsBehindUdpAndDrivesTheEmulatorsMachine) {
+    const std::string script = "mc.setdo(2, 1)\n"
+                               "mc.moveabs(1, 300, 3000) // user units\n"
+                               "mc.waitaxis(1)\n"
+                               "print('at ' .. mc.getpos(1))\n";
+    ASSERT_EQ(DownloadAndLoad(dev, script, "demo.bin"), 0);
+    ASSERT_EQ(RunControl(dev, kvpkt::kSubRun), 0);
+    TScptSts sts{};
+    std::string messages;
+    ASSERT_TRUE(WaitStatus(
+        [&](const TScptSts& s) {
+            messages += Message(s);
+            return s.runSts == 1;
+        },
+        &sts));
+    EXPECT_EQ(sts.errCode, 0);
+    EXPECT_EQ(messages, "at 300.0");
+    EXPECT_FLOAT_EQ(sts.axisPos[0], 300.0f);
+    EXPECT_EQ(emu::Machine(emu).Outputs() & 2u, 2u);
+}
+
+TEST_F(EmulatorScript, LoadErrorCarriesItsLineOverTheWire) {
+    EXPECT_EQ(DownloadAndLoad(dev, "x = 1\n\ny = = 2\n", "bad.bin"), 13);
+    TScptSts sts{};
+    ASSERT_EQ(Status(dev, &sts), 0);
+    EXPECT_EQ(sts.errCode, 13);
+    EXPECT_EQ(sts.errLine, 3);
+}
+
+TEST_F(EmulatorScript, UnknownUserCommandGetsNotSupported) {
+    const uint8_t req[4] = {0x63, 0, 0, 0};
+    EXPECT_EQ(VYL_UserCmdWrite(dev, req, 4), 5);
+}
+
+} // namespace
