@@ -12,7 +12,8 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// A setter followed by its getter; the getter formats what it read.
+// A setter followed by its getter; the getter formats what it read. A fresh controller holds zeros,
+// coefficients of 1.
 struct ReadBackCase {
     const char* name;
     ExportCall set;
@@ -121,6 +122,65 @@ const ReadBackCase kReadBacks[] = {
      CALL(uint32_t s; int16_t t; int16_t r = VYL_GetIOModuleSts(kDev, &s);
           r = int16_t(r | VYL_IOModuleGetType(kDev, 3, &t)); o = Fmt("0x%X,%d", s, t); return r;),
      "0x0,0", "0x8,1"},
+    {"AlarmSns", CALL(return VYL_MtAlarmSns(Ax(3), 1);),
+     CALL(int16_t v; int16_t r = VYL_MtGetAlarmSns(Ax(3), &v); o = Fmt("%d", v); return r;), "0", "1"},
+    {"SwLmtOnOff", CALL(return VYL_MtSwLmtOnOff(Ax(3), 1);),
+     CALL(int16_t v; int16_t r = VYL_MtGetSwLmtOnOff(Ax(3), &v); o = Fmt("%d", v); return r;), "0", "1"},
+    {"CaptSns", CALL(return VYL_MtSetCaptSns(Ax(3), 1, 2, 3);),
+     CALL(int16_t a, b, c; int16_t r = VYL_MtGetCaptSns(Ax(3), &a, &b, &c); o = Fmt("%d,%d,%d", a, b, c);
+          return r;),
+     "0,0,0", "1,2,3"},
+    {"StepFilter", CALL(return VYL_MtSetStepFilter(Ax(3), 7);),
+     CALL(uint16_t v; int16_t r = VYL_MtGetStepFilter(Ax(3), &v); o = Fmt("%d", v); return r;), "0", "7"},
+    {"AxisVelFilter", CALL(return VYL_MtSetAxisVelFilter(Ax(3), 11);),
+     CALL(uint16_t v; int16_t r = VYL_MtGetAxisVelFilter(Ax(3), &v); o = Fmt("%d", v); return r;), "0", "11"},
+    {"PrfCoe", CALL(return VYL_MtSetPrfCoe(Ax(3), 2.5);),
+     CALL(double v; int16_t r = VYL_MtGetPrfCoe(Ax(3), &v); o = Fmt("%.3f", v); return r;), "1.000", "2.500"},
+    {"EncCoe", CALL(return VYL_MtSetEncCoe(Ax(3), 0.125);),
+     CALL(double v; int16_t r = VYL_MtGetEncCoe(Ax(3), &v); o = Fmt("%.3f", v); return r;), "1.000", "0.125"},
+    {"PrfMode", CALL(return VYL_MtSetPrfMode(Ax(3), 1);),
+     CALL(int16_t v; int16_t r = VYL_MtGetPrfMode(Ax(3), &v); o = Fmt("%d", v); return r;), "0", "1"},
+    {"PtpTgtPos", CALL(return VYL_MtSetPtpTgtPos(Ax(3), -4321);),
+     CALL(int32_t v; int16_t r = VYL_MtGetPtpTgtPos(Ax(3), &v); o = Fmt("%d", v); return r;), "0", "-4321"},
+    {"PosErrLmt", CALL(return VYL_MtSetPosErrLmt(Ax(3), 900);),
+     CALL(int32_t v; int16_t r = VYL_MtGetPosErrLmt(Ax(3), &v); o = Fmt("%d", v); return r;), "0", "900"},
+    {"AxisArrivalPara", CALL(return VYL_MtSetAxisArrivalPara(Ax(3), 5, 20);),
+     CALL(int32_t a, b; int16_t r = VYL_MtGetAxisArrivalPara(Ax(3), &a, &b); o = Fmt("%d,%d", a, b);
+          return r;),
+     "0,0", "5,20"},
+    {"EstopDIMask", CALL(return VYL_MtSetEstopDIMask(Ax(3), 0x12, 0x34);),
+     CALL(uint32_t a, b; int16_t r = VYL_MtGetEstopDIMask(Ax(3), &a, &b); o = Fmt("0x%X,0x%X", a, b);
+          return r;),
+     "0x0,0x0", "0x12,0x34"},
+    {"HomeSns", CALL(return VYL_MtHomeSns(Ax(3), 1);),
+     CALL(int16_t v; int16_t r = VYL_MtGetHomeSns(Ax(3), &v); o = Fmt("%d", v); return r;), "0", "1"},
+    {"AxisPos", CALL(return VYL_MtSetAxisPos(Ax(3), 1500);),
+     CALL(int32_t v; int16_t r = VYL_MtGetAxisPos(Ax(3), &v); o = Fmt("%d", v); return r;), "0", "1500"},
+    {"AxisEncPos", CALL(return VYL_MtSetEncPos(Ax(3), -250);),
+     CALL(int32_t v; int16_t r = VYL_MtGetEncPos(Ax(3), &v); o = Fmt("%d", v); return r;), "0", "-250"},
+    {"DOBitRevsPerBit", CALL(return VYL_SetDOBitRevs(kDev, 6, 1);),
+     CALL(int16_t a, b; int16_t r = VYL_GetDOBitRevs(kDev, 6, &a);
+          r = int16_t(r | VYL_GetDOBitRevs(kDev, 7, &b)); o = Fmt("%d,%d", a, b); return r;),
+     "0,0", "1,0"},
+    {"DOBitRevsEx", CALL(return VYL_SetDOBitRevsEx(kDev, 1, 2, 3, 1);),
+     CALL(int16_t v; int16_t r = VYL_GetDOBitRevsEx(kDev, 1, 2, 3, &v); o = Fmt("%d", v); return r;), "0",
+     "1"},
+    {"DIBitRevsEx", CALL(return VYL_SetDIBitRevsEx(kDev, 1, 2, 3, 1);),
+     CALL(int16_t v; int16_t r = VYL_GetDIBitRevsEx(kDev, 1, 2, 3, &v); o = Fmt("%d", v); return r;), "0",
+     "1"},
+    {"DOWord", CALL(return VYL_SetDO(kDev, 1, 0xA5u);),
+     CALL(uint32_t a, b; int16_t r = VYL_GetDO(kDev, 1, &a); r = int16_t(r | VYL_GetDOGroup(kDev, &b, 1));
+          o = Fmt("0x%X,0x%X", a, b); return r;),
+     "0x0,0x0", "0xA5,0xA5"},
+    {"DOBit", CALL(return VYL_SetDOBit(kDev, 3, 1);),
+     CALL(int16_t v; int16_t r = VYL_GetDOBit(kDev, 3, &v); o = Fmt("%d", v); return r;), "0", "1"},
+    {"BackedVarOnOff", CALL(return VYL_SetBackedVarOnOff(kDev, 1);),
+     CALL(int16_t v; int16_t r = VYL_GetBackedVarOnOff(kDev, &v); o = Fmt("%d", v); return r;), "0", "1"},
+    {"DacMode", CALL(return VYL_SetDacMode(kDev, 1, 2);),
+     CALL(int16_t v; int16_t r = VYL_GetDacMode(kDev, 1, &v); o = Fmt("%d", v); return r;), "0", "2"},
+    {"IOModuleOutput8", CALL(return VYL_IOModuleWr8Bit(kDev, 2, 1, 0x5A);),
+     CALL(uint8_t v; int16_t r = VYL_IOModuleRdOut8Bit(kDev, 2, 1, &v); o = Fmt("0x%X", v); return r;), "0x0",
+     "0x5A"},
 };
 
 class ReadBackTest : public EmuTest, public ::testing::WithParamInterface<ReadBackCase> {};
