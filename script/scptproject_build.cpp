@@ -220,6 +220,83 @@ void Function(CBuildWriter& w, const char* section, const char* name, const QLis
     w.Line("end");
 }
 
+void WriteHeader(CBuildWriter& w, const CScptProject& p)
+{
+    if (w.Scrambled()) {
+        w.Put(QByteArray(kScrambleHeaderLines, '\n'));
+        return;
+    }
+    w.Line("///project infos");
+    w.Line("//" + QByteArray::number(p.prjVer));
+    CommentLines(w, p.prjName);
+    w.Line("//" + QByteArray::number(p.crtTime));
+    w.Line("//" + QByteArray::number(p.modTime));
+    CommentLines(w, p.prjDesc);
+    CommentLines(w, p.prjAuthor);
+}
+
+// The generated mc_config, task_config and, when the project has an HMI, hmi_config. The controller
+// configuration is the project's own, else the application's default.
+short WriteConfiguration(CBuildWriter& w, const CScptProject& p, const QString& configDir)
+{
+    QString mcPath = p.prjStorePath + QStringLiteral("config/mc.cfg");
+    if (!QFileInfo::exists(mcPath))
+        mcPath = configDir + QStringLiteral("mc.cfg");
+    if (!QFileInfo::exists(mcPath))
+        return kPrjErrNoMcCfg;
+    TPrjMcCfg mc;
+    if (ReadMcCfg(mcPath, &mc) != kPrjCfgOk)
+        return kPrjErrReadMcCfg;
+    // In scrambled mode "///mc" is one of the header lines that the seven line ends stand for.
+    Function(w, w.Scrambled() ? nullptr : "///mc", "mc_config", PrjMcConfigLines(mc));
+    Function(w, "///task", "task_config", PrjTaskConfigLines(p.task, p.exTask));
+
+    const QString hmiPath = p.prjStorePath + QStringLiteral("config/hmi.cfg");
+    if (!QFileInfo::exists(hmiPath))
+        return kPrjOk;
+    TPrjHmiCfg hmi;
+    if (ReadHmiCfg(hmiPath, &hmi) != kPrjCfgOk)
+        return kPrjErrReadHmiCfg;
+    if (PrjHmiSectionWanted(hmi))
+        Function(w, "///hmi", "hmi_config", PrjHmiConfigLines(hmi));
+    return kPrjOk;
+}
+
+// Every *.llib file of the configuration folder's lib folder, by name, in lower case.
+short WriteLibraries(CBuildWriter& w, const QString& configDir)
+{
+    w.Marker("///lib");
+    const QDir libDir(configDir + QStringLiteral("lib"));
+    const QFileInfoList libs = libDir.entryInfoList({QStringLiteral("*.llib")}, QDir::Files, QDir::Name);
+    for (const QFileInfo& lib : libs) {
+        QFile f(lib.absoluteFilePath());
+        if (!f.open(QIODevice::ReadOnly))
+            return kPrjErrOpenSource;
+        w.Put(LowerText(f.readAll()) + "\n\n");
+    }
+    return kPrjOk;
+}
+
+// The sources in list order, each after its marker line; their line map entries go to *map.
+short WriteSources(CBuildWriter& w, const CScptProject& p, std::vector<CScptProject::TBuildLine>* map)
+{
+    w.Marker("///sor");
+    for (int i = 0; i < p.sorList->size(); ++i) {
+        QFile f(p.prjStorePath + p.sorList->at(i));
+        if (!f.open(QIODevice::ReadOnly))
+            return kPrjErrOpenSource;
+        const int marker = w.CurrentLine();
+        if (!map->empty())
+            map->back().endLine = marker;
+        w.Marker("//" + Local8Bit(p.sorList->at(i)));
+        const int lines = w.Source(f.readAll());
+        map->push_back({short(i), marker + 1, 0, lines});
+    }
+    if (!map->empty())
+        map->back().endLine = w.Lines();
+    return kPrjOk;
+}
+
 } // namespace
 
 const std::vector<CScptProject::TBuildLine>& CScptProject::BuildLineMap()
@@ -231,73 +308,22 @@ short CScptProject::BuildMe(QString* /*err*/, CScptToolkit* tk, short scramble)
 {
     if (sorList->isEmpty())
         return kPrjErrNoSource;
-    const QString store = prjStorePath;
     QSaveFile file(BinFilePath());
     if (!file.open(QIODevice::WriteOnly))
         return kPrjErrCreateBin;
+    const QString configDir =
+        (tk && tk->env) ? tk->env->configDir : PrjConfigFilePath(PrjAppFolder(), QString());
 
     CBuildWriter w(scramble != 0);
-    if (w.Scrambled()) {
-        w.Put(QByteArray(kScrambleHeaderLines, '\n'));
-    } else {
-        w.Line("///project infos");
-        w.Line("//" + QByteArray::number(prjVer));
-        CommentLines(w, prjName);
-        w.Line("//" + QByteArray::number(crtTime));
-        w.Line("//" + QByteArray::number(modTime));
-        CommentLines(w, prjDesc);
-        CommentLines(w, prjAuthor);
-    }
-
-    // Controller configuration: the project's own, else the application's default.
-    const QString configDir = (tk && tk->env) ? tk->env->configDir
-                                              : PrjConfigFilePath(PrjAppFolder(), QString());
-    QString mcPath = store + QStringLiteral("config/mc.cfg");
-    if (!QFileInfo::exists(mcPath))
-        mcPath = configDir + QStringLiteral("mc.cfg");
-    if (!QFileInfo::exists(mcPath))
-        return kPrjErrNoMcCfg;
-    TPrjMcCfg mc;
-    if (ReadMcCfg(mcPath, &mc) != kPrjCfgOk)
-        return kPrjErrReadMcCfg;
-    // In scrambled mode "///mc" is one of the header lines that the seven line ends stand for.
-    Function(w, w.Scrambled() ? nullptr : "///mc", "mc_config", PrjMcConfigLines(mc));
-    Function(w, "///task", "task_config", PrjTaskConfigLines(task, exTask));
-
-    const QString hmiPath = store + QStringLiteral("config/hmi.cfg");
-    if (QFileInfo::exists(hmiPath)) {
-        TPrjHmiCfg hmi;
-        if (ReadHmiCfg(hmiPath, &hmi) != kPrjCfgOk)
-            return kPrjErrReadHmiCfg;
-        if (PrjHmiSectionWanted(hmi))
-            Function(w, "///hmi", "hmi_config", PrjHmiConfigLines(hmi));
-    }
-
-    w.Marker("///lib");
-    const QDir libDir(configDir + QStringLiteral("lib"));
-    const QFileInfoList libs = libDir.entryInfoList({QStringLiteral("*.llib")}, QDir::Files, QDir::Name);
-    for (const QFileInfo& lib : libs) {
-        QFile f(lib.absoluteFilePath());
-        if (!f.open(QIODevice::ReadOnly))
-            return kPrjErrOpenSource;
-        w.Put(LowerText(f.readAll()) + "\n\n");
-    }
-
+    WriteHeader(w, *this);
+    short r = WriteConfiguration(w, *this, configDir);
+    if (r == kPrjOk)
+        r = WriteLibraries(w, configDir);
     std::vector<TBuildLine> map;
-    w.Marker("///sor");
-    for (int i = 0; i < sorList->size(); ++i) {
-        QFile f(store + sorList->at(i));
-        if (!f.open(QIODevice::ReadOnly))
-            return kPrjErrOpenSource;
-        const int marker = w.CurrentLine();
-        if (!map.empty())
-            map.back().endLine = marker;
-        w.Marker("//" + Local8Bit(sorList->at(i)));
-        const int lines = w.Source(f.readAll());
-        map.push_back({short(i), marker + 1, 0, lines});
-    }
-    if (!map.empty())
-        map.back().endLine = w.Lines();
+    if (r == kPrjOk)
+        r = WriteSources(w, *this, &map);
+    if (r != kPrjOk)
+        return r; // the previous combined script and its line map stay as they were
 
     if (file.write(w.Bytes()) != w.Bytes().size()) {
         file.cancelWriting();
@@ -316,8 +342,10 @@ short CScptProject::DbgGetCurLine(int binLine, short* file, short* line)
     short f = -1, l = -1;
     for (const TBuildLine& e : LineMap()) {
         if (e.firstLine <= binLine && binLine < e.endLine) {
-            f = e.fileIdx;
-            l = short(binLine - e.firstLine + 1);
+            if (binLine - e.firstLine + 1 <= 32767) { // a line beyond a short is not mapped
+                f = e.fileIdx;
+                l = short(binLine - e.firstLine + 1);
+            }
             break;
         }
     }
