@@ -42,7 +42,7 @@ bool CScriptEngine::StartCoroutine(TTask& t, const char* function) {
     t.wakeUs = 0;
     t.err = 0;
     t.runCount++;
-    lua_sethook(co, &CScriptEngine::Hook, HookMask(), kHookCount);
+    SetBaseHook(co);
     return true;
 }
 
@@ -265,6 +265,11 @@ void CScriptEngine::RoundOrder(std::vector<int>* order) const {
 
 void CScriptEngine::Step(int64_t sliceUs) {
     const int64_t start = SliceNow();
+    const bool bound = m_timer.Bind();
+    if (bound != m_timerBound) {
+        m_timerBound = bound;
+        ApplyHooks();
+    }
     const bool wasRunning = m_state.Get() == ERunState::Running;
     m_sliceEnd = start + sliceUs;
     TTask& shell = m_tasks[kShellTask];
@@ -278,7 +283,7 @@ void CScriptEngine::Step(int64_t sliceUs) {
         shell.ref = luaL_ref(m_L, LUA_REGISTRYINDEX);
         shell.co = co;
         shell.st = ETask::Ready;
-        lua_sethook(co, &CScriptEngine::Hook, LUA_MASKCOUNT, kHookCount);
+        SetBaseHook(co);
     }
     if (m_state.Get() == ERunState::Running)
         StartCyclic(Now());
@@ -298,6 +303,7 @@ void CScriptEngine::Step(int64_t sliceUs) {
             ran = true;
         }
     }
+    m_timer.Unbind();
     if (wasRunning) // group 1: script time of one step
         m_machine.StatsRecord(1, SliceNow() - start);
     CheckRunEnd();
@@ -311,7 +317,9 @@ void CScriptEngine::Resume(TTask& t, int64_t quantumEnd) {
     m_haltNow = false;
     m_libErr = 0;
     int nres = 0;
+    m_timer.Arm(t.co, quantumEnd - SliceNow(), t.id == kShellTask ? 0 : BaseMask());
     const int st = lua_resume(t.co, m_L, 0, &nres);
+    m_timer.Disarm();
     m_current = nullptr;
     if (st == LUA_YIELD) {
         lua_pop(t.co, nres);
@@ -427,16 +435,27 @@ int CScriptEngine::YieldFor(lua_State* L, int64_t us) {
 
 // ---- hook --------------------------------------------------------------------------------------------------
 
-int CScriptEngine::HookMask() const {
+int CScriptEngine::BaseMask() const {
     const bool lines = m_step != EStep::None || (m_debug && (m_dbg.BpsActive() || m_dbg.CondActive()));
-    return LUA_MASKCOUNT | (lines ? LUA_MASKLINE : 0);
+    return lines ? LUA_MASKLINE : 0;
+}
+
+// The hook a coroutine keeps between quanta: lines for the debugger, and the clock-reading count hook
+// only where no preemption timer runs.
+void CScriptEngine::SetBaseHook(lua_State* co) {
+    TTask* t = m_current;
+    const bool shell = t && t->co == co && t->id == kShellTask;
+    const int mask = (shell ? 0 : BaseMask()) | (m_timerBound ? 0 : LUA_MASKCOUNT);
+    if (mask)
+        lua_sethook(co, &CScriptEngine::Hook, mask, kHookCount);
+    else
+        lua_sethook(co, nullptr, 0, 0);
 }
 
 void CScriptEngine::ApplyHooks() {
-    const int mask = HookMask();
     for (TTask& t : m_tasks)
         if (t.co && t.id != kShellTask)
-            lua_sethook(t.co, &CScriptEngine::Hook, mask, kHookCount);
+            SetBaseHook(t.co);
 }
 
 void CScriptEngine::Hook(lua_State* L, lua_Debug* ar) {
@@ -452,9 +471,21 @@ void CScriptEngine::OnCount(lua_State* L) {
     if (!t)
         return;
     const int64_t now = SliceNow();
-    if (now < m_quantumEnd)
+    if (L != t->co) { // a coroutine of the script's own: it cannot give the processor back
+        if (now > m_sliceEnd + kRunawayUs) {
+            m_libErr = kRtCallError;
+            luaL_error(L, "script kept the processor for more than %d ms without a chance to pause it",
+                       int(kRunawayUs / 1000));
+        }
         return;
-    if (L == t->co && lua_isyieldable(L)) {
+    }
+    if (now < m_quantumEnd) { // a late signal of an earlier quantum
+        if (m_timerBound)
+            SetBaseHook(L);
+        return;
+    }
+    if (lua_isyieldable(L)) {
+        SetBaseHook(L);
         lua_yield(L, 0);
         return;
     }
@@ -463,6 +494,8 @@ void CScriptEngine::OnCount(lua_State* L) {
         luaL_error(L, "script kept the processor for more than %d ms without a chance to pause it",
                    int(kRunawayUs / 1000));
     }
+    // Inside a call that cannot yield: look again soon.
+    lua_sethook(L, &CScriptEngine::Hook, BaseMask() | LUA_MASKCOUNT, kHookCount);
 }
 
 void CScriptEngine::OnLine(lua_State* L, lua_Debug* ar) {

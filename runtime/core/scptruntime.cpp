@@ -75,6 +75,8 @@ int16_t CScptRuntime::WriteProc(const uint8_t* req, int len) {
     const int16_t st = ParseRequest(req, len, &r);
     if (st != kParseOk)
         return st == kParseUnknown ? int16_t(kRtNotSupported) : st;
+    if (r.cls == kClsStatus)
+        return kRtOk; // a status sent as a write must not use up a waiting message
     // Packets that answer with data are read packets; as a write their reply is dropped.
     uint8_t scratch[kPacketSize + 8];
     int unused = 0;

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <stdexcept>
 
 namespace kvrt {
 
@@ -51,6 +52,29 @@ int SafeLoad(lua_State* L) {
     }
     return 1;
 }
+
+// coroutine.create: the script's own coroutines keep a clock-reading count hook, since the preemption
+// timer only reaches the task's coroutine; a runaway inside one is stopped as a run error.
+int CoCreate(lua_State* L) {
+    luaL_checktype(L, 1, LUA_TFUNCTION);
+    lua_State* co = lua_newthread(L);
+    lua_pushvalue(L, 1);
+    lua_xmove(L, co, 1);
+    lua_sethook(co, CScriptEngine::HookFunction(), LUA_MASKCOUNT, CScriptEngine::kHookCount);
+    return 1;
+}
+
+// coroutine.wrap over the wrapped create, with the library's error behaviour.
+constexpr const char* kPrelude =
+    "local create, resume, pack, unpack = coroutine.create, coroutine.resume, table.pack, table.unpack\n"
+    "coroutine.wrap = function(f)\n"
+    "  local co = create(f)\n"
+    "  return function(...)\n"
+    "    local r = pack(resume(co, ...))\n"
+    "    if r[1] then return unpack(r, 2, r.n) end\n"
+    "    error(r[2], 2)\n"
+    "  end\n"
+    "end\n";
 
 int LuaPrint(lua_State* L) {
     std::string line;
@@ -134,6 +158,12 @@ void CScriptEngine::NewState() {
     lua_pushnil(m_L);
     lua_setfield(m_L, -2, "dump");
     lua_pop(m_L, 1);
+    lua_getglobal(m_L, "coroutine");
+    lua_pushcfunction(m_L, CoCreate);
+    lua_setfield(m_L, -2, "create");
+    lua_pop(m_L, 1);
+    if (luaL_loadbufferx(m_L, kPrelude, strlen(kPrelude), "=prelude", "t") != LUA_OK || lua_pcall(m_L, 0, 0, 0))
+        throw std::runtime_error("script prelude failed");
     OpenScriptLibs(m_L);
 }
 

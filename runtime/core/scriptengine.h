@@ -7,8 +7,9 @@
 // (kvcfg.setprop) start: initialisation tasks (type 1) one after the other by falling priority, then
 // every work task (type 0) at once, each as the coroutine of its function taskN_main; the cyclic task
 // (number 25) calls tm_task1_main once per period. A program without task functions is its top level.
-// Within a slice the ready tasks are resumed by falling priority, each for a quantum; a count hook (every
-// kHookCount instructions) ends a quantum by yielding. Library waits (delay, mc.waitaxis ...) yield with
+// Within a slice the ready tasks are resumed by falling priority, each for a quantum; the preemption
+// timer ends a quantum by a count hook that yields (see preempttimer.h); where no such timer exists a
+// count hook every kHookCount instructions looks at the clock instead. Library waits (delay, mc.waitaxis ...) yield with
 // a wake-up condition. The run ends when no task is left.
 //
 // Debugging. A line hook is set only while the debugger needs it (breakpoints under a debug run, the
@@ -18,6 +19,7 @@
 #pragma once
 #include "core/debugger.h"
 #include "core/outputqueue.h"
+#include "core/preempttimer.h"
 #include "core/runstate.h"
 #include "packet/scptpacket.h"
 
@@ -118,6 +120,8 @@ public:
     // ---- services of the script libraries -------------------------------------------------------------
     kvm::CMachine& Machine() { return m_machine; }
     static CScriptEngine* From(lua_State* L);
+    using HookFn = void (*)(lua_State*, lua_Debug*);
+    static HookFn HookFunction() { return &CScriptEngine::Hook; }
     // Suspends the calling task until `ready` holds (checked before each resume). Use as
     // `return engine->YieldUntil(L, ...)` from a library function.
     int YieldUntil(lua_State* L, std::function<bool()> ready);
@@ -167,7 +171,8 @@ private:
     void Halt(TTask* t, int line);
     void DropHaltLocals();
     void ApplyHooks();
-    int HookMask() const;
+    int BaseMask() const;           // LUA_MASKLINE while the debugger needs lines, else 0
+    void SetBaseHook(lua_State* co);
     static void Hook(lua_State* L, lua_Debug* ar);
     void OnLine(lua_State* L, lua_Debug* ar);
     void OnCount(lua_State* L);
@@ -183,6 +188,8 @@ private:
     kvm::CMachine& m_machine;
     lua_State* m_L = nullptr;
     size_t m_memUsed = 0;
+    CPreemptTimer m_timer{&CScriptEngine::Hook};
+    bool m_timerBound = false;
     int16_t m_bootErr = 0;          // code of a failure of the boot step now running
     std::deque<int> m_initQueue;    // initialisation tasks still to run
     bool m_workPending = false;     // work tasks start when the initialisation tasks are done

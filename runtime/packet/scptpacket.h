@@ -24,7 +24,7 @@ struct TScptSts {
     uint8_t reserved2[4];
     uint32_t gpo;          // general outputs
     uint8_t reserved3[4];
-    int16_t runSts;        // 1 stopped, 2 running, 3 paused, 4 halted at a line under the debugger
+    int16_t runSts;        // 1 stopped, 2 running, 3 stopped by a stop or a run error, 4 halted at a line
     int16_t errCode;       // run error code
     uint16_t sysSts;       // bit 0 machine homed, bit 1 error
     int16_t curLine;       // current line of the combined script (1-based)

@@ -186,6 +186,34 @@ TEST_F(RtFixture, RunawayScriptNeverBlocksPacketCalls) {
     EXPECT_EQ(Status().errCode, 0);
 }
 
+TEST_F(RtFixture, CoroutinesOfTheScriptWork) {
+    ASSERT_EQ(LoadScript("local gen = coroutine.wrap(function() for i = 1, 3 do coroutine.yield(i) end end)\n"
+                         "sum = gen() + gen() + gen()\n"
+                         "local co = coroutine.create(function(a) local b = coroutine.yield(a + 1) return b * 2 end)\n"
+                         "local _, first = coroutine.resume(co, 1)\n"
+                         "local _, second = coroutine.resume(co, 5)\n"
+                         "pair = first * 100 + second\n"),
+              0);
+    ASSERT_EQ(Sub(kvpkt::kSubRun), 0);
+    ASSERT_TRUE(StepUntil([&] { return RunSts() != 2; }));
+    EXPECT_EQ(Status().errCode, 0);
+    EXPECT_EQ(Global("sum"), "6");
+    EXPECT_EQ(Global("pair"), "210");
+}
+
+TEST_F(RtFixture, RunawayInsideTheScriptsOwnCoroutineEndsAsRunError) {
+    ASSERT_EQ(LoadScript("local spin = coroutine.wrap(function() while true do end end)\nspin()\n"), 0);
+    ASSERT_EQ(Sub(kvpkt::kSubRun), 0);
+    for (int i = 0; i < 20 && RunSts() == 2; ++i) {
+        const auto t0 = std::chrono::steady_clock::now();
+        rt->Main();
+        EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(1000));
+    }
+    const TScptSts s = Status();
+    EXPECT_EQ(s.runSts, 3);
+    EXPECT_EQ(s.errCode, 15);
+}
+
 TEST_F(RtFixture, ShellLineRunsInTheProgramState) {
     ASSERT_EQ(LoadScript("x = 7\n"), 0);
     ASSERT_EQ(Sub(kvpkt::kSubRun), 0);

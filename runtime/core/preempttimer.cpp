@@ -1,0 +1,90 @@
+#include "core/preempttimer.h"
+
+#include <lua.hpp>
+
+#include <csignal>
+#include <cstring>
+#include <mutex>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+namespace kvrt {
+
+namespace {
+
+int Signal() { return SIGRTMIN + 7; }
+
+void InstallHandler(void (*handler)(int, siginfo_t*, void*)) {
+    static std::once_flag once;
+    std::call_once(once, [handler] {
+        struct sigaction sa;
+        memset(&sa, 0, sizeof sa);
+        sa.sa_sigaction = handler;
+        sa.sa_flags = SA_SIGINFO | SA_RESTART;
+        sigemptyset(&sa.sa_mask);
+        sigaction(Signal(), &sa, nullptr);
+    });
+}
+
+} // namespace
+
+CPreemptTimer::CPreemptTimer(Hook hook) : m_hook(hook) {
+    InstallHandler([](int sig, siginfo_t* info, void* ctx) { OnSignal(sig, info, ctx); });
+}
+
+CPreemptTimer::~CPreemptTimer() { Unbind(); }
+
+void CPreemptTimer::OnSignal(int, void* info, void*) {
+    auto* self = static_cast<CPreemptTimer*>(static_cast<siginfo_t*>(info)->si_value.sival_ptr);
+    if (!self)
+        return;
+    lua_State* co = self->m_running.load(std::memory_order_acquire);
+    if (co)
+        lua_sethook(co, self->m_hook, LUA_MASKCOUNT | self->m_baseMask.load(std::memory_order_relaxed), 1);
+}
+
+bool CPreemptTimer::Bind() {
+    Unbind();
+    sigevent ev;
+    memset(&ev, 0, sizeof ev);
+    ev.sigev_notify = SIGEV_THREAD_ID;
+    ev.sigev_signo = Signal();
+    ev.sigev_value.sival_ptr = this;
+    ev._sigev_un._tid = pid_t(syscall(SYS_gettid));
+    m_bound = timer_create(CLOCK_MONOTONIC, &ev, &m_timer) == 0;
+    return m_bound;
+}
+
+void CPreemptTimer::Unbind() {
+    if (!m_bound)
+        return;
+    Disarm();
+    timer_delete(m_timer);
+    m_bound = false;
+}
+
+void CPreemptTimer::Arm(lua_State* co, int64_t us, int baseMask) {
+    m_baseMask.store(baseMask, std::memory_order_relaxed);
+    m_running.store(co, std::memory_order_release);
+    if (!m_bound)
+        return;
+    itimerspec spec;
+    memset(&spec, 0, sizeof spec);
+    if (us < 1)
+        us = 1;
+    spec.it_value.tv_sec = time_t(us / 1000000);
+    spec.it_value.tv_nsec = long(us % 1000000) * 1000;
+    spec.it_interval.tv_nsec = 1000000; // again every millisecond until disarmed (a hook that could not yield)
+    timer_settime(m_timer, 0, &spec, nullptr);
+}
+
+void CPreemptTimer::Disarm() {
+    m_running.store(nullptr, std::memory_order_release);
+    if (!m_bound)
+        return;
+    itimerspec spec;
+    memset(&spec, 0, sizeof spec);
+    timer_settime(m_timer, 0, &spec, nullptr);
+}
+
+} // namespace kvrt
