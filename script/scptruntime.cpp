@@ -4,6 +4,7 @@
 // count towards losing it: a status that the run-time answered proves the link alive.
 #include "scptruntime.h"
 
+#include "vylparent.h"
 #include "vylsim.h"
 #include "vyludp.h"
 
@@ -16,7 +17,7 @@ using namespace kvpkt;
 
 namespace {
 
-constexpr int kReplyCapacity = kPacketSize + 16;
+constexpr int kReplyCapacity = kReplyRoom;
 constexpr int kFailLimit = 3;         // transport failures of the poll in a row that clear the connection
 constexpr int kMaxCompilePath = 255;  // bytes of a compile path
 constexpr int kGlobalValueBytes = 32; // the caller's buffer of a global's value text

@@ -9,7 +9,11 @@
 
 // Records one device search can report; lists handed to GetDevInfoList must hold this many.
 constexpr int kMaxDevInfo = 16;
+// Reply buffer that fits the reply of any script command packet (1024 bytes) with its status word.
+constexpr int kReplyRoom = 1024 + 16;
 
+// Read: the reply buffer holds at least length + 2 bytes (kReplyRoom covers every packet); the reply's
+// status word is at byte 0 and the packet's reply data start at byte 2.
 class KV_SCPT_COMM_EXPORT CVylParent {
 public:
     CVylParent(int timeout = 0, int retries = 0);

@@ -77,11 +77,15 @@ short CVylUdp::GetHandle(unsigned short* h) {
     return 0;
 }
 
-// A transport failure is -1 whatever its kind; a positive result is the run-time's own status.
+// The controller answers a read with its status word and then as many data bytes as the request is long.
+// The data are put behind the status word in the caller's reply, so that on both links the packet's data
+// start at byte 2. A transport failure is -1 whatever its kind; a positive result is the run-time's status.
 short CVylUdp::Read(unsigned char* request, short length, unsigned char* reply, unsigned short*) {
-    const int16_t r = VYL_UserCmdRead(handle, request, uint32_t(length), reply, uint32_t(length));
+    const int16_t r = VYL_UserCmdRead(handle, request, uint32_t(length), reply + 2, uint32_t(length));
     if (r < 0)
         return -1;
+    reply[0] = uint8_t(r);
+    reply[1] = uint8_t(uint16_t(r) >> 8);
     return r;
 }
 

@@ -27,7 +27,7 @@ struct UserFrame {
     Bytes bytes;
 };
 
-// What the test's run-time answers: a status and the packet's reply data (from byte 2 of the reply).
+// What the test's run-time answers: a status and the packet's reply data (byte 2 on of the link's reply).
 struct Answer {
     int16_t status = 0;
     Bytes data;
@@ -82,12 +82,10 @@ protected:
             if (answer)
                 a = answer(type, bytes);
             if (type == 6) {
-                // The channel answers as many bytes as were asked: status word, then the data.
-                reply.assign(n, 0);
-                for (size_t i = 0; i < n && i < 2; ++i)
-                    reply[i] = uint8_t(uint16_t(a.status) >> (8 * i));
-                for (size_t i = 0; i + 2 < n && i < a.data.size(); ++i)
-                    reply[i + 2] = a.data[i];
+                // As the controller does: the status word leads the frame, then as many data bytes as the
+                // request is long.
+                reply = a.data;
+                reply.resize(n, 0);
             }
             return a.status;
         });

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <cstdio>
 #include <unistd.h>
 
 namespace {
@@ -90,6 +91,8 @@ TEST_P(RoadTest, DownloadedScriptRunsAndIsWatched) {
         return rt.Scpt_GetSts(&sts) == 0 && std::string(sts.text, size_t(sts.watchLen)) == "5050,nil";
     }));
     EXPECT_EQ(sts.errCode, 0);
+    printf("mode %d: runSts=%d errCode=%d curLine=%d watch=\"%s\"\n", GetParam(), sts.runSts, sts.errCode,
+           sts.curLine, std::string(sts.text, size_t(sts.watchLen)).c_str());
 }
 
 TEST_P(RoadTest, CompileErrorComesBackWithItsLine) {
@@ -190,6 +193,9 @@ TEST_P(RoadTest, StatisticsAnswerAndAResetIsTaken) {
     EXPECT_NE(stats[0], 9999u);
 }
 
+// Mode 1: the in-process run-time through the simulation link; mode 0: the emulated controller's run-time
+// over UDP through the controller link.
 INSTANTIATE_TEST_SUITE_P(Simulation, RoadTest, ::testing::Values(1));
+INSTANTIATE_TEST_SUITE_P(Controller, RoadTest, ::testing::Values(0));
 
 } // namespace

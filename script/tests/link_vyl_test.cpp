@@ -130,13 +130,16 @@ TEST_F(LinkUdp, ReadPassesTheRequestAndMapsResults) {
     CVylUdp udp(kLinkTimeoutMs, kLinkRetries);
     ASSERT_EQ(udp.Open(0), 0);
     Respond([](uint8_t, const Bytes& req) { return Answer{0, {uint8_t(req[0] + 1), 0x22}}; });
-    unsigned char req[6] = {1, 0, 0, 0, 0, 0}, rep[16] = {};
+    unsigned char req[6] = {1, 0, 0, 0, 0, 0}, rep[16];
+    memset(rep, 0xEE, sizeof rep);
     unsigned short n = 0;
     EXPECT_EQ(udp.Read(req, 6, rep, &n), 0);
-    EXPECT_EQ(Bytes(rep, rep + 6), Bytes({0, 0, 2, 0x22, 0, 0}));
+    // Status word, then the six data bytes the request's length asked for.
+    EXPECT_EQ(Bytes(rep, rep + 9), Bytes({0, 0, 2, 0x22, 0, 0, 0, 0, 0xEE}));
     EXPECT_EQ(n, 0); // the reply length is not reported
     Respond([](uint8_t, const Bytes&) { return Answer{26, {}}; });
     EXPECT_EQ(udp.Read(req, 6, rep, &n), 26);
+    EXPECT_EQ(Bytes(rep, rep + 2), Bytes({26, 0}));
     emu->InjectFault({emu::FaultKind::Drop, 100});
     EXPECT_EQ(udp.Read(req, 6, rep, &n), -1);
     const auto f = Frames();
