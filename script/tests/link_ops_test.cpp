@@ -6,6 +6,7 @@
 
 #include <QFile>
 #include <QTemporaryDir>
+#include <unistd.h>
 
 namespace {
 
@@ -640,6 +641,36 @@ TEST_F(RtCtl, ClearingAutoRunGoesThroughTheControllerLink) {
         writes += f.Word() == 1113 ? 1 : 0;
     EXPECT_EQ(writes, 1u);
     EXPECT_EQ(rt.Scpt_Run(0), 0); // the link's handle still works
+}
+
+} // namespace
+
+namespace {
+
+// The command log of the controller library, in a file of this test.
+std::string CommandLog(const std::function<void()>& body) {
+    const std::string path = ::testing::TempDir() + "scpt_cmdlog_" + std::to_string(getpid()) + ".log";
+    EXPECT_EQ(VYL_SetCmdDebug(2, path.c_str()), 0);
+    body();
+    VYL_SetCmdDebug(0, nullptr);
+    QFile f(QString::fromStdString(path));
+    const std::string text = f.open(QIODevice::ReadOnly) ? f.readAll().toStdString() : std::string();
+    f.remove();
+    return text;
+}
+
+TEST_F(RtCtl, VariableAndRegisterCallsLeaveALineInTheCommandLog) {
+    const std::string log = CommandLog([&] {
+        int16_t data[3] = {};
+        short types[2] = {0, 0}, offsets[2] = {1, 2};
+        int values[2] = {};
+        rt.Scpt_RWUserVar(0, 0, 3, 7, 3, data);
+        rt.Scpt_RWUserVar(0, 1, 0, 0, 300, data); // refused, but still logged
+        rt.Scpt_RWModbusReg(1, 2, types, offsets, values);
+    });
+    EXPECT_NE(log.find("Scpt_RWUserVar(0,0,3,7,3,*val)"), std::string::npos) << log;
+    EXPECT_NE(log.find("Scpt_RWUserVar(0,1,0,0,300,*val)"), std::string::npos) << log;
+    EXPECT_NE(log.find("Scpt_RWModbusReg(1,2)"), std::string::npos) << log;
 }
 
 } // namespace
