@@ -38,13 +38,16 @@ const char* kWork = "// CPU-bound work\n"
                     "local s = table.concat(parts, ',')\n"
                     "result = acc + fib(24) + #s + x\n";
 
-double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
+double Seconds(Clock::duration d) {
+    return std::chrono::duration<double>(d).count();
+}
 
 double PlainLua(const std::string& text, double* result) {
     lua_State* L = luaL_newstate();
     luaL_openlibs(L);
     const auto t0 = Clock::now();
-    if (luaL_loadbuffer(L, text.data(), text.size(), "=script") != LUA_OK || lua_pcall(L, 0, 0, 0) != LUA_OK) {
+    if (luaL_loadbuffer(L, text.data(), text.size(), "=script") != LUA_OK ||
+        lua_pcall(L, 0, 0, 0) != LUA_OK) {
         fprintf(stderr, "plain Lua failed: %s\n", lua_tostring(L, -1));
         lua_close(L);
         return -1;
@@ -105,8 +108,8 @@ int main() {
     }
     // The run-time's value comes back as text with 14 significant digits.
     const bool same = std::fabs(plainResult - rtResult) <= 1e-12 * std::fabs(plainResult) + 1e-9;
-    printf("cpu-bound script: plain Lua %.3f s, run-time %.3f s, ratio %.2f (target <= 1.50)%s\n", plainBest, rtBest,
-           rtBest / plainBest, same ? "" : "  RESULTS DIFFER");
+    printf("cpu-bound script: plain Lua %.3f s, run-time %.3f s, ratio %.2f (target <= 1.50)%s\n", plainBest,
+           rtBest, rtBest / plainBest, same ? "" : "  RESULTS DIFFER");
 
     const std::string combined = CombinedScript(10000);
     const int lines = int(std::count(combined.begin(), combined.end(), '\n'));

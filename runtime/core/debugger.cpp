@@ -66,13 +66,26 @@ bool CDebugger::CondHit(lua_State* L) {
     bool now = false;
     if (isNum) {
         switch (m_condOp) {
-        case kvpkt::kOpNe: now = v != m_condValue; break;
-        case kvpkt::kOpEq: now = v == m_condValue; break;
-        case kvpkt::kOpGt: now = v > m_condValue; break;
-        case kvpkt::kOpGe: now = v >= m_condValue; break;
-        case kvpkt::kOpLt: now = v < m_condValue; break;
-        case kvpkt::kOpLe: now = v <= m_condValue; break;
-        default: break;
+        case kvpkt::kOpNe:
+            now = v != m_condValue;
+            break;
+        case kvpkt::kOpEq:
+            now = v == m_condValue;
+            break;
+        case kvpkt::kOpGt:
+            now = v > m_condValue;
+            break;
+        case kvpkt::kOpGe:
+            now = v >= m_condValue;
+            break;
+        case kvpkt::kOpLt:
+            now = v < m_condValue;
+            break;
+        case kvpkt::kOpLe:
+            now = v <= m_condValue;
+            break;
+        default:
+            break;
         }
     }
     const bool hit = now && !m_condWasTrue;
@@ -170,9 +183,13 @@ std::string CDebugger::ValueText(lua_State* L, int idx) {
     char buf[48];
     switch (lua_type(L, idx)) {
     case LUA_TNIL:
-    case LUA_TNONE: return "nil";
-    case LUA_TNUMBER: snprintf(buf, sizeof buf, "%.14g", double(lua_tonumber(L, idx))); return buf;
-    case LUA_TBOOLEAN: return lua_toboolean(L, idx) ? "true" : "false";
+    case LUA_TNONE:
+        return "nil";
+    case LUA_TNUMBER:
+        snprintf(buf, sizeof buf, "%.14g", double(lua_tonumber(L, idx)));
+        return buf;
+    case LUA_TBOOLEAN:
+        return lua_toboolean(L, idx) ? "true" : "false";
     case LUA_TSTRING: {
         size_t n = 0;
         const char* s = lua_tolstring(L, idx, &n);
@@ -182,7 +199,8 @@ std::string CDebugger::ValueText(lua_State* L, int idx) {
                 c = ' ';
         return text;
     }
-    default: return luaL_typename(L, idx);
+    default:
+        return luaL_typename(L, idx);
     }
 }
 

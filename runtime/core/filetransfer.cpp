@@ -13,11 +13,13 @@ namespace {
 
 int16_t DiskCode(int r) {
     switch (r) {
-    case kvm::kDiskOk: return kRtOk;
+    case kvm::kDiskOk:
+        return kRtOk;
     case kvm::kDiskBadName:
     case kvm::kDiskMissing:
     case kvm::kDiskTooLarge:
-    case kvm::kDiskIo: return kRtFileIo;
+    case kvm::kDiskIo:
+        return kRtFileIo;
     }
     return kRtFileIo;
 }
@@ -98,7 +100,9 @@ int16_t CFileTransfer::UploadBlock(uint8_t toggle, uint8_t* reply, int cap, int*
     return kRtOk;
 }
 
-void CFileTransfer::UploadAbort() { m_up = TOutgoing{}; }
+void CFileTransfer::UploadAbort() {
+    m_up = TOutgoing{};
+}
 
 int16_t CFileTransfer::DirStart(std::string_view dir) {
     m_dir = TOutgoing{};

@@ -12,7 +12,9 @@ namespace kvrt {
 
 namespace {
 
-int Signal() { return SIGRTMIN + 7; }
+int Signal() {
+    return SIGRTMIN + 7;
+}
 
 void InstallHandler(void (*handler)(int, siginfo_t*, void*)) {
     static std::once_flag once;
@@ -32,7 +34,9 @@ CPreemptTimer::CPreemptTimer(Hook hook) : m_hook(hook) {
     InstallHandler([](int sig, siginfo_t* info, void* ctx) { OnSignal(sig, info, ctx); });
 }
 
-CPreemptTimer::~CPreemptTimer() { Unbind(); }
+CPreemptTimer::~CPreemptTimer() {
+    Unbind();
+}
 
 void CPreemptTimer::OnSignal(int, void* info, void*) {
     auto* self = static_cast<CPreemptTimer*>(static_cast<siginfo_t*>(info)->si_value.sival_ptr);
@@ -74,7 +78,8 @@ void CPreemptTimer::Arm(lua_State* co, int64_t us, int baseMask) {
         us = 1;
     spec.it_value.tv_sec = time_t(us / 1000000);
     spec.it_value.tv_nsec = long(us % 1000000) * 1000;
-    spec.it_interval.tv_nsec = 1000000; // again every millisecond until disarmed (a hook that could not yield)
+    spec.it_interval.tv_nsec =
+        1000000; // again every millisecond until disarmed (a hook that could not yield)
     timer_settime(m_timer, 0, &spec, nullptr);
 }
 

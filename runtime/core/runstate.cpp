@@ -9,21 +9,27 @@ struct TEdge {
 };
 // Every legal transition; anything else is refused.
 constexpr TEdge kEdges[] = {
-    {S::NoProgram, S::Ready}, {S::Ready, S::Ready},     {S::Ready, S::Running},   {S::Running, S::Halted},
-    {S::Running, S::Ended},   {S::Running, S::Aborted}, {S::Running, S::Ready},   {S::Halted, S::Running},
-    {S::Halted, S::Ended},    {S::Halted, S::Aborted},  {S::Halted, S::Ready},    {S::Ended, S::Running},
-    {S::Ended, S::Ready},     {S::Aborted, S::Running}, {S::Aborted, S::Ready},   {S::Ready, S::Aborted},
+    {S::NoProgram, S::Ready}, {S::Ready, S::Ready},     {S::Ready, S::Running}, {S::Running, S::Halted},
+    {S::Running, S::Ended},   {S::Running, S::Aborted}, {S::Running, S::Ready}, {S::Halted, S::Running},
+    {S::Halted, S::Ended},    {S::Halted, S::Aborted},  {S::Halted, S::Ready},  {S::Ended, S::Running},
+    {S::Ended, S::Ready},     {S::Aborted, S::Running}, {S::Aborted, S::Ready}, {S::Ready, S::Aborted},
 };
 } // namespace
 
 const char* RunStateName(ERunState s) {
     switch (s) {
-    case S::NoProgram: return "no program";
-    case S::Ready: return "ready";
-    case S::Running: return "running";
-    case S::Halted: return "halted";
-    case S::Ended: return "ended";
-    case S::Aborted: return "aborted";
+    case S::NoProgram:
+        return "no program";
+    case S::Ready:
+        return "ready";
+    case S::Running:
+        return "running";
+    case S::Halted:
+        return "halted";
+    case S::Ended:
+        return "ended";
+    case S::Aborted:
+        return "aborted";
     }
     return "?";
 }
@@ -44,10 +50,14 @@ bool CRunState::Set(ERunState to) {
 
 int16_t CRunState::RunSts() const {
     switch (m_state) {
-    case S::Running: return 2;
-    case S::Halted: return 4;
-    case S::Aborted: return 3;
-    default: return 1;
+    case S::Running:
+        return 2;
+    case S::Halted:
+        return 4;
+    case S::Aborted:
+        return 3;
+    default:
+        return 1;
     }
 }
 

@@ -19,7 +19,9 @@ std::string TaskFunction(int n) {
     return n == kCyclicTask ? "tm_task1_main" : "task" + std::to_string(n) + "_main";
 }
 
-bool IsScriptSource(const char* source) { return source && std::strcmp(source, "=script") == 0; }
+bool IsScriptSource(const char* source) {
+    return source && std::strcmp(source, "=script") == 0;
+}
 
 } // namespace
 
@@ -111,7 +113,8 @@ void CScriptEngine::StartTasks() {
     for (int n = 1; n <= kTaskCount; ++n)
         if (selected(n) && TaskDefined(n) && m_defs[n].type == 1)
             init.push_back(n);
-    std::stable_sort(init.begin(), init.end(), [this](int a, int b) { return m_defs[a].prio > m_defs[b].prio; });
+    std::stable_sort(init.begin(), init.end(),
+                     [this](int a, int b) { return m_defs[a].prio > m_defs[b].prio; });
     m_initQueue.assign(init.begin(), init.end());
     m_workPending = true;
     AdvanceStart();
@@ -413,10 +416,14 @@ void CScriptEngine::Halt(TTask* t, int line) {
 
 // ---- waits of the libraries -------------------------------------------------------------------------------
 
-int CScriptEngine::YieldUntil(lua_State* L, std::function<bool()> ready) {
+void CScriptEngine::CheckCanWait(lua_State* L) {
     TTask* t = m_current;
     if (!t || L != t->co || !lua_isyieldable(L))
-        return luaL_error(L, "cannot wait here (inside a coroutine or a callback)");
+        luaL_error(L, "cannot wait here (inside a coroutine or a callback)");
+}
+
+int CScriptEngine::YieldUntil(lua_State* L, std::function<bool()> ready) {
+    TTask* t = m_current;
     t->ready = std::move(ready);
     t->wakeUs = 0;
     t->st = ETask::Waiting;
@@ -424,16 +431,16 @@ int CScriptEngine::YieldUntil(lua_State* L, std::function<bool()> ready) {
 }
 
 int CScriptEngine::YieldFor(lua_State* L, int64_t us) {
+    CheckCanWait(L);
     TTask* t = m_current;
-    if (!t || L != t->co || !lua_isyieldable(L))
-        return luaL_error(L, "cannot wait here (inside a coroutine or a callback)");
     t->ready = nullptr;
     t->wakeUs = Now() + std::max<int64_t>(us, 0);
     t->st = ETask::Waiting;
     return lua_yield(L, 0);
 }
 
-// ---- hook --------------------------------------------------------------------------------------------------
+// ---- hook
+// --------------------------------------------------------------------------------------------------
 
 int CScriptEngine::BaseMask() const {
     const bool lines = m_step != EStep::None || (m_debug && (m_dbg.BpsActive() || m_dbg.CondActive()));

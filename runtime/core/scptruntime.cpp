@@ -22,7 +22,8 @@ constexpr const char* kSettingsFile = ".runtime-settings";
 constexpr size_t kMaxCompileBytes = CScriptEngine::kMaxScriptBytes;
 
 bool EndsWithBin(std::string name) {
-    std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    std::transform(name.begin(), name.end(), name.begin(),
+                   [](unsigned char c) { return char(std::tolower(c)); });
     return name.size() >= 4 && name.compare(name.size() - 4, 4, ".bin") == 0;
 }
 
@@ -85,18 +86,27 @@ int16_t CScptRuntime::WriteProc(const uint8_t* req, int len) {
 
 int16_t CScptRuntime::Dispatch(const TRequest& r, uint8_t* reply, int cap, int* replyLen) {
     switch (r.cls) {
-    case kClsStatus: return FillStatus(reply, cap, replyLen);
-    case kClsShell: return m_engine->Shell(r.text);
-    case kClsExtCmd: return ExtCommand(r);
-    case kClsRunCtrl: return RunControl(r, reply, cap, replyLen);
+    case kClsStatus:
+        return FillStatus(reply, cap, replyLen);
+    case kClsShell:
+        return m_engine->Shell(r.text);
+    case kClsExtCmd:
+        return ExtCommand(r);
+    case kClsRunCtrl:
+        return RunControl(r, reply, cap, replyLen);
     case kClsDownload:
     case kClsUpload:
     case kClsDir:
-    case kClsDelete: return FileCommand(r, reply, cap, replyLen);
-    case kClsCompile: return CompileOrLoad(r);
-    case kClsAutoRun: return AutoRunRecord(r.config);
-    case kClsUserVar: return UserVar(r, reply, cap, replyLen);
-    case kClsModbus: return Modbus(r, reply, cap, replyLen);
+    case kClsDelete:
+        return FileCommand(r, reply, cap, replyLen);
+    case kClsCompile:
+        return CompileOrLoad(r);
+    case kClsAutoRun:
+        return AutoRunRecord(r.config);
+    case kClsUserVar:
+        return UserVar(r, reply, cap, replyLen);
+    case kClsModbus:
+        return Modbus(r, reply, cap, replyLen);
     case kClsPassword:
         if (r.text.size() > size_t(kMaxPassword))
             return kRtPassword;
@@ -112,7 +122,8 @@ int16_t CScptRuntime::Dispatch(const TRequest& r, uint8_t* reply, int cap, int* 
         *replyLen = 2 + 4 * kvm::CRunStats::kWords;
         return kRtOk;
     }
-    default: return kRtNotSupported;
+    default:
+        return kRtNotSupported;
     }
 }
 
@@ -122,12 +133,18 @@ int16_t CScptRuntime::RunControl(const TRequest& r, uint8_t* reply, int cap, int
     CScriptEngine& e = *m_engine;
     CDebugger& dbg = e.Debugger();
     switch (r.sub) {
-    case kSubRun: return e.Run(false);
-    case kSubStop: return e.Stop();
-    case kSubPause: return e.Pause();
-    case kSubDebugRun: return e.Run(true);
-    case kSubStepInto: return e.StepInto();
-    case kSubStepOver: return e.StepOver();
+    case kSubRun:
+        return e.Run(false);
+    case kSubStop:
+        return e.Stop();
+    case kSubPause:
+        return e.Pause();
+    case kSubDebugRun:
+        return e.Run(true);
+    case kSubStepInto:
+        return e.StepInto();
+    case kSubStepOver:
+        return e.StepOver();
     case kSubSetBp:
     case kSubRemoveBp:
         if (r.p1 < 0 || r.p1 >= 32767)
@@ -147,11 +164,17 @@ int16_t CScptRuntime::RunControl(const TRequest& r, uint8_t* reply, int cap, int
         dbg.ClearBps();
         e.DebuggerChanged();
         return kRtOk;
-    case kSubWatchList: dbg.SetWatchList(r.text); return kRtOk;
-    case kSubTakeTaskCfg: return e.TakeTaskConfig();
-    case kSubTakeMcCfg: return e.TakeMcConfig();
-    case kSubSetGlobal: return e.SetGlobal(r.text, r.value);
-    case kSubDebugMode: return e.SetDebugMode(r.p1 != 0);
+    case kSubWatchList:
+        dbg.SetWatchList(r.text);
+        return kRtOk;
+    case kSubTakeTaskCfg:
+        return e.TakeTaskConfig();
+    case kSubTakeMcCfg:
+        return e.TakeMcConfig();
+    case kSubSetGlobal:
+        return e.SetGlobal(r.text, r.value);
+    case kSubDebugMode:
+        return e.SetDebugMode(r.p1 != 0);
     case kSubCondBp: {
         const int16_t st = dbg.SetCondition(r.text, r.op, r.number);
         e.DebuggerChanged();
@@ -177,11 +200,16 @@ int16_t CScptRuntime::RunControl(const TRequest& r, uint8_t* reply, int cap, int
         *replyLen = 2 + int(sizeof s);
         return kRtOk;
     }
-    case kSubRunMask: return e.RunMask(r.mask);
-    case kSubPauseMask: return e.PauseMask(r.mask, true);
-    case kSubResumeMask: return e.PauseMask(r.mask, false);
-    case kSubStopMask: return e.StopMask(r.mask);
-    default: return kRtNotSupported;
+    case kSubRunMask:
+        return e.RunMask(r.mask);
+    case kSubPauseMask:
+        return e.PauseMask(r.mask, true);
+    case kSubResumeMask:
+        return e.PauseMask(r.mask, false);
+    case kSubStopMask:
+        return e.StopMask(r.mask);
+    default:
+        return kRtNotSupported;
     }
 }
 
@@ -209,7 +237,8 @@ int16_t CScptRuntime::FileCommand(const TRequest& r, uint8_t* reply, int cap, in
         if (r.phase == kPhaseData)
             return f.DirBlock(r.variant, reply, cap, replyLen);
         return kRtOk;
-    default: return f.Delete(r.text);
+    default:
+        return f.Delete(r.text);
     }
 }
 
@@ -274,14 +303,18 @@ int16_t CScptRuntime::ExtCommand(const TRequest& r) {
         return m.View(axis, &v) == kvm::kMcOk ? v.unitPulses : 1.0;
     };
     switch (r.cmd) {
-    case 10: return m.HomeAll();
+    case 10:
+        return m.HomeAll();
     case 11:
         m_engine->Stop();
         m.Reset();
         return kRtOk;
-    case 12: return m.Jog(axis, velOf(r.args[1]));
-    case 13: return m.Jog(axis, -velOf(r.args[1]));
-    case 14: return m.Stop(axis);
+    case 12:
+        return m.Jog(axis, velOf(r.args[1]));
+    case 13:
+        return m.Jog(axis, -velOf(r.args[1]));
+    case 14:
+        return m.Stop(axis);
     case 15:
         if (r.args[1] == 0) {
             if (axis < 0)
@@ -296,8 +329,10 @@ int16_t CScptRuntime::ExtCommand(const TRequest& r) {
             return kRtOk;
         }
         return m.ClearStatus(axis);
-    case 16: return m.MoveTo(axis, r.args[1] / 100.0 * unit(), velOf(r.args[2]));
-    case 17: return m.MoveBy(axis, r.args[1] / 100.0 * unit(), velOf(r.args[2]));
+    case 16:
+        return m.MoveTo(axis, r.args[1] / 100.0 * unit(), velOf(r.args[2]));
+    case 17:
+        return m.MoveBy(axis, r.args[1] / 100.0 * unit(), velOf(r.args[2]));
     case 18: {
         if (r.args[1] < 1 || r.args[1] > kvm::kGeneralIo)
             return kvm::kMcBadIoIndex;
@@ -317,7 +352,8 @@ int16_t CScptRuntime::ExtCommand(const TRequest& r) {
             return st;
         return m.Enable(axis, !(v.status & kvm::kAxEnabled));
     }
-    default: return kRtNotSupported;
+    default:
+        return kRtNotSupported;
     }
 }
 
@@ -326,7 +362,8 @@ int16_t CScptRuntime::UserVar(const TRequest& r, uint8_t* reply, int cap, int* r
     if (size < 1 || size > kMaxUserVarBytes || r.area != 0)
         return kRtUserMem;
     if (r.write)
-        return m_machine->UserVarWrite(r.type, r.address, r.count, r.data) ? int16_t(kRtUserMem) : int16_t(kRtOk);
+        return m_machine->UserVarWrite(r.type, r.address, r.count, r.data) ? int16_t(kRtUserMem)
+                                                                           : int16_t(kRtOk);
     if (cap < 4 + size)
         return kRtLength;
     if (m_machine->UserVarRead(r.type, r.address, r.count, reply + 4))
@@ -343,7 +380,8 @@ int16_t CScptRuntime::Modbus(const TRequest& r, uint8_t* reply, int cap, int* re
         const int type = GetU16(r.types + 2 * i);
         const int offset = GetU16(r.offsets + 2 * i);
         int32_t v = GetI32(r.values + 4 * i);
-        const int16_t st = r.write ? m_machine->ModbusWrite(type, offset, v) : m_machine->ModbusRead(type, offset, &v);
+        const int16_t st =
+            r.write ? m_machine->ModbusWrite(type, offset, v) : m_machine->ModbusRead(type, offset, &v);
         if (st)
             return kRtUserMem;
         PutU32(reply + 2 + 4 * i, uint32_t(v));

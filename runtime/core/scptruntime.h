@@ -69,9 +69,9 @@ private:
     std::unique_ptr<kvm::CVirtualDisk> m_disk;
     std::unique_ptr<CScriptEngine> m_engine;
     std::unique_ptr<CFileTransfer> m_files;
-    TScptConfig m_config{};     // auto-run record and the stored read-back pass word
-    std::string m_lastLoaded;   // disk name of the last script loaded (auto-run "run")
-    std::string m_givenPass;    // pass word given for the next read-back
+    TScptConfig m_config{};   // auto-run record and the stored read-back pass word
+    std::string m_lastLoaded; // disk name of the last script loaded (auto-run "run")
+    std::string m_givenPass;  // pass word given for the next read-back
     bool m_autoRunChecked = false;
 };
 

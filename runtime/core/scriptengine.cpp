@@ -9,6 +9,7 @@
 #include <lua.hpp>
 
 #include <chrono>
+#include <cstdarg>
 #include <cstdlib>
 #include <cstring>
 #include <stdexcept>
@@ -76,18 +77,21 @@ constexpr const char* kPrelude =
     "  end\n"
     "end\n";
 
+// print: the line is built by the interpreter (a __tostring may raise an error), then queued.
 int LuaPrint(lua_State* L) {
-    std::string line;
     const int n = lua_gettop(L);
+    luaL_Buffer b;
+    luaL_buffinit(L, &b);
     for (int i = 1; i <= n; ++i) {
-        size_t len = 0;
-        const char* s = luaL_tolstring(L, i, &len);
         if (i > 1)
-            line.push_back('\t');
-        line.append(s, len);
-        lua_pop(L, 1);
+            luaL_addchar(&b, '\t');
+        luaL_tolstring(L, i, nullptr);
+        luaL_addvalue(&b);
     }
-    CScriptEngine::From(L)->Print(std::move(line));
+    luaL_pushresult(&b);
+    size_t len = 0;
+    const char* text = lua_tolstring(L, -1, &len);
+    CScriptEngine::From(L)->Print(std::string(text, len));
     return 0;
 }
 
@@ -100,9 +104,13 @@ CScriptEngine::CScriptEngine(kvm::CMachine& machine) : m_machine(machine) {
     NewState();
 }
 
-CScriptEngine::~CScriptEngine() { CloseState(); }
+CScriptEngine::~CScriptEngine() {
+    CloseState();
+}
 
-CScriptEngine* CScriptEngine::From(lua_State* L) { return *static_cast<CScriptEngine**>(lua_getextraspace(L)); }
+CScriptEngine* CScriptEngine::From(lua_State* L) {
+    return *static_cast<CScriptEngine**>(lua_getextraspace(L));
+}
 
 void* CScriptEngine::Alloc(void* ud, void* ptr, size_t osize, size_t nsize) {
     auto* e = static_cast<CScriptEngine*>(ud);
@@ -162,7 +170,8 @@ void CScriptEngine::NewState() {
     lua_pushcfunction(m_L, CoCreate);
     lua_setfield(m_L, -2, "create");
     lua_pop(m_L, 1);
-    if (luaL_loadbufferx(m_L, kPrelude, strlen(kPrelude), "=prelude", "t") != LUA_OK || lua_pcall(m_L, 0, 0, 0))
+    if (luaL_loadbufferx(m_L, kPrelude, strlen(kPrelude), "=prelude", "t") != LUA_OK ||
+        lua_pcall(m_L, 0, 0, 0))
         throw std::runtime_error("script prelude failed");
     OpenScriptLibs(m_L);
 }
@@ -411,11 +420,15 @@ std::string CScriptEngine::WatchText(size_t maxLen) {
     return m_dbg.WatchText(m_L, m_haltLocals, maxLen);
 }
 
-void CScriptEngine::DebuggerChanged() { ApplyHooks(); }
+void CScriptEngine::DebuggerChanged() {
+    ApplyHooks();
+}
 
 // ---- services of the libraries ---------------------------------------------------------------------------
 
-int64_t CScriptEngine::Now() const { return m_machine.NowUs(); }
+int64_t CScriptEngine::Now() const {
+    return m_machine.NowUs();
+}
 
 int64_t CScriptEngine::SliceNow() {
     return std::chrono::duration_cast<std::chrono::microseconds>(
@@ -423,13 +436,16 @@ int64_t CScriptEngine::SliceNow() {
         .count();
 }
 
-int64_t CScriptEngine::RunTimeMs() const { return m_state.Active() ? (Now() - m_runStartUs) / 1000 : 0; }
+int64_t CScriptEngine::RunTimeMs() const {
+    return m_state.Active() ? (Now() - m_runStartUs) / 1000 : 0;
+}
 
-void CScriptEngine::LibError(lua_State* L, int16_t code, const std::string& text) {
+void CScriptEngine::LibError(lua_State* L, int16_t code, const char* fmt, ...) {
     m_libErr = code;
-    luaL_where(L, 1);
-    lua_pushlstring(L, text.data(), text.size());
-    lua_concat(L, 2);
+    va_list args;
+    va_start(args, fmt);
+    lua_pushvfstring(L, fmt, args);
+    va_end(args);
     lua_error(L);
     abort(); // lua_error does not return
 }

@@ -9,8 +9,8 @@
 // (number 25) calls tm_task1_main once per period. A program without task functions is its top level.
 // Within a slice the ready tasks are resumed by falling priority, each for a quantum; the preemption
 // timer ends a quantum by a count hook that yields (see preempttimer.h); where no such timer exists a
-// count hook every kHookCount instructions looks at the clock instead. Library waits (delay, mc.waitaxis ...) yield with
-// a wake-up condition. The run ends when no task is left.
+// count hook every kHookCount instructions looks at the clock instead. Library waits (delay, mc.waitaxis ...)
+// yield with a wake-up condition. The run ends when no task is left.
 //
 // Debugging. A line hook is set only while the debugger needs it (breakpoints under a debug run, the
 // conditional breakpoint, a step). Halting yields the task from the hook; while halted nothing but
@@ -40,10 +40,10 @@ class CMachine;
 
 namespace kvrt {
 
-constexpr int kTaskCount = 24;   // work and initialisation tasks 1..24
-constexpr int kCyclicTask = 25;  // the cyclic task
-constexpr int kBootTask = 0;     // top level and configuration functions
-constexpr int kShellTask = 26;   // shell lines
+constexpr int kTaskCount = 24;  // work and initialisation tasks 1..24
+constexpr int kCyclicTask = 25; // the cyclic task
+constexpr int kBootTask = 0;    // top level and configuration functions
+constexpr int kShellTask = 26;  // shell lines
 
 // A task definition from kvcfg.setprop.
 struct TTaskDef {
@@ -63,9 +63,9 @@ struct TCompileResult {
 
 class CScriptEngine {
 public:
-    static constexpr int kHookCount = 1000;        // instructions between two looks at the clock
-    static constexpr int64_t kQuantumUs = 1000;    // one task's turn within a slice
-    static constexpr int64_t kRunawayUs = 200000;  // a script that cannot yield is stopped after this
+    static constexpr int kHookCount = 1000;       // instructions between two looks at the clock
+    static constexpr int64_t kQuantumUs = 1000;   // one task's turn within a slice
+    static constexpr int64_t kRunawayUs = 200000; // a script that cannot yield is stopped after this
     static constexpr size_t kMemoryLimit = 256u << 20;
     static constexpr size_t kMaxScriptBytes = 16u << 20;
 
@@ -126,8 +126,11 @@ public:
     // `return engine->YieldUntil(L, ...)` from a library function.
     int YieldUntil(lua_State* L, std::function<bool()> ready);
     int YieldFor(lua_State* L, int64_t us);
-    // Raises a script error that ends the run with the given run-time code.
-    [[noreturn]] void LibError(lua_State* L, int16_t code, const std::string& text);
+    // Raises a script error (printf-like, as lua_pushfstring) that ends the run with the given code. The
+    // interpreter leaves by a long jump: no C++ object with a destructor may be alive in the caller.
+    [[noreturn]] void LibError(lua_State* L, int16_t code, const char* fmt, ...);
+    // Raises a script error when the calling task cannot wait here (call before YieldUntil / YieldFor).
+    void CheckCanWait(lua_State* L);
     int16_t SetTaskDef(int n, const TTaskDef& def);
     int64_t RunTimeMs() const;
     void Print(std::string line) { m_output.Add(std::move(line)); }
@@ -138,7 +141,7 @@ private:
     struct TTask {
         int id = 0;
         lua_State* co = nullptr;
-        int ref = -2;             // registry reference keeping the coroutine (LUA_NOREF: none)
+        int ref = -2; // registry reference keeping the coroutine (LUA_NOREF: none)
         ETask st = ETask::Off;
         bool maskPaused = false;
         int line = 0;
@@ -171,7 +174,7 @@ private:
     void Halt(TTask* t, int line);
     void DropHaltLocals();
     void ApplyHooks();
-    int BaseMask() const;           // LUA_MASKLINE while the debugger needs lines, else 0
+    int BaseMask() const; // LUA_MASKLINE while the debugger needs lines, else 0
     void SetBaseHook(lua_State* co);
     static void Hook(lua_State* L, lua_Debug* ar);
     void OnLine(lua_State* L, lua_Debug* ar);
@@ -179,8 +182,8 @@ private:
     int ScriptLine(lua_State* co) const;
     int Depth(lua_State* co) const;
     bool SetState(ERunState to);
-    int64_t Now() const;              // machine time (delays, periods, run time)
-    static int64_t SliceNow();        // process time (slices and quanta)
+    int64_t Now() const;       // machine time (delays, periods, run time)
+    static int64_t SliceNow(); // process time (slices and quanta)
     static void* Alloc(void* ud, void* ptr, size_t osize, size_t nsize);
     TTask* TaskByNumber(int n);
     bool TaskDefined(int n) const;
@@ -190,19 +193,19 @@ private:
     size_t m_memUsed = 0;
     CPreemptTimer m_timer{&CScriptEngine::Hook};
     bool m_timerBound = false;
-    int16_t m_bootErr = 0;          // code of a failure of the boot step now running
-    std::deque<int> m_initQueue;    // initialisation tasks still to run
-    bool m_workPending = false;     // work tasks start when the initialisation tasks are done
+    int16_t m_bootErr = 0;       // code of a failure of the boot step now running
+    std::deque<int> m_initQueue; // initialisation tasks still to run
+    bool m_workPending = false;  // work tasks start when the initialisation tasks are done
     bool m_cyclicOn = false;
     int64_t m_cyclicPeriodUs = 0;
     int64_t m_cyclicStartUs = 0;
-    std::deque<int> m_shellRefs;    // compiled shell lines waiting (registry references)
-    std::string m_program;      // translated program text
+    std::deque<int> m_shellRefs; // compiled shell lines waiting (registry references)
+    std::string m_program;       // translated program text
     std::string m_programName;
     CRunState m_state;
     CDebugger m_dbg;
     COutputQueue m_output;
-    bool m_debug = false;       // breakpoints and the condition are honoured
+    bool m_debug = false; // breakpoints and the condition are honoured
     int16_t m_errCode = 0;
     int m_curLine = 0;
     int m_errLine = 0;
@@ -210,22 +213,22 @@ private:
     TTaskDef m_defs[kShellTask + 1];
     bool m_taskCfgPending = true;
     bool m_mcCfgPending = true;
-    std::vector<TTask> m_tasks;     // index = task number (0 boot .. 26 shell)
+    std::vector<TTask> m_tasks; // index = task number (0 boot .. 26 shell)
     std::deque<TBootStep> m_boot;
-    uint32_t m_runMask = 0;         // tasks started after the boot (0 = all)
+    uint32_t m_runMask = 0; // tasks started after the boot (0 = all)
     int64_t m_cyclicDueUs = 0;
     int64_t m_runStartUs = 0;
     TTask* m_current = nullptr;
-    TTask* m_halted = nullptr;      // the task a halt stands in
-    int m_haltLocals = -2;          // registry reference of the halted frame's locals
+    TTask* m_halted = nullptr; // the task a halt stands in
+    int m_haltLocals = -2;     // registry reference of the halted frame's locals
     TTask* m_lastRun = nullptr;
     int64_t m_quantumEnd = 0;
     int64_t m_sliceEnd = 0;
     bool m_haltNow = false;
     int m_haltLine = 0;
-    int16_t m_libErr = 0;           // code of a pending library error
+    int16_t m_libErr = 0; // code of a pending library error
     EStep m_step = EStep::None;
-    TTask* m_stepTask = nullptr;    // null with Into: the next line of any task
+    TTask* m_stepTask = nullptr; // null with Into: the next line of any task
     int m_stepDepth = 0;
 };
 

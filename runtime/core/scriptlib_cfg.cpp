@@ -14,9 +14,13 @@ namespace kvrt {
 
 namespace {
 
-kvm::CMachine& M(lua_State* L) { return CScriptEngine::From(L)->Machine(); }
+kvm::CMachine& M(lua_State* L) {
+    return CScriptEngine::From(L)->Machine();
+}
 
-int Int(lua_State* L, int arg) { return int(luaL_checkinteger(L, arg)); }
+int Int(lua_State* L, int arg) {
+    return int(luaL_checkinteger(L, arg));
+}
 
 // The axis of a configuration call (1-based in the script); a bad one ends the run.
 int CfgAxis(lua_State* L) {
@@ -60,7 +64,8 @@ int CfgMech(lua_State* L) {
     const double perRev = luaL_checknumber(L, 2), pulses = luaL_checknumber(L, 3);
     const double swNeg = luaL_checknumber(L, 4), swPos = luaL_checknumber(L, 5);
     if (!(perRev > 0.0) || !(pulses > 0.0))
-        CScriptEngine::From(L)->LibError(L, kRtMcConfig, "distance and pulses per revolution must be positive");
+        CScriptEngine::From(L)->LibError(L, kRtMcConfig,
+                                         "distance and pulses per revolution must be positive");
     return WithAxis(L, [&](kvm::TAxis& a) {
         const double unit = pulses / perRev;
         a.motion.unitPulses = unit;
@@ -128,7 +133,7 @@ int SetProp(lua_State* L) {
     d.prm2 = int(luaL_optinteger(L, 5, 0));
     CScriptEngine* e = CScriptEngine::From(L);
     if (e->SetTaskDef(n, d) != kRtOk)
-        e->LibError(L, kRtTaskConfig, "task " + std::to_string(n) + ": bad task configuration");
+        e->LibError(L, kRtTaskConfig, "task %d: bad task configuration", n);
     lua_pushinteger(L, 0);
     return 1;
 }
@@ -168,9 +173,15 @@ int SetReg(lua_State* L) {
 }
 
 const luaL_Reg kKvCfg[] = {
-    {"cfgstopaction", CfgStopAction}, {"cfgsignal", CfgSignal}, {"cfgmech", CfgMech},
-    {"cfgsafe", CfgSafe},             {"cfghome", CfgHome},     {"cfghomemv", CfgHomeMv},
-    {"cfgsyspos", CfgSysPos},         {"setprop", SetProp},     {nullptr, nullptr},
+    {"cfgstopaction", CfgStopAction},
+    {"cfgsignal", CfgSignal},
+    {"cfgmech", CfgMech},
+    {"cfgsafe", CfgSafe},
+    {"cfghome", CfgHome},
+    {"cfghomemv", CfgHomeMv},
+    {"cfgsyspos", CfgSysPos},
+    {"setprop", SetProp},
+    {nullptr, nullptr},
 };
 
 const luaL_Reg kMbus[] = {

@@ -11,9 +11,13 @@ namespace kvrt {
 
 namespace {
 
-kvm::CMachine& M(lua_State* L) { return CScriptEngine::From(L)->Machine(); }
+kvm::CMachine& M(lua_State* L) {
+    return CScriptEngine::From(L)->Machine();
+}
 
-int Axis(lua_State* L, int arg) { return int(luaL_checkinteger(L, arg)) - 1; }
+int Axis(lua_State* L, int arg) {
+    return int(luaL_checkinteger(L, arg)) - 1;
+}
 
 double UnitPulses(kvm::CMachine& m, int axis) {
     kvm::TAxisView v;
@@ -52,8 +56,12 @@ int GetBit(lua_State* L, uint32_t word) {
     lua_pushinteger(L, (word >> (n - 1)) & 1u);
     return 1;
 }
-int GetDo(lua_State* L) { return GetBit(L, M(L).Outputs()); }
-int GetDi(lua_State* L) { return GetBit(L, M(L).Inputs()); }
+int GetDo(lua_State* L) {
+    return GetBit(L, M(L).Outputs());
+}
+int GetDi(lua_State* L) {
+    return GetBit(L, M(L).Inputs());
+}
 
 bool OnArg(lua_State* L, int arg) {
     if (lua_isnoneornil(L, arg))
@@ -61,7 +69,9 @@ bool OnArg(lua_State* L, int arg) {
     return lua_isboolean(L, arg) ? lua_toboolean(L, arg) != 0 : luaL_checkinteger(L, arg) != 0;
 }
 
-int Enable(lua_State* L) { return Result(L, M(L).Enable(Axis(L, 1), OnArg(L, 2))); }
+int Enable(lua_State* L) {
+    return Result(L, M(L).Enable(Axis(L, 1), OnArg(L, 2)));
+}
 
 int Jog(lua_State* L) {
     const int a = Axis(L, 1);
@@ -96,8 +106,12 @@ int EStop(lua_State* L) {
     return Result(L, M(L).EStop(Axis(L, 1)));
 }
 
-int Home(lua_State* L) { return Result(L, M(L).Home(Axis(L, 1))); }
-int HomeAll(lua_State* L) { return Result(L, M(L).HomeAll()); }
+int Home(lua_State* L) {
+    return Result(L, M(L).Home(Axis(L, 1)));
+}
+int HomeAll(lua_State* L) {
+    return Result(L, M(L).HomeAll());
+}
 int IsHomed(lua_State* L) {
     lua_pushboolean(L, M(L).MachineHomed());
     return 1;
@@ -143,6 +157,7 @@ int WaitAxis(lua_State* L) {
     kvm::TAxisView v;
     if (m.View(a, &v) != kvm::kMcOk)
         return luaL_argerror(L, 1, "axis number out of range");
+    CScriptEngine::From(L)->CheckCanWait(L);
     return CScriptEngine::From(L)->YieldUntil(L, [&m, a] {
         kvm::TAxisView now;
         return m.View(a, &now) != kvm::kMcOk || !now.busy;
@@ -156,7 +171,9 @@ int WaitDi(lua_State* L) {
         return luaL_argerror(L, 1, "input number out of range");
     kvm::CMachine& m = M(L);
     const uint32_t bit = 1u << (n - 1);
-    return CScriptEngine::From(L)->YieldUntil(L, [&m, bit, level] { return ((m.Inputs() & bit) != 0) == level; });
+    CScriptEngine::From(L)->CheckCanWait(L);
+    return CScriptEngine::From(L)->YieldUntil(
+        L, [&m, bit, level] { return ((m.Inputs() & bit) != 0) == level; });
 }
 
 int GetVar(lua_State* L) {
@@ -190,8 +207,8 @@ int DebugPrintSts(lua_State* L) {
     char line[160];
     switch (luaL_optinteger(L, 1, 1)) {
     case 1:
-        snprintf(line, sizeof line, "run state %d, error %d, line %d, run time %lld ms", e->RunSts(), e->ErrCode(),
-                 e->CurLine(), static_cast<long long>(e->RunTimeMs()));
+        snprintf(line, sizeof line, "run state %d, error %d, line %d, run time %lld ms", e->RunSts(),
+                 e->ErrCode(), e->CurLine(), static_cast<long long>(e->RunTimeMs()));
         break;
     case 2: {
         std::string text = "axes:";
@@ -204,8 +221,12 @@ int DebugPrintSts(lua_State* L) {
         e->Print(text);
         return Result(L, kvm::kMcOk);
     }
-    case 3: snprintf(line, sizeof line, "inputs %08x, outputs %08x", m.Inputs(), m.Outputs()); break;
-    default: snprintf(line, sizeof line, "script memory %d KB", lua_gc(L, LUA_GCCOUNT, 0)); break;
+    case 3:
+        snprintf(line, sizeof line, "inputs %08x, outputs %08x", m.Inputs(), m.Outputs());
+        break;
+    default:
+        snprintf(line, sizeof line, "script memory %d KB", lua_gc(L, LUA_GCCOUNT, 0));
+        break;
     }
     e->Print(line);
     return Result(L, kvm::kMcOk);
@@ -224,14 +245,35 @@ int MemInfo(lua_State* L) {
 }
 
 const luaL_Reg kMc[] = {
-    {"delay", Delay},         {"time", Time},       {"setdo", SetDo},       {"getdo", GetDo},
-    {"getdi", GetDi},         {"enable", Enable},   {"jog", Jog},           {"moveabs", MoveAbs},
-    {"moverel", MoveRel},     {"stop", Stop},       {"estop", EStop},       {"home", Home},
-    {"homeall", HomeAll},     {"ishomed", IsHomed}, {"clear", Clear},       {"setpos", SetPos},
-    {"getpos", GetPos},       {"getvel", GetVel},   {"getsts", GetSts},     {"isbusy", IsBusy},
-    {"waitaxis", WaitAxis},   {"waitdi", WaitDi},   {"getvar", GetVar},     {"setvar", SetVar},
-    {"reset", Reset},         {"debugsetopt", DebugSetOpt}, {"debugprintsts", DebugPrintSts},
-    {"netinfo", NetInfo},     {nullptr, nullptr},
+    {"delay", Delay},
+    {"time", Time},
+    {"setdo", SetDo},
+    {"getdo", GetDo},
+    {"getdi", GetDi},
+    {"enable", Enable},
+    {"jog", Jog},
+    {"moveabs", MoveAbs},
+    {"moverel", MoveRel},
+    {"stop", Stop},
+    {"estop", EStop},
+    {"home", Home},
+    {"homeall", HomeAll},
+    {"ishomed", IsHomed},
+    {"clear", Clear},
+    {"setpos", SetPos},
+    {"getpos", GetPos},
+    {"getvel", GetVel},
+    {"getsts", GetSts},
+    {"isbusy", IsBusy},
+    {"waitaxis", WaitAxis},
+    {"waitdi", WaitDi},
+    {"getvar", GetVar},
+    {"setvar", SetVar},
+    {"reset", Reset},
+    {"debugsetopt", DebugSetOpt},
+    {"debugprintsts", DebugPrintSts},
+    {"netinfo", NetInfo},
+    {nullptr, nullptr},
 };
 
 } // namespace

@@ -58,7 +58,9 @@ size_t SkipBlockComment(std::string_view s, size_t i, std::string* out) {
 
 } // namespace
 
-bool IsScrambled(std::string_view file) { return file.substr(0, kScrambleMarker.size()) == kScrambleMarker; }
+bool IsScrambled(std::string_view file) {
+    return file.substr(0, kScrambleMarker.size()) == kScrambleMarker;
+}
 
 std::string Descramble(std::string_view file) {
     std::string out(file);

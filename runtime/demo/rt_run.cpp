@@ -26,10 +26,14 @@ const char* kDemoScript = "// a small demonstration script\n"
 
 const char* RunStateText(int s) {
     switch (s) {
-    case 2: return "running";
-    case 3: return "stopped (error or stop)";
-    case 4: return "halted";
-    default: return "stopped";
+    case 2:
+        return "running";
+    case 3:
+        return "stopped (error or stop)";
+    case 4:
+        return "halted";
+    default:
+        return "stopped";
     }
 }
 

@@ -23,7 +23,9 @@ inline int16_t OpenFirst(uint16_t* dev) {
     return r;
 }
 
-inline int16_t Write(uint16_t dev, const uint8_t* req, int len) { return VYL_UserCmdWrite(dev, req, uint32_t(len)); }
+inline int16_t Write(uint16_t dev, const uint8_t* req, int len) {
+    return VYL_UserCmdWrite(dev, req, uint32_t(len));
+}
 
 // A read whose reply is as long as the request; the packet's data land in reply[2..].
 inline int16_t Read(uint16_t dev, const uint8_t* req, int len, uint8_t* reply) {
@@ -36,7 +38,8 @@ inline int16_t DownloadAndLoad(uint16_t dev, const std::string& text, const std:
     int16_t r = Write(dev, req, kvpkt::BuildDownloadStart(req, name));
     for (size_t off = 0; r == 0 && off < text.size(); off += kvpkt::kTransferBlock) {
         const int n = int(std::min<size_t>(kvpkt::kTransferBlock, text.size() - off));
-        r = Write(dev, req, kvpkt::BuildDownloadData(req, reinterpret_cast<const uint8_t*>(text.data()) + off, n));
+        r = Write(dev, req,
+                  kvpkt::BuildDownloadData(req, reinterpret_cast<const uint8_t*>(text.data()) + off, n));
     }
     if (r == 0)
         r = Write(dev, req, kvpkt::BuildDownloadEnd(req));

@@ -3,8 +3,8 @@
 #pragma once
 #include "core/scptruntime.h"
 #include "core/scriptengine.h"
-#include "machine/virtualdisk.h"
 #include "machine/machine.h"
+#include "machine/virtualdisk.h"
 #include "packet/scptpacket.h"
 
 #include <gtest/gtest.h>
@@ -21,9 +21,8 @@ class RtFixture : public ::testing::Test {
 protected:
     void SetUp() override {
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        dir = std::filesystem::temp_directory_path() /
-              (std::string("kvrt_") + info->test_suite_name() + "_" + info->name() + "_" +
-               std::to_string(getpid()));
+        dir = std::filesystem::temp_directory_path() / (std::string("kvrt_") + info->test_suite_name() + "_" +
+                                                        info->name() + "_" + std::to_string(getpid()));
         std::filesystem::remove_all(dir);
         std::filesystem::create_directories(dir);
         clock = std::make_shared<kvm::CManualClock>(1000000);

@@ -9,9 +9,14 @@ namespace {
 using kvrt::test::RtFixture;
 
 // Lines:                 1                     2                  3              4
-const char* kCallScript = "function f(a)\n" "  local b = a * 2\n" "  return b\n" "end\n"
+const char* kCallScript = "function f(a)\n"
+                          "  local b = a * 2\n"
+                          "  return b\n"
+                          "end\n"
                           // 5            6               7
-                          "x = 1\n"       "y = f(x)\n"    "z = y + 1\n"
+                          "x = 1\n"
+                          "y = f(x)\n"
+                          "z = y + 1\n"
                           // 8
                           "done = true\n";
 
@@ -95,7 +100,8 @@ TEST_F(DebugFixture, StepsAreRefusedUnlessHalted) {
 }
 
 TEST_F(DebugFixture, PauseHaltsARunningScriptAndRunResumesIt) {
-    ASSERT_EQ(LoadScript("n = 0\nwhile n >= 0 do\n  n = n + 1\n  if stop then break end\nend\nfinished = 1\n"), 0);
+    ASSERT_EQ(
+        LoadScript("n = 0\nwhile n >= 0 do\n  n = n + 1\n  if stop then break end\nend\nfinished = 1\n"), 0);
     ASSERT_EQ(Sub(kvpkt::kSubRun), 0);
     rt->Main();
     ASSERT_EQ(Sub(kvpkt::kSubPause), 0);
@@ -135,8 +141,11 @@ TEST_F(DebugFixture, ConditionalBreakpointOperators) {
         uint16_t op;
         double value;
         const char* expect;
-    } cases[] = {{kvpkt::kOpEq, 5, "5"}, {kvpkt::kOpGt, 5, "6"}, {kvpkt::kOpLt, 1, "0"},
-                 {kvpkt::kOpLe, 0, "0"}, {kvpkt::kOpNe, 0, "1"}};
+    } cases[] = {{kvpkt::kOpEq, 5, "5"},
+                 {kvpkt::kOpGt, 5, "6"},
+                 {kvpkt::kOpLt, 1, "0"},
+                 {kvpkt::kOpLe, 0, "0"},
+                 {kvpkt::kOpNe, 0, "1"}};
     for (const auto& c : cases) {
         ASSERT_EQ(LoadScript("v = 0\nfor i = 1, 10 do\n  v = i\nend\n"), 0);
         uint8_t req[1024];

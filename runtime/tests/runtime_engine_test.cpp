@@ -105,7 +105,9 @@ TEST_F(RtFixture, LoadOfMissingDiskFileGives57) {
     EXPECT_EQ(Read(req, kvpkt::BuildLoad(req, "nope.bin"), reply), 57);
 }
 
-TEST_F(RtFixture, RunWithoutProgramIsRefused) { EXPECT_EQ(Sub(kvpkt::kSubRun), 19); }
+TEST_F(RtFixture, RunWithoutProgramIsRefused) {
+    EXPECT_EQ(Sub(kvpkt::kSubRun), 19);
+}
 
 TEST_F(RtFixture, PlainScriptRunsToItsEnd) {
     ASSERT_EQ(LoadScript("total = 0\nfor i = 1, 100 do total = total + i end\n"), 0);
@@ -153,7 +155,9 @@ TEST_F(RtFixture, RunErrorStopsWithCodeAndLine) {
 }
 
 TEST_F(RtFixture, SandboxHasNoOsIoOrDebug) {
-    ASSERT_EQ(LoadScript("a = type(os)\nb = type(io)\nc = type(debug)\nd = type(dofile)\ne = type(string.rep)\n"), 0);
+    ASSERT_EQ(
+        LoadScript("a = type(os)\nb = type(io)\nc = type(debug)\nd = type(dofile)\ne = type(string.rep)\n"),
+        0);
     ASSERT_EQ(Sub(kvpkt::kSubRun), 0);
     ASSERT_TRUE(StepUntil([&] { return RunSts() == 1; }));
     EXPECT_EQ(Global("a"), "nil");
@@ -187,13 +191,15 @@ TEST_F(RtFixture, RunawayScriptNeverBlocksPacketCalls) {
 }
 
 TEST_F(RtFixture, CoroutinesOfTheScriptWork) {
-    ASSERT_EQ(LoadScript("local gen = coroutine.wrap(function() for i = 1, 3 do coroutine.yield(i) end end)\n"
-                         "sum = gen() + gen() + gen()\n"
-                         "local co = coroutine.create(function(a) local b = coroutine.yield(a + 1) return b * 2 end)\n"
-                         "local _, first = coroutine.resume(co, 1)\n"
-                         "local _, second = coroutine.resume(co, 5)\n"
-                         "pair = first * 100 + second\n"),
-              0);
+    ASSERT_EQ(
+        LoadScript(
+            "local gen = coroutine.wrap(function() for i = 1, 3 do coroutine.yield(i) end end)\n"
+            "sum = gen() + gen() + gen()\n"
+            "local co = coroutine.create(function(a) local b = coroutine.yield(a + 1) return b * 2 end)\n"
+            "local _, first = coroutine.resume(co, 1)\n"
+            "local _, second = coroutine.resume(co, 5)\n"
+            "pair = first * 100 + second\n"),
+        0);
     ASSERT_EQ(Sub(kvpkt::kSubRun), 0);
     ASSERT_TRUE(StepUntil([&] { return RunSts() != 2; }));
     EXPECT_EQ(Status().errCode, 0);

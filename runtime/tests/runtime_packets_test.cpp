@@ -220,7 +220,8 @@ TEST_F(RtFixture, ScriptReadBackNeedsTheStoredPassWord) {
 
 TEST_F(RtFixture, AutoRunRecordStartsItsScriptOnTheNextRunTime) {
     const std::string script = "mc.setdo(4, 1)\n";
-    ASSERT_EQ(rt->Disk().WriteAll("test.bin", reinterpret_cast<const uint8_t*>(script.data()), script.size()), 0);
+    ASSERT_EQ(rt->Disk().WriteAll("test.bin", reinterpret_cast<const uint8_t*>(script.data()), script.size()),
+              0);
     TScptConfig cfg{};
     strcpy(cfg.runFile, "test.bin");
     uint8_t req[1024];

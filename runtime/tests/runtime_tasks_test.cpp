@@ -9,23 +9,22 @@ namespace {
 using kvrt::test::RtFixture;
 
 // A combined script in the form the build writes: configuration functions, then the sources.
-const char* kTaskScript =
-    "function mc_config()\n"
-    "kvcfg.cfgstopaction(0,0,0,0)\n"
-    "kvcfg.cfgmech(1,10.000,1000.0,-100.000,100.000)\n"
-    "end\n"
-    "function task_config()\n"
-    "kvcfg.setprop(1,1,5,0,0)\n"   // initialisation task
-    "kvcfg.setprop(2,0,5,0,0)\n"   // work task
-    "kvcfg.setprop(3,0,7,0,0)\n"   // work task
-    "kvcfg.setprop(25,0,5000,0,0)\n" // cyclic task every 5 ms
-    "end\n"
-    "order = ''\n"
-    "ticks = 0\n"
-    "function task1_main() order = order .. 'i' end\n"
-    "function task2_main() order = order .. 'a'; while true do delay(10) end end\n"
-    "function task3_main() order = order .. 'b'; while true do delay(10) end end\n"
-    "function tm_task1_main() ticks = ticks + 1 end\n";
+const char* kTaskScript = "function mc_config()\n"
+                          "kvcfg.cfgstopaction(0,0,0,0)\n"
+                          "kvcfg.cfgmech(1,10.000,1000.0,-100.000,100.000)\n"
+                          "end\n"
+                          "function task_config()\n"
+                          "kvcfg.setprop(1,1,5,0,0)\n"     // initialisation task
+                          "kvcfg.setprop(2,0,5,0,0)\n"     // work task
+                          "kvcfg.setprop(3,0,7,0,0)\n"     // work task
+                          "kvcfg.setprop(25,0,5000,0,0)\n" // cyclic task every 5 ms
+                          "end\n"
+                          "order = ''\n"
+                          "ticks = 0\n"
+                          "function task1_main() order = order .. 'i' end\n"
+                          "function task2_main() order = order .. 'a'; while true do delay(10) end end\n"
+                          "function task3_main() order = order .. 'b'; while true do delay(10) end end\n"
+                          "function tm_task1_main() ticks = ticks + 1 end\n";
 
 class TaskFixture : public RtFixture {
 protected:
