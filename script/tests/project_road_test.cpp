@@ -5,6 +5,7 @@
 #include <cstring>
 #include <unistd.h>
 
+#include "controller_emulator.h"
 #include "link_fixture.h"
 #include "log.h"
 #include "project_testutil.h"
@@ -30,8 +31,10 @@ const char kTask[] = "Count = 0\n"               // 0
                      "  end\n"                   // 5
                      "end\n";                    // 6
 
-class ProjectRoadTest : public LinkEmuTest {
+// An emulated controller with its own script run-time (no scripted answers).
+class ProjectRoadTest : public ::testing::Test {
 protected:
+    std::unique_ptr<emu::CControllerEmulator> emu;
     QTemporaryDir root;
     CScptEnv env;
     CLog log;
@@ -43,7 +46,9 @@ protected:
 
     void SetUp() override
     {
-        LinkEmuTest::SetUp();
+        emu.reset(new emu::CControllerEmulator());
+        std::string error;
+        ASSERT_TRUE(emu->Start(&error)) << error;
         env.Init(); // the simulated controller's disk is the program's SmDisk folder
         tk.env = &env;
         tk.log = &log;
@@ -55,7 +60,7 @@ protected:
     void TearDown() override
     {
         QFile::remove(env.smDiskDir + p.prjName + ".bin");
-        LinkEmuTest::TearDown();
+        emu->Stop();
     }
 
     // Creates, fills and builds the project; the name is unique to this process (the disk is shared).
@@ -77,6 +82,40 @@ protected:
         ASSERT_EQ(p.BuildMe(nullptr, &tk, 0), 0);
     }
 
+    // mode 0: the emulated controller runs the script; 1: the PC-side run-time does.
+    void Connect(int mode)
+    {
+        ASSERT_EQ(rt.Scpt_Init(mode, kLinkTimeoutMs, kLinkRetries), 0);
+        ASSERT_EQ(rt.Scpt_Connect(0), 0);
+        ASSERT_TRUE(WaitFor([this] { return Poll(); }));
+    }
+
+    // Runs to the breakpoint in task.sc, steps into helper.sc, runs to the breakpoint again and reads the
+    // watch values on the way.
+    void DebugRoad()
+    {
+        char watch[] = "count,label";
+        ASSERT_EQ(p.DbgSetWatchVarList(watch, &tk), 0);
+        ASSERT_EQ(p.DbgSetBp(1, 3, nullptr, &tk), 0); // "Count = Bump(Count)"
+        ASSERT_EQ(p.DebugMe(nullptr, &tk), 0);
+        ASSERT_TRUE(WaitHalted()) << "run state " << sts.runSts << " error " << sts.errCode;
+        EXPECT_EQ(Where(), std::make_pair(short(1), short(4)));
+        EXPECT_EQ(Watch(), "0,nil");
+
+        ASSERT_EQ(p.DbgStepInto(nullptr, &tk), 0);
+        ASSERT_TRUE(WaitFor([this] { return Poll() && sts.runSts == kHalted && Where().first == 0; }));
+        EXPECT_EQ(Where(), std::make_pair(short(0), short(2)));
+
+        ASSERT_EQ(p.DebugMe(nullptr, &tk), 0);
+        ASSERT_TRUE(WaitFor([this] { return Poll() && sts.runSts == kHalted && Where().first == 1; }));
+        EXPECT_EQ(Where(), std::make_pair(short(1), short(4)));
+        EXPECT_EQ(Watch(), "1,Loop"); // the literal keeps its case
+
+        ASSERT_EQ(p.DbgRemoveBp(1, 3, nullptr, &tk), 0);
+        ASSERT_EQ(p.BreakRun(nullptr, &tk), 0);
+        ASSERT_TRUE(WaitFor([this] { return Poll() && sts.runSts != 2 && sts.runSts != kHalted; }));
+    }
+
     bool Poll() { return rt.Scpt_GetSts(&sts) == 0; }
     bool WaitHalted()
     {
@@ -94,38 +133,57 @@ protected:
 
 TEST_F(ProjectRoadTest, SimulationRunsToABreakpointStepsAndWatches)
 {
-    ASSERT_EQ(rt.Scpt_Init(1, kLinkTimeoutMs, kLinkRetries), 0);
-    ASSERT_EQ(rt.Scpt_Connect(0), 0);
-    ASSERT_TRUE(WaitFor([this] { return Poll(); }));
+    Connect(1);
     MakeProject();
-
     ASSERT_EQ(p.Download(nullptr, &tk), 0) << output.join("\n").toStdString();
     EXPECT_TRUE(QFileInfo::exists(env.smDiskDir + p.prjName + ".bin"));
     EXPECT_EQ(p.taskCfgSent, 1);
     EXPECT_EQ(p.mcCfgSent, 1);
+    DebugRoad();
+}
 
-    char watch[] = "count,label";
-    ASSERT_EQ(p.DbgSetWatchVarList(watch, &tk), 0);
-    ASSERT_EQ(p.DbgSetBp(1, 3, nullptr, &tk), 0); // "Count = Bump(Count)"
-    ASSERT_EQ(p.DebugMe(nullptr, &tk), 0);
-    ASSERT_TRUE(WaitHalted()) << "run state " << sts.runSts << " error " << sts.errCode;
-    EXPECT_EQ(Where(), std::make_pair(short(1), short(4)));
-    EXPECT_EQ(Watch(), "0,nil");
+TEST_F(ProjectRoadTest, EmulatedControllerRunsToABreakpointStepsAndWatches)
+{
+    Connect(0);
+    MakeProject();
+    ASSERT_EQ(p.Download(nullptr, &tk), 0) << output.join("\n").toStdString();
+    EXPECT_TRUE(output.isEmpty()) << output.join("\n").toStdString();
+    DebugRoad();
+}
 
-    // Step into Bump: the helper source, its line 2.
-    ASSERT_EQ(p.DbgStepInto(nullptr, &tk), 0);
-    ASSERT_TRUE(WaitFor([this] { return Poll() && sts.runSts == kHalted && Where().first == 0; }));
-    EXPECT_EQ(Where(), std::make_pair(short(0), short(2)));
+// A syntax error in line 4 of task.sc.
+const char kBadTask[] = "Count = 0\n"
+                        "function Task1_Main()\n"
+                        "  while true do\n"
+                        "    Count = = Bump(Count)\n"
+                        "  end\n"
+                        "end\n";
 
-    // Back to the breakpoint, one pass later: the watch shows the new values.
-    ASSERT_EQ(p.DebugMe(nullptr, &tk), 0);
-    ASSERT_TRUE(WaitFor([this] { return Poll() && sts.runSts == kHalted && Where().first == 1; }));
-    EXPECT_EQ(Where(), std::make_pair(short(1), short(4)));
-    EXPECT_EQ(Watch(), "1,Loop"); // the literal keeps its case
+TEST_F(ProjectRoadTest, EmulatedControllerReportsCompileAndLoadErrorsAtTheSourceLine)
+{
+    Connect(0);
+    MakeProject();
+    WriteBytes(p.prjStorePath + "task.sc", kBadTask);
+    ASSERT_EQ(p.BuildMe(nullptr, &tk, 0), 0);
+    EXPECT_NE(p.Download(nullptr, &tk), 0);
+    ASSERT_FALSE(output.isEmpty());
+    // The pre-compile on the PC comes first with the run-time's message, then the controller's load error.
+    ASSERT_EQ(output.size(), 3) << output.join("\n").toStdString();
+    EXPECT_EQ(output[0], QString::fromUtf8("程序预编译错误：文件task.sc,行号：4"));
+    EXPECT_FALSE(output[1].isEmpty());
+    EXPECT_EQ(output[2], QString::fromUtf8("程序下载错误：文件task.sc,行号：4"));
+    EXPECT_EQ(p.taskCfgSent, 0);
+}
 
-    ASSERT_EQ(p.DbgRemoveBp(1, 3, nullptr, &tk), 0);
-    ASSERT_EQ(p.BreakRun(nullptr, &tk), 0);
-    ASSERT_TRUE(WaitFor([this] { return Poll() && sts.runSts != 2 && sts.runSts != kHalted; }));
+TEST_F(ProjectRoadTest, SimulationReportsALoadErrorAtTheSourceLine)
+{
+    Connect(1);
+    MakeProject();
+    WriteBytes(p.prjStorePath + "task.sc", kBadTask);
+    ASSERT_EQ(p.BuildMe(nullptr, &tk, 0), 0);
+    EXPECT_NE(p.Download(nullptr, &tk), 0);
+    // No pre-compile in simulation: only the load error.
+    EXPECT_EQ(output, QStringList({QString::fromUtf8("程序下载错误：文件task.sc,行号：4")}));
 }
 
 } // namespace
