@@ -27,7 +27,7 @@ bool IsScriptSource(const char* source) {
 
 // ---- tasks ------------------------------------------------------------------------------------------------
 
-bool CScriptEngine::StartCoroutine(TTask& t, const char* function) {
+bool CScriptEngine::StartCoroutine(TTask& t, const char* function, int nargs, const int* args) {
     EndTask(t);
     lua_getglobal(m_L, function);
     if (!lua_isfunction(m_L, -1)) {
@@ -37,6 +37,9 @@ bool CScriptEngine::StartCoroutine(TTask& t, const char* function) {
     lua_State* co = lua_newthread(m_L);
     lua_insert(m_L, -2);
     lua_xmove(m_L, co, 1); // the function onto the coroutine
+    for (int i = 0; i < nargs; ++i)
+        lua_pushinteger(co, args[i]);
+    t.startArgs = nargs;
     t.ref = luaL_ref(m_L, LUA_REGISTRYINDEX);
     t.co = co;
     t.st = ETask::Ready;
@@ -46,6 +49,11 @@ bool CScriptEngine::StartCoroutine(TTask& t, const char* function) {
     t.runCount++;
     SetBaseHook(co);
     return true;
+}
+
+bool CScriptEngine::StartTask(int n) {
+    const int args[2] = {m_defs[n].prm, m_defs[n].prm2};
+    return StartCoroutine(m_tasks[size_t(n)], TaskFunction(n).c_str(), 2, args);
 }
 
 void CScriptEngine::EndTask(TTask& t) {
@@ -128,7 +136,7 @@ void CScriptEngine::AdvanceStart() {
     while (!m_initQueue.empty()) {
         const int n = m_initQueue.front();
         m_initQueue.pop_front();
-        if (StartCoroutine(m_tasks[size_t(n)], TaskFunction(n).c_str()))
+        if (StartTask(n))
             return;
     }
     if (!m_workPending)
@@ -137,7 +145,7 @@ void CScriptEngine::AdvanceStart() {
     auto selected = [this](int n) { return m_runMask == 0 || (m_runMask >> (n - 1) & 1u); };
     for (int n = 1; n <= kTaskCount; ++n)
         if (selected(n) && TaskDefined(n) && m_defs[n].type == 0)
-            StartCoroutine(m_tasks[size_t(n)], TaskFunction(n).c_str());
+            StartTask(n);
     if (selected(kCyclicTask) && TaskDefined(kCyclicTask)) {
         const TTaskDef& d = m_defs[kCyclicTask];
         m_cyclicPeriodUs = int64_t(d.type) * 10000 + d.prio;
@@ -152,7 +160,7 @@ void CScriptEngine::StartCyclic(int64_t now) {
     TTask& t = m_tasks[kCyclicTask];
     if (!m_cyclicOn || t.co || t.maskPaused || now < m_cyclicDueUs)
         return;
-    if (!StartCoroutine(t, TaskFunction(kCyclicTask).c_str())) {
+    if (!StartTask(kCyclicTask)) {
         m_cyclicOn = false;
         return;
     }
@@ -199,7 +207,7 @@ int16_t CScriptEngine::RunMask(uint32_t mask) {
                 m_cyclicDueUs = Now();
             }
         } else if (!m_tasks[size_t(n)].co) {
-            StartCoroutine(m_tasks[size_t(n)], TaskFunction(n).c_str());
+            StartTask(n);
         }
     }
     return any ? kRtOk : kRtNoTask;
@@ -321,7 +329,9 @@ void CScriptEngine::Resume(TTask& t, int64_t quantumEnd) {
     m_libErr = 0;
     int nres = 0;
     m_timer.Arm(t.co, quantumEnd - SliceNow(), t.id == kShellTask ? 0 : BaseMask());
-    const int st = lua_resume(t.co, m_L, 0, &nres);
+    const int nargs = t.startArgs;
+    t.startArgs = 0;
+    const int st = lua_resume(t.co, m_L, nargs, &nres);
     m_timer.Disarm();
     m_current = nullptr;
     if (st == LUA_YIELD) {

@@ -6,7 +6,8 @@
 // when taken or never applied, mc_config, hmi_config and task_config. Then the tasks of the task table
 // (kvcfg.setprop) start: initialisation tasks (type 1) one after the other by falling priority, then
 // every work task (type 0) at once, each as the coroutine of its function taskN_main; the cyclic task
-// (number 25) calls tm_task1_main once per period. A program without task functions is its top level.
+// (number 25) calls tm_task1_main once per period. A task function gets the task's two parameters
+// (prm, prm2) as its arguments. A program without task functions is its top level.
 // Within a slice the ready tasks are resumed by falling priority, each for a quantum; the preemption
 // timer ends a quantum by a count hook that yields (see preempttimer.h); where no such timer exists a
 // count hook every kHookCount instructions looks at the clock instead. Library waits (delay, mc.waitaxis ...)
@@ -149,6 +150,7 @@ private:
         uint32_t runCount = 0;
         int64_t wakeUs = 0;
         std::function<bool()> ready;
+        int startArgs = 0; // arguments waiting on the coroutine for its first resume
     };
     struct TBootStep {
         std::string function; // empty: the program's top level
@@ -157,7 +159,8 @@ private:
 
     void NewState();
     void CloseState();
-    bool StartCoroutine(TTask& t, const char* function);
+    bool StartCoroutine(TTask& t, const char* function, int nargs = 0, const int* args = nullptr);
+    bool StartTask(int n); // task n's function with its parameters
     void EndTask(TTask& t);
     void EndAllTasks();
     void StartTasks();

@@ -29,7 +29,8 @@ TEST(MachineUserVars, TypedAccessConvertsLikeTheElement) {
         double in;
         double out;
     } const cases[] = {
-        {0, 1.25, 1.25}, {1, 0.1, double(0.1f)}, {2, -2.7, -2}, {3, 70000.0, 4464}, {3, -1.0, -1}, {2, 3e9, -1294967296},
+        {0, 1.25, 1.25},    {1, 0.1, double(0.1f)}, {2, -2.7, -2},
+        {3, 70000.0, 4464}, {3, -1.0, -1},          {2, 3e9, -1294967296},
     };
     CMachine m;
     for (const TCase& c : cases) {

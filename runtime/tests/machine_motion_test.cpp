@@ -46,8 +46,8 @@ TEST_F(MachineTest, TrapezoidMoveFollowsItsProfile) {
     SetMotion(0, 1000, 10000, 10000);
     ASSERT_EQ(m.MoveTo(0, 10000, 0), 0);
     const TSample samples[] = {
-        {50, 12.5, 500, true},      {100, 50, 1000, true},      {5000, 4950, 1000, true},
-        {10000, 9950, 1000, true},  {10050, 9987.5, 500, true}, {10100, 10000, 0, false},
+        {50, 12.5, 500, true},     {100, 50, 1000, true},      {5000, 4950, 1000, true},
+        {10000, 9950, 1000, true}, {10050, 9987.5, 500, true}, {10100, 10000, 0, false},
         {12000, 10000, 0, false},
     };
     double now = 0;

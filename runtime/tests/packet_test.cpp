@@ -63,7 +63,8 @@ TScptConfig AutoRunRecord() {
 const TBuildCase kBuildCases[] = {
     {"status", [](uint8_t* b) { return BuildStatus(b); }, 736, "01"},
     {"status, compile link", [](uint8_t* b) { return BuildStatus(b, true); }, 738, "01"},
-    {"shell line", [](uint8_t* b) { return BuildShell(b, "mc.stop()"); }, 12, "02 00 6d 63 2e 73 74 6f 70 28 29"},
+    {"shell line", [](uint8_t* b) { return BuildShell(b, "mc.stop()"); }, 12,
+     "02 00 6d 63 2e 73 74 6f 70 28 29"},
     {"extended command", [](uint8_t* b) { return BuildExtCmd(b, 16, 2, -1000, 20000, 0); }, 24,
      "03 05 00 00 10 00 00 00 02 00 00 00 18 fc ff ff 20 4e 00 00"},
     {"run", [](uint8_t* b) { return BuildRunControl(b, kSubRun); }, 4, "05 00 01"},
@@ -77,7 +78,8 @@ const TBuildCase kBuildCases[] = {
     {"remove breakpoint", [](uint8_t* b) { return BuildRunControl(b, kSubRemoveBp, 0x0102, 0); }, 16,
      "05 00 08 00 02 01"},
     {"clear breakpoints", [](uint8_t* b) { return BuildRunControl(b, kSubClearBps); }, 16, "05 00 0b"},
-    {"take task configuration", [](uint8_t* b) { return BuildRunControl(b, kSubTakeTaskCfg); }, 16, "05 00 0d"},
+    {"take task configuration", [](uint8_t* b) { return BuildRunControl(b, kSubTakeTaskCfg); }, 16,
+     "05 00 0d"},
     {"debug mode", [](uint8_t* b) { return BuildRunControl(b, kSubDebugMode, 1, 0); }, 16, "05 00 10 00 01"},
     {"unknown sub-code", [](uint8_t* b) { return BuildRunControl(b, 99, 5, -2); }, 16,
      "05 00 63 00 05 00 00 00 fe ff ff ff"},
@@ -99,7 +101,8 @@ const TBuildCase kBuildCases[] = {
      "07 00 00 00 72 75 6e 2e 62 69 6e"},
     {"download start, data file", [](uint8_t* b) { return BuildDownloadStart(b, "a", true); }, 1024,
      "07 00 00 0b 61"},
-    {"download data", [](uint8_t* b) { return BuildDownloadData(b, kAbc, 3); }, 1024, "07 00 01 00 03 00 41 42 43"},
+    {"download data", [](uint8_t* b) { return BuildDownloadData(b, kAbc, 3); }, 1024,
+     "07 00 01 00 03 00 41 42 43"},
     {"download end, data file", [](uint8_t* b) { return BuildDownloadEnd(b, true); }, 1024, "07 00 02 0b"},
     {"upload start", [](uint8_t* b) { return BuildUploadStart(b, "111"); }, 1024, "08 00 00 00 31 31 31"},
     {"upload block 2", [](uint8_t* b) { return BuildUploadBlock(b, 2); }, 1024, "08 00 01 02"},
@@ -108,17 +111,20 @@ const TBuildCase kBuildCases[] = {
     {"directory start, working folder", [](uint8_t* b) { return BuildDirStart(b, ""); }, 4, "09"},
     {"directory block 1", [](uint8_t* b) { return BuildDirBlock(b, 1); }, 1024, "09 00 01 01"},
     {"delete", [](uint8_t* b) { return BuildDelete(b, "a.bin"); }, 9, "0a 00 00 00 61 2e 62 69 6e"},
-    {"compile", [](uint8_t* b) { return BuildCompile(b, "/p/x.bin"); }, 12, "0b 00 00 00 2f 70 2f 78 2e 62 69 6e"},
+    {"compile", [](uint8_t* b) { return BuildCompile(b, "/p/x.bin"); }, 12,
+     "0b 00 00 00 2f 70 2f 78 2e 62 69 6e"},
     {"load", [](uint8_t* b) { return BuildLoad(b, "x.bin"); }, 1024, "0b 00 00 00 78 2e 62 69 6e"},
     {"auto-run record", [](uint8_t* b) { return BuildAutoRun(b, AutoRunRecord()); }, 68,
-     "0c 00 00 00 0000 0000 1000 0000 72 75 6e 00 00000000 00000000 00000000 00000000 00000000 00000000 00000000"
+     "0c 00 00 00 0000 0000 1000 0000 72 75 6e 00 00000000 00000000 00000000 00000000 00000000 00000000 "
+     "00000000"
      " 21 37 7b 7d 2a 7e 23 40 34 31 36"},
-    {"user variables, read 3 x i16", [](uint8_t* b) { return BuildUserVar(b, 0, false, 3, 5, 3, nullptr); }, 14,
-     "0d 00 00 00 00 00 00 00 03 00 05 00 03"},
-    {"user variables, read 125 x f64", [](uint8_t* b) { return BuildUserVar(b, 0, false, 0, 0, 125, nullptr); },
-     1004, "0d 00 00 00 00 00 00 00 00 00 00 00 7d"},
-    {"user variables, write 2 x i32", [](uint8_t* b) { return BuildUserVar(b, 0, true, 2, 1, 2, kVarWords); }, 22,
-     "0d 00 00 00 00 00 01 00 02 00 01 00 02 00 01 00 00 00 ff ff ff ff"},
+    {"user variables, read 3 x i16", [](uint8_t* b) { return BuildUserVar(b, 0, false, 3, 5, 3, nullptr); },
+     14, "0d 00 00 00 00 00 00 00 03 00 05 00 03"},
+    {"user variables, read 125 x f64",
+     [](uint8_t* b) { return BuildUserVar(b, 0, false, 0, 0, 125, nullptr); }, 1004,
+     "0d 00 00 00 00 00 00 00 00 00 00 00 7d"},
+    {"user variables, write 2 x i32", [](uint8_t* b) { return BuildUserVar(b, 0, true, 2, 1, 2, kVarWords); },
+     22, "0d 00 00 00 00 00 01 00 02 00 01 00 02 00 01 00 00 00 ff ff ff ff"},
     {"modbus read", [](uint8_t* b) { return BuildModbus(b, false, 2, kTypes, kOffsets, nullptr); }, 1024,
      "0e 00 00 00 00 00 02 00 02 00 03 00 00 00 01 00 07"},
     {"modbus write", [](uint8_t* b) { return BuildModbus(b, true, 1, kType3, kOffset5, kMinusTwo); }, 1024,
@@ -185,7 +191,8 @@ TEST(PacketBuild, Modbus126RegistersFillTheBuffer) {
     EXPECT_EQ(GetU32(buf + 12 + 4 * 126 + 4 * 125), 0x11223344u); // the last value ends at byte 1020
 }
 
-// ---- parser ------------------------------------------------------------------------------------------------
+// ---- parser
+// ------------------------------------------------------------------------------------------------
 
 TEST(PacketParse, WhatIsBuiltParsesBack) {
     uint8_t buf[kPacketSize];
@@ -249,7 +256,7 @@ TEST(PacketParse, MalformedRequestsAreRefused) {
     std::vector<uint8_t> download = Hex("07 00 01 00 e9 03"); // n = 1001
     download.resize(1024);
     std::vector<uint8_t> shortData = Hex("07 00 01 00 0a 00 01 02 03 04"); // n = 10 in 10 bytes
-    std::vector<uint8_t> modbus = Hex("0e 00 00 00 00 00 7f 00"); // 127 registers
+    std::vector<uint8_t> modbus = Hex("0e 00 00 00 00 00 7f 00");          // 127 registers
     modbus.resize(1024);
     std::vector<uint8_t> userVar = Hex("0d 00 00 00 00 00 01 00 00 00 00 00 02 00"); // writes 16 bytes, has 0
     const TCase cases[] = {
@@ -259,12 +266,12 @@ TEST(PacketParse, MalformedRequestsAreRefused) {
         {"class 1 with a high byte", Hex("01 01"), kParseUnknown},
         {"extended command of 23 bytes", Hex("03 05 00 00 0100 0000 00000000 00000000 00000000 000000"),
          kParseLength},
-        {"extended command with another word", Hex("03 06 00 00 0000 0000 00000000 00000000 00000000 00000000"),
-         kParseUnknown},
+        {"extended command with another word",
+         Hex("03 06 00 00 0000 0000 00000000 00000000 00000000 00000000"), kParseUnknown},
         {"run control of 3 bytes", Hex("05 00 01"), kParseLength},
-        {"set global of 40 bytes", std::vector<uint8_t>{5, 0, 15, 0, 'a', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
-                                                        0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
-                                                        0, 0, 0, 0},
+        {"set global of 40 bytes",
+         std::vector<uint8_t>{5, 0, 15, 0, 'a', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                              0, 0, 0,  0, 0,   0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
          kParseLength},
         {"task status of 5 bytes", Hex("05 00 13 00 01"), kParseLength},
         {"unknown sub-code", Hex("05 00 63 00 00000000 00000000 00000000"), kParseUnknown},
@@ -310,7 +317,7 @@ TEST(PacketReply, UploadAndDirectoryBlocks) {
     EXPECT_EQ(n, 1000);
     EXPECT_EQ(data, reply + 6);
     EXPECT_FALSE(ReadUploadReply(reply, 1005, &n, &data)); // 1000 bytes do not fit
-    reply[5] = 0xFF; // negative
+    reply[5] = 0xFF;                                       // negative
     EXPECT_FALSE(ReadUploadReply(reply, 1024, &n, &data));
 
     uint8_t dir[16] = {0, 0, 1, 0, 'a', '/', '1', '/', 0, 'z'};

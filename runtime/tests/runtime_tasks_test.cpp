@@ -108,6 +108,16 @@ TEST_F(TaskFixture, RunByMaskStartsOnlyTheTasksOfTheMask) {
     EXPECT_EQ(Task(25).runSts, 1);
 }
 
+TEST_F(TaskFixture, TaskFunctionGetsItsTwoParameters) {
+    ASSERT_EQ(LoadScript("function task_config()\nkvcfg.setprop(4,0,3,11,-22)\nend\n"
+                         "function task4_main(p, q) got = p * 1000 + q end\n"),
+              0);
+    ASSERT_EQ(Sub(kvpkt::kSubRun), 0);
+    ASSERT_TRUE(StepUntil([&] { return RunSts() == 1; }));
+    EXPECT_EQ(Global("got"), "10978");
+    EXPECT_EQ(Task(4).runCount, 1u);
+}
+
 TEST_F(TaskFixture, BadTaskNumbersAndEmptyMasksAreRefused) {
     ASSERT_EQ(LoadScript(kTaskScript), 0);
     Task(0, 18);
