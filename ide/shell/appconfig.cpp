@@ -1,0 +1,54 @@
+// app.cfg through Qt's INI settings; every read and write opens the file afresh, so each reader sees what
+// the last writer stored.
+#include "appconfig.h"
+
+#include "shellpaths.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSettings>
+#include <algorithm>
+
+namespace appcfg {
+
+const char kGroup[] = "AppConfig";
+const char kAutoEnterView[] = "AutoEnterView";
+const char kRuntimeMode[] = "RuntimeMode";
+const char kDevCommTimeOut[] = "DevCommTimeOut";
+const char kDevCommRetries[] = "DevCommRetries";
+
+QString Path(const QString& appDir) {
+    return ShellPath(appDir, "\\config\\app.cfg");
+}
+
+int ReadInt(const QString& file, const char* key) {
+    QSettings ini(file, QSettings::IniFormat);
+    ini.beginGroup(kGroup);
+    const int v = ini.value(key, QString()).toString().toInt();
+    ini.endGroup();
+    return v;
+}
+
+bool WriteInt(const QString& file, const char* key, int value) {
+    QDir().mkpath(QFileInfo(file).absolutePath()); // a missing config folder would lose the value
+    QSettings ini(file, QSettings::IniFormat);
+    ini.beginGroup(kGroup);
+    ini.setValue(key, value);
+    ini.endGroup();
+    ini.sync();
+    return ini.status() == QSettings::NoError;
+}
+
+TAppConfig ReadForStartUp(const QString& file) {
+    TAppConfig cfg;
+    if (!QFile::exists(file))
+        return cfg;
+    cfg.autoEnterView = ReadInt(file, kAutoEnterView);
+    cfg.runtimeMode = ReadInt(file, kRuntimeMode);
+    cfg.devCommTimeOut = std::max(ReadInt(file, kDevCommTimeOut), 20);
+    cfg.devCommRetries = std::max(ReadInt(file, kDevCommRetries), 2);
+    return cfg;
+}
+
+} // namespace appcfg

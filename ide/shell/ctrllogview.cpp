@@ -1,0 +1,82 @@
+// Banner: a flat button filling the widget. A message blanks and reappears three times over six ticks of
+// 190 ms and ends shown; a new message restarts the six ticks.
+#include "ctrllogview.h"
+
+#include "ctrlloglistdlg.h"
+#include "shellseam.h"
+
+#include <QPushButton>
+#include <QTime>
+#include <QVBoxLayout>
+
+namespace {
+
+const char* LevelStyle(int level) {
+    switch (level) {
+    case 0:
+        return "color:green";
+    case 1:
+        return "color:yellow";
+    case 2:
+        return "color:red";
+    default:
+        return "color:blue";
+    }
+}
+
+} // namespace
+
+CCtrlLogView::CCtrlLogView(QWidget* parent) : QWidget(parent), banner(new QPushButton) {
+    setObjectName("CCtrlLogView");
+    resize(489, 28);
+    setStyleSheet("background-color: rgb(165, 184, 165);\nborder-color: rgb(40, 40, 40);");
+    setWindowTitle("Form");
+    banner->setObjectName("btnBanner");
+    banner->setFlat(true);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(banner);
+    connect(banner, SIGNAL(clicked()), this, SLOT(ShowLogList()));
+    blinkTimer.setInterval(190);
+    connect(&blinkTimer, SIGNAL(timeout()), this, SLOT(TimerShine()));
+}
+
+void CCtrlLogView::AddLog(int level, QString text) {
+    banner->setText(text);
+    if (level != lastLevel) {
+        lastLevel = level;
+        banner->setStyleSheet(LevelStyle(level));
+        ++styleChanges;
+    }
+    history.append(QTime::currentTime().toString("hh:mm:ss") + "-->" + QString::number(level) + ":" + text);
+    blinkCount = 0;
+    currentText = text;
+    blinkTimer.start();
+}
+
+void CCtrlLogView::ClearLog() {
+    banner->setText(QString());
+}
+
+void CCtrlLogView::ClearLogs() {
+    history.clear();
+}
+
+void CCtrlLogView::ShowLogList() {
+    CCtrlLogListDlg dlg(nullptr);
+    dlg.Fill(history);
+    connect(&dlg, SIGNAL(ClearLogs()), this, SLOT(ClearLogs()));
+    CShellModal::Exec(&dlg);
+}
+
+void CCtrlLogView::TimerShine() {
+    banner->setText(blinkCount % 2 == 0 ? QString() : currentText);
+    if (++blinkCount > 5)
+        blinkTimer.stop();
+}
+
+void CCtrlLogView::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    banner->setFixedHeight(height());
+}

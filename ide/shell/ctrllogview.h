@@ -1,0 +1,38 @@
+// The one-line log banner: the newest message, coloured by level, blinking briefly on arrival. A click opens
+// the history of every message since the program started.
+#pragma once
+#include <QStringList>
+#include <QTimer>
+#include <QWidget>
+
+class QPushButton;
+
+class CCtrlLogView : public QWidget {
+    Q_OBJECT
+public:
+    explicit CCtrlLogView(QWidget* parent = nullptr);
+
+    const QStringList& History() const { return history; }
+    QPushButton* Banner() const { return banner; }
+    bool IsBlinking() const { return blinkTimer.isActive(); }
+    int StyleChanges() const { return styleChanges; }
+
+public slots:
+    void AddLog(int level, QString text);
+    void ClearLog();
+    void ClearLogs();
+    void ShowLogList();
+    void TimerShine();
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    short blinkCount = 0;
+    QString currentText;
+    QPushButton* banner;
+    int lastLevel = -999;
+    QTimer blinkTimer;
+    QStringList history;
+    int styleChanges = 0; // how often the level colour was set, so a repeated level is seen to cost nothing
+};

@@ -1,0 +1,83 @@
+// One example a line, "name:shown text"; a line without ":" uses the whole line for both. The project is
+// looked for beside the application folder first (a development tree), then inside it.
+#include "examplebswdlg.h"
+
+#include "log.h"
+#include "scptenv.h"
+#include "scpttoolkit.h"
+#include "shellpaths.h"
+
+#include <QFile>
+#include <QHBoxLayout>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTextStream>
+#include <QVBoxLayout>
+
+CExampleBswDlg::CExampleBswDlg(QWidget* parent) : QDialog(parent) {}
+
+void CExampleBswDlg::InitUi(CScptToolkit* tk) {
+    toolkit = tk;
+    if (!list) {
+        list = new QListWidget;
+        list->setObjectName("listExamples");
+        closeBtn = new QPushButton("关闭");
+        closeBtn->setObjectName("btnClose");
+        openBtn = new QPushButton("打开例程");
+        openBtn->setObjectName("btnOpen");
+        auto* row = new QHBoxLayout;
+        row->addWidget(closeBtn);
+        row->addWidget(openBtn);
+        auto* layout = new QVBoxLayout(this);
+        layout->addWidget(list);
+        layout->addLayout(row);
+        setMinimumSize(900, 400);
+        setWindowFlags(windowFlags() | Qt::CustomizeWindowHint | Qt::WindowStaysOnTopHint);
+        connect(openBtn, SIGNAL(clicked()), this, SLOT(SaveClicked()));
+        connect(closeBtn, SIGNAL(clicked()), this, SLOT(close()));
+        connect(list, SIGNAL(doubleClicked(const QModelIndex)), this, SLOT(TreeViewDbEdit(QModelIndex)));
+    }
+    LoadList();
+}
+
+void CExampleBswDlg::LoadList() {
+    prjFile.clear();
+    names.clear();
+    list->clear();
+    if (!toolkit || !toolkit->env)
+        return;
+    QFile file(ShellPath(toolkit->env->appDir, "\\Data\\example.list"));
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        return;
+    QTextStream in(&file);
+    while (!in.atEnd()) {
+        const QString line = in.readLine().trimmed();
+        const int colon = line.indexOf(':');
+        names.append(colon < 0 ? line : line.left(colon));
+        list->addItem(colon < 0 ? line : line.mid(colon + 1));
+    }
+}
+
+void CExampleBswDlg::Choose(int row) {
+    const QString& name = names.at(row);
+    const QString appDir = toolkit && toolkit->env ? toolkit->env->appDir : QString();
+    const QString beside = ShellPath(appDir, "..\\example\\" + name + "\\" + name + ".prj");
+    prjFile = QFile::exists(beside) ? beside : ShellPath(appDir, "\\example\\" + name + "\\" + name + ".prj");
+    accept();
+}
+
+void CExampleBswDlg::SaveClicked() {
+    const int row = list ? list->currentRow() : -1;
+    if (row < 0 || row >= names.size()) {
+        if (toolkit && toolkit->log)
+            toolkit->log->AddLog(QString("请选择需要打开的例程"), 0);
+        return;
+    }
+    Choose(row);
+}
+
+void CExampleBswDlg::TreeViewDbEdit(QModelIndex) {
+    const int row = list ? list->currentRow() : -1;
+    if (row >= 0 && row < names.size())
+        Choose(row);
+}

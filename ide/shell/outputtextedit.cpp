@@ -1,0 +1,70 @@
+// Actions "清除", "复制全部" and the checkable "关闭输出", shared by the tool bar and the context menu.
+#include "outputtextedit.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QIcon>
+#include <QMenu>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QToolBar>
+
+COutputTextEdit::COutputTextEdit(QWidget* parent) : QTextEdit(parent) {}
+
+// The context menu has no parent; it goes with the text area.
+COutputTextEdit::~COutputTextEdit() {
+    delete contextMenu;
+}
+
+void COutputTextEdit::InitToobar(QToolBar* toolBar) {
+    if (contextMenu)
+        return; // the actions exist once
+    auto* clear = new QAction(QIcon(":/images/logClr"), "清除", this);
+    clear->setObjectName("actionClear");
+    auto* copy = new QAction(QIcon(":/images/logCopy"), "复制全部", this);
+    copy->setObjectName("actionCopyAll");
+    muteAction = new QAction("关闭输出", this);
+    muteAction->setObjectName("actionMute");
+    muteAction->setCheckable(true);
+    contextMenu = new QMenu;
+    contextMenu->addAction(clear);
+    contextMenu->addAction(copy);
+    contextMenu->addSeparator();
+    contextMenu->addAction(muteAction);
+    if (toolBar) {
+        toolBar->addSeparator();
+        toolBar->addAction(clear);
+        toolBar->addAction(copy);
+    }
+    connect(clear, SIGNAL(triggered()), this, SLOT(ClearAll()));
+    connect(copy, SIGNAL(triggered()), this, SLOT(CopyAll()));
+}
+
+void COutputTextEdit::AddOutput(QString text) {
+    if (muteAction && muteAction->isChecked())
+        return;
+    // As plain text: controller and build output may hold "<...>" that must not be taken for markup.
+    QTextCursor cursor(document());
+    cursor.movePosition(QTextCursor::End);
+    if (!document()->isEmpty() || hasOutput)
+        cursor.insertBlock();
+    cursor.insertText(text);
+    hasOutput = true;
+}
+
+void COutputTextEdit::ClearAll() {
+    clear();
+    hasOutput = false;
+}
+
+void COutputTextEdit::CopyAll() {
+    QApplication::clipboard()->setText(toPlainText());
+}
+
+void COutputTextEdit::contextMenuEvent(QContextMenuEvent* event) {
+    if (contextMenu)
+        contextMenu->exec(event->globalPos());
+    event->accept();
+}

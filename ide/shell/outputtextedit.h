@@ -1,0 +1,32 @@
+// The output pane's text area: output is appended paragraph by paragraph; while "关闭输出" is checked new
+// output is dropped, not queued.
+#pragma once
+#include <QTextEdit>
+
+class QAction;
+class QMenu;
+class QToolBar;
+
+class COutputTextEdit : public QTextEdit {
+    Q_OBJECT
+public:
+    explicit COutputTextEdit(QWidget* parent = nullptr);
+    ~COutputTextEdit() override;
+
+    QMenu* ContextMenu() const { return contextMenu; }
+    QAction* MuteAction() const { return muteAction; }
+
+public slots:
+    void InitToobar(QToolBar* toolBar);
+    void AddOutput(QString text);
+    void ClearAll();
+    void CopyAll();
+
+protected:
+    void contextMenuEvent(QContextMenuEvent* event) override;
+
+private:
+    QMenu* contextMenu = nullptr;
+    QAction* muteAction = nullptr;
+    bool hasOutput = false; // an empty first line still counts as a paragraph
+};

@@ -1,0 +1,47 @@
+// The IDE's appearance and remembered-choice settings: a table of named units kept in the XML file ui.cfg
+// of the configuration folder, plus the optional user style sheet app.qss. The store holds no defaults: a
+// reader whose unit is absent keeps its own.
+#pragma once
+#include "uiassistparent.h"
+
+#include <QColor>
+#include <QHash>
+#include <QString>
+
+class CScptToolkit;
+class QWidget;
+
+struct UiUnit {
+    short group = 0; // 1 for every unit in use
+    short type = 0;  // 1 colour, 2 font, 4 plain text or flag, 5 style sheet; 0 or less: absent
+    QString name;
+    QString value;
+};
+
+class CUiAssistScpt : public CUiAssistParent {
+    Q_OBJECT
+public:
+    CUiAssistScpt();
+
+    // Keeps the toolkit, empties the table and applies the configuration folder's app.qss to target.
+    short Init(CScptToolkit* toolkit, QWidget* target);
+    // 0, -1 (cannot be opened; the table is left as it was) or -2 (empty path). Malformed XML keeps the
+    // units read before the fault.
+    short LoadConfig(QString path);
+    // Writes the table to path (replacing the file whole). Returns 0, also when the file cannot be written.
+    short SaveConfig(QString path);
+    short SaveConfig();
+    short GetUnit(QString name, short* group, short* type, QString* value);
+    short SetUnit(QString name, short group, short type, QString value);
+
+    static QColor StrToColor(QString text);
+    static QString ColorToStr(QColor color);
+
+    const QString& Path() const { return path; }
+    int UnitCount() const { return units.size(); }
+
+private:
+    CScptToolkit* toolkit = nullptr;
+    QHash<QString, UiUnit> units;
+    QString path;
+};

@@ -1,0 +1,98 @@
+// Helpers of the shell tests: a toolkit rooted in a temporary application folder, a recorder of the log
+// hub's lines, answers for modal windows, and a bounded wait that keeps the event loop alive.
+#pragma once
+#include "log.h"
+#include "scptenv.h"
+#include "scptruntime.h"
+#include "scpttoolkit.h"
+#include "shellseam.h"
+
+#include <QAbstractButton>
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <functional>
+#include <gtest/gtest.h>
+#include <memory>
+#include <utility>
+#include <vector>
+
+// A toolkit whose application folder is a fresh temporary folder with its "config" folder.
+class TempToolkit {
+public:
+    TempToolkit() {
+        dir.reset(new QTemporaryDir);
+        QDir(dir->path()).mkpath("config");
+        tk.runTime = new CScptRunTime;
+        tk.env = new CScptEnv;
+        tk.env->InitAt(dir->path());
+        tk.log = new CLog;
+    }
+    // The objects are the process's in the program; here they go with the test.
+    ~TempToolkit() {
+        delete tk.log;
+        delete tk.env;
+        delete tk.runTime;
+    }
+    CScptToolkit* get() { return &tk; }
+    QString App(const QString& rel) const { return QDir(dir->path()).filePath(rel); }
+    QString ConfigFile(const QString& name) const { return App("config/" + name); }
+
+    std::unique_ptr<QTemporaryDir> dir;
+    CScptToolkit tk;
+};
+
+// Every LogOutput and MsgOutput line of one log hub, in order.
+struct LogLines {
+    explicit LogLines(CLog* log) {
+        QObject::connect(log, &CLog::LogOutput, [this](int level, QString text) { logs.push_back({level, text}); });
+        QObject::connect(log, &CLog::MsgOutput, [this](QString text) { outputs.append(text); });
+    }
+    std::vector<std::pair<int, QString>> logs;
+    QStringList outputs;
+};
+
+// Installs an answer for dialogs run through the shell's modal road for the scope of the object.
+struct ExecAnswer {
+    explicit ExecAnswer(CShellModal::ExecHandler h) : previous(CShellModal::SetExecHandler(std::move(h))) {}
+    ~ExecAnswer() { CShellModal::SetExecHandler(previous); }
+    CShellModal::ExecHandler previous;
+};
+
+inline bool WaitFor(const std::function<bool()>& done, int ms = 5000) {
+    QElapsedTimer t;
+    t.start();
+    while (!done()) {
+        if (t.elapsed() > ms)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    return true;
+}
+
+inline QByteArray ReadAll(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+inline void WriteAll(const QString& path, const QByteArray& bytes) {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(bytes);
+}
+
+// Finds a child by object name and fails the test when it is missing.
+template <typename T> T* Child(QObject* parent, const char* name) {
+    T* w = parent->findChild<T*>(name);
+    EXPECT_NE(w, nullptr) << "no child " << name;
+    return w;
+}
+
+inline void Click(QObject* parent, const char* name) {
+    auto* b = Child<QAbstractButton>(parent, name);
+    if (b)
+        b->click();
+}
