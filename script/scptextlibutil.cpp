@@ -11,12 +11,15 @@ namespace {
 const char* const kInfoGroup = "ScptExtLibInfo";
 const char* const kFunsGroup = "ScptExtLibFuns";
 
-QString NameKey(int n) { return QStringLiteral("fun%1_name").arg(n); }
-QString DescKey(int n) { return QStringLiteral("fun%1_desc").arg(n); }
+QString NameKey(int n) {
+    return QStringLiteral("fun%1_name").arg(n);
+}
+QString DescKey(int n) {
+    return QStringLiteral("fun%1_desc").arg(n);
+}
 
 // Appends the functions of an open store, stopping at the first number without a name.
-void ReadFunctions(QSettings& ini, QList<TExtLibFunUnit>& list)
-{
+void ReadFunctions(QSettings& ini, QList<TExtLibFunUnit>& list) {
     ini.beginGroup(kFunsGroup);
     for (int n = 1;; ++n) {
         TExtLibFunUnit unit;
@@ -30,8 +33,7 @@ void ReadFunctions(QSettings& ini, QList<TExtLibFunUnit>& list)
 }
 
 // Appends one "name:text" line per row of a part; a row of at most one character ends the rows.
-void AppendRows(const QString& part, QString& info)
-{
+void AppendRows(const QString& part, QString& info) {
     const QStringList rows = part.split(QLatin1Char(';'), Qt::KeepEmptyParts);
     for (const QString& row : rows) {
         if (row.size() <= 1)
@@ -47,8 +49,7 @@ CScptExtLibUtil::CScptExtLibUtil(QObject* parent) : QObject(parent) {}
 
 CScptExtLibUtil::~CScptExtLibUtil() = default;
 
-bool CScptExtLibUtil::IsExtLibFile(QString file)
-{
+bool CScptExtLibUtil::IsExtLibFile(QString file) {
     if (file.isEmpty() || !QFileInfo(file).isFile())
         return false;
     QSettings ini(file, QSettings::IniFormat);
@@ -57,8 +58,7 @@ bool CScptExtLibUtil::IsExtLibFile(QString file)
     return ok && ver > 10;
 }
 
-void CScptExtLibUtil::GetLibFunList(QString file, QList<TExtLibFunUnit>& list)
-{
+void CScptExtLibUtil::GetLibFunList(QString file, QList<TExtLibFunUnit>& list) {
     list.clear();
     if (!IsExtLibFile(file))
         return;
@@ -72,8 +72,7 @@ void CScptExtLibUtil::GetLibFunList(QString file, QList<TExtLibFunUnit>& list)
     ReadFunctions(ini, list);
 }
 
-void CScptExtLibUtil::GetPathFunList(QString dir, QList<TExtLibFunUnit>& list)
-{
+void CScptExtLibUtil::GetPathFunList(QString dir, QList<TExtLibFunUnit>& list) {
     list.clear();
     QStringList files;
     GetPathLibList(dir, files);
@@ -83,8 +82,7 @@ void CScptExtLibUtil::GetPathFunList(QString dir, QList<TExtLibFunUnit>& list)
     }
 }
 
-void CScptExtLibUtil::GetPathLibList(QString dir, QStringList& files)
-{
+void CScptExtLibUtil::GetPathLibList(QString dir, QStringList& files) {
     files.clear();
     QDir folder(dir);
     if (dir.isEmpty() || !folder.exists())
@@ -97,8 +95,7 @@ void CScptExtLibUtil::GetPathLibList(QString dir, QStringList& files)
     }
 }
 
-void CScptExtLibUtil::SaveAsLibFunList(QString file, QList<TExtLibFunUnit> list)
-{
+void CScptExtLibUtil::SaveAsLibFunList(QString file, QList<TExtLibFunUnit> list) {
     if (list.size() < 2 || file.isEmpty())
         return;
     QSettings ini(file, QSettings::IniFormat);
@@ -119,8 +116,7 @@ void CScptExtLibUtil::SaveAsLibFunList(QString file, QList<TExtLibFunUnit> list)
     ini.sync();
 }
 
-void CScptExtLibUtil::GetFunInfo(TExtLibFunUnit unit, QString& name, QString& info)
-{
+void CScptExtLibUtil::GetFunInfo(TExtLibFunUnit unit, QString& name, QString& info) {
     QString s = unit.desc;
     int p = s.indexOf(QLatin1Char('>'));
     info = s.left(p) + QStringLiteral("\r\n");

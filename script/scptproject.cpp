@@ -16,19 +16,16 @@ namespace {
 
 constexpr int kMaxNewSources = 127; // test1.sc .. test127.sc
 
-CScptProject::ModalRunner& Runner()
-{
+CScptProject::ModalRunner& Runner() {
     static CScptProject::ModalRunner runner;
     return runner;
 }
 
-QString StorePathOf(const QString& prjPath, const QString& prjName)
-{
+QString StorePathOf(const QString& prjPath, const QString& prjName) {
     return QDir::cleanPath(prjPath + QLatin1Char('/') + prjName) + QLatin1Char('/');
 }
 
-void WriteTaskTable(QXmlStreamWriter& xml, const char* prefix, const TPrjTaskRec* table)
-{
+void WriteTaskTable(QXmlStreamWriter& xml, const char* prefix, const TPrjTaskRec* table) {
     const QString p = QLatin1String(prefix);
     for (int i = 0; i < kPrjTaskCount; ++i) {
         xml.writeStartElement(p + QString::number(i + 1));
@@ -44,8 +41,7 @@ void WriteTaskTable(QXmlStreamWriter& xml, const char* prefix, const TPrjTaskRec
 // Stores one task field read from the file; a field before any index or with an index outside the table
 // is ignored.
 bool ReadTaskField(const QStringRef& name, const QString& prefix, TPrjTaskRec* table, int& current,
-                   const QString& text)
-{
+                   const QString& text) {
     if (!name.startsWith(prefix))
         return false;
     const QStringRef field = name.mid(prefix.size());
@@ -69,8 +65,7 @@ bool ReadTaskField(const QStringRef& name, const QString& prefix, TPrjTaskRec* t
 }
 
 // Elements whose text the reader takes; everything else is walked through.
-bool IsLeafElement(const QString& name)
-{
+bool IsLeafElement(const QString& name) {
     static const char* const kLeaves[] = {"SysVer",  "PrjVer",    "PrjCrtTime", "PrjLastModTime",
                                           "PrjDesc", "PrjAuthor", "PrjPath",    "PrjStorePath"};
     for (const char* leaf : kLeaves)
@@ -82,18 +77,15 @@ bool IsLeafElement(const QString& name)
 
 } // namespace
 
-CScptProject::CScptProject() : sorList(new QStringList), taskCfgSent(0), mcCfgSent(0)
-{
+CScptProject::CScptProject() : sorList(new QStringList), taskCfgSent(0), mcCfgSent(0) {
     InitPrjSection();
 }
 
-CScptProject::~CScptProject()
-{
+CScptProject::~CScptProject() {
     delete sorList;
 }
 
-void CScptProject::InitPrjSection()
-{
+void CScptProject::InitPrjSection() {
     prjVer = 100;
     sysVer = 0;
     crtTime = 0;
@@ -107,18 +99,15 @@ void CScptProject::InitPrjSection()
     PrjTaskDefaults(task, exTask);
 }
 
-QString CScptProject::PrjFilePath() const
-{
+QString CScptProject::PrjFilePath() const {
     return QDir::cleanPath(prjPath + QLatin1Char('/') + prjName + QStringLiteral(".prj"));
 }
 
-QString CScptProject::BinFilePath() const
-{
+QString CScptProject::BinFilePath() const {
     return StorePathOf(prjPath, prjName) + prjName + QStringLiteral(".bin");
 }
 
-bool CScptProject::IsValidName(const QString& name)
-{
+bool CScptProject::IsValidName(const QString& name) {
     const QString n = name.trimmed();
     if (n.isEmpty() || n == QLatin1String(".") || n == QLatin1String(".."))
         return false;
@@ -126,25 +115,21 @@ bool CScptProject::IsValidName(const QString& name)
            !name.contains(QLatin1String("..")) && !name.contains(QChar(0));
 }
 
-void CScptProject::SetModalRunner(ModalRunner runner)
-{
+void CScptProject::SetModalRunner(ModalRunner runner) {
     Runner() = std::move(runner);
 }
 
-int CScptProject::RunModal(QDialog* dlg)
-{
+int CScptProject::RunModal(QDialog* dlg) {
     return Runner() ? Runner()(dlg) : dlg->exec();
 }
 
-short CScptProject::PreBuild(QString)
-{
+short CScptProject::PreBuild(QString) {
     return 0;
 }
 
 // ---- project file ------------------------------------------------------------------------------------
 
-short CScptProject::PrjSave(QString dir)
-{
+short CScptProject::PrjSave(QString dir) {
     QSaveFile file(QDir::cleanPath(dir + QLatin1Char('/') + prjName + QStringLiteral(".prj")));
     if (!file.open(QIODevice::WriteOnly | QIODevice::Text))
         return kPrjErrSaveOpen;
@@ -173,8 +158,7 @@ short CScptProject::PrjSave(QString dir)
     return file.commit() ? kPrjOk : kPrjErrSaveWrite;
 }
 
-short CScptProject::PrjLoad(QString fileName)
-{
+short CScptProject::PrjLoad(QString fileName) {
     if (fileName.isEmpty())
         return kPrjErrLoadName;
     QFile file(fileName);
@@ -228,8 +212,7 @@ short CScptProject::PrjLoad(QString fileName)
 
 // Makes p on disk: the project folder with its config folder, the times, the default task table and the
 // project file. An existing project of that name is never touched.
-short CScptProject::NewPrjBase(CScptProject* p)
-{
+short CScptProject::NewPrjBase(CScptProject* p) {
     if (!IsValidName(p->prjName))
         return kPrjErrLoadName;
     if (!QDir().mkpath(p->prjPath))
@@ -252,8 +235,7 @@ short CScptProject::NewPrjBase(CScptProject* p)
 
 // ---- sources -------------------------------------------------------------------------------------------
 
-short CScptProject::PrjAddFile(QString file, short kind)
-{
+short CScptProject::PrjAddFile(QString file, short kind) {
     if (kind != 1)
         return kPrjOk;
     const QFileInfo src(file);
@@ -279,8 +261,7 @@ short CScptProject::PrjAddFile(QString file, short kind)
     return kPrjOk;
 }
 
-short CScptProject::PrjDelFile(short kind, short index)
-{
+short CScptProject::PrjDelFile(short kind, short index) {
     if (kind != 1)
         return kPrjOk;
     if (index < 0 || index >= sorList->size())
@@ -292,8 +273,7 @@ short CScptProject::PrjDelFile(short kind, short index)
     return kPrjOk;
 }
 
-short CScptProject::PrjRenameFile(short kind, short index, QString newName)
-{
+short CScptProject::PrjRenameFile(short kind, short index, QString newName) {
     if (kind != 1)
         return kPrjOk;
     if (index < 0 || index >= sorList->size())

@@ -17,8 +17,8 @@ struct TScptSts;
 // Results of the project operations that have no run-time code of their own.
 enum PrjResult : short {
     kPrjOk = 0,
-    kPrjErrSaveOpen = 2,        // the project file cannot be created
-    kPrjErrSaveWrite = 4,       // the project file could not be written or put in place
+    kPrjErrSaveOpen = 2,  // the project file cannot be created
+    kPrjErrSaveWrite = 4, // the project file could not be written or put in place
     kPrjErrNoSource = 20061,
     kPrjErrCreateBin = 20062,
     kPrjErrNoMcCfg = 20063,
@@ -26,8 +26,8 @@ enum PrjResult : short {
     kPrjErrOpenSource = 20065,
     kPrjErrNoBinFile = 20067,
     kPrjErrLoadOpen = 20068,
-    kPrjErrLoadName = 20069,    // also: a project name that cannot be a folder name
-    kPrjErrNewCancel = 20070,   // also: a project of that name already exists
+    kPrjErrLoadName = 20069,     // also: a project name that cannot be a folder name
+    kPrjErrNewCancel = 20070,    // also: a project of that name already exists
     kPrjErrCreateSource = 20071, // also: a source rename that could not be carried out
     kPrjErrSourceIndex = 20072,
     kPrjErrReadHmiCfg = 20077,
@@ -108,8 +108,8 @@ public:
 
     int prjVer;
     int sysVer;
-    qint64 crtTime;      // ms since the epoch
-    qint64 modTime;      // ms since the epoch
+    qint64 crtTime; // ms since the epoch
+    qint64 modTime; // ms since the epoch
     QString prjName;
     QString prjDesc;
     QString prjAuthor;
@@ -118,8 +118,8 @@ public:
     QStringList* sorList; // source file names relative to prjStorePath
     TPrjTaskRec task[kPrjTaskCount];
     TPrjTaskRec exTask[kPrjTaskCount]; // record 0: the cyclic task
-    short taskCfgSent;  // 1 once a download told the controller to take the task table
-    short mcCfgSent;    // 1 once a download told the controller to take the controller configuration
+    short taskCfgSent;                 // 1 once a download told the controller to take the task table
+    short mcCfgSent; // 1 once a download told the controller to take the controller configuration
 
 private:
     short NewPrjBase(CScptProject* p);

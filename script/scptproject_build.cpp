@@ -17,26 +17,24 @@
 
 namespace {
 
-const unsigned char kScrambleKey[12] = {0x5a, 0x13, 0xc7, 0x08, 0xe2, 0x91, 0x3d, 0x6b, 0xa4, 0xf0, 0x27, 0x8e};
+const unsigned char kScrambleKey[12] = {0x5a, 0x13, 0xc7, 0x08, 0xe2, 0x91,
+                                        0x3d, 0x6b, 0xa4, 0xf0, 0x27, 0x8e};
 const char kScrambleMarker[] = "/1/2/0";
 constexpr int kScrambleHeaderLines = 7;
 
-std::vector<CScptProject::TBuildLine>& LineMap()
-{
+std::vector<CScptProject::TBuildLine>& LineMap() {
     static std::vector<CScptProject::TBuildLine> map;
     return map;
 }
 
-QByteArray Local8Bit(const QString& text)
-{
+QByteArray Local8Bit(const QString& text) {
     static QTextCodec* gbk = QTextCodec::codecForName("GBK");
     return gbk ? gbk->fromUnicode(text) : text.toLocal8Bit();
 }
 
 // A lead byte of a two-byte local character; its trail byte may look like an ASCII letter and must be left
 // alone.
-inline bool IsDoubleByte(const char* p, const char* end)
-{
+inline bool IsDoubleByte(const char* p, const char* end) {
     const auto lead = static_cast<unsigned char>(p[0]);
     if (lead < 0x81 || lead == 0xFF || p + 1 >= end)
         return false;
@@ -44,13 +42,11 @@ inline bool IsDoubleByte(const char* p, const char* end)
     return trail >= 0x40 && trail != 0x7F && trail != 0xFF;
 }
 
-inline char Lower(char c)
-{
+inline char Lower(char c) {
     return (c >= 'A' && c <= 'Z') ? char(c + ('a' - 'A')) : c;
 }
 
-inline bool IsBlank(char c)
-{
+inline bool IsBlank(char c) {
     return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
 }
 
@@ -60,8 +56,7 @@ enum ByteKind : unsigned char { kOrdinary, kQuote, kSlash, kBackslash, kHigh };
 struct ByteTables {
     ByteKind kind[256];
     char lower[256];
-    ByteTables()
-    {
+    ByteTables() {
         for (int c = 0; c < 256; ++c) {
             kind[c] = c >= 0x81 ? kHigh : kOrdinary;
             lower[c] = Lower(char(c));
@@ -77,8 +72,7 @@ const ByteTables kTables;
 // double-quoted literals (a backslash escapes the next character), and ended at the first "//" outside them
 // when it is at least three bytes long. The cut respects literals so that a text such as "http://host"
 // survives the build. Returns the end of what was written.
-char* SourceLine(const char* p, const char* end, char* dst)
-{
+char* SourceLine(const char* p, const char* end, char* dst) {
     while (p < end && IsBlank(*p))
         ++p;
     while (end > p && IsBlank(end[-1]))
@@ -111,10 +105,10 @@ char* SourceLine(const char* p, const char* end, char* dst)
 
 // A whole source appended to body: each line through SourceLine and ended by a line feed, then one empty
 // line. Returns the number of source lines.
-int AppendSourceBody(QByteArray& body, const QByteArray& text)
-{
+int AppendSourceBody(QByteArray& body, const QByteArray& text) {
     const int start = body.size();
-    body.resize(start + text.size() + 2); // lines only shrink; the last may gain its line feed, + the empty line
+    body.resize(start + text.size() +
+                2); // lines only shrink; the last may gain its line feed, + the empty line
     char* dst = body.data() + start;
     int n = 0;
     const char* p = text.constBegin();
@@ -133,8 +127,7 @@ int AppendSourceBody(QByteArray& body, const QByteArray& text)
 }
 
 // Library text: lower case throughout.
-QByteArray LowerText(const QByteArray& text)
-{
+QByteArray LowerText(const QByteArray& text) {
     QByteArray out;
     out.reserve(text.size());
     const char* end = text.constEnd();
@@ -152,8 +145,7 @@ QByteArray LowerText(const QByteArray& text)
 // Collects the combined script in memory, scrambling what it is given in scrambled mode, and counts lines.
 class CBuildWriter {
 public:
-    explicit CBuildWriter(bool scramble) : m_scramble(scramble)
-    {
+    explicit CBuildWriter(bool scramble) : m_scramble(scramble) {
         if (m_scramble)
             m_out.append(kScrambleMarker);
     }
@@ -165,8 +157,7 @@ public:
 
     void Line(const QByteArray& text) { Put(text + '\n'); }
     // A source's body, written in place when plain.
-    int Source(const QByteArray& text)
-    {
+    int Source(const QByteArray& text) {
         if (m_scramble) {
             QByteArray body;
             const int n = AppendSourceBody(body, text);
@@ -179,8 +170,7 @@ public:
     }
     // A section or marker line: replaced by a bare line end in scrambled mode.
     void Marker(const QByteArray& text) { Put(m_scramble ? QByteArray("\n") : text + '\n'); }
-    void Put(const QByteArray& bytes)
-    {
+    void Put(const QByteArray& bytes) {
         m_lines += bytes.count('\n');
         if (!m_scramble) {
             m_out.append(bytes);
@@ -203,15 +193,13 @@ private:
 };
 
 // A header value as comment lines: a value with line breaks stays a comment on every line.
-void CommentLines(CBuildWriter& w, const QString& value)
-{
+void CommentLines(CBuildWriter& w, const QString& value) {
     static const QRegularExpression breaks(QStringLiteral("\r\n|\r|\n"));
     for (const QString& part : value.split(breaks))
         w.Line("//" + Local8Bit(part));
 }
 
-void Function(CBuildWriter& w, const char* section, const char* name, const QList<QByteArray>& body)
-{
+void Function(CBuildWriter& w, const char* section, const char* name, const QList<QByteArray>& body) {
     if (section)
         w.Marker(section);
     w.Line(QByteArray("function ") + name + "()");
@@ -220,8 +208,7 @@ void Function(CBuildWriter& w, const char* section, const char* name, const QLis
     w.Line("end");
 }
 
-void WriteHeader(CBuildWriter& w, const CScptProject& p)
-{
+void WriteHeader(CBuildWriter& w, const CScptProject& p) {
     if (w.Scrambled()) {
         w.Put(QByteArray(kScrambleHeaderLines, '\n'));
         return;
@@ -237,8 +224,7 @@ void WriteHeader(CBuildWriter& w, const CScptProject& p)
 
 // The generated mc_config, task_config and, when the project has an HMI, hmi_config. The controller
 // configuration is the project's own, else the application's default.
-short WriteConfiguration(CBuildWriter& w, const CScptProject& p, const QString& configDir)
-{
+short WriteConfiguration(CBuildWriter& w, const CScptProject& p, const QString& configDir) {
     QString mcPath = p.prjStorePath + QStringLiteral("config/mc.cfg");
     if (!QFileInfo::exists(mcPath))
         mcPath = configDir + QStringLiteral("mc.cfg");
@@ -263,8 +249,7 @@ short WriteConfiguration(CBuildWriter& w, const CScptProject& p, const QString& 
 }
 
 // Every *.llib file of the configuration folder's lib folder, by name, in lower case.
-short WriteLibraries(CBuildWriter& w, const QString& configDir)
-{
+short WriteLibraries(CBuildWriter& w, const QString& configDir) {
     w.Marker("///lib");
     const QDir libDir(configDir + QStringLiteral("lib"));
     const QFileInfoList libs = libDir.entryInfoList({QStringLiteral("*.llib")}, QDir::Files, QDir::Name);
@@ -278,8 +263,7 @@ short WriteLibraries(CBuildWriter& w, const QString& configDir)
 }
 
 // The sources in list order, each after its marker line; their line map entries go to *map.
-short WriteSources(CBuildWriter& w, const CScptProject& p, std::vector<CScptProject::TBuildLine>* map)
-{
+short WriteSources(CBuildWriter& w, const CScptProject& p, std::vector<CScptProject::TBuildLine>* map) {
     w.Marker("///sor");
     for (int i = 0; i < p.sorList->size(); ++i) {
         QFile f(p.prjStorePath + p.sorList->at(i));
@@ -299,13 +283,11 @@ short WriteSources(CBuildWriter& w, const CScptProject& p, std::vector<CScptProj
 
 } // namespace
 
-const std::vector<CScptProject::TBuildLine>& CScptProject::BuildLineMap()
-{
+const std::vector<CScptProject::TBuildLine>& CScptProject::BuildLineMap() {
     return LineMap();
 }
 
-short CScptProject::BuildMe(QString* /*err*/, CScptToolkit* tk, short scramble)
-{
+short CScptProject::BuildMe(QString* /*err*/, CScptToolkit* tk, short scramble) {
     if (sorList->isEmpty())
         return kPrjErrNoSource;
     QSaveFile file(BinFilePath());
@@ -337,8 +319,7 @@ short CScptProject::BuildMe(QString* /*err*/, CScptToolkit* tk, short scramble)
     return kPrjOk;
 }
 
-short CScptProject::DbgGetCurLine(int binLine, short* file, short* line)
-{
+short CScptProject::DbgGetCurLine(int binLine, short* file, short* line) {
     short f = -1, l = -1;
     for (const TBuildLine& e : LineMap()) {
         if (e.firstLine <= binLine && binLine < e.endLine) {
@@ -356,8 +337,7 @@ short CScptProject::DbgGetCurLine(int binLine, short* file, short* line)
     return 0;
 }
 
-short CScptProject::DbgGetBinLine(short file, short line, int* binLine)
-{
+short CScptProject::DbgGetBinLine(short file, short line, int* binLine) {
     const std::vector<TBuildLine>& map = LineMap();
     int b = -1;
     if (file >= 0 && size_t(file) < map.size() && line >= 0 && line < map[size_t(file)].lineCount)

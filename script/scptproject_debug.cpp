@@ -16,15 +16,13 @@ constexpr short kSubStepInto = 5, kSubSetBp = 6, kSubStepOver = 7, kSubRemoveBp 
 constexpr short kSubTakeTaskCfg = 13, kSubTakeMcCfg = 14;
 constexpr int kStsTextSize = int(sizeof(TScptSts::text));
 
-CScptRunTime* RunTimeOf(CScptToolkit* tk)
-{
+CScptRunTime* RunTimeOf(CScptToolkit* tk) {
     return tk ? tk->runTime : nullptr;
 }
 
 // The run-time's message of a status record: it starts after the watch text and its NUL. Only a text that
 // lies wholly inside the record is read (a shorter tail is cut at the record's end).
-QString MessageOf(const TScptSts& sts)
-{
+QString MessageOf(const TScptSts& sts) {
     if (sts.msgLen <= 0 || sts.watchLen < 0 || sts.watchLen >= kStsTextSize - 1)
         return QString();
     const int start = sts.watchLen + 1;
@@ -35,8 +33,7 @@ QString MessageOf(const TScptSts& sts)
 }
 
 // The line number written after "at line " in a run-time message, or 0.
-int AtLineNumber(const QString& msg)
-{
+int AtLineNumber(const QString& msg) {
     const int at = msg.indexOf(QLatin1String("at line"));
     if (at < 0)
         return 0;
@@ -49,10 +46,9 @@ int AtLineNumber(const QString& msg)
 
 } // namespace
 
-// "<prefix>：文件<source>,行号：<line>" when the combined line lies in a source, else "<prefix>" with the code
-// (or alone when code is below 0).
-void CScptProject::ReportMapped(CScptToolkit* tk, const QString& prefix, int binLine, int code)
-{
+// "<prefix>：文件<source>,行号：<line>" when the combined line lies in a source, else "<prefix>" with the
+// code (or alone when code is below 0).
+void CScptProject::ReportMapped(CScptToolkit* tk, const QString& prefix, int binLine, int code) {
     if (!tk || !tk->log)
         return;
     short file = -1, line = -1;
@@ -67,8 +63,7 @@ void CScptProject::ReportMapped(CScptToolkit* tk, const QString& prefix, int bin
 }
 
 // Pre-compile errors are reported, not returned: the download goes on.
-void CScptProject::ReportPreCompile(CScptToolkit* tk, short r, const TScptSts& sts)
-{
+void CScptProject::ReportPreCompile(CScptToolkit* tk, short r, const TScptSts& sts) {
     if (!tk || !tk->log)
         return;
     const QString preErr = QStringLiteral("程序预编译错误");
@@ -89,13 +84,11 @@ void CScptProject::ReportPreCompile(CScptToolkit* tk, short r, const TScptSts& s
     tk->log->AddOutput(preErr, code);
 }
 
-short CScptProject::Download(QString* err, CScptToolkit* tk)
-{
+short CScptProject::Download(QString* err, CScptToolkit* tk) {
     return Download(err, BinFilePath(), prjName + QStringLiteral(".bin"), tk);
 }
 
-short CScptProject::Download(QString* /*err*/, QString binFile, QString targetName, CScptToolkit* tk)
-{
+short CScptProject::Download(QString* /*err*/, QString binFile, QString targetName, CScptToolkit* tk) {
     CScptRunTime* rt = RunTimeOf(tk);
     if (!rt)
         return kErrNoToolkit;
@@ -142,44 +135,37 @@ short CScptProject::Download(QString* /*err*/, QString binFile, QString targetNa
     return kPrjOk;
 }
 
-short CScptProject::RunMe(QString*, CScptToolkit* tk)
-{
+short CScptProject::RunMe(QString*, CScptToolkit* tk) {
     CScptRunTime* rt = RunTimeOf(tk);
     return rt ? rt->Scpt_Run(0) : kErrNoToolkit;
 }
 
-short CScptProject::DebugMe(QString*, CScptToolkit* tk)
-{
+short CScptProject::DebugMe(QString*, CScptToolkit* tk) {
     CScptRunTime* rt = RunTimeOf(tk);
     return rt ? rt->Scpt_Run(1) : kErrNoToolkit;
 }
 
-short CScptProject::PauseRun(QString*, CScptToolkit* tk)
-{
+short CScptProject::PauseRun(QString*, CScptToolkit* tk) {
     CScptRunTime* rt = RunTimeOf(tk);
     return rt ? rt->Scpt_Stop(0) : kErrNoToolkit;
 }
 
-short CScptProject::BreakRun(QString*, CScptToolkit* tk)
-{
+short CScptProject::BreakRun(QString*, CScptToolkit* tk) {
     CScptRunTime* rt = RunTimeOf(tk);
     return rt ? rt->Scpt_Stop(1) : kErrNoToolkit;
 }
 
-short CScptProject::DbgStepInto(QString*, CScptToolkit* tk)
-{
+short CScptProject::DbgStepInto(QString*, CScptToolkit* tk) {
     CScptRunTime* rt = RunTimeOf(tk);
     return rt ? rt->Scpt_RunControl(kSubStepInto, 0, 0) : kErrNoToolkit;
 }
 
-short CScptProject::DbgStepOver(QString*, CScptToolkit* tk)
-{
+short CScptProject::DbgStepOver(QString*, CScptToolkit* tk) {
     CScptRunTime* rt = RunTimeOf(tk);
     return rt ? rt->Scpt_RunControl(kSubStepOver, 0, 0) : kErrNoToolkit;
 }
 
-short CScptProject::DbgSetBp(int file, int line, QString*, CScptToolkit* tk)
-{
+short CScptProject::DbgSetBp(int file, int line, QString*, CScptToolkit* tk) {
     int bin = -1;
     if (file >= -32768 && file <= 32767 && line >= -32768 && line <= 32767)
         DbgGetBinLine(short(file), short(line), &bin);
@@ -189,8 +175,7 @@ short CScptProject::DbgSetBp(int file, int line, QString*, CScptToolkit* tk)
     return rt ? rt->Scpt_RunControl(kSubSetBp, bin - 1, 0) : kErrNoToolkit;
 }
 
-short CScptProject::DbgRemoveBp(int file, int line, QString*, CScptToolkit* tk)
-{
+short CScptProject::DbgRemoveBp(int file, int line, QString*, CScptToolkit* tk) {
     int bin = -1;
     if (file >= -32768 && file <= 32767 && line >= -32768 && line <= 32767)
         DbgGetBinLine(short(file), short(line), &bin);
@@ -200,8 +185,7 @@ short CScptProject::DbgRemoveBp(int file, int line, QString*, CScptToolkit* tk)
     return rt ? rt->Scpt_RunControl(kSubRemoveBp, bin - 1, 0) : kErrNoToolkit;
 }
 
-short CScptProject::DbgSetWatchVarList(char* list, CScptToolkit* tk)
-{
+short CScptProject::DbgSetWatchVarList(char* list, CScptToolkit* tk) {
     CScptRunTime* rt = RunTimeOf(tk);
     return rt ? rt->Scpt_SetWatchVarList(list) : kErrNoToolkit;
 }

@@ -13,15 +13,13 @@
 
 namespace {
 
-QString StoreOf(const QString& prjPath, const QString& prjName)
-{
+QString StoreOf(const QString& prjPath, const QString& prjName) {
     return QDir::cleanPath(prjPath + QLatin1Char('/') + prjName) + QLatin1Char('/');
 }
 
 } // namespace
 
-short CScptProject::PrjNew(QString dir, CScptProject* p)
-{
+short CScptProject::PrjNew(QString dir, CScptProject* p) {
     if (!p)
         return kPrjErrNewCancel;
     p->InitPrjSection();
@@ -38,8 +36,7 @@ short CScptProject::PrjNew(QString dir, CScptProject* p)
     return NewPrjBase(p);
 }
 
-short CScptProject::PrjPropEdit(bool isNew)
-{
+short CScptProject::PrjPropEdit(bool isNew) {
     CDlgContain frame;
     CScptPrjPropDlg prop;
     prop.InitProp(this, !isNew);
@@ -57,8 +54,7 @@ short CScptProject::PrjPropEdit(bool isNew)
     return ApplyProperties(edited.prjName, edited.prjDesc, edited.prjAuthor);
 }
 
-short CScptProject::PrjMcCfgEdit()
-{
+short CScptProject::PrjMcCfgEdit() {
     CDlgContain frame;
     CScptPrjCfgEdit edit;
     edit.InitCfg(this);
@@ -70,8 +66,7 @@ short CScptProject::PrjMcCfgEdit()
     return kPrjOk;
 }
 
-short CScptProject::PrjTaskEdit()
-{
+short CScptProject::PrjTaskEdit() {
     CDlgContain frame;
     CScptPrjTaskEdit edit;
     edit.InitTasks(this);
@@ -83,16 +78,14 @@ short CScptProject::PrjTaskEdit()
     return kPrjOk;
 }
 
-short CScptProject::PrjHMIEdit(bool)
-{
+short CScptProject::PrjHMIEdit(bool) {
     CPrjHMIEditor editor;
     editor.LoadHmiCfg(StoreOf(prjPath, prjName) + QStringLiteral("config/hmi.cfg"));
     RunModal(&editor);
     return kPrjOk;
 }
 
-short CScptProject::ApplyProperties(const QString& name, const QString& desc, const QString& author)
-{
+short CScptProject::ApplyProperties(const QString& name, const QString& desc, const QString& author) {
     if (!IsValidName(name))
         return kPrjErrLoadName;
     const QString oldName = prjName;
@@ -102,7 +95,8 @@ short CScptProject::ApplyProperties(const QString& name, const QString& desc, co
     const bool renamed = name != oldName;
 
     if (renamed) {
-        const QString newPrjFile = QDir::cleanPath(prjPath + QLatin1Char('/') + name + QStringLiteral(".prj"));
+        const QString newPrjFile =
+            QDir::cleanPath(prjPath + QLatin1Char('/') + name + QStringLiteral(".prj"));
         if (QFileInfo::exists(QDir::cleanPath(newStore)) || QFileInfo::exists(newPrjFile))
             return kPrjErrNewCancel; // another project of that name is never overwritten
         const bool moved = QFileInfo::exists(QDir::cleanPath(oldStore))

@@ -20,36 +20,40 @@ constexpr int kSources = 50;
 constexpr int kLines = 2000;
 constexpr int kRuns = 9;
 
-QByteArray SourceText(int file)
-{
+QByteArray SourceText(int file) {
     QByteArray text;
     for (int i = 0; i < kLines; ++i) {
         switch (i % 4) {
-        case 0: text += "Function Step" + QByteArray::number(file) + "_" + QByteArray::number(i) + "(A, B)\n"; break;
-        case 1: text += "    Local Pos = MC.GetPos(" + QByteArray::number(i % 8) + ") // Current Position\n"; break;
-        case 2: text += "    Print(\"Axis \\\"X\\\" at http://Host/\" .. Pos)  -- Trace\n"; break;
-        default: text += "End\n"; break;
+        case 0:
+            text += "Function Step" + QByteArray::number(file) + "_" + QByteArray::number(i) + "(A, B)\n";
+            break;
+        case 1:
+            text += "    Local Pos = MC.GetPos(" + QByteArray::number(i % 8) + ") // Current Position\n";
+            break;
+        case 2:
+            text += "    Print(\"Axis \\\"X\\\" at http://Host/\" .. Pos)  -- Trace\n";
+            break;
+        default:
+            text += "End\n";
+            break;
         }
     }
     return text;
 }
 
-double MedianMs(std::vector<double> v)
-{
+double MedianMs(std::vector<double> v) {
     std::sort(v.begin(), v.end());
     return v[v.size() / 2];
 }
 
-long PeakKb()
-{
+long PeakKb() {
     rusage ru{};
     getrusage(RUSAGE_SELF, &ru);
     return ru.ru_maxrss;
 }
 
 // Reads every source and writes their bytes into one file through a temporary file, as the build does.
-qint64 PlainCopy(const CScptProject& p, const QString& target)
-{
+qint64 PlainCopy(const CScptProject& p, const QString& target) {
     QByteArray all;
     for (const QString& name : *p.sorList) {
         QFile f(p.prjStorePath + name);
@@ -65,8 +69,7 @@ qint64 PlainCopy(const CScptProject& p, const QString& target)
 
 } // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     QTemporaryDir dir;
     PrjSetAppFolder(dir.path() + "/app");
@@ -102,8 +105,8 @@ int main(int argc, char** argv)
         copy.push_back(t.nsecsElapsed() / 1e6);
     }
     const double b = MedianMs(build), c = MedianMs(copy);
-    std::printf("project build: %d sources x %d lines, %lld source bytes, %lld combined bytes\n", kSources, kLines,
-                static_cast<long long>(bytes), static_cast<long long>(QFile(p.BinFilePath()).size()));
+    std::printf("project build: %d sources x %d lines, %lld source bytes, %lld combined bytes\n", kSources,
+                kLines, static_cast<long long>(bytes), static_cast<long long>(QFile(p.BinFilePath()).size()));
     std::printf("build %.2f ms, plain copy %.2f ms, ratio %.2f (target <= 3)\n", b, c, b / c);
     std::printf("peak memory %ld KB (%ld KB before the builds)\n", PeakKb(), before);
     return 0;

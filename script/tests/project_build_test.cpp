@@ -57,8 +57,7 @@ const char kSmallPlain[] = "///project infos\n"
 const unsigned char kKey[12] = {0x5a, 0x13, 0xc7, 0x08, 0xe2, 0x91, 0x3d, 0x6b, 0xa4, 0xf0, 0x27, 0x8e};
 
 // Reverses the additive key, position 0 at the first byte after the six-byte marker.
-QByteArray Unscramble(const QByteArray& file)
-{
+QByteArray Unscramble(const QByteArray& file) {
     QByteArray out;
     for (int i = 6, k = 0; i < file.size(); ++i, k = (k + 1) % 12)
         out.append(char((static_cast<unsigned char>(file[i]) - kKey[k] - 15) & 0xFF));
@@ -73,8 +72,7 @@ protected:
     CScptToolkit tk;
     CScptProject p;
 
-    void SetUp() override
-    {
+    void SetUp() override {
         env.InitAt(app.Path());
         tk.env = &env;
         tk.runTime = nullptr;
@@ -91,8 +89,7 @@ protected:
     QString Store(const QString& name) const { return p.prjStorePath + name; }
     QByteArray Bin() const { return ReadBytes(p.BinFilePath()); }
 
-    void WriteMc(const QString& path)
-    {
+    void WriteMc(const QString& path) {
         TPrjMcCfg mc;
         std::memset(&mc, 0, sizeof mc);
         mc.errAxisHandleMode = 1;
@@ -129,8 +126,7 @@ protected:
         ASSERT_EQ(WriteMcCfg(path, &mc), 0);
     }
 
-    void MakeSmallProject()
-    {
+    void MakeSmallProject() {
         WriteMc(Store("config/mc.cfg"));
         std::memset(p.task, 0, sizeof p.task);
         p.task[0] = {0, 5, 0, 0};
@@ -145,22 +141,20 @@ protected:
     }
 };
 
-TEST_F(BuildTest, SmallProjectGivesTheExactCombinedScript)
-{
+TEST_F(BuildTest, SmallProjectGivesTheExactCombinedScript) {
     MakeSmallProject();
     ASSERT_EQ(p.BuildMe(nullptr, &tk, 0), 0);
     EXPECT_EQ(Bin(), QByteArray(kSmallPlain));
 }
 
-TEST_F(BuildTest, LineMapMapsBothWaysAndMarkersBelongToNoSource)
-{
+TEST_F(BuildTest, LineMapMapsBothWaysAndMarkersBelongToNoSource) {
     MakeSmallProject();
     ASSERT_EQ(p.BuildMe(nullptr, &tk, 0), 0);
     // main.sc's marker is line 31, sub.sc's line 37 (counted in kSmallPlain).
     const struct {
         int bin;
         short file, line;
-    } toSource[] = {{31, -1, -1}, {32, 0, 1}, {35, 0, 4}, {36, 0, 5}, {37, -1, -1},
+    } toSource[] = {{31, -1, -1}, {32, 0, 1}, {35, 0, 4},   {36, 0, 5},  {37, -1, -1},
                     {38, 1, 1},   {40, 1, 3}, {41, -1, -1}, {1, -1, -1}, {-4, -1, -1}};
     for (const auto& c : toSource) {
         short file = 99, line = 99;
@@ -171,7 +165,7 @@ TEST_F(BuildTest, LineMapMapsBothWaysAndMarkersBelongToNoSource)
     const struct {
         short file, line;
         int bin;
-    } toBin[] = {{0, 0, 32}, {0, 3, 35}, {1, 0, 38}, {1, 2, 40}, {0, 4, -1},
+    } toBin[] = {{0, 0, 32}, {0, 3, 35}, {1, 0, 38},  {1, 2, 40}, {0, 4, -1},
                  {1, 3, -1}, {2, 0, -1}, {-1, 0, -1}, {0, -1, -1}};
     for (const auto& c : toBin) {
         int bin = 99;
@@ -180,8 +174,7 @@ TEST_F(BuildTest, LineMapMapsBothWaysAndMarkersBelongToNoSource)
     }
 }
 
-TEST_F(BuildTest, TwoTenLineSourcesMapFromTheLineAfterTheirMarkers)
-{
+TEST_F(BuildTest, TwoTenLineSourcesMapFromTheLineAfterTheirMarkers) {
     WriteMc(Store("config/mc.cfg"));
     QByteArray ten;
     for (int i = 1; i <= 10; ++i)
@@ -208,8 +201,7 @@ TEST_F(BuildTest, TwoTenLineSourcesMapFromTheLineAfterTheirMarkers)
     EXPECT_EQ(lines[bin - 1], "v10 = 10");
 }
 
-TEST_F(BuildTest, TextNamingASourceDoesNotShiftTheLineMap)
-{
+TEST_F(BuildTest, TextNamingASourceDoesNotShiftTheLineMap) {
     WriteMc(Store("config/mc.cfg"));
     p.prjDesc = "see //b.sc\n//b.sc";
     WriteBytes(env.configDir + "lib/x.llib", "//b.sc\n//a.sc");
@@ -226,8 +218,7 @@ TEST_F(BuildTest, TextNamingASourceDoesNotShiftTheLineMap)
     EXPECT_EQ(lines[bin - 2], "//b.sc");
 }
 
-TEST_F(BuildTest, SourceLinesAreTrimmedLowerCasedAndCutOutsideStrings)
-{
+TEST_F(BuildTest, SourceLinesAreTrimmedLowerCasedAndCutOutsideStrings) {
     WriteMc(Store("config/mc.cfg"));
     const struct {
         QByteArray in, out;
@@ -254,8 +245,7 @@ TEST_F(BuildTest, SourceLinesAreTrimmedLowerCasedAndCutOutsideStrings)
         EXPECT_EQ(lines[int(i)], cases[i].out) << cases[i].in.constData();
 }
 
-TEST_F(BuildTest, MultiLineHeaderValuesStayComments)
-{
+TEST_F(BuildTest, MultiLineHeaderValuesStayComments) {
     MakeSmallProject();
     p.prjDesc = "first\r\nsecond\rthird";
     p.prjAuthor = "A\nB";
@@ -265,8 +255,7 @@ TEST_F(BuildTest, MultiLineHeaderValuesStayComments)
                     "//third\n//A\n//B\n");
 }
 
-TEST_F(BuildTest, ScrambledBuildIsReversibleRepeatableAndLeavesNoLineMap)
-{
+TEST_F(BuildTest, ScrambledBuildIsReversibleRepeatableAndLeavesNoLineMap) {
     MakeSmallProject();
     ASSERT_EQ(p.BuildMe(nullptr, &tk, 0), 0);
     ASSERT_EQ(p.BuildMe(nullptr, &tk, 1), 0);
@@ -294,8 +283,7 @@ TEST_F(BuildTest, ScrambledBuildIsReversibleRepeatableAndLeavesNoLineMap)
     EXPECT_EQ(bin, -1);
 }
 
-TEST_F(BuildTest, HmiSectionOnlyForAnInterfaceType)
-{
+TEST_F(BuildTest, HmiSectionOnlyForAnInterfaceType) {
     MakeSmallProject();
     TPrjHmiCfg hmi;
     std::memset(&hmi, 0, sizeof hmi);
@@ -317,8 +305,7 @@ TEST_F(BuildTest, HmiSectionOnlyForAnInterfaceType)
     EXPECT_EQ(Bin(), QByteArray(kSmallPlain));
 }
 
-TEST_F(BuildTest, ApplicationControllerConfigurationStandsInForAMissingProjectOne)
-{
+TEST_F(BuildTest, ApplicationControllerConfigurationStandsInForAMissingProjectOne) {
     MakeSmallProject();
     QFile::remove(Store("config/mc.cfg"));
     WriteMc(env.configDir + "mc.cfg");
@@ -326,8 +313,7 @@ TEST_F(BuildTest, ApplicationControllerConfigurationStandsInForAMissingProjectOn
     EXPECT_EQ(Bin(), QByteArray(kSmallPlain));
 }
 
-TEST_F(BuildTest, FailuresReturnTheirCodesAndKeepThePreviousScript)
-{
+TEST_F(BuildTest, FailuresReturnTheirCodesAndKeepThePreviousScript) {
     MakeSmallProject();
     ASSERT_EQ(p.BuildMe(nullptr, &tk, 0), 0);
     const QByteArray good = Bin();
@@ -359,8 +345,7 @@ TEST_F(BuildTest, FailuresReturnTheirCodesAndKeepThePreviousScript)
     EXPECT_EQ(file, 0);
 }
 
-TEST_F(BuildTest, UnwritableCombinedFileIsReported)
-{
+TEST_F(BuildTest, UnwritableCombinedFileIsReported) {
     MakeSmallProject();
     QDir().mkpath(p.BinFilePath()); // a folder where the file goes
     EXPECT_EQ(p.BuildMe(nullptr, &tk, 0), 20062);

@@ -37,8 +37,7 @@ protected:
     // Whether the PC-side run-time pre-compiles the script (the compile link).
     virtual bool WithCompile() const { return false; }
 
-    void SetUp() override
-    {
+    void SetUp() override {
         LinkEmuTest::SetUp();
         env.InitAt(app.Path());
         tk.env = &env;
@@ -66,8 +65,7 @@ protected:
         ClearFrames();
     }
 
-    std::vector<RunCtl> RunControls()
-    {
+    std::vector<RunCtl> RunControls() {
         std::vector<RunCtl> out;
         for (const UserFrame& f : Frames())
             if (f.bytes.size() >= 8 && f.bytes[0] == 5 && f.bytes[1] == 0)
@@ -75,14 +73,10 @@ protected:
         return out;
     }
 
-    int Marker(const char* name)
-    {
-        return ReadBytes(p.BinFilePath()).split('\n').indexOf(name) + 1;
-    }
+    int Marker(const char* name) { return ReadBytes(p.BinFilePath()).split('\n').indexOf(name) + 1; }
 };
 
-TEST_F(DownloadTest, SendsTheScriptInBlocksLoadsItAndTellsTheConfigurationOnce)
-{
+TEST_F(DownloadTest, SendsTheScriptInBlocksLoadsItAndTellsTheConfigurationOnce) {
     const QByteArray bin = ReadBytes(p.BinFilePath());
     ASSERT_EQ(p.Download(nullptr, &tk), 0);
     const auto frames = Frames();
@@ -125,14 +119,12 @@ TEST_F(DownloadTest, SendsTheScriptInBlocksLoadsItAndTellsTheConfigurationOnce)
     EXPECT_EQ(RunControls()[0].sub, 13);
 }
 
-TEST_F(DownloadTest, MissingScriptSendsNothing)
-{
+TEST_F(DownloadTest, MissingScriptSendsNothing) {
     EXPECT_EQ(p.Download(nullptr, root.path() + "/none.bin", "none.bin", &tk), 20067);
     EXPECT_TRUE(Frames().empty());
 }
 
-TEST_F(DownloadTest, LoadErrorIsReportedAtItsSourceLine)
-{
+TEST_F(DownloadTest, LoadErrorIsReportedAtItsSourceLine) {
     const int markerB = Marker("//b.sc");
     Respond([markerB](uint8_t, const Bytes& req) {
         if (req[0] == 11)
@@ -151,8 +143,7 @@ TEST_F(DownloadTest, LoadErrorIsReportedAtItsSourceLine)
     EXPECT_EQ(p.taskCfgSent, 0);
 }
 
-TEST_F(DownloadTest, LoadErrorOutsideTheSourcesIsReportedWithoutAPlace)
-{
+TEST_F(DownloadTest, LoadErrorOutsideTheSourcesIsReportedWithoutAPlace) {
     Respond([](uint8_t, const Bytes& req) {
         if (req[0] == 11)
             return Answer{57, {}};
@@ -168,8 +159,7 @@ TEST_F(DownloadTest, LoadErrorOutsideTheSourcesIsReportedWithoutAPlace)
     EXPECT_EQ(output, QStringList({QString::fromUtf8("程序下载错误")}));
 }
 
-TEST_F(DownloadTest, FailedTransferIsReturnedBeforeTheLoad)
-{
+TEST_F(DownloadTest, FailedTransferIsReturnedBeforeTheLoad) {
     Respond([](uint8_t type, const Bytes& req) {
         return (type == kWrite && req[0] == 7 && req[2] == 1) ? Answer{47, {}} : Answer{};
     });
@@ -180,8 +170,7 @@ TEST_F(DownloadTest, FailedTransferIsReturnedBeforeTheLoad)
     EXPECT_EQ(p.taskCfgSent, 0);
 }
 
-TEST_F(DownloadTest, BreakpointsReachTheRunTimeAtCombinedLinesFromZero)
-{
+TEST_F(DownloadTest, BreakpointsReachTheRunTimeAtCombinedLinesFromZero) {
     const int markerB = Marker("//b.sc");
     ASSERT_GT(markerB, 0);
     EXPECT_EQ(p.DbgSetBp(1, 2, nullptr, &tk), 0);    // editor line 2 = line 3 of b.sc
@@ -201,16 +190,15 @@ TEST_F(DownloadTest, BreakpointsReachTheRunTimeAtCombinedLinesFromZero)
     EXPECT_TRUE(Frames().empty());
 }
 
-TEST_F(DownloadTest, RunAndStepCommandsCarryTheirSubCodes)
-{
+TEST_F(DownloadTest, RunAndStepCommandsCarryTheirSubCodes) {
     using Op = short (CScptProject::*)(QString*, CScptToolkit*);
     const struct {
         Op op;
         int sub;
         size_t len;
     } cases[] = {
-        {&CScptProject::RunMe, 1, 4},       {&CScptProject::DebugMe, 4, 4},
-        {&CScptProject::PauseRun, 3, 4},    {&CScptProject::BreakRun, 2, 4},
+        {&CScptProject::RunMe, 1, 4},        {&CScptProject::DebugMe, 4, 4},
+        {&CScptProject::PauseRun, 3, 4},     {&CScptProject::BreakRun, 2, 4},
         {&CScptProject::DbgStepInto, 5, 16}, {&CScptProject::DbgStepOver, 7, 16},
     };
     for (const auto& c : cases) {
@@ -225,8 +213,7 @@ TEST_F(DownloadTest, RunAndStepCommandsCarryTheirSubCodes)
     }
 }
 
-TEST_F(DownloadTest, WatchListGoesOutAsItsText)
-{
+TEST_F(DownloadTest, WatchListGoesOutAsItsText) {
     char list[] = "v1,v2";
     EXPECT_EQ(p.DbgSetWatchVarList(list, &tk), 0);
     const auto frames = Frames();
@@ -236,8 +223,7 @@ TEST_F(DownloadTest, WatchListGoesOutAsItsText)
 }
 
 // Pre-compile reports from hand-made status records.
-TEST_F(DownloadTest, PreCompileErrorsAreMappedFromTheRecordOrTheMessage)
-{
+TEST_F(DownloadTest, PreCompileErrorsAreMappedFromTheRecordOrTheMessage) {
     const int markerA = Marker("//a.sc"), markerB = Marker("//b.sc");
     const QString syntax = QString::fromUtf8("程序预编译错误<13>") + CLog::GetErrDesc(13);
     const struct {
@@ -247,13 +233,20 @@ TEST_F(DownloadTest, PreCompileErrorsAreMappedFromTheRecordOrTheMessage)
         std::string msg;
         QStringList expected;
     } cases[] = {
-        {markerB + 10, 3, -1, "unexpected symbol", {QString::fromUtf8("程序预编译错误：文件b.sc,行号：10"), "unexpected symbol"}},
-        {0, 3, -1, "bad call at line " + std::to_string(markerA + 3) + "\r\n",
+        {markerB + 10,
+         3,
+         -1,
+         "unexpected symbol",
+         {QString::fromUtf8("程序预编译错误：文件b.sc,行号：10"), "unexpected symbol"}},
+        {0,
+         3,
+         -1,
+         "bad call at line " + std::to_string(markerA + 3) + "\r\n",
          {"bad call at line " + QString::number(markerA + 3) + "\r\n",
           QString::fromUtf8("程序预编译错误：文件a.sc,行号：3"), syntax}},
         {0, 0, -1, "oops at line 2", {"oops at line 2", syntax, syntax}}, // a header line: no source
         {0, 0, -1, "no place", {"no place", syntax}},
-        {0, 600, 5, "hello", {syntax}},                  // watch text claims more than the record
+        {0, 600, 5, "hello", {syntax}}, // watch text claims more than the record
         {0, 500, 100, "0123456789abcdefgh", {"0123456789a", syntax}}, // message cut at the record's end
         {markerB + 1, 511, 5, "never", {QString::fromUtf8("程序预编译错误：文件b.sc,行号：1")}},
     };
@@ -278,11 +271,11 @@ protected:
     bool WithCompile() const override { return true; }
 };
 
-TEST_F(PreCompileTest, SyntaxErrorIsReportedAtItsSourceLineAndTheDownloadGoesOn)
-{
+TEST_F(PreCompileTest, SyntaxErrorIsReportedAtItsSourceLineAndTheDownloadGoesOn) {
     QByteArray src;
     for (int i = 1; i <= 10; ++i)
-        src += i == 4 ? QByteArray("v4 = = 4\n") : "w" + QByteArray::number(i) + " = " + QByteArray::number(i) + "\n";
+        src += i == 4 ? QByteArray("v4 = = 4\n")
+                      : "w" + QByteArray::number(i) + " = " + QByteArray::number(i) + "\n";
     WriteBytes(p.prjStorePath + "b.sc", src);
     ASSERT_EQ(p.BuildMe(nullptr, &tk, 0), 0);
     ClearFrames();
@@ -295,14 +288,12 @@ TEST_F(PreCompileTest, SyntaxErrorIsReportedAtItsSourceLineAndTheDownloadGoesOn)
     EXPECT_TRUE(loaded);
 }
 
-TEST_F(PreCompileTest, CleanScriptReportsNothing)
-{
+TEST_F(PreCompileTest, CleanScriptReportsNothing) {
     EXPECT_EQ(p.Download(nullptr, &tk), 0);
     EXPECT_TRUE(output.isEmpty()) << output.join("|").toStdString();
 }
 
-TEST(DownloadWithoutToolkit, RefusesInsteadOfCrashing)
-{
+TEST(DownloadWithoutToolkit, RefusesInsteadOfCrashing) {
     CScptProject p;
     EXPECT_EQ(p.Download(nullptr, nullptr), 20078);
     EXPECT_EQ(p.RunMe(nullptr, nullptr), 20078);

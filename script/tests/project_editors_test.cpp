@@ -22,8 +22,7 @@ protected:
     void TearDown() override { CScptProject::SetModalRunner(nullptr); }
 
     // Answers the next modal runs: fills the property form (empty texts are left alone) and presses a button.
-    void Answer(const QString& name, const QString& author, const QString& desc, const char* button)
-    {
+    void Answer(const QString& name, const QString& author, const QString& desc, const char* button) {
         CScptProject::SetModalRunner([=](QDialog* dlg) {
             title = dlg->windowTitle();
             if (!name.isNull())
@@ -38,8 +37,7 @@ protected:
     }
 };
 
-TEST_F(PropertyDialogTest, AcceptedNewProjectIsMadeOnDisk)
-{
+TEST_F(PropertyDialogTest, AcceptedNewProjectIsMadeOnDisk) {
     Answer("motion", "Ann", "two\nlines", "btnCommit");
     CScptProject p;
     p.prjName = "stale";
@@ -56,8 +54,7 @@ TEST_F(PropertyDialogTest, AcceptedNewProjectIsMadeOnDisk)
     EXPECT_GT(q.crtTime, 0);
 }
 
-TEST_F(PropertyDialogTest, CancelledOrExistingNewProjectMakesNothing)
-{
+TEST_F(PropertyDialogTest, CancelledOrExistingNewProjectMakesNothing) {
     Answer("motion", QString(), QString(), "btnClose");
     CScptProject p;
     EXPECT_EQ(p.PrjNew(root.path(), &p), 20070);
@@ -75,8 +72,7 @@ TEST_F(PropertyDialogTest, CancelledOrExistingNewProjectMakesNothing)
     EXPECT_EQ(bad.PrjNew(root.path(), &bad), 20069);
 }
 
-TEST_F(PropertyDialogTest, AcceptedEditRenamesTheProject)
-{
+TEST_F(PropertyDialogTest, AcceptedEditRenamesTheProject) {
     Answer("first", QString(), QString(), "btnCommit");
     CScptProject p;
     ASSERT_EQ(p.PrjNew(root.path(), &p), 0);

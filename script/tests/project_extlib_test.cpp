@@ -9,18 +9,17 @@
 
 namespace {
 
-void WriteText(const QString& path, const QString& text)
-{
+void WriteText(const QString& path, const QString& text) {
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
     f.write(text.toUtf8());
 }
 
 // A library file written by hand in the settings store's INI layout.
-QString LibText(const QString& ver, const QString& funs)
-{
-    return QStringLiteral("[ScptExtLibInfo]\nDesc=Scpt external library file\nVer=%1\nLibDesc=motion helpers\n"
-                          "LibVer=2.1\n\n[ScptExtLibFuns]\n%2")
+QString LibText(const QString& ver, const QString& funs) {
+    return QStringLiteral(
+               "[ScptExtLibInfo]\nDesc=Scpt external library file\nVer=%1\nLibDesc=motion helpers\n"
+               "LibVer=2.1\n\n[ScptExtLibFuns]\n%2")
         .arg(ver, funs);
 }
 
@@ -31,8 +30,7 @@ protected:
     QString Path(const QString& name) const { return dir.path() + "/" + name; }
 };
 
-TEST_F(ExtLibTest, VersionAboveTenMakesALibraryFile)
-{
+TEST_F(ExtLibTest, VersionAboveTenMakesALibraryFile) {
     struct Case {
         const char* ver;
         bool lib;
@@ -48,8 +46,7 @@ TEST_F(ExtLibTest, VersionAboveTenMakesALibraryFile)
     EXPECT_FALSE(util.IsExtLibFile(dir.path()));
 }
 
-TEST_F(ExtLibTest, ReadsLibraryRecordThenFunctionsUpToFirstGap)
-{
+TEST_F(ExtLibTest, ReadsLibraryRecordThenFunctionsUpToFirstGap) {
     WriteText(Path("a.lib"),
               LibText("110", "fun1_name=move\nfun1_desc=\"d1>a:x;>r:z;\"\nfun3_name=late\nfun3_desc=d3\n"));
     QList<TExtLibFunUnit> list;
@@ -62,8 +59,7 @@ TEST_F(ExtLibTest, ReadsLibraryRecordThenFunctionsUpToFirstGap)
     EXPECT_EQ(list[1].desc, "d1>a:x;>r:z;");
 }
 
-TEST_F(ExtLibTest, LibraryRecordDefaultsToZeroAndNonLibraryGivesEmptyList)
-{
+TEST_F(ExtLibTest, LibraryRecordDefaultsToZeroAndNonLibraryGivesEmptyList) {
     WriteText(Path("bare.lib"), "[ScptExtLibInfo]\nVer=11\n");
     QList<TExtLibFunUnit> list;
     util.GetLibFunList(Path("bare.lib"), list);
@@ -76,8 +72,7 @@ TEST_F(ExtLibTest, LibraryRecordDefaultsToZeroAndNonLibraryGivesEmptyList)
     EXPECT_TRUE(list.isEmpty());
 }
 
-TEST_F(ExtLibTest, FolderScansTakeLibraryFilesOnlySortedByNameWithoutCase)
-{
+TEST_F(ExtLibTest, FolderScansTakeLibraryFilesOnlySortedByNameWithoutCase) {
     WriteText(Path("b.lib"), LibText("110", "fun1_name=bfun\n"));
     WriteText(Path("A.lib"), LibText("110", "fun1_name=afun1\nfun2_name=afun2\n"));
     WriteText(Path("c.txt"), "not a library");
@@ -102,8 +97,7 @@ TEST_F(ExtLibTest, FolderScansTakeLibraryFilesOnlySortedByNameWithoutCase)
     EXPECT_TRUE(funs.isEmpty());
 }
 
-TEST_F(ExtLibTest, SaveRoundTripsAndKeysAreAsDocumented)
-{
+TEST_F(ExtLibTest, SaveRoundTripsAndKeysAreAsDocumented) {
     QList<TExtLibFunUnit> list = {{"3.0", "io helpers"}, {"seta", "set a>v:value;>"}, {"getb", "get b"}};
     util.SaveAsLibFunList(Path("io.lib"), list);
     QSettings ini(Path("io.lib"), QSettings::IniFormat);
@@ -120,8 +114,7 @@ TEST_F(ExtLibTest, SaveRoundTripsAndKeysAreAsDocumented)
     }
 }
 
-TEST_F(ExtLibTest, SavingFewerFunctionsRemovesTheDeletedOnes)
-{
+TEST_F(ExtLibTest, SavingFewerFunctionsRemovesTheDeletedOnes) {
     QList<TExtLibFunUnit> five = {{"1", "lib"}, {"f1", ""}, {"f2", ""}, {"f3", ""}, {"f4", ""}, {"f5", ""}};
     util.SaveAsLibFunList(Path("x.lib"), five);
     QList<TExtLibFunUnit> three = five.mid(0, 4);
@@ -134,22 +127,20 @@ TEST_F(ExtLibTest, SavingFewerFunctionsRemovesTheDeletedOnes)
     EXPECT_FALSE(ini.contains("ScptExtLibFuns/fun4_name"));
 }
 
-TEST_F(ExtLibTest, SavingOnlyTheLibraryRecordWritesNothing)
-{
+TEST_F(ExtLibTest, SavingOnlyTheLibraryRecordWritesNothing) {
     util.SaveAsLibFunList(Path("none.lib"), {{"1", "lib"}});
     EXPECT_FALSE(QFile::exists(Path("none.lib")));
 }
 
-TEST(ExtLibInfo, HelpTextLaysOutDescriptionParametersAndReturns)
-{
+TEST(ExtLibInfo, HelpTextLaysOutDescriptionParametersAndReturns) {
     struct Case {
         const char* desc;
         const char* info;
     } cases[] = {
         {"D>a:x;b:y;>r:z;", "D\r\na:x\r\nb:y\r\nr:z\r\n"},
-        {"D>a:x;;b:y;>", "D\r\na:x\r\n"},           // an empty row ends the rows
+        {"D>a:x;;b:y;>", "D\r\na:x\r\n"},               // an empty row ends the rows
         {"Text", "Text\r\nText:Text\r\nText:Text\r\n"}, // no ">" at all
-        {"D>ab;>", "D\r\nab:ab\r\n"},                // a row without ":"
+        {"D>ab;>", "D\r\nab:ab\r\n"},                   // a row without ":"
         {"D>>", "D\r\n"},
     };
     CScptExtLibUtil util;

@@ -17,16 +17,14 @@ protected:
     AppFolderScope app;
 
     // A project made on disk under root with two empty sources.
-    void MakeProject(CScptProject& p, const QString& name = "demo")
-    {
+    void MakeProject(CScptProject& p, const QString& name = "demo") {
         p.prjPath = root.path();
         p.prjName = name;
         ASSERT_EQ(ScptProjectTestAccess::NewPrjBase(p), 0);
     }
 };
 
-TEST_F(ProjectFileTest, SaveAndLoadKeepEveryFieldAnd64BitTimes)
-{
+TEST_F(ProjectFileTest, SaveAndLoadKeepEveryFieldAnd64BitTimes) {
     CScptProject p;
     p.prjName = "round";
     p.prjPath = root.path();
@@ -59,19 +57,20 @@ TEST_F(ProjectFileTest, SaveAndLoadKeepEveryFieldAnd64BitTimes)
     EXPECT_EQ(std::memcmp(q.exTask, p.exTask, sizeof p.exTask), 0);
 }
 
-TEST_F(ProjectFileTest, FileHasDeclarationRootAndElementsInOrder)
-{
+TEST_F(ProjectFileTest, FileHasDeclarationRootAndElementsInOrder) {
     CScptProject p;
     p.prjName = "order";
     *p.sorList = QStringList({"a.sc"});
     ASSERT_EQ(p.PrjSave(root.path()), 0);
     const QString text = QString::fromUtf8(ReadBytes(root.path() + "/order.prj"));
-    EXPECT_TRUE(text.startsWith("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PrjInfo>\n    <SysVer>100</SysVer>\n"
-                                "    <PrjVer>100</PrjVer>\n"));
-    const char* order[] = {"<PrjCrtTime>", "<PrjLastModTime>", "<PrjDesc>", "<PrjAuthor>", "<PrjPath",
-                           "<PrjStorePath", "<SOR1>a.sc</SOR1>", "<TASK1>", "<TASK_Index>0</TASK_Index>",
-                           "<TASK24>", "<EXTASK1>", "<EXTASK_Index>0</EXTASK_Index>", "<EXTASK24>",
-                           "</PrjInfo>"};
+    EXPECT_TRUE(
+        text.startsWith("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PrjInfo>\n    <SysVer>100</SysVer>\n"
+                        "    <PrjVer>100</PrjVer>\n"));
+    const char* order[] = {"<PrjCrtTime>",      "<PrjLastModTime>", "<PrjDesc>",
+                           "<PrjAuthor>",       "<PrjPath",         "<PrjStorePath",
+                           "<SOR1>a.sc</SOR1>", "<TASK1>",          "<TASK_Index>0</TASK_Index>",
+                           "<TASK24>",          "<EXTASK1>",        "<EXTASK_Index>0</EXTASK_Index>",
+                           "<EXTASK24>",        "</PrjInfo>"};
     int at = 0;
     for (const char* tag : order) {
         const int next = text.indexOf(QLatin1String(tag), at);
@@ -80,8 +79,7 @@ TEST_F(ProjectFileTest, FileHasDeclarationRootAndElementsInOrder)
     }
 }
 
-TEST_F(ProjectFileTest, LoadTakesFolderAndNameFromTheFileItself)
-{
+TEST_F(ProjectFileTest, LoadTakesFolderAndNameFromTheFileItself) {
     WriteBytes(root.path() + "/sub/moved.prj",
                "<?xml version=\"1.0\"?><PrjInfo><PrjVer>7</PrjVer><PrjPath>/elsewhere</PrjPath>"
                "<SOR1>x.sc</SOR1><SOR2>y.sc</SOR2></PrjInfo>");
@@ -97,15 +95,13 @@ TEST_F(ProjectFileTest, LoadTakesFolderAndNameFromTheFileItself)
         EXPECT_EQ(rec.prio, 1000);
 }
 
-TEST_F(ProjectFileTest, LoadRefusesEmptyAndMissingNames)
-{
+TEST_F(ProjectFileTest, LoadRefusesEmptyAndMissingNames) {
     CScptProject p;
     EXPECT_EQ(p.PrjLoad(""), 20069);
     EXPECT_EQ(p.PrjLoad(root.path() + "/none.prj"), 20068);
 }
 
-TEST_F(ProjectFileTest, LoadIgnoresTaskFieldsWithoutAValidIndex)
-{
+TEST_F(ProjectFileTest, LoadIgnoresTaskFieldsWithoutAValidIndex) {
     WriteBytes(root.path() + "/t.prj",
                "<PrjInfo><TASK1><TASK_Prio>9</TASK_Prio></TASK1>"
                "<TASK2><TASK_Index>30</TASK_Index><TASK_Prio>8</TASK_Prio></TASK2>"
@@ -125,8 +121,7 @@ TEST_F(ProjectFileTest, LoadIgnoresTaskFieldsWithoutAValidIndex)
     EXPECT_EQ(p.exTask[0].prio, 1000);
 }
 
-TEST_F(ProjectFileTest, LoadKeepsWhatWasReadBeforeAnXmlError)
-{
+TEST_F(ProjectFileTest, LoadKeepsWhatWasReadBeforeAnXmlError) {
     WriteBytes(root.path() + "/broken.prj", "<PrjInfo><PrjVer>42</PrjVer><SOR1>a.sc</SOR1><SOR2>b.sc</SOR3>"
                                             "<SOR4>never.sc</SOR4></PrjInfo>");
     CScptProject p;
@@ -136,8 +131,7 @@ TEST_F(ProjectFileTest, LoadKeepsWhatWasReadBeforeAnXmlError)
     EXPECT_FALSE(p.sorList->contains("never.sc"));
 }
 
-TEST_F(ProjectFileTest, SaveReportsAFileThatCannotBeWrittenAndKeepsTheOldOne)
-{
+TEST_F(ProjectFileTest, SaveReportsAFileThatCannotBeWrittenAndKeepsTheOldOne) {
     CScptProject p;
     p.prjName = "x";
     EXPECT_NE(p.PrjSave(root.path() + "/no/such/folder"), 0);
@@ -150,8 +144,7 @@ TEST_F(ProjectFileTest, SaveReportsAFileThatCannotBeWrittenAndKeepsTheOldOne)
     EXPECT_TRUE(QFileInfo(root.path() + "/y.prj").isDir());
 }
 
-TEST_F(ProjectFileTest, NewProjectMakesFoldersTimesDefaultTasksAndFile)
-{
+TEST_F(ProjectFileTest, NewProjectMakesFoldersTimesDefaultTasksAndFile) {
     const qint64 before = QDateTime::currentMSecsSinceEpoch();
     CScptProject p;
     MakeProject(p);
@@ -167,8 +160,7 @@ TEST_F(ProjectFileTest, NewProjectMakesFoldersTimesDefaultTasksAndFile)
     }
 }
 
-TEST_F(ProjectFileTest, NewProjectTakesTheApplicationTaskTableWhenWhole)
-{
+TEST_F(ProjectFileTest, NewProjectTakesTheApplicationTaskTableWhenWhole) {
     TPrjTaskRec table[kPrjTaskCount] = {};
     table[0] = {1, 24, 3, 4};
     WriteBytes(app.Config("task.cfg"), QByteArray(reinterpret_cast<const char*>(table), sizeof table));
@@ -184,8 +176,7 @@ TEST_F(ProjectFileTest, NewProjectTakesTheApplicationTaskTableWhenWhole)
     EXPECT_EQ(q.task[0].prio, 5);
 }
 
-TEST_F(ProjectFileTest, NewProjectNeverOverwritesAnExistingOne)
-{
+TEST_F(ProjectFileTest, NewProjectNeverOverwritesAnExistingOne) {
     CScptProject p;
     MakeProject(p);
     WriteBytes(p.prjStorePath + "keep.sc", "x = 1\n");
@@ -207,8 +198,7 @@ TEST_F(ProjectFileTest, NewProjectNeverOverwritesAnExistingOne)
     }
 }
 
-TEST_F(ProjectFileTest, AddingAnEmptyNameCreatesTheFirstFreeTestFile)
-{
+TEST_F(ProjectFileTest, AddingAnEmptyNameCreatesTheFirstFreeTestFile) {
     CScptProject p;
     MakeProject(p);
     WriteBytes(p.prjStorePath + "test1.sc", "");
@@ -220,8 +210,7 @@ TEST_F(ProjectFileTest, AddingAnEmptyNameCreatesTheFirstFreeTestFile)
     EXPECT_EQ(p.sorList->size(), 1);
 }
 
-TEST_F(ProjectFileTest, AddingWhenEveryTestNameIsTakenCreatesAndListsNothing)
-{
+TEST_F(ProjectFileTest, AddingWhenEveryTestNameIsTakenCreatesAndListsNothing) {
     CScptProject p;
     MakeProject(p);
     for (int n = 1; n <= 127; ++n)
@@ -231,8 +220,7 @@ TEST_F(ProjectFileTest, AddingWhenEveryTestNameIsTakenCreatesAndListsNothing)
     EXPECT_FALSE(QFileInfo::exists(p.prjStorePath + "test128.sc"));
 }
 
-TEST_F(ProjectFileTest, AddingAnExistingFileCopiesItWithoutReplacingACopy)
-{
+TEST_F(ProjectFileTest, AddingAnExistingFileCopiesItWithoutReplacingACopy) {
     CScptProject p;
     MakeProject(p);
     WriteBytes(root.path() + "/outside/motion.sc", "new\n");
@@ -246,8 +234,7 @@ TEST_F(ProjectFileTest, AddingAnExistingFileCopiesItWithoutReplacingACopy)
     EXPECT_EQ(ReadBytes(p.prjStorePath + "io.sc"), "io\n");
 }
 
-TEST_F(ProjectFileTest, DeletingRemovesFileAndEntryAndRefusesABadIndex)
-{
+TEST_F(ProjectFileTest, DeletingRemovesFileAndEntryAndRefusesABadIndex) {
     CScptProject p;
     MakeProject(p);
     ASSERT_EQ(p.PrjAddFile("", 1), 0);
@@ -260,8 +247,7 @@ TEST_F(ProjectFileTest, DeletingRemovesFileAndEntryAndRefusesABadIndex)
     EXPECT_FALSE(QFileInfo::exists(p.prjStorePath + "test1.sc"));
 }
 
-TEST_F(ProjectFileTest, RenamingAddsTheExtensionAndMovesTheFile)
-{
+TEST_F(ProjectFileTest, RenamingAddsTheExtensionAndMovesTheFile) {
     CScptProject p;
     MakeProject(p);
     ASSERT_EQ(p.PrjAddFile("", 1), 0);
@@ -275,16 +261,13 @@ TEST_F(ProjectFileTest, RenamingAddsTheExtensionAndMovesTheFile)
     EXPECT_EQ(p.PrjRenameFile(1, 1, "x"), 20072);
 }
 
-TEST_F(ProjectFileTest, FailedRenameReportsAndChangesNothing)
-{
+TEST_F(ProjectFileTest, FailedRenameReportsAndChangesNothing) {
     CScptProject p;
     MakeProject(p);
     ASSERT_EQ(p.PrjAddFile("", 1), 0);
     ASSERT_EQ(p.PrjAddFile("", 1), 0);
     WriteBytes(p.prjStorePath + "other.sc", "other\n");
-    const struct {
-        const char* name;
-    } cases[] = {{"other"}, {"test2.sc"}, {"../escape"}, {"a/b"}};
+    const struct { const char* name; } cases[] = {{"other"}, {"test2.sc"}, {"../escape"}, {"a/b"}};
     for (const auto& c : cases) {
         EXPECT_EQ(p.PrjRenameFile(1, 0, c.name), 20071) << c.name;
         EXPECT_EQ(p.sorList->at(0), "test1.sc");
@@ -296,8 +279,7 @@ TEST_F(ProjectFileTest, FailedRenameReportsAndChangesNothing)
     EXPECT_EQ(p.sorList->at(0), "test1.sc");
 }
 
-TEST_F(ProjectFileTest, RenamingTheProjectMovesFirstAndDeletesOldFilesLast)
-{
+TEST_F(ProjectFileTest, RenamingTheProjectMovesFirstAndDeletesOldFilesLast) {
     CScptProject p;
     MakeProject(p);
     ASSERT_EQ(p.PrjAddFile("", 1), 0);
@@ -319,8 +301,7 @@ TEST_F(ProjectFileTest, RenamingTheProjectMovesFirstAndDeletesOldFilesLast)
     EXPECT_EQ(*q.sorList, QStringList({"test1.sc"}));
 }
 
-TEST_F(ProjectFileTest, RenamingTheProjectRefusesBadOrTakenNames)
-{
+TEST_F(ProjectFileTest, RenamingTheProjectRefusesBadOrTakenNames) {
     CScptProject p, other;
     MakeProject(p);
     MakeProject(other, "taken");

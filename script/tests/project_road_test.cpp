@@ -44,8 +44,7 @@ protected:
     QStringList output;
     TScptSts sts;
 
-    void SetUp() override
-    {
+    void SetUp() override {
         emu.reset(new emu::CControllerEmulator());
         std::string error;
         ASSERT_TRUE(emu->Start(&error)) << error;
@@ -57,15 +56,13 @@ protected:
         std::memset(&sts, 0, sizeof sts);
     }
 
-    void TearDown() override
-    {
+    void TearDown() override {
         QFile::remove(env.smDiskDir + p.prjName + ".bin");
         emu->Stop();
     }
 
     // Creates, fills and builds the project; the name is unique to this process (the disk is shared).
-    void MakeProject()
-    {
+    void MakeProject() {
         p.prjPath = root.path();
         p.prjName = QString("road%1").arg(getpid());
         ASSERT_EQ(ScptProjectTestAccess::NewPrjBase(p), 0);
@@ -83,8 +80,7 @@ protected:
     }
 
     // mode 0: the emulated controller runs the script; 1: the PC-side run-time does.
-    void Connect(int mode)
-    {
+    void Connect(int mode) {
         ASSERT_EQ(rt.Scpt_Init(mode, kLinkTimeoutMs, kLinkRetries), 0);
         ASSERT_EQ(rt.Scpt_Connect(0), 0);
         ASSERT_TRUE(WaitFor([this] { return Poll(); }));
@@ -92,8 +88,7 @@ protected:
 
     // Runs to the breakpoint in task.sc, steps into helper.sc, runs to the breakpoint again and reads the
     // watch values on the way.
-    void DebugRoad()
-    {
+    void DebugRoad() {
         char watch[] = "count,label";
         ASSERT_EQ(p.DbgSetWatchVarList(watch, &tk), 0);
         ASSERT_EQ(p.DbgSetBp(1, 3, nullptr, &tk), 0); // "Count = Bump(Count)"
@@ -117,22 +112,19 @@ protected:
     }
 
     bool Poll() { return rt.Scpt_GetSts(&sts) == 0; }
-    bool WaitHalted()
-    {
+    bool WaitHalted() {
         return WaitFor([this] { return Poll() && sts.runSts == kHalted; });
     }
     QString Watch() const { return QString::fromLatin1(sts.text, sts.watchLen); }
     // The halted line as (source, line from 1).
-    std::pair<short, short> Where()
-    {
+    std::pair<short, short> Where() {
         short file = -1, line = -1;
         p.DbgGetCurLine(sts.curLine, &file, &line);
         return {file, line};
     }
 };
 
-TEST_F(ProjectRoadTest, SimulationRunsToABreakpointStepsAndWatches)
-{
+TEST_F(ProjectRoadTest, SimulationRunsToABreakpointStepsAndWatches) {
     Connect(1);
     MakeProject();
     ASSERT_EQ(p.Download(nullptr, &tk), 0) << output.join("\n").toStdString();
@@ -142,8 +134,7 @@ TEST_F(ProjectRoadTest, SimulationRunsToABreakpointStepsAndWatches)
     DebugRoad();
 }
 
-TEST_F(ProjectRoadTest, EmulatedControllerRunsToABreakpointStepsAndWatches)
-{
+TEST_F(ProjectRoadTest, EmulatedControllerRunsToABreakpointStepsAndWatches) {
     Connect(0);
     MakeProject();
     ASSERT_EQ(p.Download(nullptr, &tk), 0) << output.join("\n").toStdString();
@@ -159,8 +150,7 @@ const char kBadTask[] = "Count = 0\n"
                         "  end\n"
                         "end\n";
 
-TEST_F(ProjectRoadTest, EmulatedControllerReportsCompileAndLoadErrorsAtTheSourceLine)
-{
+TEST_F(ProjectRoadTest, EmulatedControllerReportsCompileAndLoadErrorsAtTheSourceLine) {
     Connect(0);
     MakeProject();
     WriteBytes(p.prjStorePath + "task.sc", kBadTask);
@@ -175,8 +165,7 @@ TEST_F(ProjectRoadTest, EmulatedControllerReportsCompileAndLoadErrorsAtTheSource
     EXPECT_EQ(p.taskCfgSent, 0);
 }
 
-TEST_F(ProjectRoadTest, SimulationReportsALoadErrorAtTheSourceLine)
-{
+TEST_F(ProjectRoadTest, SimulationReportsALoadErrorAtTheSourceLine) {
     Connect(1);
     MakeProject();
     WriteBytes(p.prjStorePath + "task.sc", kBadTask);

@@ -15,28 +15,24 @@
 struct ScptProjectTestAccess {
     static short NewPrjBase(CScptProject& p) { return p.NewPrjBase(&p); }
     static short ApplyProperties(CScptProject& p, const QString& name, const QString& desc,
-                                 const QString& author)
-    {
+                                 const QString& author) {
         return p.ApplyProperties(name, desc, author);
     }
-    static void ReportPreCompile(CScptProject& p, CScptToolkit* tk, short r, const TScptSts& sts)
-    {
+    static void ReportPreCompile(CScptProject& p, CScptToolkit* tk, short r, const TScptSts& sts) {
         p.ReportPreCompile(tk, r, sts);
     }
 };
 
 namespace prjtest {
 
-inline void WriteBytes(const QString& path, const QByteArray& bytes)
-{
+inline void WriteBytes(const QString& path, const QByteArray& bytes) {
     QDir().mkpath(QFileInfo(path).absolutePath());
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate)) << path.toStdString();
     ASSERT_EQ(f.write(bytes), bytes.size());
 }
 
-inline QByteArray ReadBytes(const QString& path)
-{
+inline QByteArray ReadBytes(const QString& path) {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
