@@ -1,10 +1,13 @@
 // The three flat exports over the process-wide run-time. Its disk is the folder "SmDisk" beside the
-// running program. No exception leaves an export: a failure inside becomes a status.
+// running program. The auto-run record is honoured at start only when KV_SIM_AUTORUN=1, so that a record
+// left on the disk does not start a script in every program that loads the library. No exception leaves
+// an export: a failure inside becomes a status.
 #include "include/kv_scpt_runtime.h"
 
 #include "core/scptruntime.h"
 
 #include <climits>
+#include <cstdlib>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -28,6 +31,8 @@ kvrt::CScptRuntime* Instance() {
     std::call_once(once, [] {
         kvrt::TRuntimeOptions options;
         options.diskRoot = ProgramFolder() + "/SmDisk";
+        const char* autoRun = getenv("KV_SIM_AUTORUN");
+        options.autoRun = autoRun && std::string(autoRun) == "1";
         instance = std::make_unique<kvrt::CScptRuntime>(options);
     });
     return instance.get();

@@ -3,6 +3,7 @@
 #include <lua.hpp>
 
 #include <csignal>
+#include <pthread.h>
 #include <cstring>
 #include <mutex>
 #include <sys/syscall.h>
@@ -49,6 +50,10 @@ void CPreemptTimer::OnSignal(int, void* info, void*) {
 
 bool CPreemptTimer::Bind() {
     Unbind();
+    // A thread that blocks the signal would never be interrupted: it keeps the count hook instead.
+    sigset_t current;
+    if (pthread_sigmask(SIG_BLOCK, nullptr, &current) != 0 || sigismember(&current, Signal()))
+        return false;
     sigevent ev;
     memset(&ev, 0, sizeof ev);
     ev.sigev_notify = SIGEV_THREAD_ID;

@@ -41,7 +41,7 @@ CScptRuntime::~CScptRuntime() = default;
 
 int16_t CScptRuntime::Main() {
     std::lock_guard<std::mutex> lock(m_mutex);
-    if (!m_autoRunChecked)
+    if (!m_autoRunChecked && m_options.autoRun)
         AutoRun();
     m_engine->Step(m_options.sliceUs);
     m_machine->Sync();

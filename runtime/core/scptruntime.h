@@ -26,6 +26,7 @@ struct TRuntimeOptions {
     std::string diskRoot;                   // folder of the controller's disk; created when missing
     std::shared_ptr<kvm::CMachine> machine; // the model to drive; a new one when null
     int sliceUs = 4000;                     // script time per Main call, microseconds
+    bool autoRun = false;                   // run the auto-run record's script at the first Main (power-up)
 };
 
 class CScptRuntime {

@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <csignal>
+#include <pthread.h>
+#include <thread>
 #include <fstream>
 
 namespace {
@@ -188,6 +191,26 @@ TEST_F(RtFixture, RunawayScriptNeverBlocksPacketCalls) {
     ASSERT_EQ(Sub(kvpkt::kSubStop), 0);
     EXPECT_EQ(RunSts(), 3);
     EXPECT_EQ(Status().errCode, 0);
+}
+
+TEST_F(RtFixture, RunawayIsPausedAlsoOnAThreadThatBlocksSignals) {
+    ASSERT_EQ(LoadScript("n = 0\nwhile true do n = n + 1 end\n"), 0);
+    ASSERT_EQ(Sub(kvpkt::kSubRun), 0);
+    bool quick = true;
+    std::thread host([&] {
+        sigset_t all;
+        sigfillset(&all);
+        pthread_sigmask(SIG_BLOCK, &all, nullptr);
+        for (int i = 0; i < 3; ++i) {
+            const auto t0 = std::chrono::steady_clock::now();
+            rt->Main();
+            quick = quick && std::chrono::steady_clock::now() - t0 < std::chrono::milliseconds(100);
+        }
+    });
+    host.join();
+    EXPECT_TRUE(quick);
+    EXPECT_EQ(RunSts(), 2);
+    EXPECT_NE(Global("n"), "0");
 }
 
 TEST_F(RtFixture, CoroutinesOfTheScriptWork) {

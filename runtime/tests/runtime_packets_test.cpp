@@ -231,6 +231,7 @@ TEST_F(RtFixture, AutoRunRecordStartsItsScriptOnTheNextRunTime) {
     kvrt::TRuntimeOptions o;
     o.diskRoot = rt->Disk().Root();
     o.machine = m2;
+    o.autoRun = true;
     kvrt::CScptRuntime again(o);
     for (int i = 0; i < 10 && !(m2->Outputs() & 8u); ++i)
         again.Main();
