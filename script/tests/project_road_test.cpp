@@ -2,6 +2,7 @@
 // breakpoint set from a source line, stepped, and a watched variable read back through the status record.
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <cstdlib>
 #include <cstring>
 #include <unistd.h>
 
@@ -140,6 +141,23 @@ TEST_F(ProjectRoadTest, EmulatedControllerRunsToABreakpointStepsAndWatches) {
     ASSERT_EQ(p.Download(nullptr, &tk), 0) << output.join("\n").toStdString();
     EXPECT_TRUE(output.isEmpty()) << output.join("\n").toStdString();
     DebugRoad();
+}
+
+TEST_F(ProjectRoadTest, ScrambledScriptLoadsAndRunsButMapsNoLine) {
+    Connect(0);
+    MakeProject();
+    ASSERT_EQ(p.BuildMe(nullptr, &tk, 1), 0);
+    ASSERT_EQ(p.Download(nullptr, &tk), 0) << output.join("\n").toStdString();
+    EXPECT_TRUE(output.isEmpty()) << output.join("\n").toStdString();
+    EXPECT_EQ(p.DbgSetBp(1, 3, nullptr, &tk), 0); // no line map: nothing is sent
+    ASSERT_EQ(p.RunMe(nullptr, &tk), 0);
+    char name[] = "count";
+    char value[32];
+    ASSERT_TRUE(WaitFor([&] {
+        std::memset(value, 0, sizeof value);
+        return rt.Scpt_GetGlobalVarValue(name, value) == 0 && std::atoi(value) > 10;
+    })) << value;
+    ASSERT_EQ(p.BreakRun(nullptr, &tk), 0);
 }
 
 // A syntax error in line 4 of task.sc.
