@@ -6,6 +6,7 @@
 #include "link/transport.h"
 #include <arpa/inet.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -73,6 +74,34 @@ TEST_F(SearchTest, NetifNarrowsTheAdapterList) {
     setenv("VYL_NETIF", "lo", 1);
     EXPECT_EQ(Search().size(), 1u);
     EXPECT_EQ(e.SearchCount(), 1u);
+}
+
+// With a second adapter beside lo, VYL_NETIF=lo leaves it out of the search. The adapter is a tap device
+// with an address of the loopback range, created only inside the test's private network namespace.
+TEST_F(SearchTest, NetifLoLeavesASecondAdapterOut) {
+    if (!getenv("KV_IN_NETNS"))
+        GTEST_SKIP() << "needs a private network namespace";
+    if (system("ip tuntap add vyltap0 mode tap && ip addr add 127.200.0.1/16 dev vyltap0 && "
+               "ip link set vyltap0 up") != 0)
+        GTEST_SKIP() << "no tap devices here";
+    auto names = [](const char* filter) {
+        if (filter)
+            setenv("VYL_NETIF", filter, 1);
+        else
+            unsetenv("VYL_NETIF");
+        vyl::platform::NetAdapter list[32];
+        const int n = vyl::platform::ListIpv4Adapters(list, 32);
+        std::vector<std::string> out;
+        for (int i = 0; i < n; ++i)
+            out.push_back(list[i].name);
+        std::sort(out.begin(), out.end());
+        return out;
+    };
+    EXPECT_EQ(names(nullptr), (std::vector<std::string>{"lo", "vyltap0"}));
+    EXPECT_EQ(names("vyltap0"), std::vector<std::string>{"vyltap0"});
+    EXPECT_EQ(names("lo"), std::vector<std::string>{"lo"});
+    Add("127.0.0.2", "A");
+    ASSERT_EQ(Search().size(), 1u); // VYL_NETIF is lo again
 }
 
 TEST(SearchAdapters, OnlyLinkLocalAndMasklessAdaptersAreSkipped) {
