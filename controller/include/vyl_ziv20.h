@@ -432,6 +432,504 @@ VYL_API int16_t VYL_SaveConfigToFile(uint16_t dev, const char* fileName);
 VYL_API int16_t VYL_LoadConfigFromFile(uint16_t dev, const char* fileName);
 VYL_API int16_t VYL_EcatLoadConfigFromFile(uint16_t dev, const char* fileName, int16_t master);
 
+/* ==== Axis motion, second wave: homing, hand wheel, watchdog, PT buffer, compensation, servo loop,
+ * composite moves, customer extensions, EtherCAT, block reads, laser, high-speed IO, PWM, gantry, gear,
+ * follow, MultiLine and PVT. ======================================================================= */
+
+#pragma pack(push, 1)
+
+/* PT parameters of one axis (48 bytes); the values after the first are the controller's. */
+typedef struct TPtPara {
+    int32_t dec;
+    uint8_t data[44];
+} TPtPara;
+
+/* Linear compensation parameters of one channel (16 bytes). */
+typedef struct TLinearCmpPara {
+    uint16_t dimens; /* 1: one value per table point and one start position; otherwise two */
+    uint16_t a, b, c;
+    double d;
+} TLinearCmpPara;
+
+/* Two-dimensional compensation parameters (38 bytes); the values are the controller's. */
+typedef struct TComp2DimensParam {
+    uint16_t v[19];
+} TComp2DimensParam;
+
+/* Extended two-dimensional compensation parameters (60 bytes). */
+typedef struct TComp2DimensParamEx {
+    int16_t oC, oT, chnT, d1, d2, src, lev, err, oZone, vib;
+    int32_t gTm, minTm;
+    uint8_t reserved[32];
+} TComp2DimensParamEx;
+
+/* Extended two-dimensional compensation status (32 bytes). */
+typedef struct TComp2DimensStsEx {
+    int16_t s, resv;
+    int32_t free, used, out;
+    uint8_t reserved[16];
+} TComp2DimensStsEx;
+
+/* X-dimension compensation parameters (40 bytes). */
+typedef struct TCompXDimensPara {
+    int16_t dimens; /* 1: one value per point; 2 or more: two */
+    uint16_t axMask;
+    int16_t src;
+    uint16_t outCnts;
+    int16_t outType[3];
+    int16_t outChnType[3];
+    uint16_t outIndex[3];
+    int16_t outStLevel[3];
+    int16_t outGateTime[3];
+    int16_t errZone;
+} TCompXDimensPara;
+
+/* High-speed one-dimensional compensation parameters (20 bytes). */
+typedef struct TCompHs1DimensPara {
+    int16_t dir, o1Sl, o2sl;
+    uint8_t b0, b1;
+    int32_t o1w, o2w, o2d;
+} TCompHs1DimensPara;
+
+/* Header of a two-dimensional compensation grid (32 bytes): cnt0 x cnt1 points of 12 bytes follow. */
+typedef struct T2DCompTableHeader {
+    int16_t cnt0, cnt1; /* grid counts */
+    int32_t ps0, ps1;   /* start positions, pulses */
+    int32_t stp0, stp1; /* steps, pulses */
+    uint8_t reserved[12];
+} T2DCompTableHeader;
+
+typedef struct T2DCompTablePoint {
+    uint8_t data[12];
+} T2DCompTablePoint;
+
+/* Closed-loop DAC settings (6 bytes, the controller's). */
+typedef struct TCloseLoopDac {
+    uint8_t data[6];
+} TCloseLoopDac;
+
+/* One PID set (28 bytes). */
+typedef struct TPidPara {
+    float kp, ki, kd, kvff;
+    int32_t il, dl;
+    int16_t outLmt;
+    uint8_t reserved[2];
+} TPidPara;
+
+/* Motion protection, modes 0 and 1 (48 bytes). */
+typedef struct TMvProtectPara {
+    int16_t crd, crd2;
+    int16_t ax, ax2;
+    int16_t dir;
+    uint16_t dir2;
+    int32_t org, mvP, sf;
+    double acc, v;
+    int16_t stop;
+    uint8_t reserved[6];
+} TMvProtectPara;
+
+/* Point-to-point moves of up to eight axes in one frame (376 bytes); entry k belongs to the k-th axis. */
+typedef struct TPtpPack8 {
+    int16_t a, b;
+    uint8_t reserved[4];
+    double acc[8], dec[8], sVel[8], eVel[8], maxVel[8];
+    int16_t smth[8];
+    int32_t pos[8];
+} TPtpPack8;
+
+/* Two-stage point-to-point move (88 bytes): the velocity changes at tpos. */
+typedef struct TTwoStagePara {
+    double acc;      /* first stage */
+    double dec;      /* first stage */
+    double startVel;
+    double value4;   /* 0 in every form this library builds */
+    double vel;      /* first stage */
+    int32_t tpos;    /* switching position, pulses */
+    int16_t zero44;
+    int16_t smooth;
+    int16_t dirCode; /* 2 or 3 */
+    int16_t zero50, zero52;
+    int16_t form;
+    double prm1[4];  /* second stage */
+} TTwoStagePara;
+
+/* Two-speed move description (64 bytes). */
+typedef struct TOemTwoSpeed {
+    double sv, hv, ha, hd, lv;
+    union {
+        double lD; /* high-to-low: low deceleration */
+        double la; /* low-to-high: low acceleration */
+    };
+    int32_t hDist, lDist;
+    uint16_t smth;
+    uint8_t reserved[6];
+} TOemTwoSpeed;
+
+/* Three-stage move description (88 bytes). */
+typedef struct TOem3Stage {
+    double sv, v1, a1, d1, v2, v3, a3, d3;
+    int32_t dist1, dist2, dist3;
+    uint8_t reserved[4];
+    uint16_t smth;
+    uint8_t reserved2[6];
+} TOem3Stage;
+
+/* One unit of the laser parameter table (72 bytes). */
+typedef struct TOemLaserUnit {
+    double gtm;
+    uint32_t mf;
+    int16_t gd, k, dot;
+    uint16_t low;
+    int16_t acc, dec, yC;
+    uint16_t yA;
+    uint32_t on, off, min, max, sdy;
+    double ovr;
+    int16_t fT;
+    uint8_t reserved[14];
+} TOemLaserUnit;
+
+/* Laser power over coordinate velocity (528 bytes): cnt pairs t[i], p[i]. */
+typedef struct TOemCrdVelCompTable {
+    uint16_t cnt;
+    int16_t md;
+    uint8_t reserved[12];
+    float t[64];
+    float p[64];
+} TOemCrdVelCompTable;
+
+/* Drive-side homing parameters of an EtherCAT axis (16 bytes). */
+typedef struct TEcatHomePara {
+    uint8_t method;
+    uint8_t reserved[3];
+    uint32_t a, b, c;
+} TEcatHomePara;
+
+/* Time-array power profile (162 bytes). */
+typedef struct TLaserPower {
+    int16_t t[40]; /* times */
+    int16_t p[40]; /* powers */
+    int16_t count; /* entries used */
+} TLaserPower;
+
+/* Time-array parameters (32 bytes). */
+typedef struct TTimeArrayPara {
+    int16_t pwne, oTp, oCh, revs;
+    int32_t perid;
+    uint32_t wid, dist, min;
+    int16_t src, msk, en;
+    uint8_t reserved[2];
+} TTimeArrayPara;
+
+/* High-speed IO configuration (48 bytes). */
+typedef struct TSHIOPara {
+    int16_t arry, outm, src, msk;
+    double delay;
+    double gtime;
+    int32_t dist, rev1, rev2;
+    uint8_t reserved[12];
+} TSHIOPara;
+
+/* Advanced buffered-IO parameters (52 bytes). */
+typedef struct TAdvBufIoPara {
+    int16_t oType, oGroup, oIndex, oSns, pulseMode;
+    uint8_t reserved[2];
+    uint32_t pulseOnTime, pulseOffTime;
+    uint8_t reserved2[32];
+} TAdvBufIoPara;
+
+/* PVT parameters of one axis (56 bytes). */
+typedef struct TPvtPara {
+    double eAcc, sAcc;
+    uint8_t reserved[16];
+    uint32_t md;   /* mode */
+    uint32_t loop; /* loop count */
+    uint8_t reserved2[16];
+} TPvtPara;
+
+#pragma pack(pop)
+
+/* Homing, hand wheel, watchdog, PT buffer (PT push: at most 106 points; PT start: at most 15 axes). */
+VYL_API int16_t VYL_MtGetHomeSts(uint16_t axis, int16_t* sts);
+VYL_API int16_t VYL_MtGetHomeError(uint16_t axis, uint32_t* error);
+VYL_API int16_t VYL_MtHome(uint16_t axis);
+VYL_API int16_t VYL_MtTryHome(uint16_t axis);
+VYL_API int16_t VYL_MtHomeStop(uint16_t axis);
+VYL_API int16_t VYL_ClrHandWheel(uint16_t dev);
+VYL_API int16_t VYL_SetHandWheel(uint16_t dev, uint16_t a, double b, double c, double d);
+VYL_API int16_t VYL_SetHandWheelInput(uint16_t dev, int16_t input);
+VYL_API int16_t VYL_SetHandWheelRatio(uint16_t dev, double ratio);
+VYL_API int16_t VYL_SetWatchDog(uint16_t dev, uint32_t a, uint16_t b, uint16_t c, uint32_t d);
+VYL_API int16_t VYL_GetWatchDog(uint16_t dev, uint32_t* a, int16_t* b, int16_t* c, uint32_t* d);
+VYL_API int16_t VYL_MtPtSetStatic(uint16_t axis, uint16_t a, uint32_t b);
+VYL_API int16_t VYL_MtPtGetStatic(uint16_t axis, int16_t* a, uint32_t* b);
+VYL_API int16_t VYL_MtPtGetSpace(uint16_t axis, int16_t* a, int16_t* b);
+VYL_API int16_t VYL_MtPtPush(uint16_t axis, int16_t n, const double* a, const int32_t* b, const int16_t* c);
+VYL_API int16_t VYL_MtPtBufClr(uint16_t axis);
+VYL_API int16_t VYL_MtPtStartMtn(uint16_t handle, uint16_t n, const uint16_t* list);
+VYL_API int16_t VYL_MtPtStartMtnEx(uint16_t handle, uint16_t a, uint16_t b);
+VYL_API int16_t VYL_MtPtSetPara(uint16_t axis, const TPtPara* p);
+
+/* Compensation tables (device handle unless named axis). */
+VYL_API int16_t VYL_LinearCompSetParam(uint16_t dev, uint16_t dimens, uint16_t a, uint16_t b, int16_t c,
+                                       double d, int16_t chn);
+VYL_API int16_t VYL_LinearCompGetParam(uint16_t dev, TLinearCmpPara* p, uint16_t chn);
+/* n at most 252 values. */
+VYL_API int16_t VYL_LinearCompSetData(uint16_t dev, const int32_t* start, const int32_t* table, uint32_t n,
+                                      uint16_t chn);
+VYL_API int16_t VYL_LinearCompInterval(uint16_t dev, const uint32_t* a, uint32_t b, uint32_t c, int16_t d);
+VYL_API int16_t VYL_LinearCompOnOff(uint16_t dev, uint16_t a, uint16_t b);
+VYL_API int16_t VYL_LinearCompStatus(uint16_t dev, uint16_t* a, uint16_t* b, int16_t chn);
+VYL_API int16_t VYL_Comp2DimensSetParam(uint16_t dev, uint16_t chn, const TComp2DimensParam* p, uint16_t x);
+VYL_API int16_t VYL_Comp2DimensGetParam(uint16_t dev, uint16_t chn, TComp2DimensParam* p, uint16_t x);
+VYL_API int16_t VYL_Comp2DimensSetParamEx(uint16_t dev, int16_t chn, const TComp2DimensParamEx* p, uint16_t x);
+VYL_API int16_t VYL_Comp2DimensGetParamEx(uint16_t dev, uint16_t chn, TComp2DimensParamEx* p, uint16_t x);
+/* pos holds 2n values, n 0..128. */
+VYL_API int16_t VYL_Comp2DimensSetData(uint16_t dev, uint16_t chn, const int32_t* pos, uint16_t n, int16_t x);
+VYL_API int16_t VYL_Comp2DimensOnoff(uint16_t dev, uint16_t grp, uint16_t onoff, uint16_t x);
+VYL_API int16_t VYL_Comp2DimensStatus(uint16_t dev, uint16_t chn, int16_t* a, int16_t* b, int16_t x);
+VYL_API int16_t VYL_Comp2DimensStatusEx(uint16_t dev, uint16_t chn, TComp2DimensStsEx* sts, uint16_t x);
+VYL_API int16_t VYL_CompXDimensSetParam(uint16_t dev, const TCompXDimensPara* p, uint16_t chn);
+VYL_API int16_t VYL_CompXDimensGetParam(uint16_t dev, TCompXDimensPara* p, uint16_t chn);
+VYL_API int16_t VYL_CompXDimensSetData(uint16_t dev, const int32_t* data, int16_t n, uint16_t chn);
+VYL_API int16_t VYL_CompXDimensOnoff(uint16_t dev, uint16_t onOff, uint16_t chn);
+VYL_API int16_t VYL_CompXDimensSetCmpOutMode(uint16_t dev, uint16_t outMode, uint16_t chn);
+VYL_API int16_t VYL_CompXDimensStatus(uint16_t dev, uint16_t* a, uint16_t* b, uint16_t chn);
+VYL_API int16_t VYL_MtEnableLeadScrew(uint16_t axis, int16_t on);
+/* n 1..512 entries in each of t1 and t2; span at least 1. */
+VYL_API int16_t VYL_MtSetLeadScrewCompPara(uint16_t axis, int16_t n, int32_t a, int32_t span, const int16_t* t1,
+                                           const int16_t* t2);
+VYL_API int16_t VYL_CompHs1DimensSetParam(uint16_t dev, const TCompHs1DimensPara* p, uint16_t chn);
+VYL_API int16_t VYL_CompHs1DimensGetParam(uint16_t dev, TCompHs1DimensPara* p, uint16_t chn);
+VYL_API int16_t VYL_CompHs1DimensSetData(uint16_t dev, const int32_t* data, int16_t n, uint16_t chn);
+VYL_API int16_t VYL_CompHs1DimensOnOff(uint16_t dev, uint16_t a, uint16_t b);
+VYL_API int16_t VYL_CompHs1DimensStatus(uint16_t dev, int16_t* a, int16_t* b, int16_t* c, int16_t* d,
+                                        int16_t chn);
+VYL_API int16_t VYL_MtSetBacklash(uint16_t axis, int32_t compValue, double compDelta, int32_t compDir);
+VYL_API int16_t VYL_MtGetBacklash(uint16_t axis, int32_t* compValue, double* compDelta, int32_t* compDir);
+VYL_API int16_t VYL_MtSetAxisDampCompParam(uint16_t axis, uint16_t a, uint16_t b, uint16_t c);
+VYL_API int16_t VYL_Set2DCompensationTable(uint16_t dev, uint16_t idx, const T2DCompTableHeader* header,
+                                           const T2DCompTablePoint* points);
+/* points must hold cnt0 x cnt1 points of the header the controller returns. */
+VYL_API int16_t VYL_Get2DCompensationTable(uint16_t dev, uint16_t idx, T2DCompTableHeader* header,
+                                           T2DCompTablePoint* points);
+VYL_API int16_t VYL_Set2DCompensation(uint16_t dev, const int16_t* rec);
+VYL_API int16_t VYL_Get2DCompensation(uint16_t dev, int16_t* rec);
+
+/* Servo loop, motion protection, one-frame and multi-axis moves. */
+VYL_API int16_t VYL_MtSetCloseLoopDac(uint16_t axis, const TCloseLoopDac* p);
+VYL_API int16_t VYL_MtGetCloseLoopDac(uint16_t axis, TCloseLoopDac* p);
+VYL_API int16_t VYL_MtSetCtrlMode(uint16_t axis, int16_t mode);
+VYL_API int16_t VYL_MtGetCtrlMode(uint16_t axis, int16_t* mode);
+VYL_API int16_t VYL_MtSetPIDPara(uint16_t axis, uint16_t idx, const TPidPara* p);
+VYL_API int16_t VYL_MtGetPIDPara(uint16_t axis, uint16_t idx, TPidPara* p);
+VYL_API int16_t VYL_MtSetPIDIndex(uint16_t axis, int16_t idx);
+VYL_API int16_t VYL_MtGetPIDIndex(uint16_t axis, int16_t* idx);
+VYL_API int16_t VYL_MtSetPosErrAction(uint16_t axis, int16_t action);
+VYL_API int16_t VYL_MtGetPosErrAction(uint16_t axis, int16_t* action);
+VYL_API int16_t VYL_SetMvProtect(uint16_t dev, uint16_t groupNo, uint16_t mode);
+VYL_API int16_t VYL_DelMvProtect(uint16_t dev, uint16_t groupNo);
+VYL_API int16_t VYL_GetMvProtectSts(uint16_t dev, uint16_t groupNo, int16_t* sts);
+VYL_API int16_t VYL_SetMvProtectMode01Para(uint16_t dev, uint16_t groupNo, const TMvProtectPara* p);
+VYL_API int16_t VYL_GetMvProtectMode01Para(uint16_t dev, uint16_t groupNo, TMvProtectPara* p);
+VYL_API int16_t VYL_MtMoveJog(uint16_t axis, double a, double b, double c, int16_t d, int16_t e);
+VYL_API int16_t VYL_MtMovePtpAbs(uint16_t axis, double acc, double dec, double sVel, double eVel, double maxVel,
+                                 int16_t smth, int32_t pos);
+VYL_API int16_t VYL_MtMovePtpRel(uint16_t axis, double acc, double dec, double sVel, double eVel, double maxVel,
+                                 int16_t smth, int32_t pos);
+VYL_API int16_t VYL_MtMovePtpAbsPack8(uint16_t handle, const TPtpPack8* p);
+VYL_API int16_t VYL_MtMovePtpRelPack8(uint16_t handle, const TPtpPack8* p);
+VYL_API int16_t VYL_MtMovePtpAbsTwoStage(uint16_t axis, const TTwoStagePara* p);
+/* Straight-line move of the axes selected by mask (bits 0..15 = axes 0..15); targets holds one entry
+ * per selected axis in ascending order. */
+VYL_API int16_t VYL_MtMultiMoveAbs(uint16_t dev, int16_t mask, double acc, double dec, double startVel,
+                                   double endVel, double maxVel, uint16_t smooth, const int32_t* targets);
+
+/* Customer extensions. */
+VYL_API int16_t OEM_MtStopEx(uint16_t axis, double dec);
+VYL_API int16_t OEM_PtpSync(uint16_t dev, uint16_t mask, const uint32_t* values);
+VYL_API int16_t OEM_SHIOGetGatePulseSts(uint16_t dev, uint32_t* a, uint32_t* b, int16_t idx);
+VYL_API int16_t OEM_MtSetMinEventTime(uint16_t axis, uint16_t a, uint16_t b, uint16_t c, int16_t d);
+VYL_API int16_t OEM_MtGetMinEventTime(uint16_t axis, uint16_t* a, uint16_t* b, uint16_t* c, uint16_t* d);
+/* count 0..40 groups of 24 bytes. */
+VYL_API int16_t OEM_Comp2DimensSetDataGroup(uint16_t dev, uint16_t chn, const uint8_t* groups, int16_t count,
+                                            int16_t x);
+VYL_API int16_t OEM_LaserSetParamTableIdx(uint16_t dev, uint16_t a, uint16_t b);
+VYL_API int16_t OEM_LaserSetParamTableUnit(uint16_t dev, uint16_t idx, const TOemLaserUnit* unit);
+VYL_API int16_t OEM_LaserGetParamTableUnit(uint16_t dev, uint16_t idx, TOemLaserUnit* unit);
+VYL_API int16_t OEM_LaserSetCrdVelCompTable(uint16_t dev, const TOemCrdVelCompTable* table, uint16_t crd);
+VYL_API int16_t OEM_LaserGetCrdVelCompTable(uint16_t dev, TOemCrdVelCompTable* table, uint16_t crd);
+VYL_API int16_t OEM_LaserCrdVelCompOnOff(uint16_t dev, uint16_t a, uint16_t b, uint16_t c, int16_t d);
+VYL_API int16_t OEM_MtGetEstopDITrigSts(uint16_t axis, int16_t* a, int16_t* b);
+VYL_API int16_t OEM_MtPvtMoveHighToLow(uint16_t axis, const TOemTwoSpeed* desc);
+VYL_API int16_t OEM_MtPvtMoveLowToHigh(uint16_t axis, const TOemTwoSpeed* desc);
+VYL_API int16_t OEM_MtPvt3Stage(uint16_t axis, const TOem3Stage* desc);
+/* Data acquisition by the controller-side application (user-command channel; no log line). */
+VYL_API int16_t OEMZK_SetConfig(uint16_t dev, const uint8_t* cfg, uint16_t x); /* 48 bytes */
+VYL_API int16_t OEMZK_GetConfig(uint16_t dev, uint8_t* cfg, uint16_t x);       /* 48 bytes */
+VYL_API int16_t OEMZK_Clear(uint16_t dev, uint16_t x);
+VYL_API int16_t OEMZK_OnOff(uint16_t dev, uint16_t a, uint16_t b);
+VYL_API int16_t OEMZK_GetSts(uint16_t dev, uint16_t* s, uint32_t* a, uint32_t* b, uint16_t x);
+/* n 0..1320 bytes wanted; *count gets the bytes copied to data. */
+VYL_API int16_t OEMZK_GetData(uint16_t dev, int16_t n, uint16_t* count, uint8_t* data, uint16_t x);
+VYL_API int16_t OEMZK_ZeroPos(uint16_t dev, uint16_t a, uint16_t b, uint16_t c);
+
+/* EtherCAT master, slaves and drive axes. */
+VYL_API int16_t VYL_EcatStart(uint16_t dev);
+VYL_API int16_t VYL_EcatStop(uint16_t dev);
+VYL_API int16_t VYL_EcatGetSts(uint16_t dev, uint16_t* sts);
+VYL_API int16_t VYL_EcatGetResource(uint16_t dev, int16_t* a, int16_t* b, int16_t* c);
+VYL_API int16_t VYL_EcatIOSetOutput(uint16_t dev, uint16_t devId, const uint8_t* data, uint16_t offset,
+                                    int16_t byteCnt);
+VYL_API int16_t VYL_EcatIOGetOutput(uint16_t dev, uint16_t devId, uint8_t* data, uint16_t offset,
+                                    uint16_t byteCnt);
+VYL_API int16_t VYL_EcatIOGetInput(uint16_t dev, uint16_t devId, uint8_t* data, uint16_t offset,
+                                   uint16_t byteCnt);
+VYL_API int16_t VYL_EcatSdoRead(uint16_t dev, uint16_t devId, uint16_t idx, uint8_t subIdx, uint32_t len,
+                                uint8_t* val, uint32_t* result);
+VYL_API int16_t VYL_EcatSdoWrite(uint16_t dev, int16_t devId, uint16_t idx, uint8_t subIdx, uint32_t len,
+                                 const uint8_t* val, uint32_t* result);
+VYL_API int16_t VYL_EcatGetSaveInfo(uint16_t dev, uint16_t a, uint16_t b, uint8_t* info); /* 460 bytes */
+VYL_API int16_t VYL_EcatAxisSetMode(uint16_t axis, uint16_t mode);
+VYL_API int16_t VYL_EcatAxisGetMode(uint16_t axis, uint8_t* mode);
+VYL_API int16_t VYL_EcatAxisGetErrorCode(uint16_t axis, uint16_t* code);
+VYL_API int16_t VYL_EcatAxisGetDi(uint16_t axis, uint32_t* di);
+VYL_API int16_t VYL_EcatSetHomePara(uint16_t axis, const TEcatHomePara* p);
+VYL_API int16_t VYL_EcatGetHomePara(uint16_t axis, TEcatHomePara* p);
+VYL_API int16_t VYL_EcatStartHome(uint16_t axis, uint32_t method, double a, double b, double c, double d);
+VYL_API int16_t VYL_EcatStopHome(uint16_t axis);
+VYL_API int16_t VYL_EcatGetHomeSts(uint16_t axis, uint8_t* sts);
+
+/* Block reads of up to 16 consecutive axes with the controller clock (clk may be null), analog bias
+ * and limits, multi-channel voltages, input reversal counters, raw inputs, output mask, repeated
+ * capture, interrupt timing, input shaping. */
+VYL_API int16_t VYL_MtGetStsMulti(uint16_t axis, uint16_t* sts, int16_t count, uint32_t* clk);
+VYL_API int16_t VYL_MtGetPrfModeMulti(uint16_t axis, int16_t* mode, int16_t count, uint32_t* clk);
+VYL_API int16_t VYL_MtGetAxisPrfPosMulti(uint16_t axis, int32_t* pos, int16_t count, uint32_t* clk);
+VYL_API int16_t VYL_MtGetAxisPrfVelMulti(uint16_t axis, double* vel, int16_t count, uint32_t* clk);
+VYL_API int16_t VYL_MtGetAxisPrfAccMulti(uint16_t axis, double* acc, int16_t count, uint32_t* clk);
+VYL_API int16_t VYL_MtGetAxisEncPosMulti(uint16_t axis, int32_t* pos, int16_t count, uint32_t* clk);
+VYL_API int16_t VYL_MtGetAxisEncVelMulti(uint16_t axis, double* vel, int16_t count, uint32_t* clk);
+VYL_API int16_t VYL_MtGetAxisEncAccMulti(uint16_t axis, double* acc, int16_t count, uint32_t* clk);
+VYL_API int16_t VYL_MtGetAxisErrorMulti(uint16_t axis, int32_t* err, int16_t count, uint32_t* clk);
+VYL_API int16_t VYL_GetEncPosMulti(uint16_t dev, uint16_t first, int32_t* pos, int16_t count, uint32_t* clk);
+VYL_API int16_t VYL_SetDacBias(uint16_t dev, uint16_t dac, uint16_t bias);
+VYL_API int16_t VYL_GetDacBias(uint16_t dev, uint16_t dac, int16_t* bias);
+VYL_API int16_t VYL_SetDacLmt(uint16_t dev, uint16_t dac, uint16_t a, uint16_t b);
+VYL_API int16_t VYL_GetDacLmt(uint16_t dev, uint16_t dac, uint16_t* a, uint16_t* b);
+VYL_API int16_t VYL_GetClock(uint16_t dev, uint32_t* a, uint32_t* b);
+VYL_API int16_t VYL_GetDiReverseCount(uint16_t dev, uint16_t a, uint16_t b, uint32_t* revs, int16_t count);
+VYL_API int16_t VYL_SetDiReverseCount(uint16_t dev, uint16_t a, uint16_t b, const uint32_t* revs,
+                                      int16_t count);
+VYL_API int16_t VYL_GetDIRawFlag(uint16_t dev, uint16_t a, uint16_t b, uint16_t raw, uint32_t* value);
+VYL_API int16_t VYL_GetDIRaw(uint16_t dev, uint16_t a, uint16_t b, uint32_t* value);
+VYL_API int16_t VYL_GetDIEx(uint16_t dev, uint16_t a, uint16_t b, uint32_t* value);
+VYL_API int16_t VYL_SetDOMask(uint16_t dev, uint32_t value, uint32_t mask, uint16_t a, int16_t b);
+VYL_API int16_t VYL_GetDOEx(uint16_t dev, uint16_t a, uint16_t b, uint32_t* value);
+VYL_API int16_t VYL_SetDacVoltageMulti(uint16_t dev, uint16_t first, int16_t count, const double* volts);
+VYL_API int16_t VYL_GetAdcVoltageMulti(uint16_t dev, uint16_t first, int16_t count, double* volts);
+VYL_API int16_t VYL_GetDacVoltageMulti(uint16_t dev, uint16_t first, int16_t count, double* volts);
+VYL_API int16_t VYL_MtSetCaptRepeat(uint16_t axis, uint16_t n);
+VYL_API int16_t VYL_MtGetCaptRepeatStatus(uint16_t axis, int16_t* sts);
+VYL_API int16_t VYL_MtGetCaptRepeatPosMulti(uint16_t axis, int32_t* pos, uint16_t start, int16_t count);
+VYL_API int16_t VYL_GetInterruptTime(uint16_t dev, double* a, double* b);
+VYL_API int16_t VYL_GetInterruptTimeMax(uint16_t dev, double* a, double* b);
+VYL_API int16_t VYL_CrdGetStsEx(uint16_t crd, int16_t* sts, uint32_t* value);
+VYL_API int16_t VYL_MtSetAxisInputShaping(uint16_t axis, uint16_t a, uint16_t b, double c);
+
+/* Laser, high-speed IO, PWM and advanced buffered IO (device handle). */
+VYL_API int16_t VYL_SetLaserMode(uint16_t dev, int16_t mode);
+VYL_API int16_t VYL_LaserSetMode(uint16_t dev, uint16_t mode, uint16_t ch);
+VYL_API int16_t VYL_LaserSetFollowParam(uint16_t dev, uint16_t a, uint16_t b, uint16_t c);
+VYL_API int16_t VYL_LaserSetOutputType(uint16_t dev, uint16_t type, uint16_t a, uint32_t b, int16_t ch);
+VYL_API int16_t VYL_LaserSetOutputTypeEx(uint16_t dev, uint16_t type, uint16_t a, double b, int16_t ch);
+VYL_API int16_t VYL_LaserSetPower(uint16_t dev, uint32_t power, uint16_t ch);
+VYL_API int16_t VYL_LaserSetPowerEx(uint16_t dev, double power, uint16_t ch);
+VYL_API int16_t VYL_LaserGetPower(uint16_t dev, double* power, uint16_t ch);
+VYL_API int16_t VYL_LaserOnOff(uint16_t dev, uint16_t on, uint16_t ch);
+VYL_API int16_t VYL_LaserGetOnOff(uint16_t dev, int16_t* on, uint16_t ch);
+VYL_API int16_t VYL_LaserSetParam(uint16_t dev, uint32_t a, uint32_t b, uint32_t c, uint32_t d, uint32_t e,
+                                  int16_t ch);
+VYL_API int16_t VYL_LaserGetParam(uint16_t dev, uint32_t* a, uint32_t* b, uint32_t* c, uint32_t* d, uint32_t* e,
+                                  uint16_t ch);
+VYL_API int16_t VYL_LaserSetTimeArrayPower(uint16_t dev, uint16_t ch, const TLaserPower* p);
+VYL_API int16_t VYL_LaserTimeArrayExe(uint16_t dev, uint16_t group, uint16_t ch);
+VYL_API int16_t VYL_LaserSetTimeArrayPara(uint16_t dev, const TTimeArrayPara* p, uint16_t ch);
+/* xCount and yCount 2..10; table holds xCount x yCount values row by row. */
+VYL_API int16_t VYL_SetLaserPowerCmpTable(uint16_t dev, uint16_t tableNo, const int32_t* x, const int32_t* y,
+                                          int16_t xCount, int16_t yCount, uint32_t powerMin, uint32_t powerMax,
+                                          const int32_t* table, int16_t chn);
+VYL_API int16_t VYL_StartLaserPowerComp(uint16_t dev, const int16_t* ax, uint16_t chn);
+VYL_API int16_t VYL_StopLaserPowerComp(uint16_t dev, uint16_t chn);
+VYL_API int16_t VYL_SHIOConfigPara(uint16_t dev, const TSHIOPara* p, uint16_t ch);
+VYL_API int16_t VYL_SHIOChangeAxisMask(uint16_t dev, uint16_t mask, uint16_t ch);
+VYL_API int16_t VYL_SHIOGateOn(uint16_t dev, uint16_t ch);
+VYL_API int16_t VYL_SHIOGateOff(uint16_t dev, uint16_t ch);
+VYL_API int16_t VYL_SHIOTriggerOn(uint16_t dev, double a, double b, uint16_t ch);
+VYL_API int16_t VYL_SHIOTriggerOnOld(uint16_t dev, double a, double b);
+VYL_API int16_t VYL_SHIOTriggerOff(uint16_t dev, uint16_t ch);
+VYL_API int16_t VYL_SHIOGatePulse(uint16_t dev, double gateTime, double gateFrq, uint32_t outCount, int16_t ch);
+VYL_API int16_t VYL_SHIOEnableMinFrq(uint16_t dev, uint32_t frq, uint16_t ch);
+VYL_API int16_t VYL_SHIODisableMinFrq(uint16_t dev, uint16_t ch);
+VYL_API int16_t VYL_SetPwmToGate(uint16_t dev, uint16_t a, uint16_t b, uint16_t c);
+VYL_API int16_t VYL_PwmPulseOut(uint16_t dev, double a, double b, uint32_t c, int16_t ch);
+VYL_API int16_t VYL_AdvBufIoSetParam(uint16_t dev, const TAdvBufIoPara* p, uint16_t ch);
+VYL_API int16_t VYL_AdvBufIoGetParam(uint16_t dev, TAdvBufIoPara* p, uint16_t ch);
+VYL_API int16_t VYL_AdvBufIoOut(uint16_t dev, uint32_t value, uint16_t ch);
+VYL_API int16_t VYL_AdvBufIoGetPulseCnt(uint16_t dev, uint32_t* count, uint16_t ch);
+
+/* Gantry, gear, follow (lists of 0..8 axes), MultiLine, PVT (at most 40 points a block). */
+VYL_API int16_t VYL_SetGantryMaster(uint16_t axis, uint16_t group);
+VYL_API int16_t VYL_SetGantrySlave(uint16_t axis, uint16_t group, uint16_t option);
+VYL_API int16_t VYL_DelGantryGroup(uint16_t axis, uint16_t group);
+VYL_API int16_t VYL_MtGearSetDir(uint16_t axis, int16_t dir);
+VYL_API int16_t VYL_MtGearGetDir(uint16_t axis, int16_t* dir);
+VYL_API int16_t VYL_MtGearSetMaster(uint16_t axis, uint16_t master, uint16_t source);
+VYL_API int16_t VYL_MtGearGetMaster(uint16_t axis, int16_t* master, int16_t* source);
+VYL_API int16_t VYL_MtGearSetRatio(uint16_t axis, int32_t a, int32_t b, int32_t c);
+VYL_API int16_t VYL_MtGearGetRatio(uint16_t axis, int32_t* a, int32_t* b, int32_t* c);
+VYL_API int16_t VYL_MtGearStartMtn(uint16_t axis, int16_t count, const uint16_t* list);
+VYL_API int16_t VYL_MtFollowSetDir(uint16_t axis, int16_t dir);
+VYL_API int16_t VYL_MtFollowGetDir(uint16_t axis, int16_t* dir);
+VYL_API int16_t VYL_MtFollowSetMaster(uint16_t axis, uint16_t master, uint16_t source);
+VYL_API int16_t VYL_MtFollowGetMaster(uint16_t axis, int16_t* master, int16_t* source);
+VYL_API int16_t VYL_MtFollowSetLoopCount(uint16_t axis, uint32_t count);
+VYL_API int16_t VYL_MtFollowGetLoopCount(uint16_t axis, uint32_t* count);
+VYL_API int16_t VYL_MtFollowSetEvent(uint16_t axis, uint16_t event, uint16_t sense, uint32_t value);
+VYL_API int16_t VYL_MtFollowGetEvent(uint16_t axis, int16_t* event, int16_t* sense, uint32_t* value);
+VYL_API int16_t VYL_MtFollowGetSpace(uint16_t axis, int16_t* space, uint16_t fifo);
+VYL_API int16_t VYL_MtFollowPushData(uint16_t axis, int32_t masterSegment, double slavePos, uint16_t type,
+                                     int16_t fifo);
+VYL_API int16_t VYL_MtFollowClear(uint16_t axis, uint16_t fifo);
+VYL_API int16_t VYL_MtFollowStart(uint16_t axis, int16_t count, const uint16_t* list);
+VYL_API int16_t VYL_MtFollowSwitch(uint16_t axis, int16_t count, const uint16_t* list);
+VYL_API int16_t VYL_MultiLineOpen(uint16_t dev, uint16_t index, uint16_t* handle);
+VYL_API int16_t VYL_MultiLineClose(uint16_t* handle);
+VYL_API int16_t VYL_MultiLineSetSysPara(uint16_t handle, const uint16_t* list, int16_t count);
+/* list holds 16 entries; *count gets the entries copied (at most 16). */
+VYL_API int16_t VYL_MultiLineGetSysPara(uint16_t handle, uint16_t* list, int16_t* count, int16_t* second);
+VYL_API int16_t VYL_MultiLineDelete(uint16_t handle);
+VYL_API int16_t VYL_MultiLineSetOverRide(uint16_t handle, double ratio);
+VYL_API int16_t VYL_MultiLineGetOverRide(uint16_t handle, double* ratio);
+VYL_API int16_t VYL_MultiLineStart(uint16_t handle);
+VYL_API int16_t VYL_MultiLineStop(uint16_t handle, int16_t mode);
+VYL_API int16_t VYL_MultiLineGetUserID(uint16_t handle, uint32_t* id);
+VYL_API int16_t VYL_MultiLineGetDataSpace(uint16_t handle, uint32_t* space);
+VYL_API int16_t VYL_MultiLineClrData(uint16_t handle);
+VYL_API int16_t VYL_MultiLineGetSts(uint16_t handle, int16_t* sts, int16_t* err);
+VYL_API int16_t VYL_MultiLineAddMoveData(uint16_t handle, const double* target, double vel, double acc,
+                                         double dec, double ve, double b, int32_t userId);
+VYL_API int16_t VYL_MultiLineGetPrfVel(uint16_t handle, double* vel);
+VYL_API int16_t VYL_MultiLineClrErr(uint16_t handle);
+VYL_API int16_t VYL_MtPvtSetPara(uint16_t axis, const TPvtPara* p);
+VYL_API int16_t VYL_MtPvtGetPara(uint16_t axis, TPvtPara* p);
+VYL_API int16_t VYL_MtPvtBufClr(uint16_t axis);
+VYL_API int16_t VYL_MtPvtStartMtn(uint16_t axis, uint16_t count, const uint16_t* list);
+VYL_API int16_t VYL_MtPvtData(uint16_t axis, int16_t count, const double* pos, const double* vel,
+                              const double* time);
+VYL_API int16_t VYL_MtPvtBufGetSpace(uint16_t axis, int16_t* space, int16_t* used);
+
+/* ==== end of the second wave of axis motion ======================================================== */
+
 /* ---- Coordinated motion -------------------------------------------------------------------------- */
 /* A coordinate system (crd) is a group of up to four axes of one controller moving along one path;
  * each device has two. Positions are in pulses, velocities in pulses/ms, accelerations in pulses/ms². */
