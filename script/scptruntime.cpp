@@ -48,6 +48,11 @@ QByteArray LowerLocal(const char* text) {
     return codec ? codec->fromUnicode(codec->toUnicode(text).toLower()) : QByteArray(text).toLower();
 }
 
+// Block requests alternate 1, 2, 1, ... from the first.
+uint8_t BlockToggle(int block) {
+    return block % 2 == 0 ? 1 : 2;
+}
+
 std::string_view View(const QByteArray& bytes) {
     return std::string_view(bytes.constData(), size_t(bytes.size()));
 }
@@ -455,19 +460,26 @@ short CScptRunTime::AbortUpload(QFile& file) {
     return kErrArgument;
 }
 
+// The start of an upload or a listing: the start packet (req, len) goes first, then the local file is
+// opened for writing from its beginning. 0, the start's failure, or 2.
+short CScptRunTime::StartFetch(uint8_t* req, int len, QFile& file) {
+    const short r = Send(req, len);
+    if (r != 0)
+        return r;
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) ? 0 : kErrLocalFile;
+}
+
 short CScptRunTime::Scpt_UploadFile(QString remoteName, QString localPath) {
     if (remoteName.isEmpty() || localPath.isEmpty())
         return kErrArgument;
     const QByteArray remote = ToLocal(remoteName);
     uint8_t req[kPacketSize], rep[kReplyCapacity];
-    short r = Send(req, BuildUploadStart(req, View(remote)));
+    QFile file(localPath);
+    short r = StartFetch(req, BuildUploadStart(req, View(remote)), file);
     if (r != 0)
         return r;
-    QFile file(localPath);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return kErrLocalFile;
     for (int block = 0; block < m_uploadBlockLimit; ++block) {
-        if ((r = Query(m_link, req, BuildUploadBlock(req, block % 2 == 0 ? 1 : 2), rep)) != 0)
+        if ((r = Query(m_link, req, BuildUploadBlock(req, BlockToggle(block)), rep)) != 0)
             return r; // the file closes with its object
         int n = 0;
         const uint8_t* data = nullptr;
@@ -499,14 +511,12 @@ short CScptRunTime::Scpt_GetDirFileList(QString dir, QString localPath) {
         return kErrArgument;
     const QByteArray name = ToLocal(dir);
     uint8_t req[kPacketSize], rep[kReplyCapacity];
-    short r = Send(req, BuildDirStart(req, View(name)));
+    QFile file(localPath);
+    short r = StartFetch(req, BuildDirStart(req, View(name)), file);
     if (r != 0)
         return r;
-    QFile file(localPath);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return kErrLocalFile;
     for (int block = 0; block < m_dirBlockLimit; ++block) {
-        if ((r = Query(m_link, req, BuildDirBlock(req, block % 2 == 0 ? 1 : 2), rep)) != 0)
+        if ((r = Query(m_link, req, BuildDirBlock(req, BlockToggle(block)), rep)) != 0)
             return r;
         bool last = false;
         std::string_view text;

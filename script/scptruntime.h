@@ -78,6 +78,7 @@ private:
     short Query(CVylParent* link, uint8_t* buf, int len, uint8_t* reply);
     short Download(const QString& localPath, const QString& targetName, bool dataFile);
     short AbortUpload(QFile& file);
+    short StartFetch(uint8_t* req, int len, QFile& file);
 
     short connected = 0;
     short failCount = 0;
