@@ -1,0 +1,204 @@
+// Start-up: the settings handed to the run-time link, the view opened from app.cfg, Shift at start, the
+// start window's buttons and the placeholder for a view this build does not hold.
+#include "appconfig.h"
+#include "scriptmainform.h"
+#include "shell_testutil.h"
+#include "shellviews.h"
+
+#include <QApplication>
+#include <QMenu>
+#include <QSet>
+#include <QToolButton>
+
+namespace {
+
+// A main view as a workbench library would register it.
+class FakeView : public QWidget, public CScptViewParent {
+public:
+    explicit FakeView(QWidget* parent) : QWidget(parent) { ++created; }
+    void InitToolkit(CScptToolkit* tk) override {
+        CScptViewParent::InitToolkit(tk);
+        ++initialised;
+    }
+    static int created;
+    static int initialised;
+};
+int FakeView::created = 0;
+int FakeView::initialised = 0;
+
+struct InitCall {
+    bool called = false;
+    int mode = -1, timeout = -1, retries = -1;
+};
+
+class StartUp : public ::testing::Test {
+protected:
+    void SetUp() override {
+        CShellViews::Register(CShellViews::kRunView, {});
+        CShellViews::Register(CShellViews::kDebugView, {});
+        FakeView::created = FakeView::initialised = 0;
+    }
+    void TearDown() override {
+        form.reset();
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->isWindow() && !w->parentWidget())
+                w->deleteLater();
+        QCoreApplication::processEvents();
+        CShellViews::Register(CShellViews::kRunView, {});
+        CShellViews::Register(CShellViews::kDebugView, {});
+    }
+
+    // The form as main builds it, with the app folder of `t`, no waits and the given Shift state.
+    void Start(TempToolkit& t, bool shift = false) {
+        TStartUpHooks hooks;
+        hooks.pause = [this](int ms) { paused += ms; };
+        hooks.makeToolkit = [&t] { return t.get(); };
+        hooks.scptInit = [this](CScptRunTime* rt, int mode, int timeout, int retries) {
+            init = {rt != nullptr, mode, timeout, retries};
+            return short(0);
+        };
+        hooks.shiftHeld = [shift] { return shift; };
+        form.reset(new CScriptMainForm(nullptr, hooks));
+    }
+
+    int SavedView(TempToolkit& t) { return appcfg::ReadInt(t.ConfigFile("app.cfg"), appcfg::kAutoEnterView); }
+
+    std::unique_ptr<CScriptMainForm> form;
+    InitCall init;
+    int paused = 0;
+};
+
+TEST_F(StartUp, WithoutAppCfgTheLinkGetsTheDefaultsAndTheStartWindowShows) {
+    TempToolkit t;
+    Start(t);
+    EXPECT_TRUE(init.called);
+    EXPECT_EQ(init.mode, 0);
+    EXPECT_EQ(init.timeout, 100);
+    EXPECT_EQ(init.retries, 2);
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_EQ(form->RunView(), nullptr);
+    EXPECT_EQ(form->DebugView(), nullptr);
+    EXPECT_EQ(form->windowTitle(), "Tarvex--脚本开发2.3");
+    EXPECT_EQ(form->size(), QSize(256, 138));
+    EXPECT_EQ(form->AppCfgPath(), t.ConfigFile("app.cfg"));
+    EXPECT_EQ(paused, 1300); // the splash sequence's pauses, all of them through the hook
+}
+
+TEST_F(StartUp, ClickOnRunOpensTheRunViewAndRemembersIt) {
+    TempToolkit t;
+    CShellViews::RegisterClass<FakeView>(CShellViews::kRunView);
+    Start(t);
+    auto* run = Child<QToolButton>(form.get(), "btnRunView");
+    ASSERT_NE(run, nullptr);
+    EXPECT_EQ(run->text(), "运行");
+    EXPECT_EQ(run->size(), QSize(118, 98));
+    run->click();
+    EXPECT_EQ(SavedView(t), 1);
+    ASSERT_NE(form->RunView(), nullptr);
+    EXPECT_EQ(FakeView::created, 1);
+    EXPECT_EQ(FakeView::initialised, 1);
+    EXPECT_EQ(dynamic_cast<FakeView*>(form->RunView())->toolkit, t.get());
+    EXPECT_TRUE(form->RunView()->isVisible());
+    EXPECT_FALSE(form->isVisible());
+}
+
+TEST_F(StartUp, ShortTimeOutAndMissingRetriesAreRaised) {
+    TempToolkit t;
+    WriteAll(t.ConfigFile("app.cfg"), "[AppConfig]\nDevCommTimeOut=5\nRuntimeMode=1\n");
+    Start(t);
+    EXPECT_EQ(init.mode, 1);
+    EXPECT_EQ(init.timeout, 20);
+    EXPECT_EQ(init.retries, 2);
+}
+
+TEST_F(StartUp, SavedChoiceTwoOpensTheWorkbenchAndTheSplashRunsToTheEnd) {
+    TempToolkit t;
+    WriteAll(t.ConfigFile("app.cfg"), "[AppConfig]\nAutoEnterView=2\n");
+    CShellViews::RegisterClass<FakeView>(CShellViews::kDebugView);
+    Start(t);
+    ASSERT_NE(form->DebugView(), nullptr);
+    EXPECT_TRUE(form->DebugView()->isVisible());
+    EXPECT_EQ(form->RunView(), nullptr);
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_EQ(form->SplashProgress(), QList<int>({15, 42, 50, 80, 90, 100}));
+    EXPECT_FALSE(form->SplashOpen());
+    EXPECT_EQ(SavedView(t), 2);
+}
+
+TEST_F(StartUp, UnknownChoiceShowsTheStartWindowAndIsWrittenBack) {
+    TempToolkit t;
+    WriteAll(t.ConfigFile("app.cfg"), "[AppConfig]\nAutoEnterView=7\n");
+    Start(t);
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_EQ(SavedView(t), 7);
+}
+
+TEST_F(StartUp, ShiftShowsTheStartWindowAndForgetsTheChoice) {
+    TempToolkit t;
+    WriteAll(t.ConfigFile("app.cfg"), "[AppConfig]\nAutoEnterView=2\n");
+    Start(t, true);
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_EQ(form->DebugView(), nullptr);
+    EXPECT_EQ(SavedView(t), 0);
+}
+
+TEST_F(StartUp, MenuEntryOpensAViewOnceAndLeavesTheChoiceAlone) {
+    TempToolkit t;
+    CShellViews::RegisterClass<FakeView>(CShellViews::kRunView);
+    Start(t);
+    QAction* autoRun = form->findChild<QAction*>("actionAutoRun");
+    ASSERT_NE(autoRun, nullptr);
+    EXPECT_EQ(autoRun->text(), "自动进入运动");
+    autoRun->trigger();
+    QWidget* first = form->RunView();
+    ASSERT_NE(first, nullptr);
+    first->hide();
+    autoRun->trigger();
+    EXPECT_EQ(form->RunView(), first);
+    EXPECT_EQ(FakeView::created, 1);
+    EXPECT_FALSE(first->isVisible()); // an existing view is neither shown nor raised again
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_EQ(SavedView(t), 0);
+}
+
+TEST_F(StartUp, MenuHoldsTheEntriesInOrder) {
+    TempToolkit t;
+    Start(t);
+    auto* menu = form->findChild<QMenu*>("menuSettings");
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(menu->title(), "设置");
+    QStringList texts;
+    for (QAction* a : menu->actions())
+        texts << (a->isSeparator() ? QString("-") : a->text());
+    EXPECT_EQ(texts, QStringList({"自动进入运动", "自动进入调试", "-", "关于", "-", "退出"}));
+    form->findChild<QAction*>("actionExit")->trigger();
+    EXPECT_FALSE(form->isVisible());
+}
+
+TEST_F(StartUp, ViewWithoutALibraryIsAPlaceholderHoldingTheToolkit) {
+    TempToolkit t;
+    Start(t);
+    Child<QToolButton>(form.get(), "btnDebugView")->click();
+    auto* placeholder = dynamic_cast<CShellPlaceholderView*>(form->DebugView());
+    ASSERT_NE(placeholder, nullptr);
+    EXPECT_EQ(placeholder->Which(), CShellViews::kDebugView);
+    EXPECT_EQ(placeholder->toolkit, t.get());
+    EXPECT_TRUE(placeholder->isVisible());
+    EXPECT_EQ(SavedView(t), 2);
+}
+
+TEST_F(StartUp, StartWindowPaintsBothButtons) {
+    TempToolkit t;
+    Start(t);
+    const QImage shot = form->grab().toImage();
+    EXPECT_EQ(shot.size(), form->size() * shot.devicePixelRatio());
+    QSet<QRgb> colours;
+    for (int x = 0; x < shot.width(); x += 4)
+        colours.insert(shot.pixel(x, shot.height() / 2));
+    EXPECT_GT(colours.size(), 3); // icons and frames, not a blank window
+    const QString to = qEnvironmentVariable("KV_SHELL_GRAB");
+    if (!to.isEmpty())
+        shot.save(to);
+}
+
+} // namespace
