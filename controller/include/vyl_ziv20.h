@@ -1010,4 +1010,321 @@ VYL_API int16_t VYL_CrdEndMtn(uint16_t crd);
 VYL_API int16_t VYL_CrdStartExeTimeCalc(void);
 VYL_API int16_t VYL_CrdGetExeTime(double* time);
 
+/* ---- Coordinated motion: crd status and transforms, record defaults, buffered commands ------------ */
+/* Buffered commands go to the PC planner while the crd plans on the host (VYL_CrdSetExtPara with
+ * lookAheadSwitch 2 or more), otherwise to the controller's own buffer. segNo is the user's segment
+ * number, reported back by VYL_CrdGetUserSegNo while that segment runs. */
+
+#pragma pack(push, 1)
+
+typedef TSafePara TCrdSafePara;
+
+/* SCARA mechanism (152 bytes); the bytes after pitch are the controller's. */
+typedef struct TCrdScaraMechPara {
+    double arm1Len;
+    double arm2Len;
+    double pitch;
+    uint8_t reserved[128];
+} TCrdScaraMechPara;
+
+/* One SCARA joint (96 bytes). */
+typedef struct TCrdScaraJointPara {
+    int32_t encBits;
+    int32_t zeroPulsePos;
+    float posLmt;
+    float negLmt;
+    float ratio;
+    float maxVel;
+    float maxAcc;
+    uint8_t reserved[68];
+} TCrdScaraJointPara;
+
+/* Fly-follow set-up (80 bytes). */
+typedef struct TCrdFlyFollowPara {
+    int16_t masterAxNo;
+    int16_t useEnc;
+    int16_t dirReverse;
+    int16_t followedAxNo;
+    double posCoe;
+    uint8_t reserved[64];
+} TCrdFlyFollowPara;
+
+/* Crd status packs: the controller's layout. */
+typedef struct TCrdStsPack3 {
+    uint8_t data[80];
+} TCrdStsPack3;
+typedef struct TCrdStsPack4 {
+    uint8_t data[100];
+} TCrdStsPack4;
+
+/* One line of VYL_CrdLineXYZPack (48 bytes). */
+typedef struct TCrdLinePack {
+    uint32_t segNo;
+    int32_t tgtPos[3];
+    double velEnd;
+    double vel;
+    double synAcc;
+    int16_t mask;
+    int16_t lookaheadDis;
+    uint8_t reserved[4];
+} TCrdLinePack;
+
+/* One line with accompanying axes of VYL_CrdLineXYZD8Pack (56 bytes). */
+typedef struct TCrdLineD8Pack {
+    uint32_t segNo;
+    uint16_t crdMask;  /* crd axes moved (bits 0..7) */
+    uint16_t extMask;  /* device axes moved alongside (bits 0..7) */
+    int32_t tgtPos[8]; /* crd axes' targets first, then the extra axes' */
+    float vel;
+    float velEnd;
+    float synAcc;
+    int16_t lookaheadDis;
+    uint8_t reserved[2];
+} TCrdLineD8Pack;
+
+/* The same with four targets, of VYL_CrdLineXYZD4Pack (40 bytes). */
+typedef struct TCrdLineD4Pack {
+    uint32_t segNo;
+    uint16_t crdMask;
+    uint16_t extMask;
+    int32_t tgtPos[4];
+    float vel;
+    float velEnd;
+    float synAcc;
+    int16_t lookaheadDis;
+    uint8_t reserved[2];
+} TCrdLineD4Pack;
+
+#pragma pack(pop)
+
+#ifdef __cplusplus
+static_assert(sizeof(TCrdScaraMechPara) == 152 && sizeof(TCrdScaraJointPara) == 96 &&
+                  sizeof(TCrdFlyFollowPara) == 80 && __builtin_offsetof(TCrdFlyFollowPara, posCoe) == 8,
+              "SCARA and fly-follow records");
+static_assert(sizeof(TCrdLinePack) == 48 && __builtin_offsetof(TCrdLinePack, mask) == 40,
+              "TCrdLinePack layout");
+static_assert(sizeof(TCrdLineD8Pack) == 56 && __builtin_offsetof(TCrdLineD8Pack, vel) == 40 &&
+                  __builtin_offsetof(TCrdLineD8Pack, lookaheadDis) == 52,
+              "TCrdLineD8Pack layout");
+static_assert(sizeof(TCrdLineD4Pack) == 40 && __builtin_offsetof(TCrdLineD4Pack, vel) == 24 &&
+                  __builtin_offsetof(TCrdLineD4Pack, lookaheadDis) == 36,
+              "TCrdLineD4Pack layout");
+#endif
+
+/* Crd start, stop, status, buffer, offsets, SCARA, fly-follow and transforms. Counted reads take 1..16
+ * values. */
+VYL_API int16_t VYL_CrdSetFourthAxisTolTurnVel(uint16_t crd, double vel);
+VYL_API int16_t VYL_CrdDelete(uint16_t crd);
+VYL_API int16_t VYL_CrdStartMtn(uint16_t crd);
+VYL_API int16_t VYL_CrdStopMtn(uint16_t crd);
+VYL_API int16_t VYL_CrdEstopMtn(uint16_t crd);
+VYL_API int16_t VYL_CrdGetSts(uint16_t crd, int16_t* sts);
+VYL_API int16_t VYL_CrdGetInnerSts(uint16_t crd, uint32_t* sts); /* two words */
+VYL_API int16_t VYL_CrdGetPrfPos(uint16_t crd, int16_t count, int32_t* pos);
+VYL_API int16_t VYL_CrdGetVel(uint16_t crd, double* vel);
+VYL_API int16_t VYL_CrdSetLeftLenForLaserWaveOff(uint16_t crd, double len, uint16_t a, uint16_t b);
+VYL_API int16_t VYL_CrdSetOverRide(uint16_t crd, double ratio);
+VYL_API int16_t VYL_CrdGetOverRide(uint16_t crd, double* ratio);
+VYL_API int16_t VYL_CrdBufGetFree(uint16_t crd, uint32_t* n);
+VYL_API int16_t VYL_CrdBufGetUsed(uint16_t crd, uint32_t* n);
+VYL_API int16_t VYL_CrdGetBufLeftLength(uint16_t crd, double* len);
+VYL_API int16_t VYL_CrdGetUserSegNo(uint16_t crd, uint32_t* segNo);
+VYL_API int16_t VYL_CrdGetBufAllCmdCnt(uint16_t crd, uint32_t* n);
+VYL_API int16_t VYL_CrdGetEncPos(uint16_t crd, int16_t count, int32_t* pos);
+VYL_API int16_t VYL_CrdClrError(uint16_t crd);
+VYL_API int16_t VYL_EnableCrdSdram(uint16_t crd, uint16_t enable);
+VYL_API int16_t VYL_CrdGetAxisPos(uint16_t crd, int16_t count, int32_t* pos);
+VYL_API int16_t VYL_CrdGetStsPack3(uint16_t crd, TCrdStsPack3* pack);
+VYL_API int16_t VYL_CrdGetStsPack4(uint16_t crd, TCrdStsPack4* pack);
+VYL_API int16_t VYL_CrdGetArcSecPara(uint16_t crd, TArcSecSetting* setting);
+VYL_API int16_t VYL_CrdModifyOffset(uint16_t crd, const int32_t* offset, int16_t count);
+VYL_API int16_t VYL_CrdGotoBreak(uint16_t crd, double a, double b);
+VYL_API int16_t VYL_CrdSetOffset(uint16_t crd, uint16_t count, const int32_t* offset);
+VYL_API int16_t VYL_CrdSetSafePara(uint16_t crd, const TCrdSafePara* para);
+VYL_API int16_t VYL_CrdSetBufLengthFlag(uint16_t crd, uint16_t flag);
+VYL_API int16_t VYL_CrdGetBufLength(uint16_t crd, double* len);
+VYL_API int16_t VYL_CrdSetScaraMechPara(uint16_t crd, const TCrdScaraMechPara* para);
+VYL_API int16_t VYL_CrdGetScaraMechPara(uint16_t crd, TCrdScaraMechPara* para);
+VYL_API int16_t VYL_CrdSetScaraJiontPara(uint16_t crd, uint16_t joint, const TCrdScaraJointPara* para);
+VYL_API int16_t VYL_CrdGetScaraJiontPara(uint16_t crd, uint16_t joint, TCrdScaraJointPara* para);
+VYL_API int16_t VYL_CrdSetTransScara(uint16_t crd, uint16_t count, const uint16_t* data);
+VYL_API int16_t VYL_CrdDelTransScara(uint16_t crd);
+VYL_API int16_t VYL_CrdSetFlyFollow(uint16_t crd, const TCrdFlyFollowPara* para);
+VYL_API int16_t VYL_CrdDelFlyFollow(uint16_t crd);
+VYL_API int16_t VYL_CrdGetFlyFollowUpSts(uint16_t crd, int16_t* sts);
+VYL_API int16_t VYL_CrdSetTransXYZA(uint16_t crd, const int16_t* values); /* four values */
+VYL_API int16_t VYL_CrdDelTransXYZA(uint16_t crd);
+VYL_API int16_t VYL_CrdSetXYZAToolCalc(uint16_t crd, double a, int32_t b, int32_t c, int32_t* out1,
+                                       int32_t* out2);
+VYL_API int16_t VYL_CrdSetXYZAPara(uint16_t crd, double k, int32_t ox, int32_t oy);
+VYL_API int16_t VYL_CrdSetXYZAJointTransCrdPos(uint16_t crd, uint16_t on);
+VYL_API int16_t VYL_CrdGetXYZAPara(uint16_t crd, double* k, int32_t* ox, int32_t* oy);
+VYL_API int16_t VYL_CrdSetTransRotate(uint16_t crd, uint16_t a, double b, int32_t c, int32_t d);
+VYL_API int16_t VYL_CrdDelTransRotate(uint16_t crd);
+VYL_API int16_t VYL_CrdSetTransPolar(uint16_t crd, uint16_t a, uint16_t b, double c);
+VYL_API int16_t VYL_CrdRunToPolarPos(uint16_t crd, double a, double b, double c, double d);
+VYL_API int16_t VYL_CrdDelTransPolar(uint16_t crd);
+VYL_API int16_t VYL_CrdRunToPolarTheta(uint16_t crd, double a, double b, uint16_t c);
+
+/* Record defaults: the record is zero-filled, then given its defaults; the handle is not used. Records
+ * of other families are filled by size (TCollectCfg 52, TCollectTrig 16, TTimeArrayPara 32,
+ * TLaserPower 162, TSHIOPara 48, TLinearCmpPara 16, TComp2DimensParam 38 bytes). */
+struct TCollectCfg;
+struct TCollectTrig;
+struct TTimeArrayPara;
+struct TLaserPower;
+struct TSHIOPara;
+struct TLinearCmpPara;
+struct TComp2DimensParam;
+VYL_API int16_t VYL_TCrdSafeParaStructInit(uint16_t h, TCrdSafePara* p);
+VYL_API int16_t VYL_TSafeParaStructInit(uint16_t h, TSafePara* p);
+VYL_API int16_t VYL_TCrdConfigStructInit(uint16_t h, TCrdConfig* p);
+VYL_API int16_t VYL_THomeSettingStructInit(uint16_t h, THomeSetting* p);
+VYL_API int16_t VYL_TArcSecSettingStructInit(uint16_t h, TArcSecSetting* p);
+VYL_API int16_t VYL_TCrdParaStructInit(uint16_t h, TCrdPara* p);
+VYL_API int16_t VYL_TCollectCfgStructInit(uint16_t h, struct TCollectCfg* p);
+VYL_API int16_t VYL_TCollectTrigStructInit(uint16_t h, struct TCollectTrig* p);
+VYL_API int16_t VYL_TTimeArrayParaStructInit(uint16_t h, struct TTimeArrayPara* p);
+VYL_API int16_t VYL_TLaserPowerStructInit(uint16_t h, struct TLaserPower* p);
+VYL_API int16_t VYL_TSHIOParaStructInit(uint16_t h, struct TSHIOPara* p);
+VYL_API int16_t VYL_TLinearCmpParaStructInit(uint16_t h, struct TLinearCmpPara* p);
+VYL_API int16_t VYL_TComp2DimensParamStructInit(uint16_t h, struct TComp2DimensParam* p);
+VYL_API int16_t VYL_TPtpParaStructInit(uint16_t h, TPtpPara* p);
+VYL_API int16_t VYL_TJogParaStructInit(uint16_t h, TJogPara* p);
+VYL_API int16_t VYL_TVYLTimeStructInit(uint16_t h, TVYLTime* p);
+
+/* Buffered lines, arcs, helices and packs. Targets hold one value per named axis in rising axis order;
+ * the line forms rewrite them in place when the crd's joint transform is on. dir: non-zero counter-
+ * clockwise. lookaheadDis 1: the given velEnd is kept. */
+VYL_API int16_t VYL_CrdLineXYZ(uint16_t crd, uint32_t segNo, int16_t mask, int32_t* tgtPos, double velEnd,
+                               double vel, double synAcc);
+VYL_API int16_t VYL_CrdLineXYZEx(uint16_t crd, uint32_t segNo, int16_t mask, int32_t* tgtPos, double velEnd,
+                                 double vel, double synAcc, int16_t lookaheadDis);
+VYL_API int16_t VYL_CrdLineXYZA(uint16_t crd, uint32_t segNo, int16_t mask, int32_t* tgtPos, double velEnd,
+                                double vel, double synAcc, int16_t lookaheadDis);
+VYL_API int16_t VYL_CrdLineXYZD8(uint16_t crd, uint32_t segNo, uint32_t crdMask, uint32_t extMask,
+                                 int32_t* tgtPos, double velEnd, double vel, double synAcc,
+                                 uint16_t lookaheadDis);
+VYL_API int16_t VYL_CrdArcRadius(uint16_t crd, uint32_t segNo, const int32_t* tgtPos, double radius,
+                                 int16_t dir, double velEnd, double vel, double synAcc);
+VYL_API int16_t VYL_CrdArcRadiusYZ(uint16_t crd, uint32_t segNo, const int32_t* tgtPos, double radius,
+                                   int16_t dir, double velEnd, double vel, double synAcc);
+VYL_API int16_t VYL_CrdArcRadiusZX(uint16_t crd, uint32_t segNo, const int32_t* tgtPos, double radius,
+                                   int16_t dir, double velEnd, double vel, double synAcc);
+VYL_API int16_t VYL_CrdArcRadiusEx(uint16_t crd, uint32_t segNo, const int32_t* tgtPos, double radius,
+                                   int16_t dir, double velEnd, double vel, double synAcc, int16_t lookaheadDis);
+VYL_API int16_t VYL_CrdArcRadiusYZEx(uint16_t crd, uint32_t segNo, const int32_t* tgtPos, double radius,
+                                     int16_t dir, double velEnd, double vel, double synAcc,
+                                     int16_t lookaheadDis);
+VYL_API int16_t VYL_CrdArcRadiusZXEx(uint16_t crd, uint32_t segNo, const int32_t* tgtPos, double radius,
+                                     int16_t dir, double velEnd, double vel, double synAcc,
+                                     int16_t lookaheadDis);
+VYL_API int16_t VYL_CrdArcCenter(uint16_t crd, uint32_t segNo, const int32_t* tgtPos, const int32_t* centPos,
+                                 int16_t dir, double velEnd, double vel, double synAcc);
+VYL_API int16_t VYL_CrdArcCenterYZ(uint16_t crd, uint32_t segNo, const int32_t* tgtPos,
+                                   const int32_t* centPos, int16_t dir, double velEnd, double vel,
+                                   double synAcc);
+VYL_API int16_t VYL_CrdArcCenterZX(uint16_t crd, uint32_t segNo, const int32_t* tgtPos,
+                                   const int32_t* centPos, int16_t dir, double velEnd, double vel,
+                                   double synAcc);
+VYL_API int16_t VYL_CrdArcCenterEx(uint16_t crd, uint32_t segNo, const int32_t* tgtPos,
+                                   const int32_t* centPos, int16_t dir, double velEnd, double vel,
+                                   double synAcc, int16_t lookaheadDis);
+VYL_API int16_t VYL_CrdArcCenterYZEx(uint16_t crd, uint32_t segNo, const int32_t* tgtPos,
+                                     const int32_t* centPos, int16_t dir, double velEnd, double vel,
+                                     double synAcc, int16_t lookaheadDis);
+VYL_API int16_t VYL_CrdArcCenterZXEx(uint16_t crd, uint32_t segNo, const int32_t* tgtPos,
+                                     const int32_t* centPos, int16_t dir, double velEnd, double vel,
+                                     double synAcc, int16_t lookaheadDis);
+VYL_API int16_t VYL_CrdArcPPP(uint16_t crd, uint32_t segNo, const int32_t* midPos, const int32_t* tgtPos,
+                              double velEnd, double vel, double synAcc);
+VYL_API int16_t VYL_CrdArcPPPEx(uint16_t crd, uint32_t segNo, const int32_t* midPos, const int32_t* tgtPos,
+                                double velEnd, double vel, double synAcc, int16_t lookaheadDis);
+VYL_API int16_t VYL_CrdHelixCenter(uint16_t crd, uint32_t segNo, const int32_t* tgtPos,
+                                   const int32_t* centPos, int16_t dir, double rounds, double velEnd,
+                                   double vel, double synAcc);
+VYL_API int16_t VYL_CrdHelixCenterEx(uint16_t crd, uint32_t segNo, const int32_t* tgtPos,
+                                     const int32_t* centPos, int16_t dir, double rounds, double velEnd,
+                                     double vel, double synAcc, int16_t lookaheadDis);
+VYL_API int16_t VYL_CrdArc3D(uint16_t crd, uint32_t segNo, int32_t* midPos, int32_t* tgtPos, double velEnd,
+                             double vel, double synAcc);
+VYL_API int16_t VYL_CrdArc3DEx(uint16_t crd, uint32_t segNo, int32_t* midPos, int32_t* tgtPos, double velEnd,
+                               double vel, double synAcc, int16_t lookaheadDis);
+VYL_API int16_t VYL_CrdCircle3DEx(uint16_t crd, uint32_t segNo, int32_t* midPos, int32_t* tgtPos,
+                                  double velEnd, double vel, double synAcc, int16_t lookaheadDis);
+VYL_API int16_t VYL_CrdEllipse(uint16_t crd, uint32_t segNo, double ratio, const int32_t* centPos, int16_t dir,
+                               double vel, double synAcc);
+VYL_API int16_t VYL_CrdVortexCenter(uint16_t crd, uint32_t segNo, const int32_t* centOffset,
+                                    const int32_t* tgtPos, int16_t dir, double rounds, double velEnd,
+                                    double vel, double synAcc);
+VYL_API int16_t VYL_CrdLineXYZPack(uint16_t crd, int16_t count, const TCrdLinePack* lines);
+VYL_API int16_t VYL_CrdLineXYZD8Pack(uint16_t crd, int16_t count, const TCrdLineD8Pack* lines);
+VYL_API int16_t VYL_CrdLineXYZD4Pack(uint16_t crd, int16_t count, const TCrdLineD4Pack* lines);
+
+/* Buffered outputs, waits, delays, accompanying axes and steps of the stream. */
+VYL_API int16_t VYL_CrdBufDo(uint16_t crd, uint32_t segNo, uint16_t group, int32_t bit, int32_t value);
+VYL_API int16_t VYL_CrdBufDoEx(uint16_t crd, uint32_t segNo, uint16_t group, uint32_t mask, uint32_t value);
+VYL_API int16_t VYL_CrdBufOut(uint16_t crd, uint32_t segNo, uint16_t group, uint16_t channel, int32_t value);
+VYL_API int16_t VYL_CrdBufDelay(uint16_t crd, uint32_t segNo, uint16_t arg, uint32_t delayMs);
+VYL_API int16_t VYL_CrdBufWaitDI(uint16_t crd, uint32_t segNo, uint16_t index, uint16_t level,
+                                 int32_t waitTimeInMs);
+VYL_API int16_t VYL_CrdBufWait(uint16_t crd, uint32_t segNo, uint16_t type, int16_t index, int32_t value,
+                               int32_t waitTimeInMs);
+VYL_API int16_t VYL_CrdBufWaitEncInPosition(uint16_t crd, uint32_t segNo, uint32_t axisMask, uint32_t overTime);
+VYL_API int16_t VYL_CrdBufWaitPos(uint16_t crd, uint32_t segNo, uint16_t axis, uint16_t flag, int32_t pos,
+                                  uint16_t flag2, uint32_t value);
+VYL_API int16_t VYL_CrdBufWaitData(uint16_t crd, uint32_t segNo, uint32_t value);
+VYL_API int16_t VYL_CrdBufAxMove(uint16_t crd, uint32_t segNo, uint16_t mask, const int32_t* tgtPos,
+                                 int16_t wait, uint16_t last);
+VYL_API int16_t VYL_CrdBufAxMoveRel(uint16_t crd, uint32_t segNo, uint16_t mask, const int32_t* tgtPos,
+                                    int16_t wait, uint16_t last);
+VYL_API int16_t VYL_CrdBufAxMoveEx(uint16_t crd, uint32_t segNo, uint16_t mask, const int32_t* tgtPos,
+                                   double vel, double acc, int16_t wait, uint16_t last);
+VYL_API int16_t VYL_CrdBufSetPtpMovePara(uint16_t crd, uint32_t segNo, uint16_t axis, double vel, double acc,
+                                         int16_t smooth);
+VYL_API int16_t OEM_CrdBufSetPtpMoveParaEx(uint16_t crd, uint32_t segNo, uint16_t axis, double vel,
+                                           double acc, double dec, double velS, double velE, int16_t smooth);
+VYL_API int16_t OEM_CrdBufSetPtpTwoStage(uint16_t crd, uint32_t segNo, uint16_t a, uint32_t b, uint16_t c0,
+                                         uint16_t c1, uint16_t c2, uint16_t c3, double d0, double d1,
+                                         double d2, double d3, int16_t stop);
+VYL_API int16_t VYL_CrdBufBeforeAxSyncMove(uint16_t crd, uint32_t segNo, uint16_t axis, int32_t pos,
+                                           double vel);
+VYL_API int16_t VYL_CrdBufValueFollow(uint16_t crd, uint32_t segNo, uint16_t value);
+VYL_API int16_t VYL_CrdBufSetScaleLimit(uint16_t crd, uint32_t segNo, uint16_t a, const int32_t* l1,
+                                        const int32_t* l2, const int32_t* l3);
+VYL_API int16_t VYL_CrdBufSetStopOffset(uint16_t crd, uint32_t segNo, uint16_t a, uint16_t b, uint16_t c,
+                                        uint16_t d);
+VYL_API int16_t VYL_CrdBufClrStopOffset(uint16_t crd, uint32_t segNo, uint16_t a);
+VYL_API int16_t VYL_CrdBufDoBitPulseEnable(uint16_t crd, uint32_t segNo, uint16_t group, uint16_t doIndex,
+                                           int32_t highLevelTime, int32_t lowLevelTime, int32_t outCount,
+                                           uint16_t flag, uint16_t channel);
+VYL_API int16_t VYL_CrdBufDoBitPulseDisable(uint16_t crd, uint32_t segNo, uint16_t channel);
+VYL_API int16_t VYL_CrdBufEnableFlyFollow(uint16_t crd, uint32_t segNo, uint16_t value);
+VYL_API int16_t VYL_CrdBufSetLeftLenForLaserWaveOff(uint16_t crd, uint32_t segNo, double len, uint16_t a,
+                                                    uint16_t b);
+VYL_API int16_t VYL_CrdBufAxFollowOnOff(uint16_t crd, uint32_t segNo, uint16_t axMaster, uint16_t value,
+                                        int16_t on);
+VYL_API int16_t VYL_CrdBufFlyFollowLineXY(uint16_t crd, uint32_t segNo, const int32_t* tgtPos, double vel,
+                                          double acc);
+VYL_API int16_t VYL_CrdBufObjectSwitch(uint16_t crd, uint32_t segNo, int32_t cx, int32_t cy, int32_t px,
+                                       int32_t py, int32_t ox, int32_t oy, double angle, double vel,
+                                       double acc);
+VYL_API int16_t OEM_CrdBufComp2DimensOnOff(uint16_t crd, uint32_t segNo, uint16_t a, uint16_t b,
+                                           int16_t group);
+VYL_API int16_t VYL_CrdBufCompareOnOff(uint16_t crd, uint32_t segNo, uint16_t a, uint16_t b, int16_t group);
+VYL_API int16_t VYL_CrdBufSecondHeadSyncMoveOn(uint16_t crd, uint32_t segNo);
+VYL_API int16_t VYL_CrdBufSecondHeadSyncMoveOff(uint16_t crd, uint32_t segNo);
+VYL_API int16_t OEM_CrdBufLaserSetParamTableIdx(uint16_t crd, uint32_t segNo, uint16_t index,
+                                                uint16_t channel);
+VYL_API int16_t OEM_CrdBufLaserCrdVelCompOnOff(uint16_t crd, uint32_t segNo, uint16_t a, uint16_t b,
+                                               uint16_t c);
+VYL_API int16_t VYL_DoBitPulseEnable(uint16_t dev, uint16_t group, uint16_t doIndex, uint32_t high,
+                                     uint32_t low, uint32_t outCount, int16_t flag, int16_t channel);
+VYL_API int16_t VYL_DoBitPulseDisable(uint16_t dev, uint16_t channel);
+VYL_API int16_t VYL_CrdSetDoubleHeadPara(uint16_t crd, uint32_t a, uint32_t b, const int16_t* axes);
+VYL_API int16_t VYL_CrdGetDoubleHeadPara(uint16_t crd, uint32_t* a, uint32_t* b, int16_t* axes);
+
+/* A stream of typed buffered commands (each a u16 type and its record), at most 1020 bytes. */
+VYL_API int16_t VYL_CrdBufDataPack(uint16_t crd, const uint8_t* data, uint16_t len);
+
 #endif /* VYL_ZIV20_H */
