@@ -197,9 +197,10 @@ short CScptProject::PrjLoad(QString fileName) {
             prjPath = text;
         else if (name == QLatin1String("PrjStorePath"))
             prjStorePath = text;
-        else if (name.contains(QLatin1String("SOR")))
-            sorList->append(text);
-        else if (!ReadTaskField(QStringRef(&name), exTaskPrefix, exTask, current, text))
+        else if (name.contains(QLatin1String("SOR"))) {
+            if (!text.isEmpty()) // an empty entry names no file
+                sorList->append(text);
+        } else if (!ReadTaskField(QStringRef(&name), exTaskPrefix, exTask, current, text))
             ReadTaskField(QStringRef(&name), taskPrefix, task, current, text);
     }
 

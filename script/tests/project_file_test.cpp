@@ -82,7 +82,7 @@ TEST_F(ProjectFileTest, FileHasDeclarationRootAndElementsInOrder) {
 TEST_F(ProjectFileTest, LoadTakesFolderAndNameFromTheFileItself) {
     WriteBytes(root.path() + "/sub/moved.prj",
                "<?xml version=\"1.0\"?><PrjInfo><PrjVer>7</PrjVer><PrjPath>/elsewhere</PrjPath>"
-               "<SOR1>x.sc</SOR1><SOR2>y.sc</SOR2></PrjInfo>");
+               "<SOR1>x.sc</SOR1><SOR2/><SOR3>y.sc</SOR3></PrjInfo>");
     CScptProject p;
     ASSERT_EQ(p.PrjLoad(root.path() + "/sub/moved.prj"), 0);
     EXPECT_EQ(p.prjName, "moved");
