@@ -34,6 +34,9 @@ struct CrdHostConfig {
     int32_t synAccMaxQ16[2]; // synAccMax x 65536, truncated, stored twice
     int32_t abDecQ16;        // abDec x 65536, truncated
     TArcSecSetting arcSec;   // arcDiff is the arc tolerance of the planner, pulses
+    double xyzaK;            // joint transform: angle of the offset per pulse of A, rad/pulse
+    int32_t xyzaOffset[2];   // joint transform: offset (ox, oy) rotated by the A angle, pulses
+    uint16_t jointTrans;     // 1 = the builders move line and 3-D arc targets by the joint transform
 };
 
 // The host's record of one crd. Units: pulses, pulses/ms, pulses/ms², ms.
