@@ -6,9 +6,9 @@
 
 #include <chrono>
 #include <csignal>
+#include <fstream>
 #include <pthread.h>
 #include <thread>
-#include <fstream>
 
 namespace {
 
@@ -86,6 +86,13 @@ TEST_F(RtFixture, CompileLinkErrorFillsStatusWithCodeLineAndMessage) {
     const std::string msg = Message(sts);
     EXPECT_NE(msg.find("at line 4"), std::string::npos) << msg;
     EXPECT_EQ(RunSts(), 1);
+}
+
+TEST_F(RtFixture, ScrambledScriptLoadsAndRuns) {
+    ASSERT_EQ(LoadScript(kvrt::Scramble("\n// header\nvalue = 6 * 7 // answer\n"), "s.bin"), 0);
+    ASSERT_EQ(Sub(kvpkt::kSubRun), 0);
+    ASSERT_TRUE(StepUntil([&] { return RunSts() == 1; }));
+    EXPECT_EQ(Global("value"), "42");
 }
 
 TEST_F(RtFixture, CompileOfMissingFileIsRefused) {

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <random>
+#include <thread>
 
 namespace {
 
@@ -45,6 +47,31 @@ TEST_F(RtFixture, ScriptThatEatsMemoryEndsWithMemoryError) {
     const TScptSts s = Status();
     EXPECT_EQ(s.runSts, 3);
     EXPECT_EQ(s.errCode, 14);
+}
+
+TEST_F(RtFixture, ConcurrentLinksAreHeldApart) {
+    ASSERT_EQ(LoadScript("n = 0\nwhile true do n = n + 1; if n % 1000 == 0 then print(n) end end\n"), 0);
+    ASSERT_EQ(Sub(kvpkt::kSubRun), 0);
+    std::atomic<bool> stop{false};
+    std::atomic<int> bad{0};
+    std::thread stepper([&] {
+        while (!stop)
+            rt->Main();
+    });
+    std::thread poller([&] {
+        for (int i = 0; i < 100; ++i) {
+            const TScptSts s = Status();
+            if (s.runSts != 2 || s.watchLen < 0 || s.msgLen < 0 || s.watchLen + s.msgLen > 510)
+                ++bad;
+        }
+    });
+    for (int i = 0; i < 100; ++i)
+        Global("n");
+    poller.join();
+    stop = true;
+    stepper.join();
+    EXPECT_EQ(bad, 0);
+    EXPECT_EQ(Sub(kvpkt::kSubStop), 0);
 }
 
 } // namespace
