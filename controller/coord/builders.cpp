@@ -1,0 +1,396 @@
+// Segment builders of the motion commands: lines, planar arcs by radius, centre or middle point, the
+// helix, the three-dimensional arc or circle, the ellipse, and the hand-over every builder shares.
+//
+// A motion builder checks its arguments, rereads the crd's positions when a resync is due, builds the
+// record from the crd's last commanded position (the axes the command does not name stay there), and
+// hands it over. The last commanded position moves to the target only once the record is queued (or
+// when no planner is set up), so a refused command can be sent again unchanged.
+#include "builders.h"
+
+#include "crd_state.h"
+#include "vyl_ziv20.h"
+
+#include <cmath>
+#include <cstring>
+
+namespace vyl::crd {
+
+namespace {
+
+int BuilderIndex(uint16_t crd) {
+    const int i = crd % 16;
+    return i == 1 || i == 2 ? i - 1 : -1;
+}
+
+CrdHostRecord& HostOf(int idx) {
+    return Host().crd[0][idx].f;
+}
+CrdHostConfig& ConfigOf(int idx) {
+    return Host().cfg[0][idx];
+}
+
+SegRecord Blank(uint16_t kind, uint32_t segNo, uint8_t shape, uint8_t flow) {
+    SegRecord r;
+    memset(&r, 0, sizeof r);
+    r.kind = kind;
+    r.segNo = segNo;
+    r.shape = shape;
+    r.flow = flow;
+    return r;
+}
+
+// Codes of one motion command, in the order they are tested; axes 0 = no three-axis requirement.
+struct MotionCodes {
+    int16_t idx, cfg, axes, vel, acc;
+};
+
+// Index, configured, three axes, vel, synAcc, lookaheadDis. A NaN velocity is refused like 0.
+int16_t CheckMotion(uint16_t crd, const MotionCodes& k, double vel, double synAcc, int16_t lookaheadDis) {
+    const int idx = BuilderIndex(crd);
+    if (idx < 0)
+        return k.idx;
+    if (ConfigOf(idx).configured != 1)
+        return k.cfg;
+    if (k.axes && ConfigOf(idx).axisCount < 3)
+        return k.axes;
+    if (!(vel > 0))
+        return k.vel;
+    if (!(synAcc > 0))
+        return k.acc;
+    if (lookaheadDis != 0 && lookaheadDis != 1)
+        return kErrLookaheadDis;
+    return 0;
+}
+
+void SetMotion(SegRecord* r, double velEnd, double vel, double synAcc, int16_t lookaheadDis) {
+    r->flow = uint8_t(1 + lookaheadDis);
+    r->u.motion.m.vel = float(vel);
+    r->u.motion.m.acc = float(synAcc);
+    r->u.motion.m.velEnd = velEnd > 0 ? float(velEnd) : 0.0f; // a negative (or NaN) end velocity is 0
+}
+
+// Which of X, Y, Z, A a command leaves at a new position.
+struct NewPos {
+    uint8_t mask = 0;
+    int32_t v[4] = {};
+    void Set(int axis, int32_t value) {
+        mask = uint8_t(mask | 1 << axis);
+        v[axis] = value;
+    }
+};
+
+void StorePos(int idx, const NewPos& p) {
+    for (int i = 0; i < 4; ++i)
+        if (p.mask & (1 << i))
+            HostOf(idx).lastTarget[i] = p.v[i];
+}
+
+// The hand-over of a motion record: nothing is queued before the planner is set up, but the position
+// still moves; otherwise the position moves with the accepted record.
+int16_t SubmitMotion(uint16_t crd, SegRecord* rec, const NewPos& pos) {
+    const int idx = BuilderIndex(crd);
+    if (HostOf(idx).ready != 1) {
+        StorePos(idx, pos);
+        return 0;
+    }
+    rec->stamp = 0;
+    if (const int16_t s = VYL_DevAsynGetSts(0, nullptr, nullptr))
+        return s;
+    const int16_t r = CrdSegSubmit(crd, rec);
+    if (r == 0)
+        StorePos(idx, pos);
+    return r;
+}
+
+// The crd's last commanded position, with the resync done first.
+void CurrentPos(int idx, int32_t out[4]) {
+    CrdHostResync(idx);
+    memcpy(out, HostOf(idx).lastTarget, 4 * sizeof(int32_t));
+}
+
+int16_t Dir16(int16_t dir) {
+    return int16_t(int8_t(dir & 0xFF)); // only the low byte is kept, sign-extended
+}
+
+} // namespace
+
+// ---- the shared hand-over ------------------------------------------------------------------------------
+
+int16_t CrdSegSubmit(uint16_t crd, SegRecord* rec, int16_t refused, int16_t notReady) {
+    const int idx = BuilderIndex(crd);
+    if (idx < 0)
+        return kErrHostIndex;
+    CrdHostResync(idx);
+    if (HostOf(idx).ready != 1)
+        return notReady;
+    rec->stamp = 0;
+    if (CrdQueueFreeBytes(idx) < kSegBytes)
+        return kErrNoSpace;
+    const int16_t r = CrdSegPush(crd, *rec);
+    if (r != 0)
+        return refused ? refused : r;
+    ++HostOf(idx).segCount;
+    return 0;
+}
+
+// ---- lines ------------------------------------------------------------------------------------------------
+
+namespace {
+
+constexpr MotionCodes kLineCodes{1158, 1159, 0, 1160, 1161};
+
+// Index into the target array of crd axis i (bit i named): the named axes below it.
+int TargetIndex(int16_t mask, int axis) {
+    return __builtin_popcount(unsigned(mask) & 0xFFu & ((1u << axis) - 1));
+}
+
+bool Named(int16_t mask, int axis) {
+    return (unsigned(mask) >> axis) & 1u;
+}
+
+// Every named crd axis must find its value in the array.
+bool TargetsCover(int16_t mask, int axes, int count) {
+    for (int i = 0; i < axes; ++i)
+        if (Named(mask, i) && TargetIndex(mask, i) >= count)
+            return false;
+    return true;
+}
+
+// The joint transform: the offset (ox, oy) turned by k·A is added to X and Y, truncated toward zero.
+void JointTransform(const CrdHostConfig& cfg, int16_t mask, int32_t* tgt, int count) {
+    double p[4] = {};
+    for (int i = 0; i < 4; ++i)
+        if (Named(mask, i) && TargetIndex(mask, i) < count)
+            p[i] = tgt[TargetIndex(mask, i)];
+    const double a = cfg.xyzaK * p[3], ox = cfg.xyzaOffset[0], oy = cfg.xyzaOffset[1];
+    const double x = p[0] + ox * std::cos(a) - oy * std::sin(a);
+    const double y = p[1] + ox * std::sin(a) + oy * std::cos(a);
+    if (Named(mask, 0) && TargetIndex(mask, 0) < count)
+        tgt[TargetIndex(mask, 0)] = int32_t(x);
+    if (Named(mask, 1) && TargetIndex(mask, 1) < count)
+        tgt[TargetIndex(mask, 1)] = int32_t(y);
+}
+
+bool InRange(int32_t v) {
+    return v >= kPosMin && v <= kPosMax;
+}
+
+int16_t LineBuilder(uint16_t crd, uint32_t segNo, int16_t mask, int32_t* tgt, int count, double velEnd,
+                    double vel, double synAcc, int16_t lookaheadDis) {
+    if (const int16_t r = CheckMotion(crd, kLineCodes, vel, synAcc, lookaheadDis))
+        return r;
+    const int idx = BuilderIndex(crd);
+    const CrdHostConfig& cfg = ConfigOf(idx);
+    const int axes = cfg.axisCount > 4 ? 4 : cfg.axisCount;
+    if (!tgt || !TargetsCover(mask, axes, count))
+        return kErrAxisMask;
+    if (cfg.jointTrans == 1)
+        JointTransform(cfg, mask, tgt, count);
+    int32_t pos[4];
+    CurrentPos(idx, pos);
+    NewPos np;
+    for (int i = 0; i < axes; ++i)
+        if (Named(mask, i))
+            np.Set(i, tgt[TargetIndex(mask, i)]);
+    bool moves = false;
+    SegRecord r = Blank(kSegLine, segNo, kShapeLine, 1);
+    for (int i = 0; i < 4; ++i) {
+        r.u.motion.m.endPos[i] = (np.mask >> i) & 1 ? np.v[i] : pos[i];
+        moves = moves || r.u.motion.m.endPos[i] != pos[i];
+    }
+    if (!moves) {
+        SegRecord zero = Blank(kSegZeroLine, segNo, kShapeNone, 0);
+        CrdSegSubmit(crd, &zero); // a zero-length line marks its segment number only
+        return 0;
+    }
+    SetMotion(&r, velEnd, vel, synAcc, lookaheadDis);
+    if (HostOf(idx).ready == 1)
+        for (int i = 0; i < axes; ++i)
+            if (!InRange(r.u.motion.m.endPos[i]))
+                return kErrTargetRange;
+    return SubmitMotion(crd, &r, np);
+}
+
+} // namespace
+
+int16_t CrdSegLineXYZ(uint16_t crd, uint32_t segNo, int16_t mask, int32_t* tgt, int count, double velEnd,
+                      double vel, double synAcc, int16_t lookaheadDis) {
+    return LineBuilder(crd, segNo, mask, tgt, count, velEnd, vel, synAcc, lookaheadDis);
+}
+
+int16_t CrdSegLineXYZA(uint16_t crd, uint32_t segNo, int16_t mask, int32_t* tgt, int count, double velEnd,
+                       double vel, double synAcc, int16_t lookaheadDis) {
+    return LineBuilder(crd, segNo, mask, tgt, count, velEnd, vel, synAcc, lookaheadDis);
+}
+
+// ---- planar arcs -------------------------------------------------------------------------------------
+
+namespace {
+
+enum class ArcForm : uint8_t { Radius, Centre, Middle };
+
+// The plane's first and second coordinate as crd axes, its record kind and its codes by form.
+struct PlaneInfo {
+    int a, b;
+    uint16_t kind;
+    uint8_t shapeRadius, shapeCentre;
+    MotionCodes radius, centre;
+};
+
+const PlaneInfo& InfoOf(ArcPlane plane) {
+    static const PlaneInfo kXY{0, 1, kSegArcXY, kShapeArcRadiusXY, kShapeArcCentreXY,
+                               {1162, 1163, 0, 1164, 1165}, {1166, 1167, 0, 1168, 1169}};
+    static const PlaneInfo kYZ{1, 2, kSegArcYZ, kShapeArcRadiusYZ, kShapeArcCentreYZ,
+                               {806, 807, 808, 809, 810}, {815, 816, 808, 817, 818}};
+    static const PlaneInfo kZX{2, 0, kSegArcZX, kShapeArcRadiusZX, kShapeArcCentreZX,
+                               {811, 812, 808, 813, 814}, {819, 820, 808, 821, 822}};
+    return plane == ArcPlane::YZ ? kYZ : plane == ArcPlane::ZX ? kZX : kXY;
+}
+
+constexpr MotionCodes kPppCodes{1170, 1171, 0, 1172, 1173};
+
+// A planar arc from the current position to tgt; `point` (centre or middle point, plane coordinates)
+// is placed on the crd axes with the axis outside the plane at its current value.
+int16_t PlanarArc(uint16_t crd, uint32_t segNo, ArcPlane plane, ArcForm form, const int32_t tgt[2],
+                  const int32_t point[2], double radius, int16_t dir, double velEnd, double vel, double synAcc,
+                  int16_t lookaheadDis) {
+    const PlaneInfo& p = InfoOf(plane);
+    const MotionCodes& codes =
+        form == ArcForm::Middle ? kPppCodes : form == ArcForm::Radius ? p.radius : p.centre;
+    if (const int16_t r = CheckMotion(crd, codes, vel, synAcc, lookaheadDis))
+        return r;
+    if (!tgt || (form != ArcForm::Radius && !point))
+        return kErrArgs;
+    const int idx = BuilderIndex(crd);
+    int32_t pos[4];
+    CurrentPos(idx, pos);
+    const uint8_t shape = form == ArcForm::Middle ? uint8_t(kShapeArcMidXY)
+                          : form == ArcForm::Radius ? p.shapeRadius
+                                                    : p.shapeCentre;
+    SegRecord r = Blank(p.kind, segNo, shape, 1);
+    if (form != ArcForm::Middle)
+        r.u.arc.dir = uint16_t(Dir16(dir));
+    if (form == ArcForm::Radius) {
+        r.u.arc.radius = radius;
+    } else {
+        for (int i = 0; i < 3; ++i)
+            r.u.arc.point[i] = pos[i];
+        r.u.arc.point[p.a] = point[0];
+        r.u.arc.point[p.b] = point[1];
+    }
+    NewPos np;
+    np.Set(p.a, tgt[0]);
+    np.Set(p.b, tgt[1]);
+    for (int i = 0; i < 4; ++i)
+        r.u.motion.m.endPos[i] = (np.mask >> i) & 1 ? np.v[i] : pos[i];
+    SetMotion(&r, velEnd, vel, synAcc, lookaheadDis);
+    return SubmitMotion(crd, &r, np);
+}
+
+} // namespace
+
+int16_t CrdSegArcRadius(uint16_t crd, uint32_t segNo, ArcPlane plane, const int32_t tgt[2], double radius,
+                        int16_t dir, double velEnd, double vel, double synAcc, int16_t lookaheadDis) {
+    return PlanarArc(crd, segNo, plane, ArcForm::Radius, tgt, nullptr, radius, dir, velEnd, vel, synAcc,
+                     lookaheadDis);
+}
+
+int16_t CrdSegArcCenter(uint16_t crd, uint32_t segNo, ArcPlane plane, const int32_t tgt[2],
+                        const int32_t cent[2], int16_t dir, double velEnd, double vel, double synAcc,
+                        int16_t lookaheadDis) {
+    return PlanarArc(crd, segNo, plane, ArcForm::Centre, tgt, cent, 0, dir, velEnd, vel, synAcc, lookaheadDis);
+}
+
+int16_t CrdSegArcPPP(uint16_t crd, uint32_t segNo, const int32_t mid[2], const int32_t tgt[2], double velEnd,
+                     double vel, double synAcc, int16_t lookaheadDis) {
+    return PlanarArc(crd, segNo, ArcPlane::XY, ArcForm::Middle, tgt, mid, 0, 0, velEnd, vel, synAcc,
+                     lookaheadDis);
+}
+
+// ---- helix, 3-D arc, ellipse -----------------------------------------------------------------------------
+
+int16_t CrdSegHelixCenter(uint16_t crd, uint32_t segNo, const int32_t tgt[3], const int32_t cent[2],
+                          int16_t dir, double rounds, double velEnd, double vel, double synAcc,
+                          int16_t lookaheadDis) {
+    const int idx = BuilderIndex(crd);
+    if (idx >= 0 && ConfigOf(idx).configured == 1 && !(rounds > 0))
+        return 1178; // turns come before the velocities
+    if (const int16_t r = CheckMotion(crd, {1174, 1175, 0, 1176, 1177}, vel, synAcc, lookaheadDis))
+        return r;
+    if (!tgt || !cent)
+        return kErrArgs;
+    int32_t pos[4];
+    CurrentPos(idx, pos);
+    SegRecord r = Blank(kSegHelix, segNo, kShapeHelix, 1);
+    r.u.helix.dir = uint16_t(Dir16(dir));
+    r.u.helix.centre[0] = cent[0];
+    r.u.helix.centre[1] = cent[1];
+    r.u.helix.rounds = rounds;
+    NewPos np;
+    for (int i = 0; i < 3; ++i)
+        np.Set(i, tgt[i]);
+    for (int i = 0; i < 4; ++i)
+        r.u.motion.m.endPos[i] = i < 3 ? tgt[i] : pos[i];
+    SetMotion(&r, velEnd, vel, synAcc, lookaheadDis);
+    return SubmitMotion(crd, &r, np);
+}
+
+int16_t CrdSegArc3D(uint16_t crd, uint32_t segNo, int32_t mid[3], int32_t tgt[3], double velEnd, double vel,
+                    double synAcc, int16_t lookaheadDis, bool circle) {
+    if (const int16_t r = CheckMotion(crd, {671, 672, 675, 673, 674}, vel, synAcc, lookaheadDis))
+        return r;
+    if (!mid || !tgt)
+        return kErrArgs;
+    const int idx = BuilderIndex(crd);
+    if (ConfigOf(idx).jointTrans == 1) {
+        JointTransform(ConfigOf(idx), 7, mid, 3);
+        JointTransform(ConfigOf(idx), 7, tgt, 3);
+    }
+    int32_t pos[4];
+    CurrentPos(idx, pos);
+    SegRecord r = Blank(kSegArc3D, segNo, kShapeArc3D, 1);
+    r.u.arc3d.circle = circle ? 1 : 0;
+    for (int i = 0; i < 3; ++i)
+        r.u.arc3d.mid[i] = mid[i];
+    const int32_t* end = circle ? pos : tgt; // a circle's end fields hold where it starts and ends
+    r.u.arc3d.endX = end[0];
+    r.u.arc3d.endY = end[1];
+    r.u.arc3d.endZ = end[2];
+    NewPos np;
+    for (int i = 0; i < 3 && !circle; ++i)
+        np.Set(i, tgt[i]);
+    for (int i = 0; i < 4; ++i)
+        r.u.motion.m.endPos[i] = i < 3 ? tgt[i] : pos[i];
+    SetMotion(&r, velEnd, vel, synAcc, lookaheadDis);
+    return SubmitMotion(crd, &r, np);
+}
+
+int16_t CrdSegEllipse(uint16_t crd, uint32_t segNo, double ratio, const int32_t cent[2], int16_t dir,
+                      double vel, double synAcc) {
+    constexpr int16_t kRatioOrAcc = 1169;
+    const int idx = BuilderIndex(crd);
+    if (idx < 0)
+        return 1166;
+    if (ConfigOf(idx).configured != 1)
+        return 1167;
+    if (!(vel > 0))
+        return 1168;
+    if (!(synAcc > 0) || !(ratio >= 0.05 && ratio <= 1.0))
+        return kRatioOrAcc;
+    if (!cent)
+        return kErrArgs;
+    int32_t pos[4];
+    CurrentPos(idx, pos);
+    SegRecord r = Blank(kSegEllipse, segNo, kShapeEllipse, 2);
+    r.u.ellipse.dir = uint16_t(Dir16(dir));
+    r.u.ellipse.centre[0] = cent[0];
+    r.u.ellipse.centre[1] = cent[1];
+    r.u.ellipse.startAngle = std::atan2(double(cent[1]) - pos[1], double(cent[0]) - pos[0]);
+    r.u.ellipse.ratio = ratio;
+    for (int i = 0; i < 4; ++i)
+        r.u.motion.m.endPos[i] = pos[i]; // closed: it ends where it starts
+    SetMotion(&r, 0, vel, synAcc, 1);
+    return SubmitMotion(crd, &r, NewPos{});
+}
+
+} // namespace vyl::crd
