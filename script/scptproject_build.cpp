@@ -273,8 +273,9 @@ short WriteSources(CBuildWriter& w, const CScptProject& p, std::vector<CScptProj
         if (!map->empty())
             map->back().endLine = marker;
         w.Marker("//" + Local8Bit(p.sorList->at(i)));
+        const int first = w.CurrentLine(); // the line after the marker, whatever the name holds
         const int lines = w.Source(f.readAll());
-        map->push_back({short(i), marker + 1, 0, lines});
+        map->push_back({short(i), first, 0, lines});
     }
     if (!map->empty())
         map->back().endLine = w.Lines();
