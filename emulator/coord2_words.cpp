@@ -1,0 +1,266 @@
+// Coordinated-motion command words beyond configuration and the segment stream: start, stop and status,
+// the buffer counters and positions read from the received segment stream, override, offsets, SCARA,
+// fly-follow, the XYZA transform parameters and the double-head parameters of the generic channel.
+#include "coord2_words.h"
+
+#include "controller_emulator.h"
+#include "coord_words.h"
+#include "device_words.h"
+
+#include <cstring>
+
+namespace emu {
+
+namespace {
+
+constexpr size_t kSegBytes = 144;
+constexpr uint32_t kBufferRecords = 4096; // the controller's segment buffer, records
+constexpr int16_t kStatusBadArgs = 1246;
+
+template <typename T> void PutLE(std::vector<uint8_t>& out, size_t at, T v) {
+    memcpy(out.data() + at, &v, sizeof v);
+}
+
+// A setter of exactly N bytes kept per crd, and its getter.
+template <size_t N> CommandHandler Store(Coord2Words& w, std::array<uint8_t, N> Coord2Crd::*field) {
+    return [&w, field](const Command& c, std::vector<uint8_t>&) -> int16_t {
+        std::lock_guard<std::mutex> lock(w.Mutex());
+        Coord2Crd* crd = w.Find(c.handle);
+        if (!crd || c.n != N)
+            return kStatusBadArgs;
+        memcpy((crd->*field).data(), c.args, N);
+        return 0;
+    };
+}
+
+template <size_t N> CommandHandler Load(Coord2Words& w, std::array<uint8_t, N> Coord2Crd::*field) {
+    return [&w, field](const Command& c, std::vector<uint8_t>& reply) -> int16_t {
+        std::lock_guard<std::mutex> lock(w.Mutex());
+        Coord2Crd* crd = w.Find(c.handle);
+        if (!crd)
+            return kStatusBadArgs;
+        reply.assign((crd->*field).begin(), (crd->*field).end());
+        return 0;
+    };
+}
+
+CommandHandler Count(Coord2Words& w, int Coord2Crd::*counter) {
+    return [&w, counter](const Command& c, std::vector<uint8_t>&) -> int16_t {
+        std::lock_guard<std::mutex> lock(w.Mutex());
+        Coord2Crd* crd = w.Find(c.handle);
+        if (!crd)
+            return kStatusBadArgs;
+        ++(crd->*counter);
+        return 0;
+    };
+}
+
+// Where the received path ends: the end position of the last motion record of the stream.
+std::array<int32_t, 4> PathEnd(const CoordCrd& c) {
+    std::array<int32_t, 4> end{};
+    for (auto it = c.stream.rbegin(); it != c.stream.rend(); ++it)
+        if ((*it)[8] != 0) { // shape: a record that moves the path
+            memcpy(end.data(), it->data() + 84, sizeof end);
+            break;
+        }
+    return end;
+}
+
+// [count u16] -> count positions; axes past the crd's four read 0.
+CommandHandler Positions(CControllerEmulator& e, int16_t badCount) {
+    return [&e, badCount](const Command& c, std::vector<uint8_t>& reply) -> int16_t {
+        uint16_t count = 0;
+        if (c.n != 2 || (memcpy(&count, c.args, 2), count < 1 || count > 16))
+            return badCount;
+        const std::array<int32_t, 4> end = PathEnd(Coord(e).Crd(c.handle));
+        reply.assign(4u * count, 0);
+        for (size_t i = 0; i < count && i < 4; ++i)
+            PutLE(reply, 4 * i, end[i]);
+        return 0;
+    };
+}
+
+// A u32 the segment stream answers: records used, free, all, or the running segment number.
+CommandHandler StreamValue(CControllerEmulator& e, uint32_t (*value)(const CoordCrd&)) {
+    return [&e, value](const Command& c, std::vector<uint8_t>& reply) -> int16_t {
+        if (c.handle != 1 && c.handle != 2)
+            return kStatusBadArgs;
+        reply.assign(4, 0);
+        PutLE(reply, 0, value(Coord(e).Crd(c.handle)));
+        return 0;
+    };
+}
+
+uint32_t Used(const CoordCrd& c) {
+    return uint32_t(c.stream.size());
+}
+uint32_t Free(const CoordCrd& c) {
+    return c.stream.size() >= kBufferRecords ? 0 : kBufferRecords - uint32_t(c.stream.size());
+}
+uint32_t LastSegNo(const CoordCrd& c) {
+    uint32_t segNo = 0;
+    if (!c.stream.empty())
+        memcpy(&segNo, c.stream.back().data() + 4, 4);
+    return segNo;
+}
+
+// [count u16][count i32], count 1..4.
+int16_t Offsets(Coord2Words& w, const Command& c) {
+    uint16_t count = 0;
+    if (c.n < 2 || (memcpy(&count, c.args, 2), count < 1 || count > 4) || c.n != 2 + 4u * count)
+        return 22;
+    std::lock_guard<std::mutex> lock(w.Mutex());
+    Coord2Crd* crd = w.Find(c.handle);
+    if (!crd)
+        return kStatusBadArgs;
+    crd->offset.assign(count, 0);
+    memcpy(crd->offset.data(), c.args + 2, 4u * count);
+    return 0;
+}
+
+void InstallStartStop(CControllerEmulator& e, Coord2Words& w) {
+    e.SetHandler(82, Count(w, &Coord2Crd::deletes));
+    e.SetHandler(87, Count(w, &Coord2Crd::starts));
+    e.SetHandler(88, Count(w, &Coord2Crd::stops));
+    e.SetHandler(89, Count(w, &Coord2Crd::estops));
+    // Status word: bit 0 while started and not stopped since.
+    e.SetHandler(90, [&w](const Command& c, std::vector<uint8_t>& reply) -> int16_t {
+        std::lock_guard<std::mutex> lock(w.Mutex());
+        Coord2Crd* crd = w.Find(c.handle);
+        if (!crd)
+            return kStatusBadArgs;
+        reply.assign(2, 0);
+        reply[0] = crd->starts > crd->stops + crd->estops ? 1 : 0;
+        return 0;
+    });
+    const std::pair<uint16_t, size_t> zeros[] = {{246, 8},  {92, 8},    {1159, 8}, {106, 80},
+                                                 {1142, 100}, {1073, 8}, {1163, 2}};
+    for (const auto& [word, size] : zeros)
+        e.SetReplySize(word, size);
+}
+
+void InstallBufferReads(CControllerEmulator& e) {
+    e.SetHandler(91, Positions(e, 16));
+    e.SetHandler(100, Positions(e, 17));
+    e.SetHandler(105, Positions(e, 15));
+    e.SetHandler(94, StreamValue(e, Free));
+    e.SetHandler(95, StreamValue(e, Used));
+    e.SetHandler(97, StreamValue(e, LastSegNo));
+    e.SetHandler(98, StreamValue(e, Used));
+    e.SetHandler(108, [&e](const Command& c, std::vector<uint8_t>& reply) -> int16_t {
+        if (c.handle != 1 && c.handle != 2)
+            return kStatusBadArgs;
+        const CoordCrd crd = Coord(e).Crd(c.handle);
+        reply.assign(crd.arcSec.begin(), crd.arcSec.end());
+        return 0;
+    });
+}
+
+void InstallSetters(CControllerEmulator& e, Coord2Words& w) {
+    e.SetHandler(93, Store(w, &Coord2Crd::overRide));
+    e.SetHandler(104, Load(w, &Coord2Crd::overRide));
+    e.SetHandler(111, [&w](const Command& c, std::vector<uint8_t>&) { return Offsets(w, c); });
+    e.SetHandler(1049, [&w](const Command& c, std::vector<uint8_t>&) { return Offsets(w, c); });
+    e.SetHandler(1128, Store(w, &Coord2Crd::scaraMech));
+    e.SetHandler(1129, Load(w, &Coord2Crd::scaraMech));
+    e.SetHandler(1134, Store(w, &Coord2Crd::flyFollow));
+    e.SetHandler(1181, Store(w, &Coord2Crd::xyza));
+    e.SetHandler(1182, Load(w, &Coord2Crd::xyza));
+    e.SetHandler(243, [&w](const Command& c, std::vector<uint8_t>&) -> int16_t {
+        std::lock_guard<std::mutex> lock(w.Mutex());
+        Coord2Crd* crd = w.Find(c.handle);
+        if (!crd || c.n != 2)
+            return kStatusBadArgs;
+        memcpy(&crd->sdram, c.args, 2);
+        return 0;
+    });
+    e.SetHandler(1072, [&w](const Command& c, std::vector<uint8_t>&) -> int16_t {
+        std::lock_guard<std::mutex> lock(w.Mutex());
+        Coord2Crd* crd = w.Find(c.handle);
+        if (!crd || c.n != 2)
+            return kStatusBadArgs;
+        memcpy(&crd->bufLengthFlag, c.args, 2);
+        return 0;
+    });
+}
+
+// [joint u16][96 bytes] and [joint u16] -> 96 bytes; a joint never set reads zeros.
+void InstallScaraJoints(CControllerEmulator& e, Coord2Words& w) {
+    e.SetHandler(1130, [&w](const Command& c, std::vector<uint8_t>&) -> int16_t {
+        std::lock_guard<std::mutex> lock(w.Mutex());
+        Coord2Crd* crd = w.Find(c.handle);
+        if (!crd || c.n != 98)
+            return kStatusBadArgs;
+        uint16_t joint;
+        memcpy(&joint, c.args, 2);
+        memcpy(crd->scaraJoint[joint].data(), c.args + 2, 96);
+        return 0;
+    });
+    e.SetHandler(1131, [&w](const Command& c, std::vector<uint8_t>& reply) -> int16_t {
+        std::lock_guard<std::mutex> lock(w.Mutex());
+        Coord2Crd* crd = w.Find(c.handle);
+        if (!crd || c.n != 2)
+            return kStatusBadArgs;
+        uint16_t joint;
+        memcpy(&joint, c.args, 2);
+        reply.assign(96, 0);
+        auto it = crd->scaraJoint.find(joint);
+        if (it != crd->scaraJoint.end())
+            memcpy(reply.data(), it->second.data(), 96);
+        return 0;
+    });
+    // The tool calculation answers the two integers it was given.
+    e.SetHandler(1180, [](const Command& c, std::vector<uint8_t>& reply) -> int16_t {
+        if (c.n != 16)
+            return kStatusBadArgs;
+        reply.assign(c.args + 8, c.args + 16);
+        return 0;
+    });
+}
+
+// Generic channel: sub-word 16 writes the 12 double-head bytes, sub-word 12 reads them.
+void InstallDoubleHead(CControllerEmulator& e, Coord2Words& w) {
+    CDeviceState& device = e.Ext<CDeviceState>();
+    device.SetCommonWriteHandler(16, [&w](const Command& c, std::vector<uint8_t>&) -> int16_t {
+        if (c.n != 12)
+            return kStatusBadArgs;
+        std::lock_guard<std::mutex> lock(w.Mutex());
+        memcpy(w.doubleHead.data(), c.args, 12);
+        return 0;
+    });
+    device.SetCommonReadHandler(12, [&w](const Command&, std::vector<uint8_t>& reply) -> int16_t {
+        std::lock_guard<std::mutex> lock(w.Mutex());
+        reply.assign(w.doubleHead.begin(), w.doubleHead.end());
+        return 0;
+    });
+}
+
+void InstallCoord2Words(CControllerEmulator& e) {
+    Coord2Words& w = Coord2(e);
+    InstallStartStop(e, w);
+    InstallBufferReads(e);
+    InstallSetters(e, w);
+    InstallScaraJoints(e, w);
+    InstallDoubleHead(e, w);
+}
+
+} // namespace
+
+EMU_WORDS(InstallCoord2Words);
+
+Coord2Words::Coord2Words() {
+    const double one = 1.0;
+    for (Coord2Crd& c : m_crd)
+        memcpy(c.overRide.data(), &one, 8);
+}
+
+Coord2Crd Coord2Words::Crd(int crd) const {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return crd == 1 || crd == 2 ? m_crd[crd - 1] : Coord2Crd{};
+}
+
+Coord2Words& Coord2(CControllerEmulator& emulator) {
+    return emulator.Ext<Coord2Words>();
+}
+
+} // namespace emu
