@@ -170,6 +170,17 @@ TEST_F(LinkUdp, SearchThatFindsNothingRepeatsAndReportsZero) {
     EXPECT_EQ(emu->SearchCount() - before, 3u);
 }
 
+TEST_F(LinkUdp, SearchTriesFourTimesByDefault) {
+    emu->SetSearchSilent(true);
+    CVylSim sim(kLinkTimeoutMs, kLinkRetries); // searches as the controller link does
+    const size_t before = emu->SearchCount();
+    int count = -1;
+    TDeviceInfo list[kMaxDevInfo];
+    EXPECT_EQ(sim.GetDevInfoList(&count, list), 0);
+    EXPECT_EQ(count, 0);
+    EXPECT_EQ(emu->SearchCount() - before, 4u);
+}
+
 TEST_F(LinkUdp, ClearAutoRunWritesTheMarkerAndClosesItsHandle) {
     CVylUdp udp(kLinkTimeoutMs, kLinkRetries);
     emu->ClearRecord();
