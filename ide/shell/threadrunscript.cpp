@@ -7,6 +7,8 @@
 #include "scpttoolkit.h"
 
 #include <QByteArray>
+#include <QElapsedTimer>
+#include <algorithm>
 
 namespace {
 
@@ -48,6 +50,14 @@ void QThreadRunScript::run() {
         const short r = toolkit->runTime->Scpt_ShellExe(command.data());
         if (r != 0 && toolkit->log)
             toolkit->log->AddOutput(QString::fromUtf8(step.failPrefix) + QString::number(r));
-        msleep(static_cast<unsigned long>(intervalMs));
+        Pause();
     }
+}
+
+// The pause is slept in short slices so that a stop request never waits for a whole interval.
+void QThreadRunScript::Pause() {
+    QElapsedTimer t;
+    t.start();
+    while (!isInterruptionRequested() && t.elapsed() < intervalMs)
+        msleep(static_cast<unsigned long>(std::min<qint64>(10, intervalMs - t.elapsed())));
 }

@@ -20,6 +20,8 @@ protected:
     void run() override;
 
 private:
+    void Pause();
+
     int mode = 0;
     CScptToolkit* toolkit = nullptr;
     int intervalMs = 500;
