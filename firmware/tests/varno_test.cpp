@@ -182,6 +182,18 @@ TEST_F(VarnoTest, UpgradeSendsTheImageInOrderedBlocksAndTheControllerTakesItsVer
     EXPECT_EQ(Version(), "3.1.7");
 }
 
+TEST_F(VarnoTest, PathInTheLocalCodePageFindsTheFile) {
+    const Bytes image = MakeImage({});
+    WriteImage(image);
+    const std::string utf8 = dir + "/\xE5\x9B\xBA\xE4\xBB\xB6.bin"; // the name in UTF-8 on disk
+    ASSERT_EQ(std::rename(path.c_str(), utf8.c_str()), 0);
+    path = utf8;
+    const std::string gbk = dir + "/\xB9\xCC\xBC\xFE.bin"; // the same name in GBK
+    ASSERT_EQ(UD_UpdateByNo(0, gbk.c_str()), 0);
+    ASSERT_TRUE(WaitUntil(Finished));
+    EXPECT_EQ(Err(), UD_ERR_OK);
+}
+
 TEST_F(VarnoTest, BadFilesFailBeforeAnythingIsSent) {
     struct Case {
         const char* name;

@@ -1,0 +1,260 @@
+// The script download dialog, headless: its controls, the download with and without auto-run and its
+// failures, and the diagnosis of axes, run state and the records in battery-backed memory (served by the
+// test in place of the controller's memory).
+#include "brovikdlg.h"
+#include "tools_fixture.h"
+
+#include <QCheckBox>
+#include <QListWidget>
+#include <QPushButton>
+#include <map>
+
+namespace {
+
+constexpr int kClsAutoRun = 12;
+constexpr uint16_t kWordMtGetSts = 37, kWordBackSramRead = 166;
+constexpr uint32_t kRecordAt = 0x1C0000, kRunFileAt = 0x1D0000, kRunDataAt = 0x1D0024;
+
+class SelvadoTest : public ToolsEmuTest {
+protected:
+    void SetUp() override {
+        ToolsEmuTest::SetUp();
+        // Battery-backed memory: what the test wrote, zeros elsewhere; reads outside 1..1440 bytes refused.
+        emu->SetHandler(kWordBackSramRead, [this](const emu::Command& c, Bytes& reply) {
+            if (c.n != 8)
+                return int16_t(100);
+            const uint32_t n = uint32_t(c.args[0] | c.args[1] << 8 | c.args[2] << 16 | c.args[3] << 24);
+            const uint32_t at = uint32_t(c.args[4] | c.args[5] << 8 | c.args[6] << 16 | c.args[7] << 24);
+            std::lock_guard<std::mutex> lock(memMutex);
+            reads.push_back({at, n});
+            reply.assign(n, 0);
+            for (uint32_t i = 0; i < n; ++i) {
+                auto it = memory.find(at + i);
+                if (it != memory.end())
+                    reply[i] = it->second;
+            }
+            return int16_t(0);
+        });
+        emu->SetHandler(kWordMtGetSts, [this](const emu::Command& c, Bytes& reply) {
+            const uint16_t s = axisSts.count(c.handle) ? axisSts[c.handle] : 0;
+            reply = {uint8_t(s), uint8_t(s >> 8)};
+            return int16_t(0);
+        });
+    }
+
+    void Poke(uint32_t at, const Bytes& bytes) {
+        std::lock_guard<std::mutex> lock(memMutex);
+        for (size_t i = 0; i < bytes.size(); ++i)
+            memory[at + uint32_t(i)] = bytes[i];
+    }
+    static Bytes U32(uint32_t v) { return {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)}; }
+
+    // An auto-run record naming run file `name`, with a right check value unless told otherwise.
+    void PutRecord(const char* name, int checkDelta = 0) {
+        Bytes record(64, 0);
+        memcpy(record.data() + 8, name, strlen(name));
+        int32_t check = 123;
+        for (int i = 0; i < 60; ++i)
+            check += int8_t(record[i]);
+        const Bytes c = U32(uint32_t(check + checkDelta));
+        std::copy(c.begin(), c.end(), record.begin() + 60);
+        Poke(kRecordAt, record);
+    }
+    void PutRunFile(const Bytes& data, uint16_t marker = 0x3579) {
+        Poke(kRunFileAt, U32(uint32_t(data.size())));
+        Poke(kRunDataAt, data);
+        Poke(kRunDataAt + uint32_t(data.size()), {uint8_t(marker), uint8_t(marker >> 8)});
+    }
+    std::vector<std::pair<uint32_t, uint32_t>> Reads() {
+        std::lock_guard<std::mutex> lock(memMutex);
+        return reads;
+    }
+
+    static QString E(const char* text) { return QStringLiteral("错误:") + QString::fromUtf8(text); }
+    static QString I(const char* text) { return QStringLiteral("信息:") + QString::fromUtf8(text); }
+    static QStringList Sorted(QStringList lines) {
+        lines.sort();
+        return lines;
+    }
+
+    std::mutex memMutex;
+    std::map<uint32_t, uint8_t> memory;
+    std::vector<std::pair<uint32_t, uint32_t>> reads; // (address, length)
+    std::map<uint8_t, uint16_t> axisSts;              // by handle byte (axis index + 1)
+};
+
+TEST_F(SelvadoTest, DialogControls) {
+    CBrovikDlg dlg(dir.path());
+    EXPECT_EQ(dlg.windowTitle(), QStringLiteral("Tarvex脚本更新工具 Ver1.0"));
+    struct Case {
+        const char* name;
+        int id;
+        QString text;
+    } cases[] = {{"diagnose", 1000, QStringLiteral("诊断")},
+                 {"download", 1001, QStringLiteral("下载")},
+                 {"messages", 1002, QString()},
+                 {"autoRun", 1003, QStringLiteral("配置为自启动")}};
+    for (const Case& c : cases) {
+        QWidget* w = dlg.findChild<QWidget*>(QLatin1String(c.name));
+        ASSERT_NE(w, nullptr) << c.name;
+        EXPECT_EQ(w->property("ctrlId").toInt(), c.id);
+        if (auto* b = qobject_cast<QAbstractButton*>(w)) {
+            EXPECT_EQ(b->text(), c.text);
+        }
+    }
+    EXPECT_TRUE(dlg.Diagnose()->isHidden());
+    EXPECT_TRUE(dlg.AutoRun()->isChecked());
+    EXPECT_TRUE(dlg.Messages()->isSortingEnabled());
+}
+
+TEST_F(SelvadoTest, DownloadWithAutoRunBoxTickedOrCleared) {
+    WriteFile(QStringLiteral("test.bin"), "x = 1\n");
+    struct Case {
+        bool checked;
+        const char* runFile;
+    } cases[] = {{true, "run"}, {false, ""}};
+    for (const Case& c : cases) {
+        CBrovikDlg dlg(dir.path());
+        dlg.AutoRun()->setChecked(c.checked);
+        dlg.Download()->click();
+        EXPECT_EQ(dlg.Lines(), QStringList{I("下载OK，请重新启动控制器")});
+        const auto records = PacketsOf(kClsAutoRun);
+        ASSERT_GE(records.size(), 2u);
+        EXPECT_EQ(TextAt(records.back(), 12, 32), c.runFile);
+        EXPECT_EQ(Le(records.back(), 8, 2), 16u);
+        EXPECT_EQ(TextAt(records[records.size() - 2], 12, 32), "test.bin") << "the download's own record";
+    }
+}
+
+TEST_F(SelvadoTest, FailedDownloadLeavesNoTransferFile) {
+    CBrovikDlg dlg(dir.path()); // no test.bin in the folder
+    dlg.Download()->click();
+    ASSERT_EQ(dlg.Lines().size(), 1);
+    EXPECT_TRUE(dlg.Lines().first().startsWith(E("下载错误:")));
+    EXPECT_FALSE(QFile::exists(dir.filePath("t.TransfTemp")));
+    EXPECT_TRUE(PacketsOf(kClsAutoRun).empty());
+}
+
+TEST_F(SelvadoTest, AutoRunRefusalIsReported) {
+    WriteFile(QStringLiteral("test.bin"), "x = 1\n");
+    CBrovikDlg dlg(dir.path());
+    SetUserStatus(0);
+    emu->SetUserHandler([](uint8_t type, const uint8_t* data, size_t n, Bytes& reply) {
+        if (type == 6)
+            reply.assign(n, 0);
+        return int16_t(n >= 1 && data[0] == kClsAutoRun && n == 68 && data[12] == 'r' ? 9 : 0);
+    });
+    dlg.Download()->click();
+    EXPECT_EQ(dlg.Lines(), QStringList{E("下载自动运行配置错误:9")});
+}
+
+TEST_F(SelvadoTest, NoControllerGivesTheInitialisationError) {
+    emu->Stop();
+    CBrovikDlg dlg(dir.path());
+    dlg.Download()->click();
+    EXPECT_EQ(dlg.Lines(), QStringList{E("初始化错误:-1")});
+    dlg.Diagnose()->click();
+    EXPECT_TRUE(dlg.Lines().contains(E("设备连接错误,请检查网络设置")));
+}
+
+TEST_F(SelvadoTest, DiagnosisOfAxesRunStateAndAValidRunFile) {
+    axisSts[1] = 0x0401; // moving, drive alarm
+    axisSts[2] = 0x0084; // moving error, limit
+    PutRecord("test.bin");
+    Bytes data(2500);
+    for (size_t i = 0; i < data.size(); ++i)
+        data[i] = uint8_t('a' + i % 26);
+    PutRunFile(data);
+    CBrovikDlg dlg(dir.path());
+    dlg.Diagnose()->click();
+    const QStringList expected = {E("第1个电机正在运动"),   E("第1个电机驱动器报警"),
+                                  I("第1个电机状态:0x401"), E("第2个电机正在运动错误"),
+                                  E("第2个电机限位触发"),   I("第2个电机状态:0x84"),
+                                  I("第3个电机状态:0x0"),   I("运行状态：0,错误代码:0")};
+    EXPECT_EQ(dlg.Lines(), Sorted(expected)) << "sorted by text, not by time";
+    QFile dump(dlg.DumpPath());
+    ASSERT_TRUE(dump.open(QIODevice::ReadOnly));
+    EXPECT_EQ(dump.readAll(), QByteArray(reinterpret_cast<const char*>(data.data()), int(data.size())));
+    // The data come in pieces of 1000 bytes, the last one shorter.
+    std::vector<std::pair<uint32_t, uint32_t>> pieces;
+    for (const auto& r : Reads())
+        if (r.first >= kRunDataAt && r.second > 2)
+            pieces.push_back(r);
+    const std::vector<std::pair<uint32_t, uint32_t>> want = {
+        {kRunDataAt, 1000}, {kRunDataAt + 1000, 1000}, {kRunDataAt + 2000, 500}};
+    EXPECT_EQ(pieces, want);
+}
+
+TEST_F(SelvadoTest, RecordCheckOfAllFfBytesIsSixtyThree) {
+    uint8_t record[64];
+    memset(record, 0xFF, sizeof record);
+    EXPECT_EQ(CBrovikDlg::RecordCheck(record), 63);
+    memset(record, 0, sizeof record);
+    EXPECT_EQ(CBrovikDlg::RecordCheck(record), 123);
+}
+
+TEST_F(SelvadoTest, RecordFailuresEndTheDiagnosis) {
+    struct Case {
+        const char* name;
+        int delta;
+        QString line;
+    } cases[] = {{"test.bin", 5, QString()}, {"a", 0, E("无运行文件错误")}};
+    for (const Case& c : cases) {
+        memory.clear();
+        PutRecord(c.name, c.delta);
+        PutRunFile(Bytes(10, 1));
+        CBrovikDlg dlg(dir.path());
+        dlg.Diagnose()->click();
+        QString line = c.line;
+        if (line.isEmpty()) {
+            int32_t check = 123;
+            for (const char* p = c.name; *p; ++p)
+                check += *p;
+            line = E("数据校验错误:") + QString::asprintf("%d  %d", check, check + c.delta);
+        }
+        EXPECT_EQ(dlg.Lines().last(), line) << c.name; // error lines sort after the info lines
+        EXPECT_TRUE(dlg.Lines().contains(line));
+        EXPECT_FALSE(QFile::exists(dlg.DumpPath()));
+    }
+}
+
+TEST_F(SelvadoTest, BadRunFileLengthReadsNoData) {
+    struct Case {
+        uint32_t length;
+        uint16_t marker;
+    } cases[] = {{0, 0x3579}, {65535, 0x3579}, {10, 0x1234}, {50000, 0x3579}};
+    for (const Case& c : cases) {
+        memory.clear();
+        {
+            std::lock_guard<std::mutex> lock(memMutex);
+            reads.clear();
+        }
+        PutRecord("test.bin");
+        Poke(kRunFileAt, U32(c.length));
+        Poke(kRunDataAt + c.length, {uint8_t(c.marker), uint8_t(c.marker >> 8)});
+        CBrovikDlg dlg(dir.path());
+        dlg.Diagnose()->click();
+        EXPECT_TRUE(
+            dlg.Lines().contains(E("运行文件数据长度错误:") + QString::asprintf("1   %d", int(c.length))))
+            << c.length;
+        for (const auto& r : Reads()) {
+            if (r.first >= kRunDataAt) {
+                EXPECT_LE(r.second, 2u) << "at most the end marker, no data piece, for length " << c.length;
+            }
+        }
+        EXPECT_FALSE(QFile::exists(dlg.DumpPath()));
+    }
+}
+
+TEST_F(SelvadoTest, StatusReadFailureEndsTheDiagnosis) {
+    PutRecord("test.bin");
+    SetUserStatus(21);
+    CBrovikDlg dlg(dir.path());
+    dlg.Diagnose()->click();
+    EXPECT_TRUE(dlg.Lines().contains(E("获取运行状态错误:21")));
+    for (const auto& r : Reads()) {
+        EXPECT_NE(r.first, kRecordAt) << "the record is not read after a failure";
+    }
+}
+
+} // namespace

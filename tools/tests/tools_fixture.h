@@ -1,0 +1,128 @@
+// Fixture of the tools' tests: an emulated controller on 127.0.0.2 whose script run-time is played by the
+// test (every user-command frame recorded and answered with status 0), a work folder of the test's own,
+// and the bell counted through the seam. Each test case runs in a process and network namespace of its own.
+#pragma once
+#include "controller_emulator.h"
+#include "device_words.h"
+#include "toolseam.h"
+#include "vyl_ziv20.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QThread>
+#include <cstring>
+#include <functional>
+#include <gtest/gtest.h>
+#include <mutex>
+#include <string>
+#include <vector>
+
+using Bytes = std::vector<uint8_t>;
+
+inline uint32_t Le(const Bytes& b, size_t at, int width) {
+    uint32_t v = 0;
+    for (int i = 0; i < width; ++i)
+        v |= uint32_t(b.at(at + size_t(i))) << (8 * i);
+    return v;
+}
+
+inline std::string TextAt(const Bytes& b, size_t at, size_t width) {
+    std::string s;
+    for (size_t i = at; i < at + width && i < b.size() && b[i] != 0; ++i)
+        s += char(b[i]);
+    return s;
+}
+
+// A firmware image: "KVFW", body length, body sum, 4 zero bytes, Ver, OEM, Build texts, then the body.
+inline QByteArray FirmwareImage(const std::string& ver, uint32_t body = 2500, int sumDelta = 0) {
+    QByteArray image(64 + int(body), '\0');
+    uint32_t sum = 0;
+    for (uint32_t i = 0; i < body; ++i) {
+        image[64 + int(i)] = char(uint8_t(i * 13));
+        sum += uint8_t(i * 13);
+    }
+    sum += uint32_t(sumDelta);
+    memcpy(image.data(), "KVFW", 4);
+    for (int i = 0; i < 4; ++i) {
+        image[4 + i] = char(uint8_t(body >> (8 * i)));
+        image[8 + i] = char(uint8_t(sum >> (8 * i)));
+    }
+    memcpy(image.data() + 16, ver.data(), ver.size());
+    return image;
+}
+
+class ToolsEmuTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir.isValid());
+        StartEmulator();
+        // Generous patience: slow acknowledgements in some tests must not read as lost frames.
+        VYL_SetCommPara(0, 200000, 5);
+        CToolSeam::SetBeepHandler([this] { ++beeps; });
+    }
+    void TearDown() override {
+        CToolSeam::SetBeepHandler({});
+        CToolSeam::SetFileHandler({});
+        if (emu)
+            emu->Stop();
+    }
+
+    void StartEmulator() {
+        emu.reset(new emu::CControllerEmulator());
+        std::string error;
+        ASSERT_TRUE(emu->Start(&error)) << error;
+        emu->SetUserHandler([this](uint8_t type, const uint8_t* data, size_t n, Bytes& reply) {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_packets.emplace_back(data, data + n);
+            if (type == 6)
+                reply.assign(n, 0);
+            return int16_t(m_userStatus);
+        });
+    }
+
+    void SetUserStatus(int16_t status) {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_userStatus = status;
+    }
+    // Script command packets of one class.
+    std::vector<Bytes> PacketsOf(int cls) {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        std::vector<Bytes> out;
+        for (const Bytes& p : m_packets)
+            if (p.size() >= 4 && p[0] == cls)
+                out.push_back(p);
+        return out;
+    }
+    // Arguments of the frames of one command word, in order.
+    std::vector<Bytes> WordArgs(uint16_t word) const {
+        std::vector<Bytes> out;
+        for (const emu::RecordedFrame& f : emu->Frames())
+            if (f.Word() == word && (f.type == 8 || f.type == 9 || f.type == 11))
+                out.push_back(f.Args());
+        return out;
+    }
+
+    QString WriteFile(const QString& name, const QByteArray& bytes) {
+        const QString path = dir.filePath(name);
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(bytes);
+        return path;
+    }
+    QByteArray ReadFile(const QString& name) {
+        QFile f(dir.filePath(name));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+
+    std::unique_ptr<emu::CControllerEmulator> emu;
+    QTemporaryDir dir;
+    int beeps = 0;
+
+private:
+    std::mutex m_mutex;
+    std::vector<Bytes> m_packets;
+    int16_t m_userStatus = 0;
+};
