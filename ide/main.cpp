@@ -8,8 +8,7 @@
 
 void KorvaneRegisterViews(); // generated: the view registrations of the linked parts
 
-int main(int argc, char* argv[])
-{
+int main(int argc, char* argv[]) {
     QApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
     QApplication app(argc, argv);
     ShellInitResources();

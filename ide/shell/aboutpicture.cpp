@@ -10,6 +10,10 @@ QGraphicsView* AboutPicture(QWidget* owner, const QString& resource, int w, int 
     auto* view = new QGraphicsView(owner);
     view->setObjectName("pictureBoxAbout");
     view->setGeometry(0, 0, w, h);
+    view->setFrameShape(QFrame::NoFrame); // the picture fills the window without a frame or scroll bars
+    view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    view->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    view->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     auto* scene = new QGraphicsScene(view);
     QPixmap pixmap(resource);
     if (!pixmap.isNull())

@@ -161,8 +161,7 @@ void MyTitleBar::mouseDoubleClickEvent(QMouseEvent* event) {
 }
 
 void MyTitleBar::mousePressEvent(QMouseEvent* event) {
-    if (event->button() == Qt::LeftButton &&
-        (buttonType != MinMaxCloseButton || buttonMax->isVisible())) {
+    if (event->button() == Qt::LeftButton && (buttonType != MinMaxCloseButton || buttonMax->isVisible())) {
         pressed = true;
         pressPoint = event->globalPos();
     }

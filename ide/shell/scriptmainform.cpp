@@ -74,8 +74,9 @@ void CScriptMainForm::StartUp() {
     splash = new CStartUpDlg(this);
     splash->setAttribute(Qt::WA_DeleteOnClose);
     splash->showNormal();
-    const QRect desktop = QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->virtualGeometry()
-                                                           : QRect(0, 0, 0, 0);
+    const QRect desktop = QGuiApplication::primaryScreen()
+                              ? QGuiApplication::primaryScreen()->virtualGeometry()
+                              : QRect(0, 0, 0, 0);
     splash->move((desktop.width() - splash->width()) / 2, (desktop.height() - splash->height()) / 2);
     hooks.pause(200);
 

@@ -17,10 +17,10 @@ class QToolButton;
 // What start-up does to the world, replaceable so that a test runs it without waits, with its own folder
 // and without touching the keyboard state.
 struct TStartUpHooks {
-    std::function<void(int ms)> pause;           // a pause of the splash sequence
-    std::function<CScptToolkit*()> makeToolkit;  // a new, initialised toolkit
+    std::function<void(int ms)> pause;          // a pause of the splash sequence
+    std::function<CScptToolkit*()> makeToolkit; // a new, initialised toolkit
     std::function<short(CScptRunTime*, int mode, int timeout, int retries)> scptInit;
-    std::function<bool()> shiftHeld;             // the Shift modifier at this moment
+    std::function<bool()> shiftHeld; // the Shift modifier at this moment
     static TStartUpHooks Defaults();
 };
 

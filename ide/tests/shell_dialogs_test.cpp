@@ -30,10 +30,10 @@ namespace {
 
 // ---- appearance dialog -----------------------------------------------------------------------------------
 
-const char* const kAllUnits[] = {"代码编辑器字体", "代码编辑器背景颜色", "代码编辑器字体颜色",
-                                 "代码编辑器注释颜色", "代码编辑器Caret颜色", "代码编辑器Margin颜色",
-                                 "代码编辑器当前行颜色", "主窗体背景颜色", "主窗体边缘样式",
-                                 "工具栏按钮背景颜色", "主对话框无边框"};
+const char* const kAllUnits[] = {"代码编辑器字体",       "代码编辑器背景颜色",  "代码编辑器字体颜色",
+                                 "代码编辑器注释颜色",   "代码编辑器Caret颜色", "代码编辑器Margin颜色",
+                                 "代码编辑器当前行颜色", "主窗体背景颜色",      "主窗体边缘样式",
+                                 "工具栏按钮背景颜色",   "主对话框无边框"};
 
 TEST(AppCustomDlg, EmptyStoreShowsTheControlsDefaultsAndSaveWritesAllElevenUnits) {
     TempToolkit t;
@@ -180,14 +180,20 @@ TEST(FindReplaceDlg, ReplaceEmitsTheTextsAndTheCaseOfTheMoment) {
         QString replacement;
     };
     std::vector<Emitted> next, all, one, findAll;
-    QObject::connect(&dlg, &CFindAndReplaceDlg::findNext,
-                     [&](QString str, Qt::CaseSensitivity cs) { next.push_back({str, cs, {}}); });
-    QObject::connect(&dlg, &CFindAndReplaceDlg::findNextAll,
-                     [&](QString str, Qt::CaseSensitivity cs) { findAll.push_back({str, cs, {}}); });
+    QObject::connect(&dlg, &CFindAndReplaceDlg::findNext, [&](QString str, Qt::CaseSensitivity cs) {
+        next.push_back({str, cs, {}});
+    });
+    QObject::connect(&dlg, &CFindAndReplaceDlg::findNextAll, [&](QString str, Qt::CaseSensitivity cs) {
+        findAll.push_back({str, cs, {}});
+    });
     QObject::connect(&dlg, &CFindAndReplaceDlg::RelaceText,
-                     [&](QString str, Qt::CaseSensitivity cs, QString r) { one.push_back({str, cs, r}); });
+                     [&](QString str, Qt::CaseSensitivity cs, QString r) {
+                         one.push_back({str, cs, r});
+                     });
     QObject::connect(&dlg, &CFindAndReplaceDlg::RelaceTextAll,
-                     [&](QString str, Qt::CaseSensitivity cs, QString r) { all.push_back({str, cs, r}); });
+                     [&](QString str, Qt::CaseSensitivity cs, QString r) {
+                         all.push_back({str, cs, r});
+                     });
     b.replaceAll->click();
     ASSERT_EQ(all.size(), 1u);
     EXPECT_EQ(all[0].str, "abc");
@@ -211,7 +217,8 @@ TEST(FindReplaceDlg, ReplaceEmitsTheTextsAndTheCaseOfTheMoment) {
     EXPECT_EQ(dlg.findChildren<QPushButton*>("btnFind").size(), 1);
 }
 
-// ---- about boxes and small input dialogs -------------------------------------------------------------------
+// ---- about boxes and small input dialogs
+// -------------------------------------------------------------------
 
 TEST(AboutBoxes, CarryTheirPicturesTitlesAndVersion) {
     CAboutCompanyDlg company;
@@ -275,7 +282,8 @@ TEST(CodeSectDlg, NameIsCheckedFirstAndABlankNameIsAccepted) {
     EXPECT_NE(Child<QCheckBox>(&dlg, "checkGlobal"), nullptr);
 }
 
-// ---- auto-run setup ----------------------------------------------------------------------------------------
+// ---- auto-run setup
+// ----------------------------------------------------------------------------------------
 
 TEST(AutoRunDlg, DefaultRecordStartsRunWithInputFifteenAndKeepsThePassword) {
     TempToolkit t;
@@ -315,8 +323,11 @@ TEST(AutoRunDlg, PasswordLengthRules) {
         bool ok;
         const char* stored;
     } cases[] = {
-        {"", true, ""}, {"abc", true, "abc"}, {"12345678901234", true, "12345678901234"},
-        {"123456789012345", true, ""}, {"密码密码密码密码密码密码", false, ""}, // 12 characters, 24 bytes
+        {"", true, ""},
+        {"abc", true, "abc"},
+        {"12345678901234", true, "12345678901234"},
+        {"123456789012345", true, ""},
+        {"密码密码密码密码密码密码", false, ""}, // 12 characters, 24 bytes
     };
     for (const auto& c : cases) {
         TempToolkit t;
@@ -392,7 +403,8 @@ TEST(DevListSelect, ConnectWithoutARowLogsAndStaysOpen) {
 }
 
 TEST(DevListSelect, ChosenRowIsTheResultNotTheRecordsIndexField) {
-    TDeviceInfo list[3] = {Record(7, "A", "127.0.0.2"), Record(8, "B", "127.0.0.3"), Record(9, "C", "127.0.0.4")};
+    TDeviceInfo list[3] = {Record(7, "A", "127.0.0.2"), Record(8, "B", "127.0.0.3"),
+                           Record(9, "C", "127.0.0.4")};
     CDevListSelect dlg;
     dlg.InitUi(3, list, nullptr);
     int answered = -1;

@@ -27,15 +27,16 @@ public:
 
     // Starts answering; user commands are recorded and answered with status 0 and zeroed data.
     bool Start(std::string* error) {
-        emulator->SetUserHandler([this](uint8_t type, const uint8_t* data, size_t n, std::vector<uint8_t>& reply) {
-            {
-                std::lock_guard<std::mutex> lock(mutex);
-                frames.push_back({type, std::vector<uint8_t>(data, data + n)});
-            }
-            if (type == 6)
-                reply.assign(n, 0);
-            return int16_t(0);
-        });
+        emulator->SetUserHandler(
+            [this](uint8_t type, const uint8_t* data, size_t n, std::vector<uint8_t>& reply) {
+                {
+                    std::lock_guard<std::mutex> lock(mutex);
+                    frames.push_back({type, std::vector<uint8_t>(data, data + n)});
+                }
+                if (type == 6)
+                    reply.assign(n, 0);
+                return int16_t(0);
+            });
         return emulator->Start(error);
     }
 

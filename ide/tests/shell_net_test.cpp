@@ -108,8 +108,8 @@ TEST(DiagThreadNet, SeriesReachesTheControllerInOrderAndReportsNothing) {
     for (const auto& f : c.Frames())
         texts.push_back(ConsoleText(f));
     EXPECT_EQ(texts, std::vector<std::string>({"mc.debugprintsts(1);", "mc.debugprintsts(2);",
-                                               "mc.debugprintsts(3);", "mc.debugprintsts(4);", "mc.netinfo();",
-                                               "meminfo();"}));
+                                               "mc.debugprintsts(3);", "mc.debugprintsts(4);",
+                                               "mc.netinfo();", "meminfo();"}));
     EXPECT_TRUE(log.outputs.isEmpty());
 }
 

@@ -20,7 +20,8 @@
 
 namespace {
 
-// ---- view bases ---------------------------------------------------------------------------------------------
+// ---- view bases
+// ---------------------------------------------------------------------------------------------
 
 class Ticker : public QObject {
     Q_OBJECT
@@ -69,8 +70,8 @@ TEST(ViewBases, FormsCarryTheirNames) {
 TEST(ViewBases, StatusTickReachesTheSlotThroughAStringConnection) {
     Ticker ticker;
     CountingView view;
-    ASSERT_TRUE(QObject::connect(&ticker, SIGNAL(ScptStsChanged(TScptSts&)), &view,
-                                 SLOT(UpdateScptSts(TScptSts&))));
+    ASSERT_TRUE(
+        QObject::connect(&ticker, SIGNAL(ScptStsChanged(TScptSts&)), &view, SLOT(UpdateScptSts(TScptSts&))));
     TScptSts sts{};
     sts.runSts = 3;
     emit ticker.ScptStsChanged(sts);
@@ -79,7 +80,8 @@ TEST(ViewBases, StatusTickReachesTheSlotThroughAStringConnection) {
     EXPECT_EQ(view.lastRunSts, 3);
 }
 
-// ---- log banner --------------------------------------------------------------------------------------------
+// ---- log banner
+// --------------------------------------------------------------------------------------------
 
 const QRegularExpression kHistoryLine("^\\d\\d:\\d\\d:\\d\\d-->(-?\\d+):(.*)$");
 
@@ -87,7 +89,8 @@ TEST(LogBanner, LevelsChooseTheColourAndARepeatedLevelSetsItOnce) {
     const struct {
         int level;
         const char* style;
-    } cases[] = {{0, "color:green"}, {1, "color:yellow"}, {2, "color:red"}, {7, "color:blue"}, {-3, "color:blue"}};
+    } cases[] = {
+        {0, "color:green"}, {1, "color:yellow"}, {2, "color:red"}, {7, "color:blue"}, {-3, "color:blue"}};
     for (const auto& c : cases) {
         CCtrlLogView banner;
         banner.AddLog(c.level, "abc");
@@ -193,7 +196,8 @@ TEST(LogView, LinesFromAnotherThreadArriveQueued) {
     EXPECT_EQ(view.banner->Banner()->text(), "from worker");
 }
 
-// ---- output pane -------------------------------------------------------------------------------------------
+// ---- output pane
+// -------------------------------------------------------------------------------------------
 
 TEST(OutputPane, ShowsTheHubsOutputAsPlainParagraphs) {
     TempToolkit t;

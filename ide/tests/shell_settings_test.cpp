@@ -11,7 +11,8 @@
 
 namespace {
 
-// ---- appearance store --------------------------------------------------------------------------------------
+// ---- appearance store
+// --------------------------------------------------------------------------------------
 
 struct ColorCase {
     const char* text;
@@ -21,9 +22,12 @@ struct ColorCase {
 
 TEST(UiAssist, ColourTextNeedsExactlyFourParts) {
     const ColorCase cases[] = {
-        {"12,34,56,255", true, 12, 34, 56, 255}, {"12,34,56", false, 0, 0, 0, 0},
-        {"12,34,56,255,0", false, 0, 0, 0, 0},   {"a,b,c,d", true, 0, 0, 0, 0},
-        {"1,2,3,", true, 1, 2, 3, 0},            {"", false, 0, 0, 0, 0},
+        {"12,34,56,255", true, 12, 34, 56, 255},
+        {"12,34,56", false, 0, 0, 0, 0},
+        {"12,34,56,255,0", false, 0, 0, 0, 0},
+        {"a,b,c,d", true, 0, 0, 0, 0},
+        {"1,2,3,", true, 1, 2, 3, 0},
+        {"", false, 0, 0, 0, 0},
     };
     for (const ColorCase& c : cases) {
         const QColor color = CUiAssistScpt::StrToColor(c.text);
@@ -153,7 +157,8 @@ TEST(AppCfg, StartUpReadsDefaultsKeysAndClamps) {
         {nullptr, {0, 0, 100, 2}},
         {"[AppConfig]\n", {0, 0, 20, 2}},
         {"[AppConfig]\nDevCommTimeOut=5\n", {0, 0, 20, 2}},
-        {"[AppConfig]\nAutoEnterView=2\nRuntimeMode=1\nDevCommTimeOut=300\nDevCommRetries=7\n", {2, 1, 300, 7}},
+        {"[AppConfig]\nAutoEnterView=2\nRuntimeMode=1\nDevCommTimeOut=300\nDevCommRetries=7\n",
+         {2, 1, 300, 7}},
         {"[AppConfig]\nAutoEnterView=abc\nDevCommTimeOut=x\nDevCommRetries=1\n", {0, 0, 20, 2}},
         {"[Other]\nAutoEnterView=2\n", {0, 0, 20, 2}},
     };

@@ -48,7 +48,9 @@ public:
 // Every LogOutput and MsgOutput line of one log hub, in order.
 struct LogLines {
     explicit LogLines(CLog* log) {
-        QObject::connect(log, &CLog::LogOutput, [this](int level, QString text) { logs.push_back({level, text}); });
+        QObject::connect(log, &CLog::LogOutput, [this](int level, QString text) {
+            logs.push_back({level, text});
+        });
         QObject::connect(log, &CLog::MsgOutput, [this](QString text) { outputs.append(text); });
     }
     std::vector<std::pair<int, QString>> logs;

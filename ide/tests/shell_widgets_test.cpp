@@ -108,7 +108,9 @@ TEST(IoLamp, RepaintsOnlyOnChangeAndAClickReportsWithoutChanging) {
     lamp.SetSts(true);
     EXPECT_EQ(lamp.RepaintCount(), before + 1);
     std::vector<std::pair<bool, int>> clicks;
-    QObject::connect(&lamp, &CCtrlIOStsUnit::IoClick, [&](bool sts, int index) { clicks.push_back({sts, index}); });
+    QObject::connect(&lamp, &CCtrlIOStsUnit::IoClick, [&](bool sts, int index) {
+        clicks.push_back({sts, index});
+    });
     lamp.click();
     ASSERT_EQ(clicks.size(), 1u);
     EXPECT_TRUE(clicks[0].first);
@@ -166,7 +168,8 @@ TEST(FontBtn, StartsAtEighteenPointCourierAndCancelKeepsIt) {
     EXPECT_EQ(out.pointSize(), 9);
 }
 
-// ---- title bars -----------------------------------------------------------------------------------------------
+// ---- title bars
+// -----------------------------------------------------------------------------------------------
 
 TEST(TitleBar, ButtonTypesAndSignals) {
     QWidget window;
@@ -180,7 +183,8 @@ TEST(TitleBar, ButtonTypesAndSignals) {
     QObject::connect(&bar, &MyTitleBar::signalButtonRestoreClicked, [&] { ++restored; });
     QObject::connect(&bar, &MyTitleBar::signalButtonCloseClicked, [&] { ++closed; });
     window.show();
-    QMouseEvent dbl(QEvent::MouseButtonDblClick, QPointF(50, 10), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent dbl(QEvent::MouseButtonDblClick, QPointF(50, 10), Qt::LeftButton, Qt::LeftButton,
+                    Qt::NoModifier);
     QCoreApplication::sendEvent(&bar, &dbl);
     EXPECT_EQ(maxed, 1);
     EXPECT_TRUE(Child<QPushButton>(&bar, "ButtonRestore")->isVisible());
@@ -220,10 +224,12 @@ TEST(DockTitleBar, PressNearTheRightEdgeClosesTheDock) {
     main.show();
     EXPECT_EQ(bar->sizeHint(), QSize(156, 24));
     const int right = bar->rect().right();
-    QMouseEvent miss(QEvent::MouseButtonPress, QPointF(right - 25, 5), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent miss(QEvent::MouseButtonPress, QPointF(right - 25, 5), Qt::LeftButton, Qt::LeftButton,
+                     Qt::NoModifier);
     QCoreApplication::sendEvent(bar, &miss);
     EXPECT_TRUE(dock->isVisible());
-    QMouseEvent hit(QEvent::MouseButtonPress, QPointF(right - 15, 5), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent hit(QEvent::MouseButtonPress, QPointF(right - 15, 5), Qt::LeftButton, Qt::LeftButton,
+                    Qt::NoModifier);
     QCoreApplication::sendEvent(bar, &hit);
     EXPECT_FALSE(dock->isVisible());
     EXPECT_EQ(main.size(), QSize(400, 300)); // the window keeps its size
