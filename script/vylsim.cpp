@@ -6,6 +6,9 @@
 #include "kv_scpt_runtime.h"
 
 #include <QMutexLocker>
+#include <cstdlib>
+#include <mutex>
+#include <set>
 
 namespace {
 
@@ -19,7 +22,35 @@ QMutex& RuntimeLock() {
     return lock;
 }
 
+// The stepping links alive. Links owned by long-lived objects are never destroyed, so at process exit their
+// threads are stopped before the run-time and the controller library are torn down.
+std::mutex g_liveLock;
+std::set<CVylSim*>& Live() {
+    static auto* live = new std::set<CVylSim*>; // outlives every static destructor
+    return *live;
+}
+
+void StopAllAtExit() {
+    CVylSim::StopAll();
+}
+
+// Registered after the first step, so that it runs before the destructors of everything the step used.
+void RegisterExitStop() {
+    static std::once_flag once;
+    std::call_once(once, [] { std::atexit(StopAllAtExit); });
+}
+
 } // namespace
+
+void CVylSim::StopAll() {
+    std::set<CVylSim*> live;
+    {
+        std::lock_guard<std::mutex> lock(g_liveLock);
+        live = Live();
+    }
+    for (CVylSim* sim : live)
+        sim->StopThread();
+}
 
 TScptRtEntries CVylSim::DefaultEntries() {
     return {&Scpt_Rt_Main, &Scpt_Rt_ReadProc, &Scpt_Rt_WriteProc};
@@ -29,6 +60,8 @@ CVylSim::CVylSim(int timeoutMs, int retryCount) : CVylParent(timeoutMs, retryCou
 
 CVylSim::~CVylSim() {
     StopThread();
+    std::lock_guard<std::mutex> lock(g_liveLock);
+    Live().erase(this);
 }
 
 // `ready` is set by the thread and read by callers without waiting for the run-time lock.
@@ -46,6 +79,10 @@ void CVylSim::StopThread() {
 }
 
 void CVylSim::StartThread() {
+    {
+        std::lock_guard<std::mutex> lock(g_liveLock);
+        Live().insert(this);
+    }
     m_stop = false;
     if (!isRunning())
         start(QThread::InheritPriority);
@@ -151,6 +188,7 @@ void CVylSim::run() {
         } else if (RuntimeLock().tryLock(kStepLockWaitMs)) {
             m_rt.main();
             RuntimeLock().unlock();
+            RegisterExitStop();
         }
         msleep(kStepPeriodMs);
     }

@@ -36,6 +36,8 @@ public:
     // Ends the stepping thread and waits for it; packets still pass while the link is ready.
     void StopThread();
     bool IsStepping() const { return isRunning(); }
+    // Stops the threads of every link (also done at process exit, before the libraries are torn down).
+    static void StopAll();
 
     // The run-time entry points this link calls (the kv_scpt_runtime exports unless replaced).
     void SetEntries(const TScptRtEntries& entries) { m_rt = entries; }

@@ -243,6 +243,20 @@ TEST_F(LinkSimEmu, OpenStartsTheThreadWhichStepsUntilStopped) {
     EXPECT_EQ(g_mainCalls, steps);
 }
 
+TEST_F(LinkSimEmu, StopAllEndsEverySteppingThread) {
+    ResetCounts();
+    CVylSim a(kLinkTimeoutMs, kLinkRetries), b(kLinkTimeoutMs, kLinkRetries);
+    a.SetEntries(kFakes);
+    b.SetEntries(kFakes);
+    ASSERT_EQ(a.Open(0), 0);
+    ASSERT_EQ(b.Open(0), 0);
+    ASSERT_TRUE(a.IsStepping());
+    ASSERT_TRUE(b.IsStepping());
+    CVylSim::StopAll();
+    EXPECT_FALSE(a.IsStepping());
+    EXPECT_FALSE(b.IsStepping());
+}
+
 TEST_F(LinkSimEmu, OpenThatFailsAnswers20073AndStartsNothing) {
     CVylSim sim(kLinkTimeoutMs, kLinkRetries);
     sim.SetEntries(kFakes);
