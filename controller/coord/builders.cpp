@@ -116,6 +116,14 @@ int16_t Dir16(int16_t dir) {
 
 // ---- the shared hand-over ------------------------------------------------------------------------------
 
+namespace {
+SegmentTap g_tap = nullptr;
+}
+
+void SetSegmentTap(SegmentTap tap) {
+    g_tap = tap;
+}
+
 int16_t CrdSegSubmit(uint16_t crd, SegRecord* rec, int16_t refused, int16_t notReady) {
     const int idx = BuilderIndex(crd);
     if (idx < 0)
@@ -126,6 +134,8 @@ int16_t CrdSegSubmit(uint16_t crd, SegRecord* rec, int16_t refused, int16_t notR
     rec->stamp = 0;
     if (CrdQueueFreeBytes(idx) < kSegBytes)
         return kErrNoSpace;
+    if (g_tap)
+        g_tap(*rec);
     const int16_t r = CrdSegPush(crd, *rec);
     if (r != 0)
         return refused ? refused : r;

@@ -37,6 +37,10 @@ constexpr int32_t kPosMax = 1073741823;
 // the planner is not set up (0 for most kinds); refused: replaces any refusal of the push (0 = keep it).
 int16_t CrdSegSubmit(uint16_t crd, SegRecord* rec, int16_t refused = 0, int16_t notReady = 0);
 
+// Sees every record exactly as a builder hands it to the planner (tests and traces); null: none.
+using SegmentTap = void (*)(const SegRecord& rec);
+void SetSegmentTap(SegmentTap tap);
+
 // ---- motion ----------------------------------------------------------------------------------------------
 enum class ArcPlane : uint8_t { XY, YZ, ZX };
 
