@@ -187,6 +187,18 @@ TEST_F(StartUp, ViewWithoutALibraryIsAPlaceholderHoldingTheToolkit) {
     EXPECT_EQ(SavedView(t), 2);
 }
 
+TEST_F(StartUp, FactoryThatMakesNothingFallsBackToThePlaceholder) {
+    CShellViews::Register(CShellViews::kRunView, [] { return TShellView{}; });
+    EXPECT_TRUE(CShellViews::IsRegistered(CShellViews::kRunView));
+    TShellView v = CShellViews::Create(CShellViews::kRunView);
+    ASSERT_NE(v.widget, nullptr);
+    EXPECT_NE(dynamic_cast<CShellPlaceholderView*>(v.widget), nullptr);
+    EXPECT_EQ(v.widget->windowTitle(), "Tarvex--运行");
+    delete v.widget;
+    CShellViews::Register(CShellViews::kRunView, {});
+    EXPECT_FALSE(CShellViews::IsRegistered(CShellViews::kRunView));
+}
+
 TEST_F(StartUp, StartWindowPaintsBothButtons) {
     TempToolkit t;
     Start(t);

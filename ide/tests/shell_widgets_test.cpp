@@ -202,6 +202,29 @@ TEST(TitleBar, ButtonTypesAndSignals) {
     EXPECT_EQ(closed, 1);
 }
 
+TEST(TitleBar, LeftDragMovesTheWindowUnlessMaximised) {
+    QWidget window;
+    window.setGeometry(100, 100, 300, 200);
+    MyTitleBar bar(&window);
+    window.show();
+    const QPoint start = window.pos();
+    auto send = [&](QEvent::Type type, QPoint global, Qt::MouseButtons buttons) {
+        QMouseEvent e(type, QPointF(10, 10), QPointF(global),
+                      type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, buttons, Qt::NoModifier);
+        QCoreApplication::sendEvent(&bar, &e);
+    };
+    send(QEvent::MouseButtonPress, QPoint(500, 500), Qt::LeftButton);
+    send(QEvent::MouseMove, QPoint(530, 520), Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, QPoint(530, 520), Qt::NoButton);
+    EXPECT_EQ(window.pos(), start + QPoint(30, 20));
+    send(QEvent::MouseMove, QPoint(600, 600), Qt::NoButton); // released: no drag
+    EXPECT_EQ(window.pos(), start + QPoint(30, 20));
+    Child<QPushButton>(&bar, "ButtonMax")->click(); // maximised: a press starts no drag
+    send(QEvent::MouseButtonPress, QPoint(500, 500), Qt::LeftButton);
+    send(QEvent::MouseMove, QPoint(510, 510), Qt::LeftButton);
+    EXPECT_EQ(window.pos(), start + QPoint(30, 20));
+}
+
 TEST(TitleBar, RolledTitleShowsShorterTailsThenStartsAgain) {
     MyTitleBar bar;
     bar.setTitleContent("abc");

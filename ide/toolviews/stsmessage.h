@@ -1,0 +1,9 @@
+// The controller message a status record may carry, as the axis status and IO views forward it.
+#pragma once
+#include "packet/scptpacket.h"
+
+#include <QString>
+
+// True with the message in *text when the record carries one: msgLen above 0 and watchLen 0..511; the text
+// starts just past the watch text's NUL and runs to its own NUL, never past the end of the record.
+bool StsMessage(const TScptSts& sts, QString* text);
