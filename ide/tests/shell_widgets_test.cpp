@@ -258,4 +258,24 @@ TEST(DockTitleBar, PressNearTheRightEdgeClosesTheDock) {
     EXPECT_EQ(main.size(), QSize(400, 300)); // the window keeps its size
 }
 
+TEST(DockTitleBar, PressesFurtherLeftFloatOrFoldTheDock) {
+    QMainWindow main;
+    auto* dock = new CToolDockWidget(&main);
+    auto* bar = new MyDockTitleBar(dock);
+    dock->setTitleBarWidget(bar);
+    main.addDockWidget(Qt::LeftDockWidgetArea, dock);
+    main.resize(400, 300);
+    main.show();
+    const int right = bar->rect().right();
+    QMouseEvent fold(QEvent::MouseButtonPress, QPointF(right - 55, 5), Qt::LeftButton, Qt::LeftButton,
+                     Qt::NoModifier);
+    QCoreApplication::sendEvent(bar, &fold);
+    EXPECT_FALSE(dock->widget()->isVisible());
+    EXPECT_TRUE(dock->isVisible());
+    QMouseEvent floatIt(QEvent::MouseButtonPress, QPointF(right - 35, 5), Qt::LeftButton, Qt::LeftButton,
+                        Qt::NoModifier);
+    QCoreApplication::sendEvent(bar, &floatIt);
+    EXPECT_TRUE(dock->isFloating());
+}
+
 } // namespace
