@@ -114,6 +114,16 @@ TEST_F(ItfWire, DownloadExWithFourteenCharactersSendsPasswordRecordThenDownloads
     EXPECT_EQ(PacketsOf(kClsRunCtrl, kSubTakeTaskCfg).size(), 1u) << "the download took place";
 }
 
+TEST_F(ItfWire, DownloadExStopsWhenThePasswordRecordIsRefused) {
+    InitSlot0();
+    const std::string path = WriteScript("x = 1\n");
+    Respond([](uint8_t, const Bytes& p) { return Answer{int16_t(p[0] == kClsAutoRun ? 8 : 0), {}}; });
+    EXPECT_EQ(ScptItf_DownloadEx(0, path.c_str(), 1, "secret"), 8);
+    const auto all = Packets();
+    ASSERT_EQ(all.size(), 1u) << "nothing is downloaded";
+    EXPECT_EQ(all[0][0], kClsAutoRun);
+}
+
 TEST_F(ItfWire, DownloadExWithFifteenCharactersSendsNothing) {
     InitSlot0();
     const std::string path = WriteScript("x = 1\n");
