@@ -25,7 +25,7 @@ constexpr uint16_t kSubBegin = 0x4601, kSubData = 0x4602, kSubEnd = 0x4603, kSub
 
 // An image written by hand: "KVFW", body length, body sum, 4 zero bytes, Ver, OEM and Build texts of 16
 // bytes, then a body of bytes i * 7.
-struct ImageSpec {
+struct ImageShape {
     uint32_t body = 3000;
     std::string ver = "3.1.7";
     int sumDelta = 0;    // added to the stored sum
@@ -33,22 +33,22 @@ struct ImageSpec {
     bool badMagic = false;
 };
 
-Bytes MakeImage(const ImageSpec& spec) {
-    Bytes body(spec.body);
+Bytes MakeImage(const ImageShape& shape) {
+    Bytes body(shape.body);
     uint32_t sum = 0;
-    for (uint32_t i = 0; i < spec.body; ++i) {
+    for (uint32_t i = 0; i < shape.body; ++i) {
         body[i] = uint8_t(i * 7);
         sum += body[i];
     }
     Bytes image(64, 0);
-    memcpy(image.data(), spec.badMagic ? "KVFX" : "KVFW", 4);
-    const uint32_t length = spec.body + uint32_t(spec.lengthDelta);
-    const uint32_t storedSum = sum + uint32_t(spec.sumDelta);
+    memcpy(image.data(), shape.badMagic ? "KVFX" : "KVFW", 4);
+    const uint32_t length = shape.body + uint32_t(shape.lengthDelta);
+    const uint32_t storedSum = sum + uint32_t(shape.sumDelta);
     for (int i = 0; i < 4; ++i) {
         image[4 + i] = uint8_t(length >> (8 * i));
         image[8 + i] = uint8_t(storedSum >> (8 * i));
     }
-    memcpy(image.data() + 16, spec.ver.data(), spec.ver.size());
+    memcpy(image.data() + 16, shape.ver.data(), shape.ver.size());
     memcpy(image.data() + 32, "OEM-A", 5);
     memcpy(image.data() + 48, "B2027", 5);
     image.resize(64 + body.size());
@@ -253,7 +253,7 @@ TEST_F(VarnoTest, StopInTheMiddleAbortsTheTransferAndTheNextUpgradeRunsWhole) {
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         return int16_t(0);
     });
-    ImageSpec big;
+    ImageShape big;
     big.body = 1024 * 1024;
     ASSERT_EQ(UD_UpdateByNo(0, WriteImage(MakeImage(big))), 0);
     ASSERT_TRUE(WaitUntil([&] { return blocks >= 3; }));
@@ -277,9 +277,9 @@ TEST_F(VarnoTest, StopInTheMiddleAbortsTheTransferAndTheNextUpgradeRunsWhole) {
 }
 
 TEST_F(VarnoTest, ProgressNeverFallsAndReachesHundredOnlyAtTheEnd) {
-    ImageSpec spec;
-    spec.body = 200 * 1024;
-    ASSERT_EQ(UD_UpdateByNo(0, WriteImage(MakeImage(spec))), 0);
+    ImageShape shape;
+    shape.body = 200 * 1024;
+    ASSERT_EQ(UD_UpdateByNo(0, WriteImage(MakeImage(shape))), 0);
     std::vector<std::pair<int, int>> seen; // (status, percent)
     ASSERT_TRUE(WaitUntil([&] {
         const int st = Status();
