@@ -75,15 +75,19 @@ void OltraneClass::setupUi(QMainWindow* window) {
     devRow->addWidget(editIp);
     top->addLayout(devRow);
 
-    auto* actions = new QHBoxLayout;
+    // Three to a row, so that all five fit the smallest window.
+    auto* actions = new QGridLayout;
     btnUpgrade = Button(central, "btnUpgrade", QStringLiteral("固件升级(F1)"), 120, 48);
     btnVer = Button(central, "btnVer", QStringLiteral("固件版本(F2)"), 120, 48);
     btnCheck = Button(central, "btnCheck", QStringLiteral("固件检查"), 120, 48);
     btnLoadCfg = Button(central, "btnLoadCfg", QStringLiteral("加载配置"), 120, 48);
     btnSetIp = Button(central, "btnSetIp", QStringLiteral("设置IP"), 120, 48);
-    for (QPushButton* b : {btnUpgrade, btnVer, btnCheck, btnLoadCfg, btnSetIp})
-        actions->addWidget(b);
-    actions->addStretch();
+    int at = 0;
+    for (QPushButton* b : {btnUpgrade, btnVer, btnCheck, btnLoadCfg, btnSetIp}) {
+        actions->addWidget(b, at / 3, at % 3);
+        ++at;
+    }
+    actions->setColumnStretch(3, 1);
     top->addLayout(actions);
 
     progressBar = Named(new QProgressBar(central), "progressBar");
