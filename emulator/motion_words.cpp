@@ -125,6 +125,41 @@ const std::vector<ReadBack>& ReadBacks() {
         {Cw(32), Cr(21), 2, 24,
          Le(uint32_t(115200), int16_t(0), int16_t(8), int16_t(1), int16_t(0), int16_t(256),
             int16_t(256))}, // serial port parameters, by port
+        // Watchdog, PT static values, compensation parameters, backlash and the 2-D switch record.
+        {281, 282, 0, 12, {}},
+        {1009, 1000, 0, 6, {}},
+        {1028, 1029, 4, 38, {}}, // 2-D parameters, by channel and x
+        {1034, 1035, 2, 40, {}}, // X-dimension parameters, by channel
+        {1169, 1170, 2, 20, {}}, // high-speed 1-D parameters, by channel
+        {1106, 1107, 0, 16, {}},
+        {Cw(3), Cr(3), 0, 14, {}},
+        // Servo loop and motion protection.
+        {220, 221, 0, 6, {}},
+        {222, 223, 0, 2, {}},
+        {224, 225, 2, 28, {}}, // PID set, by index
+        {226, 227, 0, 2, {}},
+        {1248, 1249, 0, 2, {}},
+        {1150, 1151, 2, 48, {}}, // protection record, by group
+        // Laser table units and velocity compensation tables, by index and coordinate system.
+        {Cw(19), Cr(13), 2, 72, {}},
+        {Cw(21), Cr(14), 2, 528, {}},
+        // EtherCAT drive mode (one byte read back) and drive homing record.
+        {Cw(1006), Cr(1010), 0, 1, {}},
+        {Cw(1003), Cr(1002), 0, 16, {}},
+        // Analog output bias and limits, by channel; advanced buffered IO, by channel.
+        {1189, 1190, 2, 2, {}},
+        {1191, 1192, 2, 4, {}},
+        {1097, 1098, 2, 52, {}},
+        // Gear, follow, MultiLine override and PVT parameters.
+        {1221, 1222, 0, 2, {}},
+        {1223, 1224, 0, 4, {}},
+        {1225, 1226, 0, 12, {}},
+        {1228, 1229, 0, 2, {}},
+        {1230, 1231, 0, 4, {}},
+        {1232, 1233, 0, 4, {}},
+        {1234, 1235, 0, 8, {}},
+        {1265, 1266, 0, 8, Le(1.0)},
+        {Cw(8), Cr(7), 0, 56, {}},
     };
     return table;
 }
