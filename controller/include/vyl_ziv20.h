@@ -928,6 +928,30 @@ VYL_API int16_t VYL_MtPvtData(uint16_t axis, int16_t count, const double* pos, c
                               const double* time);
 VYL_API int16_t VYL_MtPvtBufGetSpace(uint16_t axis, int16_t* space, int16_t* used);
 
+/* Buffered laser, high-speed IO, advanced IO, emergency-stop input and stop steps of a coordinate system
+ * (crd handle): planned on the host while the crd's look-ahead is on, else queued by the controller. */
+VYL_API int16_t VYL_CrdBufLaserSetFollow(uint16_t crd, uint32_t segNo, double follow, uint16_t value, int16_t ch);
+VYL_API int16_t VYL_CrdBufLaserOnOff(uint16_t crd, uint32_t segNo, uint16_t on, uint16_t ch);
+VYL_API int16_t VYL_CrdBufLaserPower(uint16_t crd, uint32_t segNo, uint32_t power, uint16_t ch);
+VYL_API int16_t VYL_CrdBufLaserSetParam(uint16_t crd, uint32_t segNo, uint32_t a, uint32_t b, uint32_t c,
+                                        uint32_t d, uint32_t e, uint16_t ch);
+VYL_API int16_t VYL_CrdBufLaserTimeArrayExe(uint16_t crd, uint32_t segNo, uint16_t group, uint16_t ch);
+VYL_API int16_t VYL_CrdBufSHIOConfigPara(uint16_t crd, uint32_t segNo, const TSHIOPara* p, uint16_t ch);
+VYL_API int16_t VYL_CrdBufSHIOChangeAxisMask(uint16_t crd, uint32_t segNo, uint16_t mask, uint16_t ch);
+VYL_API int16_t VYL_BufSHIOGateOn(uint16_t crd, uint32_t segNo, uint16_t ch);
+VYL_API int16_t VYL_BufSHIOGateOff(uint16_t crd, uint32_t segNo, uint16_t ch);
+VYL_API int16_t VYL_CrdBufSHIOSetMinFrq(uint16_t crd, uint32_t segNo, uint32_t frq, uint16_t ch);
+VYL_API int16_t VYL_CrdBufSHIOClrMinFrq(uint16_t crd, uint32_t segNo, uint16_t ch);
+VYL_API int16_t VYL_CrdBufSHIOSetParam(uint16_t crd, uint32_t segNo, double delay, double gateTime,
+                                       double gateDistance, int16_t ch);
+VYL_API int16_t VYL_CrdBufSHIOGatePulse(uint16_t crd, uint32_t segNo, double gateTime, double gateFrq,
+                                        int32_t outCount, uint16_t ch);
+VYL_API int16_t VYL_CrdAdvBufIoOnAfterLen(uint16_t crd, uint32_t segNo, uint32_t len, uint32_t value, int16_t ch);
+VYL_API int16_t VYL_CrdAdvBufIoOffBeforeLen(uint16_t crd, uint32_t segNo, uint32_t len, uint16_t ch);
+VYL_API int16_t VYL_CrdBufSetEstopDI(uint16_t crd, uint32_t segNo, uint16_t axis, uint16_t index, int16_t sense);
+VYL_API int16_t VYL_CrdBufEstopDIExOnOff(uint16_t crd, uint32_t segNo, uint16_t group, uint16_t on);
+VYL_API int16_t VYL_CrdBufStopMtn(uint16_t crd, uint32_t segNo, int16_t crdIdx);
+
 /* ==== end of the second wave of axis motion ======================================================== */
 
 /* ---- Coordinated motion -------------------------------------------------------------------------- */
