@@ -1,0 +1,114 @@
+// Reads "#define NAME number //category:description" lines and shows the parts for a chosen number.
+#include "toolsviewerrcode.h"
+
+#include "scptenv.h"
+#include "scpttoolkit.h"
+#include "shellpaths.h"
+
+#include <QFile>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QSpinBox>
+#include <QTextStream>
+#include <QVBoxLayout>
+
+CToolsViewErrCode::CToolsViewErrCode(QWidget* parent) : CToolsViewParent(parent) {
+    codeSpin = new QSpinBox(this);
+    codeSpin->setObjectName("codeSpin");
+    codeSpin->setRange(0, 99999);
+    categoryEdit = new QLineEdit(this);
+    categoryEdit->setObjectName("categoryEdit");
+    descEdit = new QLineEdit(this);
+    descEdit->setObjectName("descEdit");
+    connect(codeSpin, QOverload<int>::of(&QSpinBox::valueChanged), this, &CToolsViewErrCode::ErrorCodeUpdate);
+
+    auto* top = new QWidget(this);
+    top->setFixedHeight(100);
+    auto* grid = new QGridLayout(top);
+    grid->setSpacing(1);
+    grid->setContentsMargins(1, 1, 1, 1);
+    grid->addWidget(new QLabel("错误代码：", top), 0, 0);
+    grid->addWidget(codeSpin, 0, 1);
+    grid->addWidget(new QLabel("类别：", top), 1, 0);
+    grid->addWidget(categoryEdit, 1, 1);
+    grid->addWidget(new QLabel("描述：", top), 2, 0);
+    grid->addWidget(descEdit, 2, 1);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(top);
+    layout->addWidget(new QWidget(this));
+}
+
+QString CToolsViewErrCode::GetCaption() {
+    return "错误代码查询";
+}
+
+bool CToolsViewErrCode::ParseLine(const QString& raw, int* code, QString* text) {
+    QString line = raw.trimmed();
+    const QString upper = line.toUpper();
+    if (!upper.contains("#DEFINE") || !upper.contains("ERR_"))
+        return false;
+    const QString work = line.remove("#define").trimmed();
+    const int space = work.indexOf(' '), tab = work.indexOf('\t');
+    const int p = space < 0 ? tab : (tab < 0 ? space : qMin(space, tab));
+    if (p < 0)
+        return false;
+    const int q = work.indexOf('/');
+    if (q < 0 || p > q)
+        return false;
+    bool ok = false;
+    const int number = work.mid(p, q - p).trimmed().toInt(&ok, 10);
+    if (!ok || number <= 0)
+        return false;
+    const QString rest = work.mid(q + 2);
+    if (rest.isEmpty())
+        return false;
+    *code = number;
+    *text = rest;
+    return true;
+}
+
+short CToolsViewErrCode::Init(CScptToolkit* tk) {
+    toolkit = tk;
+    if (!tk || !tk->env)
+        return 0;
+    const QString path = ShellPath(tk->env->appDir, "\\template\\app_errcode.h");
+    if (!QFile::exists(path)) {
+        setEnabled(false);
+        return 0;
+    }
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        return 0;
+    QTextStream in(&file);
+    in.setCodec("UTF-8");
+    while (!in.atEnd()) {
+        int code = 0;
+        QString text;
+        if (ParseLine(in.readLine(), &code, &text))
+            errTexts.insert(code, text);
+    }
+    file.close();
+    return 0;
+}
+
+void CToolsViewErrCode::ErrorCodeUpdate(int code) {
+    categoryEdit->clear();
+    if (code == 0) {
+        descEdit->setText("OK");
+        return;
+    }
+    descEdit->clear();
+    const QString text = errTexts.value(code);
+    if (text.isEmpty())
+        return;
+    int i = text.indexOf(':');
+    if (i < 0)
+        i = text.indexOf(QString("："));
+    if (i < 0)
+        return;
+    categoryEdit->setText(text.left(i));
+    descEdit->setText(text.mid(i + 1));
+}
