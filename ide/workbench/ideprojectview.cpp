@@ -74,6 +74,7 @@ CIdeProjectView::CIdeProjectView(QWidget* parent) : CIdeParentView(parent) {
     for (TCaretPos& p : caretHistory)
         p = TCaretPos{0, 0, 0};
     BuildActions();
+    BuildCommandActions();
     BuildTreePane();
     BuildEditorPane();
     findDlg = new CFindAndReplaceDlg(this);

@@ -152,7 +152,7 @@ private:
     void BuildTreePane();
     void BuildEditorPane();
     void BuildActions();
-    QAction* MakeAction(const QString& text, const QString& icon);
+    void BuildCommandActions();
     void SetupEditor(CScptEdit* editor);
     void PutEditor(CScptEdit* editor);
     void LoadSlot(int fileIndex);
