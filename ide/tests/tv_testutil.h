@@ -1,0 +1,135 @@
+// Helpers of the tool-view tests: a toolkit linked to an emulated controller whose own script run-time
+// answers, the script packets the controller received, and status records made by hand.
+#pragma once
+#include "controller_emulator.h"
+#include "scptruntime.h"
+#include "shell_testutil.h"
+
+#include <QMessageBox>
+#include <cstring>
+#include <gtest/gtest.h>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "msgboxseam.h"
+
+using Packet = std::vector<uint8_t>;
+
+inline uint32_t LeU32(const Packet& p, size_t at) {
+    return uint32_t(p.at(at)) | uint32_t(p.at(at + 1)) << 8 | uint32_t(p.at(at + 2)) << 16 |
+           uint32_t(p.at(at + 3)) << 24;
+}
+inline uint16_t LeU16(const Packet& p, size_t at) {
+    return uint16_t(p.at(at) | p.at(at + 1) << 8);
+}
+inline std::string TextAt(const Packet& p, size_t at) {
+    std::string s;
+    for (size_t i = at; i < p.size() && p[i]; ++i)
+        s += char(p[i]);
+    return s;
+}
+
+// An extended command as laid out: [3][5][0][0][cmd u16][0][0][a][b][c][d], integers little-endian.
+struct ExtCmd {
+    int cmd, a, b, c, d;
+    bool operator==(const ExtCmd& o) const {
+        return cmd == o.cmd && a == o.a && b == o.b && c == o.c && d == o.d;
+    }
+};
+inline std::ostream& operator<<(std::ostream& os, const ExtCmd& e) {
+    return os << "(" << e.cmd << "," << e.a << "," << e.b << "," << e.c << "," << e.d << ")";
+}
+
+// A toolkit connected to an emulated controller on 127.0.0.2 over the controller library; the emulator's
+// own script run-time answers the script packets.
+class TvEmuTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        emulator.reset(new emu::CControllerEmulator());
+        std::string error;
+        ASSERT_TRUE(emulator->Start(&error)) << error;
+        rt()->Scpt_DisableSim(1);
+        ASSERT_EQ(rt()->Scpt_Init(0, 50, 1), 0);
+        ASSERT_EQ(rt()->Scpt_Connect(0), 0);
+        emulator->ClearRecord();
+    }
+    void TearDown() override { emulator->Stop(); }
+
+    CScptRunTime* rt() { return t.get()->runTime; }
+    CScptToolkit* tk() { return t.get(); }
+
+    // The script packets (user-command frames of types 6 and 7) received since the last clear.
+    std::vector<Packet> Packets() {
+        std::vector<Packet> out;
+        for (const emu::RecordedFrame& f : emulator->Frames())
+            if ((f.type == 6 || f.type == 7) && f.valid)
+                out.push_back(f.payload);
+        return out;
+    }
+    // The packets of one class.
+    std::vector<Packet> PacketsOf(uint8_t cls) {
+        std::vector<Packet> out;
+        for (const Packet& p : Packets())
+            if (!p.empty() && p[0] == cls)
+                out.push_back(p);
+        return out;
+    }
+    std::vector<ExtCmd> ExtCmds() {
+        std::vector<ExtCmd> out;
+        for (const Packet& p : PacketsOf(3)) {
+            EXPECT_EQ(p.size(), 24u);
+            EXPECT_EQ(p[1], 5);
+            out.push_back({int(int16_t(LeU16(p, 4))), int(LeU32(p, 8)), int(LeU32(p, 12)), int(LeU32(p, 16)),
+                           int(LeU32(p, 20))});
+        }
+        return out;
+    }
+    TScptSts Status() {
+        TScptSts sts;
+        memset(&sts, 0, sizeof sts);
+        EXPECT_EQ(rt()->Scpt_GetSts(&sts), 0);
+        return sts;
+    }
+
+    TempToolkit t;
+    std::unique_ptr<emu::CControllerEmulator> emulator;
+};
+
+// A zeroed status record.
+inline TScptSts ZeroSts() {
+    TScptSts sts;
+    memset(&sts, 0, sizeof sts);
+    return sts;
+}
+
+// A record carrying watch values and a message as the controller lays them out.
+inline TScptSts StsWithText(const std::string& watch, const std::string& message) {
+    TScptSts sts = ZeroSts();
+    memcpy(sts.text, watch.data(), watch.size());
+    sts.watchLen = int16_t(watch.size());
+    memcpy(sts.text + watch.size() + 1, message.data(), message.size());
+    sts.msgLen = int16_t(message.size());
+    return sts;
+}
+
+// Answers every message box with one button for the scope of the object and keeps what was asked.
+struct BoxAnswer {
+    explicit BoxAnswer(QMessageBox::StandardButton answer)
+        : previous(CMsgBoxSeam::SetHandler([this, answer](QWidget*, const CMsgBoxSeam::Box& box) {
+              boxes.push_back(box);
+              return answer;
+          })) {}
+    ~BoxAnswer() { CMsgBoxSeam::SetHandler(previous); }
+    CMsgBoxSeam::Handler previous;
+    std::vector<CMsgBoxSeam::Box> boxes;
+};
+
+// The texts of the log lines of one level.
+inline QStringList LogTexts(const LogLines& log, int level) {
+    QStringList out;
+    for (const auto& l : log.logs)
+        if (l.first == level)
+            out.append(l.second);
+    return out;
+}
