@@ -1,0 +1,43 @@
+// The docking layout of the workbench: the one place that knows the docking library. Every docked view is a
+// section with a unique name; the whole arrangement saves to and restores from an opaque byte blob.
+#pragma once
+#include <QByteArray>
+#include <QIcon>
+#include <QList>
+#include <QWidget>
+
+namespace ads {
+class CDockManager;
+class CDockWidget;
+} // namespace ads
+
+class CScptDockLayout : public QWidget {
+    Q_OBJECT
+public:
+    using Section = ads::CDockWidget;
+
+    explicit CScptDockLayout(QWidget* parent = nullptr);
+    ~CScptDockLayout() override;
+
+    // Docks content as a new tab of the centre area under uniqueName (also its title). The section belongs
+    // to the layout; the content becomes its child.
+    Section* AddSection(const QString& uniqueName, const QIcon& icon, QWidget* content);
+    void ShowSection(Section* section);
+    void HideSection(Section* section);
+    bool IsSectionVisible(Section* section) const;
+    QList<Section*> Sections() const { return sections; }
+    Section* FindSection(const QString& uniqueName) const;
+    QString SectionName(Section* section) const;
+
+    QByteArray SaveState() const;
+    // An empty or unreadable blob changes nothing and answers false.
+    bool RestoreState(const QByteArray& state);
+
+signals:
+    // A section was shown or hidden, by the user (its close button) or by the program.
+    void sectionContentVisibilityChanged(CScptDockLayout::Section* section, bool isShow);
+
+private:
+    ads::CDockManager* manager;
+    QList<Section*> sections;
+};

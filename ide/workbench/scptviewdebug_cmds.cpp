@@ -1,0 +1,254 @@
+// The project, build, run and debug commands of the workbench: thin sequences over the project and the
+// run-time with fixed guards and log lines.
+#include "scptviewdebug.h"
+
+#include "examplebswdlg.h"
+#include "ideprojectview.h"
+#include "log.h"
+#include "scptenv.h"
+#include "scptproject.h"
+#include "scptruntime.h"
+#include "scpttoolkit.h"
+#include "shellpaths.h"
+#include "shellseam.h"
+#include "toolsviewdebug.h"
+#include "wbask.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <cstring>
+
+void CScptViewDebug::LogPlain(const QString& text) {
+    toolkit->log->AddLog(text);
+}
+void CScptViewDebug::LogNormal(const QString& text) {
+    toolkit->log->AddLog(false, text);
+}
+void CScptViewDebug::LogError(const QString& text) {
+    toolkit->log->AddLog(true, text);
+}
+void CScptViewDebug::LogCode(const QString& text, int code) {
+    toolkit->log->AddLog(text, code);
+}
+void CScptViewDebug::Output(const QString& text) {
+    toolkit->log->AddOutput(text);
+}
+
+bool CScptViewDebug::NeedsProject() {
+    if (project)
+        return true;
+    LogError(QStringLiteral("请先新建或者打开工程..."));
+    return false;
+}
+
+bool CScptViewDebug::NeedsConnection() {
+    if (connected)
+        return true;
+    LogError(QStringLiteral("请先连接控制器..."));
+    return false;
+}
+
+// A replaced project stays alive: the panes may still point at it until they are handed the new one.
+static CScptProject* Replace(CScptProject*& current, QList<CScptProject*>& old) {
+    if (current)
+        old.append(current);
+    current = new CScptProject;
+    return current;
+}
+
+void CScptViewDebug::OnPrjOpened() {
+    EnablePrjActions(true);
+    prjView->BuildPrjTree(project);
+}
+
+void CScptViewDebug::onBswExample() {
+    CExampleBswDlg dlg(this);
+    dlg.InitUi(toolkit);
+    if (CShellModal::Exec(&dlg) != 1)
+        return;
+    QString file;
+    dlg.GetPrjFile(file);
+    if (!file.isEmpty() && QFileInfo::exists(file))
+        LoadPrj(file);
+}
+
+void CScptViewDebug::NewPrj() {
+    const QString folder =
+        CWbAsk::Folder(this, QStringLiteral("新建工程"), ShellPath(toolkit->env->appDir, "\\project"));
+    if (folder.isEmpty())
+        return;
+    CScptProject* p = Replace(project, oldProjects);
+    // The new project fills itself: the dialog's values go into this object.
+    if (p->PrjNew(folder, p) != 0)
+        return;
+    p->PrjAddFile(ShellPath(toolkit->env->appDir, "\\template\\main.sc"), 1);
+    OnPrjOpened();
+}
+
+void CScptViewDebug::OpenPrj() {
+    const QString file = CWbAsk::OpenFile(this, QStringLiteral("打开工程"),
+                                          ShellPath(toolkit->env->appDir, "\\project"), "Project Files(*.prj)");
+    LoadPrj(file);
+}
+
+void CScptViewDebug::LoadPrj(QString fileName) {
+    if (fileName.isEmpty())
+        return;
+    CScptProject* p = Replace(project, oldProjects);
+    if (p->PrjLoad(fileName) == 0)
+        OnPrjOpened();
+}
+
+void CScptViewDebug::SavePrj() {
+    if (!NeedsProject())
+        return;
+    prjView->SaveAllSor();
+    project->PrjSave(project->prjPath);
+    toolkit->env->SetAppData("LastProject", ShellPath(project->prjPath, "\\" + project->prjName + ".prj"));
+}
+
+void CScptViewDebug::SaveAsPrj() {
+    if (!NeedsProject())
+        return;
+    const QString chosen =
+        CWbAsk::Folder(this, QStringLiteral("另存为工程"), ShellPath(toolkit->env->appDir, "\\project"));
+    if (chosen.isEmpty())
+        return;
+    const QString name = project->prjName;
+    const QString newContent = ShellPath(chosen, "\\" + name + "\\");
+    CopyFolder(project->prjStorePath, newContent, true);
+    QFile::copy(ShellPath(project->prjPath, "\\" + name + ".prj"), ShellPath(chosen, "\\" + name + ".prj"));
+    project->prjPath = chosen;
+    project->prjStorePath = newContent;
+    project->PrjSave(chosen);
+    project->PrjLoad(ShellPath(chosen, "\\" + name + ".prj"));
+    OnPrjOpened();
+    toolkit->env->SetAppData("LastProject", ShellPath(project->prjPath, "\\" + name + ".prj"));
+}
+
+bool CScptViewDebug::CopyFolder(const QString& source, const QString& target, bool overwrite) {
+    QDir targetDir(target);
+    if (!targetDir.exists() && !QDir().mkpath(target))
+        return false;
+    const QFileInfoList entries =
+        QDir(source).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+    for (const QFileInfo& entry : entries) {
+        const QString dest = target + "/" + entry.fileName();
+        if (entry.isDir()) {
+            if (!CopyFolder(entry.filePath(), dest, overwrite))
+                return false;
+            continue;
+        }
+        if (overwrite && QFileInfo(dest).isFile())
+            QFile::remove(dest);
+        if (!QFile::copy(entry.filePath(), dest))
+            return false;
+    }
+    return true;
+}
+
+void CScptViewDebug::BuildPrj() {
+    if (!NeedsProject())
+        return;
+    SavePrj();
+    const short encrypted = actEncrypt->isChecked() ? 1 : 0;
+    DevCmd(4);
+    QString text;
+    short r = project->BuildMe(&text, toolkit, encrypted);
+    if (r != 0) {
+        LogCode(QStringLiteral("预编译错误："), r);
+        return;
+    }
+    LogNormal(QStringLiteral("预编译完成..."));
+    r = toolkit->runTime->Scpt_RunControl(16, 1, 0);
+    if (r != 0) {
+        LogCode(QStringLiteral("进入Debug模式错误："), r);
+        return;
+    }
+    r = project->Download(&text, toolkit);
+    if (r != 0) {
+        TScptSts sts;
+        std::memset(&sts, 0, sizeof sts);
+        if (toolkit->runTime->Scpt_GetSts(&sts) == 0)
+            LogCode(QStringLiteral("编译下载错误："), sts.errCode);
+        else
+            LogCode(QStringLiteral("编译下载错误："), r);
+        return;
+    }
+    LogNormal(QStringLiteral("下载完成..."));
+    prjView->DebugBpCmd(11);
+    ForceStsRefresh();
+}
+
+void CScptViewDebug::RunPrj() {
+    if (!NeedsProject() || !NeedsConnection())
+        return;
+    QString text;
+    if (project->RunMe(&text, toolkit) != 0)
+        LogError(text);
+    else
+        LogNormal(QStringLiteral("开始运行..."));
+}
+
+void CScptViewDebug::DebugPrj() {
+    if (!NeedsProject() || !NeedsConnection())
+        return;
+    QString text;
+    if (project->DebugMe(&text, toolkit) != 0) {
+        LogError(text);
+        return;
+    }
+    watchView->EmitWatchVarList();
+    LogNormal(QStringLiteral("开始调试运行..."));
+}
+
+void CScptViewDebug::StopPrj() {
+    if (!NeedsProject())
+        return;
+    QString text;
+    const short r = project->PauseRun(&text, toolkit);
+    if (r != 0)
+        LogError(QStringLiteral("暂停错误：") + QString::number(r));
+}
+
+void CScptViewDebug::BreakPrj() {
+    if (!NeedsProject())
+        return;
+    QString text;
+    const short r = project->BreakRun(&text, toolkit);
+    if (r != 0)
+        LogError(QStringLiteral("停止错误：") + QString::number(r));
+}
+
+void CScptViewDebug::DebugStepOver() {
+    if (!NeedsProject())
+        return;
+    QString text;
+    const short r = project->DbgStepOver(&text, toolkit);
+    if (r != 0)
+        LogError(QStringLiteral("单步跳过错误：") + QString::number(r));
+}
+
+void CScptViewDebug::DebugStepInto() {
+    if (!NeedsProject())
+        return;
+    QString text;
+    const short r = project->DbgStepInto(&text, toolkit);
+    if (r != 0)
+        LogError(QStringLiteral("单步错误：") + QString::number(r));
+}
+
+void CScptViewDebug::WatchVarChanged(QString varList) {
+    if (!NeedsProject() || !NeedsConnection())
+        return;
+    QByteArray bytes = varList.toLatin1();
+    project->DbgSetWatchVarList(bytes.data(), toolkit);
+}
+
+void CScptViewDebug::DebugBpCmd(int bpCmd) {
+    if (!NeedsProject())
+        return;
+    prjView->DebugBpCmd(bpCmd);
+}

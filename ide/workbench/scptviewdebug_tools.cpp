@@ -1,0 +1,322 @@
+// Configuration, diagnostic and tool commands of the workbench, and its controller commands: project and
+// controller configuration, upload, the update package, diagnostics, connect and machine actions, and the
+// companion programs.
+#include "scptviewdebug.h"
+
+#include "aboutcompanydlg.h"
+#include "appabout.h"
+#include "appcustomdlg.h"
+#include "autorunsetupdlg.h"
+#include "commparamsetupdlg.h"
+#include "devlistselect.h"
+#include "idelogview.h"
+#include "libinstalldlg.h"
+#include "log.h"
+#include "msgboxseam.h"
+#include "scptenv.h"
+#include "scptproject.h"
+#include "scptruntime.h"
+#include "scpttoolkit.h"
+#include "shellpaths.h"
+#include "shellseam.h"
+#include "threadrunscript.h"
+#include "uiassistscpt.h"
+#include "wbask.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QSettings>
+#include <QTextCodec>
+#include <QThread>
+#include <cstring>
+
+namespace {
+
+const char kSupportAddress[] = "support@tarvex.example";
+
+QByteArray Local8Bit(const QString& text) {
+    QTextCodec* gbk = QTextCodec::codecForName("GBK");
+    return gbk ? gbk->fromUnicode(text) : text.toLocal8Bit();
+}
+
+} // namespace
+
+QString CScptViewDebug::AppCfgPath() const {
+    return ShellPath(toolkit->env->appDir, "\\config\\app.cfg");
+}
+
+void CScptViewDebug::RuntimeModeCfg(bool load) {
+    QSettings ini(AppCfgPath(), QSettings::IniFormat);
+    ini.beginGroup("AppConfig");
+    if (load) {
+        if (ini.value("RuntimeMode", 0).toInt() > 0)
+            actRuntimeMode->setChecked(true);
+    } else {
+        ini.setValue("RuntimeMode", actRuntimeMode->isChecked() ? 1 : 0);
+    }
+    ini.endGroup();
+}
+
+void CScptViewDebug::PrjConfig(int cfgType) {
+    if (!NeedsProject())
+        return;
+    switch (cfgType) {
+    case 1: project->PrjTaskEdit(); break;
+    case 2: project->PrjMcCfgEdit(); break;
+    case 3:
+        if (project->PrjPropEdit(true) != 0)
+            OnPrjOpened();
+        break;
+    case 4:
+        RuntimeModeCfg(false);
+        LogNormal(QStringLiteral("设置成功，将在重新启动软件后生效..."));
+        break;
+    case 5: {
+        CCommParamSetupDlg dlg(this);
+        dlg.InitUi(AppCfgPath());
+        CShellModal::Exec(&dlg);
+        break;
+    }
+    case 6: {
+        CAutoRunSetupDlg dlg(this);
+        dlg.InitUi(QString(), toolkit);
+        CShellModal::Exec(&dlg);
+        break;
+    }
+    case 7:
+        uiAssist->SetUnit(QStringLiteral("生成加密的运行文件"), 1, 4, actEncrypt->isChecked() ? "1" : "0");
+        uiAssist->SaveConfig();
+        break;
+    case 8: UploadScript(); break;
+    case 9: {
+        CMsgBoxSeam::Box box{QMessageBox::Question, QStringLiteral("清除自动运行警告"),
+                             QStringLiteral("确定要清除自动运行信息吗? "), QMessageBox::Yes | QMessageBox::No};
+        if (CMsgBoxSeam::Show(this, box) != QMessageBox::Yes)
+            break;
+        const short r = toolkit->runTime->Scpt_ClrAutoRunInfo();
+        if (r != 0)
+            LogCode(QStringLiteral("清除自动运行信息错误"), r);
+        else
+            LogPlain(QStringLiteral("清除自动运行信息成功"));
+        break;
+    }
+    case 10: MakeUpdatePackage(); break;
+    case 11: SetUploadPassword(); break;
+    default: break;
+    }
+}
+
+void CScptViewDebug::UploadScript() {
+    bool ok = false;
+    const QString password =
+        CWbAsk::Text(this, QStringLiteral("请输入上传密码"), QStringLiteral("上传密码:"), true, &ok);
+    if (!ok)
+        return;
+    const QString local = ShellPath(toolkit->env->appDir, "\\upload.bin");
+    const short r = toolkit->runTime->Scpt_UpLoadScriptBin("111", local, password);
+    if (r != 0)
+        LogCode(QStringLiteral("控制器上传错误"), r);
+    else
+        LogPlain(QStringLiteral("文件上传到:") + local);
+}
+
+void CScptViewDebug::SetUploadPassword() {
+    bool ok = false;
+    const QString password = CWbAsk::Text(
+        nullptr, QStringLiteral("上传密码设置 （注意:设置上传密码将自动清除自动运行的选项）"),
+        QStringLiteral("上传密码(0到15个字符):"), false, &ok, 600);
+    if (!ok)
+        return;
+    TScptConfig config;
+    std::memset(&config, 0, sizeof config);
+    const QByteArray bytes = Local8Bit(password);
+    // The length is checked on the bytes that go to the controller, so that no password is cut.
+    if (password.size() > 15 || bytes.size() > 15) {
+        LogPlain(QStringLiteral("上传密码不能超过15个字符，请重新设置"));
+        return;
+    }
+    std::memcpy(config.password, bytes.constData(), size_t(bytes.size()));
+    config.cfgCode = 99;
+    const short r = toolkit->runTime->Scpt_SetAutoRunParam(&config);
+    if (r != 0)
+        LogError(QStringLiteral("上传密码配置错误：") + QString::number(r));
+    else
+        LogNormal(QStringLiteral("上传密码配置OK"));
+}
+
+void CScptViewDebug::MakeUpdatePackage() {
+    const QString target = ShellPath(toolkit->env->appDir, "Selvado\\test.bin");
+    const QString source = project->BinFilePath();
+    if (!QFileInfo::exists(source)) {
+        LogPlain(QStringLiteral("请先编译下载脚本工程"));
+        return;
+    }
+    QFile::remove(target);
+    if (QFile::copy(source, target))
+        LogPlain(QStringLiteral("更新文件已经自动生成到Selvado目录(test.bin)，请检查!"));
+    else
+        LogPlain(QStringLiteral("更新文件失败!"));
+}
+
+void CScptViewDebug::DiagCmd(int opt) {
+    switch (opt) {
+    case 1:
+        Output(QStringLiteral("请通过Trobel连接控制器，然后通过-->参数菜单--保存控制器状态，生成状态文件"));
+        break;
+    case 2:
+    case 4: {
+        // The thread runs on its own and deletes itself when it is done.
+        auto* thread = new QThreadRunScript;
+        thread->Init(toolkit, opt == 2 ? 1 : 2);
+        connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+        thread->start();
+        break;
+    }
+    case 3: {
+        char line[] = "mc.debugsetopt(1)";
+        const short r = toolkit->runTime->Scpt_ShellExe(line);
+        if (r != 0)
+            Output(QStringLiteral("执行出错:") + QString::number(r));
+        break;
+    }
+    default: break;
+    }
+}
+
+// ---- companion programs and small dialogs ----
+
+void CScptViewDebug::StartCompanion(const QString& path, const QStringList& args, const QString& missingText) {
+    if (!QFileInfo::exists(path)) {
+        if (!missingText.isEmpty())
+            LogNormal(missingText);
+        return;
+    }
+    auto* process = new QProcess(this);
+    connect(process, QOverload<int, QProcess::ExitStatus>::of(&QProcess::finished), process,
+            &QObject::deleteLater);
+    process->start(path, args, QIODevice::ReadWrite);
+}
+
+void CScptViewDebug::OnHelp() {
+    const QString help = QString("%1/%2").arg(QCoreApplication::applicationDirPath(), "KorvaneHelp.chm");
+    if (!QFileInfo::exists(help))
+        return;
+    auto* process = new QProcess(this);
+    process->start("xdg-open", {help}, QIODevice::ReadWrite);
+}
+
+void CScptViewDebug::OnNodrin() {
+    StartCompanion(QString("%1/%2").arg(QCoreApplication::applicationDirPath(), "oltrane"), {QString()},
+                   QStringLiteral("未找到Oltrane.exe，请手动打开..."));
+}
+
+void CScptViewDebug::OnRunUserUpdateTool() {
+    StartCompanion(QString("%1/%2").arg(ShellPath(toolkit->env->appDir, "Selvado\\"), "selvado"), {QString()},
+                   QStringLiteral("未找到Selvado.exe，请手动打开..."));
+}
+
+void CScptViewDebug::OnAbout() {
+    CAppAbout dlg(this);
+    dlg.InitUi();
+    CShellModal::Exec(&dlg);
+}
+
+void CScptViewDebug::OnAboutCompany() {
+    CAboutCompanyDlg dlg(this);
+    CShellModal::Exec(&dlg);
+}
+
+void CScptViewDebug::OnBugReport() {
+    LogError(QStringLiteral("请将错误报告发送到邮箱 %1，谢谢您的支持！").arg(kSupportAddress));
+}
+
+void CScptViewDebug::AppCustomConfig() {
+    CAppCustomDlg dlg(nullptr);
+    dlg.setWindowTitle(QStringLiteral("用户自定义"));
+    dlg.InitUi(uiAssist);
+    connect(&dlg, SIGNAL(MsgApply()), this, SLOT(UpdateUi()));
+    if (CShellModal::Exec(&dlg) == 1)
+        UpdateUi();
+}
+
+void CScptViewDebug::LibInstall() {
+    CLibInstallDlg dlg(nullptr);
+    dlg.setWindowTitle(QStringLiteral("外部库管理器"));
+    dlg.SetLibPath(ShellPath(toolkit->env->configDir, "\\extlib"), toolkit);
+    CShellModal::Exec(&dlg);
+}
+
+// ---- controller commands ----
+
+void CScptViewDebug::DevCmd(int subCmd) {
+    CScptRunTime* rt = toolkit->runTime;
+    switch (subCmd) {
+    case 1:
+        if (rt->Scpt_IsConnectOk()) {
+            rt->Scpt_Exit();
+            ForceStsRefresh();
+        } else {
+            SearchAndConnect();
+        }
+        break;
+    case 2: rt->Scpt_DoExtCommand(20, 0, 0, 0, 0); break;
+    case 3: {
+        const short r = rt->Scpt_DoExtCommand(10, 0, 0, 0, 0);
+        if (r != 0)
+            LogError(QStringLiteral("启动回零错误，错误码：") + QString::number(r));
+        break;
+    }
+    case 4:
+        rt->Scpt_DoExtCommand(15, 0, 0, 0, 0);
+        QThread::msleep(50);
+        rt->Scpt_DoExtCommand(15, 0, 1, 0, 0);
+        logView->ClearLog();
+        break;
+    case 5:
+        if (!rt->Scpt_IsConnectOk()) {
+            if (rt->Scpt_Connect(0) == 0)
+                LogPlain(QStringLiteral("连接成功"));
+            else
+                LogError(QStringLiteral("连接不成功，请检查..."));
+        }
+        ForceStsRefresh();
+        break;
+    case 6:
+        StartCompanion(QString("%1/%2").arg(QCoreApplication::applicationDirPath(), "Trobel/trobel"), {QString()},
+                       QStringLiteral("未找到Trobel，请手动打开..."));
+        break;
+    default: break;
+    }
+}
+
+void CScptViewDebug::SearchAndConnect() {
+    CScptRunTime* rt = toolkit->runTime;
+    int count = 0;
+    int index = 0;
+    TDeviceInfo list[16];
+    std::memset(list, 0, sizeof list);
+    const short r = rt->Scpt_GetDevInfoList(&count, list);
+    if (r != 0) {
+        LogCode(QStringLiteral("搜索控制器错误"), r);
+        return;
+    }
+    if (count <= 0) {
+        LogPlain(QStringLiteral("未找到在线的控制器"));
+        return;
+    }
+    if (count > 1) {
+        CDevListSelect chooser(this);
+        chooser.InitUi(count > 16 ? 16 : count, list, toolkit);
+        if (CShellModal::Exec(&chooser) != 1)
+            return;
+        index = chooser.GetSelectIndex();
+    }
+    if (rt->Scpt_Connect(short(index)) == 0)
+        LogPlain(QStringLiteral("连接成功"));
+    else
+        LogError(QStringLiteral("连接不成功，请检查..."));
+    ForceStsRefresh();
+}

@@ -1,0 +1,27 @@
+// The workbench's questions to the user that are not dialogs of their own (file and folder pickers, a line of
+// text), behind one seam so that a test or a host without a screen can answer them.
+#pragma once
+#include <QString>
+#include <functional>
+
+class QWidget;
+
+class CWbAsk {
+public:
+    // Each answers an empty text for a cancelled question.
+    using FolderHandler = std::function<QString(const QString& title, const QString& start)>;
+    using FileHandler = std::function<QString(const QString& title, const QString& start, const QString& filter)>;
+    // Sets *ok to whether the user accepted.
+    using TextHandler = std::function<QString(const QString& title, const QString& label, bool password, bool* ok)>;
+
+    // Each setter replaces the road (an empty handler brings the real window back) and returns the old one.
+    static FolderHandler SetFolderHandler(FolderHandler handler);
+    static FileHandler SetFileHandler(FileHandler handler);
+    static TextHandler SetTextHandler(TextHandler handler);
+
+    static QString Folder(QWidget* parent, const QString& title, const QString& start);
+    static QString OpenFile(QWidget* parent, const QString& title, const QString& start, const QString& filter);
+    // A one-line input; password echoes dots. fixedWidth > 0 fixes the dialog at fixedWidth x 200.
+    static QString Text(QWidget* parent, const QString& title, const QString& label, bool password, bool* ok,
+                        int fixedWidth = 0);
+};
