@@ -61,18 +61,18 @@ using Body = std::function<int16_t(uint8_t handle, In& in, std::vector<uint8_t>&
 // What the words below keep besides the model.
 struct Motion2State {
     std::mutex mutex;
-    std::map<int, int> ptUsed, pvtUsed;                      // by axis
-    std::map<std::pair<int, int>, int> followUsed;           // by axis and FIFO
-    std::map<uint16_t, std::vector<uint8_t>> linearPara;     // by channel
+    std::map<int, int> ptUsed, pvtUsed;                        // by axis
+    std::map<std::pair<int, int>, int> followUsed;             // by axis and FIFO
+    std::map<uint16_t, std::vector<uint8_t>> linearPara;       // by channel
     std::map<std::vector<uint8_t>, std::vector<uint8_t>> cw13; // by handle byte and leading key
-    std::map<uint16_t, std::vector<uint8_t>> gridHeader;     // by table index
+    std::map<uint16_t, std::vector<uint8_t>> gridHeader;       // by table index
     std::map<uint16_t, std::vector<uint8_t>> gridPoints;
     std::map<uint16_t, size_t> gridReadAt; // download cursor, by table index
     uint16_t ecatState = kEcatInit;
-    std::map<uint16_t, std::vector<uint8_t>> ecatImage;      // by slave
+    std::map<uint16_t, std::vector<uint8_t>> ecatImage; // by slave
     std::map<std::tuple<uint16_t, uint16_t, uint8_t>, std::vector<uint8_t>> sdo;
-    std::map<uint16_t, double> dacVolts;                     // by channel
-    std::map<uint16_t, double> laserPower;                   // by channel
+    std::map<uint16_t, double> dacVolts;   // by channel
+    std::map<uint16_t, double> laserPower; // by channel
     std::map<uint16_t, int16_t> laserOn;
     std::map<uint16_t, std::vector<uint8_t>> laserParam;
     std::vector<uint16_t> sysPara;
@@ -82,8 +82,8 @@ struct Motion2State {
 class Motion2Words {
 public:
     explicit Motion2Words(CControllerEmulator& e)
-        : m_emu(e), m_m(Machine(e)), m_params(m_m.Ext<kvm::CAxisParams>()), m_io(m_m.Ext<kvm::CPeripherals>()),
-          m_s(e.Ext<Motion2State>()) {}
+        : m_emu(e), m_m(Machine(e)), m_params(m_m.Ext<kvm::CAxisParams>()),
+          m_io(m_m.Ext<kvm::CPeripherals>()), m_s(e.Ext<Motion2State>()) {}
 
     void Install() {
         InstallHomeAndBuffers();
@@ -400,7 +400,8 @@ void Motion2Words::InstallBlockReads() {
            Put(o, int32_t(std::lround(v.pos)) + p.EncoderOffset(axis));
        }));
     for (uint16_t word : {1197, 1200})
-        On(word, block([](int, const kvm::TAxisView& v, std::vector<uint8_t>& o) { Put(o, v.vel / kPerMs); }));
+        On(word,
+           block([](int, const kvm::TAxisView& v, std::vector<uint8_t>& o) { Put(o, v.vel / kPerMs); }));
     // The model keeps no acceleration reading and follows its profile without error.
     On(1198, block([](int, const kvm::TAxisView&, std::vector<uint8_t>& o) { Put(o, 0.0); }));
     On(1201, block([](int, const kvm::TAxisView&, std::vector<uint8_t>& o) { Put(o, 0.0); }));

@@ -17,12 +17,12 @@ static_assert(sizeof(T2DCompTableHeader) == 32 && sizeof(T2DCompTablePoint) == 1
 
 namespace {
 
-constexpr int16_t kErr2DimensCount = 622;  // 2-D data count outside 0..128
+constexpr int16_t kErr2DimensCount = 622;   // 2-D data count outside 0..128
 constexpr int16_t kErrLeadScrewCount = 843; // lead-screw count outside 1..512
 constexpr int16_t kErrLeadScrewSpan = 844;  // lead-screw span below 1
 constexpr uint32_t kLinearMaxValues = 252;  // 14 + 4 n bytes within a 1,024-byte frame
 constexpr int k2DimensMaxPoints = 128;
-constexpr int kXChunk = 128;        // X-dimension points per frame
+constexpr int kXChunk = 128;         // X-dimension points per frame
 constexpr int kLeadScrewFrame = 256; // lead-screw entries per frame
 constexpr int kLeadScrewMax = 512;
 constexpr int kHs1MaxValues = 128;
@@ -98,7 +98,8 @@ VYL_EXPORT(VYL_CompHs1DimensGetParam, (uint16_t dev, TCompHs1DimensPara* p, uint
 VYL_EXPORT(VYL_CompHs1DimensOnOff, (uint16_t dev, uint16_t a, uint16_t b),
            Send(Dev(dev), 1172, a, b),
            "VYL_CompHs1DimensOnOff(0x%X,%d,%d) = %d\r\n", dev, a, b)
-VYL_EXPORT(VYL_CompHs1DimensStatus, (uint16_t dev, int16_t* a, int16_t* b, int16_t* c, int16_t* d, int16_t chn),
+VYL_EXPORT(VYL_CompHs1DimensStatus,
+           (uint16_t dev, int16_t* a, int16_t* b, int16_t* c, int16_t* d, int16_t chn),
            Query(Dev(dev), 1173, Unpack(a, b, c, d), chn),
            "VYL_CompHs1DimensStatus(0x%X,%d,%d,%d,%d,%d) = %d\r\n", dev, *a, *b, *c, *d, chn)
 
@@ -130,8 +131,8 @@ VYL_API int16_t VYL_Comp2DimensStatusEx(uint16_t dev, uint16_t chn, TComp2Dimens
     if (o.refused)
         return o.status;
     if (o.status == 0)
-        VYL_LOG("VYL_Comp2DimensStatusEx(0x%X,%d,(s=%d,resv=%d,free=%d,used=%d,out=%d),%d) = %d\r\n", dev, chn,
-                sts->s, sts->resv, sts->free, sts->used, sts->out, x, o.status);
+        VYL_LOG("VYL_Comp2DimensStatusEx(0x%X,%d,(s=%d,resv=%d,free=%d,used=%d,out=%d),%d) = %d\r\n", dev,
+                chn, sts->s, sts->resv, sts->free, sts->used, sts->out, x, o.status);
     else
         VYL_LOG("VYL_Comp2DimensStatusEx(0x%X,%d) = %d\r\n", dev, chn, o.status);
     return o.status;
@@ -143,11 +144,12 @@ VYL_API int16_t VYL_CompXDimensSetParam(uint16_t dev, const TCompXDimensPara* p,
     if (o.refused || !vyl::CmdLogOn())
         return o.status;
     vyl::CmdLogPrintf("VYL_CompXDimensSetParam(0x%X,chn=%d) = %d\r\n", dev, chn, o.status);
-    vyl::CmdLogPrintf("  dimens=%d,axMask=0x%X,src=%d,outCnts=%d,errZone=%d \r\n", p->dimens, p->axMask, p->src,
-                      p->outCnts, p->errZone);
+    vyl::CmdLogPrintf("  dimens=%d,axMask=0x%X,src=%d,outCnts=%d,errZone=%d \r\n", p->dimens, p->axMask,
+                      p->src, p->outCnts, p->errZone);
     for (int i = 0; i < 3; ++i)
         vyl::CmdLogPrintf("  %d:outType=%d,outChnType=%d,outIndex=%d,outStLevel=%d,outGateTime=%d \r\n", i,
-                          p->outType[i], p->outChnType[i], p->outIndex[i], p->outStLevel[i], p->outGateTime[i]);
+                          p->outType[i], p->outChnType[i], p->outIndex[i], p->outStLevel[i],
+                          p->outGateTime[i]);
     return o.status;
 }
 
@@ -169,7 +171,8 @@ VYL_API int16_t VYL_LinearCompSetData(uint16_t dev, const int32_t* start, const 
     return o.status;
 }
 
-VYL_API int16_t VYL_Comp2DimensSetData(uint16_t dev, uint16_t chn, const int32_t* pos, uint16_t n, int16_t x) {
+VYL_API int16_t VYL_Comp2DimensSetData(uint16_t dev, uint16_t chn, const int32_t* pos, uint16_t n,
+                                       int16_t x) {
     using namespace vyl::mt;
     if (n > k2DimensMaxPoints)
         return kErr2DimensCount;
@@ -227,8 +230,8 @@ VYL_API int16_t VYL_CompXDimensSetData(uint16_t dev, const int32_t* data, int16_
 
 // Up to 256 entries in the first frame with the caller's span; the rest in a second frame whose span -1
 // marks the continuation.
-VYL_API int16_t VYL_MtSetLeadScrewCompPara(uint16_t axis, int16_t n, int32_t a, int32_t span, const int16_t* t1,
-                                           const int16_t* t2) {
+VYL_API int16_t VYL_MtSetLeadScrewCompPara(uint16_t axis, int16_t n, int32_t a, int32_t span,
+                                           const int16_t* t1, const int16_t* t2) {
     using namespace vyl::mt;
     if (n < 1 || n > kLeadScrewMax)
         return kErrLeadScrewCount;
@@ -238,8 +241,8 @@ VYL_API int16_t VYL_MtSetLeadScrewCompPara(uint16_t axis, int16_t n, int32_t a, 
         return vyl::kErrArgs;
     auto frame = [&](int from, int count, int32_t frameSpan) {
         const uint16_t bytes = uint16_t(2 * count);
-        const Outcome o =
-            Send(Axis(axis), 1041, uint16_t(count), a, frameSpan, Rec(t1 + from, bytes), Rec(t2 + from, bytes));
+        const Outcome o = Send(Axis(axis), 1041, uint16_t(count), a, frameSpan, Rec(t1 + from, bytes),
+                               Rec(t2 + from, bytes));
         VYL_LOG("VYL_MtSetLeadScrewCompPara(0x%X,%d,%d,%d,*,*)=%d\r\n", axis, count, a, frameSpan, o.status);
         return o.status;
     };

@@ -10,7 +10,8 @@
 static_assert(sizeof(TOemTwoSpeed) == 64 && offsetof(TOemTwoSpeed, hDist) == 48 &&
                   offsetof(TOemTwoSpeed, smth) == 56,
               "TOemTwoSpeed layout");
-static_assert(sizeof(TOem3Stage) == 88 && offsetof(TOem3Stage, dist1) == 64 && offsetof(TOem3Stage, smth) == 80,
+static_assert(sizeof(TOem3Stage) == 88 && offsetof(TOem3Stage, dist1) == 64 &&
+                  offsetof(TOem3Stage, smth) == 80,
               "TOem3Stage layout");
 static_assert(sizeof(TOemLaserUnit) == 72 && offsetof(TOemLaserUnit, ovr) == 48 &&
                   offsetof(TOemLaserUnit, fT) == 56,
@@ -97,8 +98,8 @@ VYL_API int16_t OEM_LaserSetCrdVelCompTable(uint16_t dev, const TOemCrdVelCompTa
     const Outcome o = CommonW(Dev(dev), 21, crd, Rec(t, sizeof *t));
     if (o.refused || !vyl::CmdLogOn())
         return o.status;
-    vyl::CmdLogPrintf("OEM_LaserSetCrdVelCompTable(0x%X,%d,cnt=%d,md=%d,pCompTable) = %d\r\n", dev, crd, t->cnt,
-                      t->md, o.status);
+    vyl::CmdLogPrintf("OEM_LaserSetCrdVelCompTable(0x%X,%d,cnt=%d,md=%d,pCompTable) = %d\r\n", dev, crd,
+                      t->cnt, t->md, o.status);
     for (int i = 0; i < std::min<int>(t->cnt, kCompTableEntries); ++i)
         vyl::CmdLogPrintf("  %d:t=%.4f,p=%.4f\r\n", i, double(t->t[i]), double(t->p[i]));
     return o.status;
@@ -214,8 +215,8 @@ VYL_API int16_t OEM_MtPvt3Stage(uint16_t axis, const TOem3Stage* d) {
     const int16_t r = VYL_MtMovePtpAbsTwoStage(axis, &rec);
     VYL_LOG("OEM_MtPvt3Stage(0x%X,sv=%.3f,dist1=%d,v1=%.3f,a1=%.3f,d1=%.3f,dist2=%d,v2=%.3f,dist3=%d,v3=%.3f,"
             "a3=%.3f,d3=%.3f,smth=%d) = %d\r\n",
-            axis, d->sv, d->dist1, d->v1, d->a1, d->d1, d->dist2, d->v2, d->dist3, d->v3, d->a3, d->d3, d->smth,
-            r);
+            axis, d->sv, d->dist1, d->v1, d->a1, d->d1, d->dist2, d->v2, d->dist3, d->v3, d->a3, d->d3,
+            d->smth, r);
     return r;
 }
 

@@ -107,14 +107,14 @@ VYL_API int16_t VYL_EcatSdoRead(uint16_t dev, uint16_t devId, uint16_t idx, uint
     if (len > uint32_t(kMaxReply - kSdoResult) || !result || (len > 0 && !val))
         return vyl::kErrArgs;
     uint8_t reply[kMaxReply];
-    const Outcome o = CommonR(Dev(dev), 1000, To(reply, uint16_t(len + kSdoResult)), devId, idx, subIdx,
-                              uint8_t(0), len);
+    const Outcome o =
+        CommonR(Dev(dev), 1000, To(reply, uint16_t(len + kSdoResult)), devId, idx, subIdx, uint8_t(0), len);
     if (o.status == 0) {
         memcpy(val, reply, len);
         memcpy(result, reply + len, kSdoResult);
     }
-    VYL_LOG("VYL_EcatSdoRead(0x%X,devId=%d,idx=%d,sub_idx=%d,len=%d,val,%d) = %d\r\n", dev, devId, idx, subIdx, len,
-            *result, o.status);
+    VYL_LOG("VYL_EcatSdoRead(0x%X,devId=%d,idx=%d,sub_idx=%d,len=%d,val,%d) = %d\r\n", dev, devId, idx,
+            subIdx, len, *result, o.status);
     return o.status;
 }
 
@@ -124,12 +124,12 @@ VYL_API int16_t VYL_EcatSdoWrite(uint16_t dev, int16_t devId, uint16_t idx, uint
     if (len > uint32_t(kMaxData - kSdoWriteHead) || !result || (len > 0 && !val))
         return vyl::kErrArgs;
     uint32_t done = 0;
-    const Outcome o = CommonR(Dev(dev), 1001, To(&done), devId, idx, subIdx, Zeros(3), len,
-                              Rec(val, uint16_t(len)));
+    const Outcome o =
+        CommonR(Dev(dev), 1001, To(&done), devId, idx, subIdx, Zeros(3), len, Rec(val, uint16_t(len)));
     if (o.status == 0)
         *result = done;
-    VYL_LOG("VYL_EcatSdoWrite(0x%X,devId=%d,idx=%d,sub_idx=%d,len=%d,val,%d) = %d\r\n", dev, devId, idx, subIdx,
-            len, *result, o.status);
+    VYL_LOG("VYL_EcatSdoWrite(0x%X,devId=%d,idx=%d,sub_idx=%d,len=%d,val,%d) = %d\r\n", dev, devId, idx,
+            subIdx, len, *result, o.status);
     return o.status;
 }
 

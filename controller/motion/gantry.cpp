@@ -198,7 +198,8 @@ VYL_API int16_t VYL_MultiLineSetSysPara(uint16_t h, const uint16_t* list, int16_
         std::string entries;
         for (int i = 0; i < count; ++i)
             entries += (i ? "," : "") + std::to_string(list[i]);
-        vyl::CmdLogPrintf("VYL_MultiLineSetSysPara(0x%X,(%s),%d) = %d\r\n", h, entries.c_str(), count, o.status);
+        vyl::CmdLogPrintf("VYL_MultiLineSetSysPara(0x%X,(%s),%d) = %d\r\n", h, entries.c_str(), count,
+                          o.status);
     }
     return o.status;
 }

@@ -71,9 +71,10 @@ VYL_EXPORT(VYL_LaserTimeArrayExe, (uint16_t dev, uint16_t group, uint16_t ch),
            "VYL_LaserTimeArrayExe(0x%X,%d,%d) = %d\r\n", dev, group, ch)
 VYL_EXPORT(VYL_LaserSetTimeArrayPara, (uint16_t dev, const TTimeArrayPara* p, uint16_t ch),
            Send(Dev(dev), 287, ch, Rec(p, sizeof *p)),
-           "VYL_LaserSetTimeArrayPara(0x%X,pwne=%d,oTp=%d,oCh=%d,revs=%d,perid=%d,wid=%d,dist=%d,min=%d,src=%d,"
-           "msk=%d,en=%d,%d) = %d\r\n",
-           dev, p->pwne, p->oTp, p->oCh, p->revs, p->perid, p->wid, p->dist, p->min, p->src, p->msk, p->en, ch)
+           "VYL_LaserSetTimeArrayPara(0x%X,pwne=%d,oTp=%d,oCh=%d,revs=%d,perid=%d,wid=%d,dist=%d,min=%d,"
+           "src=%d,msk=%d,en=%d,%d) = %d\r\n",
+           dev, p->pwne, p->oTp, p->oCh, p->revs, p->perid, p->wid, p->dist, p->min, p->src, p->msk, p->en,
+           ch)
 VYL_EXPORT(VYL_StartLaserPowerComp, (uint16_t dev, const int16_t* ax, uint16_t chn),
            Send(Dev(dev), 1104, Rec(ax, 4), chn),
            "VYL_StartLaserPowerComp(0x%X,ax[0]=%d,ax[1]=%d,chn=%d) = %d\r\n", dev, ax[0], ax[1], chn)
@@ -155,8 +156,8 @@ VYL_API int16_t VYL_LaserSetTimeArrayPower(uint16_t dev, uint16_t ch, const TLas
 
 // Block: the header, xCount x points, yCount y points, then the xCount x yCount table row by row.
 VYL_API int16_t VYL_SetLaserPowerCmpTable(uint16_t dev, uint16_t tableNo, const int32_t* x, const int32_t* y,
-                                          int16_t xCount, int16_t yCount, uint32_t powerMin, uint32_t powerMax,
-                                          const int32_t* table, int16_t chn) {
+                                          int16_t xCount, int16_t yCount, uint32_t powerMin,
+                                          uint32_t powerMax, const int32_t* table, int16_t chn) {
     using namespace vyl::mt;
     if (xCount < kCmpMin || xCount > kCmpMax)
         return kErrCmpXCount;
@@ -164,10 +165,10 @@ VYL_API int16_t VYL_SetLaserPowerCmpTable(uint16_t dev, uint16_t tableNo, const 
         return kErrCmpYCount;
     if (!x || !y || !table)
         return vyl::kErrArgs;
-    const Outcome o = Send(Dev(dev), 1103, tableNo, xCount, yCount, powerMin, powerMax, chn,
-                           Rec(x, uint16_t(4 * xCount)), Rec(y, uint16_t(4 * yCount)),
-                           Rec(table, uint16_t(4 * xCount * yCount)));
-    VYL_LOG("VYL_SetLaserPowerCmpTable(0x%X,%d,%d,%d,%d,%d,%d) = %d\r\n", dev, tableNo, xCount, yCount, powerMin,
-            powerMax, chn, o.status);
+    const Outcome o =
+        Send(Dev(dev), 1103, tableNo, xCount, yCount, powerMin, powerMax, chn, Rec(x, uint16_t(4 * xCount)),
+             Rec(y, uint16_t(4 * yCount)), Rec(table, uint16_t(4 * xCount * yCount)));
+    VYL_LOG("VYL_SetLaserPowerCmpTable(0x%X,%d,%d,%d,%d,%d,%d) = %d\r\n", dev, tableNo, xCount, yCount,
+            powerMin, powerMax, chn, o.status);
     return o.status;
 }

@@ -107,8 +107,8 @@ static int16_t MovePack8(const char* name, uint16_t word, uint16_t handle, const
     vyl::CmdLogPrintf("%s(0x%X,%d,%d,acc,dec,sVel,eVel,maxVel,smth,pos)=%d\r\n", name, handle, p->a, p->b,
                       o.status);
     for (int k = 0; k < 8; ++k)
-        vyl::CmdLogPrintf("%s(%d,%.2f,%.2f,%.2f,%.2f,%.2f,%d,%d)\r\n", name, k, p->acc[k], p->dec[k], p->sVel[k],
-                          p->eVel[k], p->maxVel[k], p->smth[k], p->pos[k]);
+        vyl::CmdLogPrintf("%s(%d,%.2f,%.2f,%.2f,%.2f,%.2f,%d,%d)\r\n", name, k, p->acc[k], p->dec[k],
+                          p->sVel[k], p->eVel[k], p->maxVel[k], p->smth[k], p->pos[k]);
     return o.status;
 }
 
@@ -224,7 +224,7 @@ VYL_API int16_t VYL_MtMultiMoveAbs(uint16_t dev, int16_t mask, double acc, doubl
     if (!targets)
         return vyl::kErrArgs;
     const int16_t r = MultiMoveAbs(dev, mask, {acc, dec, startVel, endVel, maxVel}, smooth, targets);
-    VYL_LOG("VYL_MtMultiMoveAbs(0x%X,0x%X,%.2f,%.2f,%.2f,%.2f,%.2f,%d) = %d\r\n", dev, uint16_t(mask), acc, dec,
-            startVel, endVel, maxVel, smooth, r);
+    VYL_LOG("VYL_MtMultiMoveAbs(0x%X,0x%X,%.2f,%.2f,%.2f,%.2f,%.2f,%d) = %d\r\n", dev, uint16_t(mask), acc,
+            dec, startVel, endVel, maxVel, smooth, r);
     return r;
 }

@@ -26,45 +26,50 @@ const ReadBackCase kReadBacks[] = {
           o = Fmt("%u,%d,%d,%u", a, b, c, d); return r;),
      "0,0,0,0", "100,2,3,4"},
     {"PtStatic", CALL(return VYL_MtPtSetStatic(Ax(3), 1, 500);),
-     CALL(int16_t a; uint32_t b; int16_t r = VYL_MtPtGetStatic(Ax(3), &a, &b); o = Fmt("%d,%u", a, b); return r;),
+     CALL(int16_t a; uint32_t b; int16_t r = VYL_MtPtGetStatic(Ax(3), &a, &b); o = Fmt("%d,%u", a, b);
+          return r;),
      "0,0", "1,500"},
     {"LinearCompParamByChannel", CALL(return VYL_LinearCompSetParam(kDev, 2, 1, 1, 1, 100.0, 3);),
      CALL(TLinearCmpPara p; int16_t r = VYL_LinearCompGetParam(kDev, &p, 3);
           o = Fmt("%d,%d,%g", p.dimens, p.c, p.d); return r;),
      "0,0,0", "2,1,100"},
     {"Comp2DimensParamByChannel",
-     CALL(TComp2DimensParam p{}; p.v[0] = 65535; p.v[18] = 10; return VYL_Comp2DimensSetParam(kDev, 1, &p, 2);),
-     CALL(TComp2DimensParam p; int16_t r = VYL_Comp2DimensGetParam(kDev, 1, &p, 2); o = Fmt("%d,%d", p.v[0], p.v[18]);
-          return r;),
+     CALL(TComp2DimensParam p{}; p.v[0] = 65535; p.v[18] = 10;
+          return VYL_Comp2DimensSetParam(kDev, 1, &p, 2);),
+     CALL(TComp2DimensParam p; int16_t r = VYL_Comp2DimensGetParam(kDev, 1, &p, 2);
+          o = Fmt("%d,%d", p.v[0], p.v[18]); return r;),
      "0,0", "65535,10"},
     {"Comp2DimensParamEx",
      CALL(TComp2DimensParamEx p{}; p.oC = 4; p.minTm = 9; return VYL_Comp2DimensSetParamEx(kDev, 1, &p, 0);),
-     CALL(TComp2DimensParamEx p; int16_t r = VYL_Comp2DimensGetParamEx(kDev, 1, &p, 0); o = Fmt("%d,%d", p.oC, p.minTm);
-          return r;),
+     CALL(TComp2DimensParamEx p; int16_t r = VYL_Comp2DimensGetParamEx(kDev, 1, &p, 0);
+          o = Fmt("%d,%d", p.oC, p.minTm); return r;),
      "0,0", "4,9"},
     {"MinEventTimeBesideComp2DimensParamEx", CALL(return OEM_MtSetMinEventTime(Ax(3), 1, 2, 3, 4);),
      CALL(uint16_t a, b, c, d; int16_t r = OEM_MtGetMinEventTime(Ax(3), &a, &b, &c, &d);
           o = Fmt("%d,%d,%d,%d", a, b, c, d); return r;),
      "0,0,0,0", "1,2,3,4"},
-    {"CompXDimensPara", CALL(TCompXDimensPara p{}; p.dimens = 2; p.errZone = 5; return VYL_CompXDimensSetParam(kDev, &p, 1);),
-     CALL(TCompXDimensPara p; int16_t r = VYL_CompXDimensGetParam(kDev, &p, 1); o = Fmt("%d,%d", p.dimens, p.errZone);
-          return r;),
+    {"CompXDimensPara",
+     CALL(TCompXDimensPara p{}; p.dimens = 2; p.errZone = 5; return VYL_CompXDimensSetParam(kDev, &p, 1);),
+     CALL(TCompXDimensPara p; int16_t r = VYL_CompXDimensGetParam(kDev, &p, 1);
+          o = Fmt("%d,%d", p.dimens, p.errZone); return r;),
      "0,0", "2,5"},
     {"CompHs1DimensPara",
      CALL(TCompHs1DimensPara p{}; p.dir = -1; p.o2d = 7; return VYL_CompHs1DimensSetParam(kDev, &p, 0);),
-     CALL(TCompHs1DimensPara p; int16_t r = VYL_CompHs1DimensGetParam(kDev, &p, 0); o = Fmt("%d,%d", p.dir, p.o2d);
-          return r;),
+     CALL(TCompHs1DimensPara p; int16_t r = VYL_CompHs1DimensGetParam(kDev, &p, 0);
+          o = Fmt("%d,%d", p.dir, p.o2d); return r;),
      "0,0", "-1,7"},
     {"Backlash", CALL(return VYL_MtSetBacklash(Ax(3), 10, 0.5, 1);),
-     CALL(int32_t a, c; double b; int16_t r = VYL_MtGetBacklash(Ax(3), &a, &b, &c); o = Fmt("%d,%g,%d", a, b, c);
-          return r;),
+     CALL(int32_t a, c; double b; int16_t r = VYL_MtGetBacklash(Ax(3), &a, &b, &c);
+          o = Fmt("%d,%g,%d", a, b, c); return r;),
      "0,0,0", "10,0.5,1"},
-    {"TwoDSwitch", CALL(const int16_t rec[7] = {1, 2, 3, 4, 5, 6, 7}; return VYL_Set2DCompensation(kDev, rec);),
-     CALL(int16_t rec[7]; int16_t r = VYL_Get2DCompensation(kDev, rec); o = Fmt("%d,%d", rec[0], rec[6]); return r;),
+    {"TwoDSwitch",
+     CALL(const int16_t rec[7] = {1, 2, 3, 4, 5, 6, 7}; return VYL_Set2DCompensation(kDev, rec);),
+     CALL(int16_t rec[7]; int16_t r = VYL_Get2DCompensation(kDev, rec); o = Fmt("%d,%d", rec[0], rec[6]);
+          return r;),
      "0,0", "1,7"},
     {"CloseLoopDac", CALL(TCloseLoopDac p{{1, 2, 3, 4, 5, 6}}; return VYL_MtSetCloseLoopDac(Ax(3), &p);),
-     CALL(TCloseLoopDac p; int16_t r = VYL_MtGetCloseLoopDac(Ax(3), &p); o = Fmt("%d,%d", p.data[0], p.data[5]);
-          return r;),
+     CALL(TCloseLoopDac p; int16_t r = VYL_MtGetCloseLoopDac(Ax(3), &p);
+          o = Fmt("%d,%d", p.data[0], p.data[5]); return r;),
      "0,0", "1,6"},
     {"CtrlMode", CALL(return VYL_MtSetCtrlMode(Ax(3), 2);),
      CALL(int16_t v; int16_t r = VYL_MtGetCtrlMode(Ax(3), &v); o = Fmt("%d", v); return r;), "0", "2"},
@@ -81,33 +86,38 @@ const ReadBackCase kReadBacks[] = {
      CALL(TMvProtectPara p; int16_t r = VYL_GetMvProtectMode01Para(kDev, 3, &p); o = Fmt("%d,%g", p.crd, p.v);
           return r;),
      "0,0", "1,2.5"},
-    {"LaserUnitByIndex", CALL(TOemLaserUnit u{}; u.gtm = 1.5; u.fT = 3; return OEM_LaserSetParamTableUnit(kDev, 4, &u);),
+    {"LaserUnitByIndex",
+     CALL(TOemLaserUnit u{}; u.gtm = 1.5; u.fT = 3; return OEM_LaserSetParamTableUnit(kDev, 4, &u);),
      CALL(TOemLaserUnit u; int16_t r = OEM_LaserGetParamTableUnit(kDev, 4, &u); o = Fmt("%g,%d", u.gtm, u.fT);
           return r;),
      "0,0", "1.5,3"},
     {"CrdVelCompTable",
-     CALL(TOemCrdVelCompTable t{}; t.cnt = 2; t.p[63] = 0.5f; return OEM_LaserSetCrdVelCompTable(kDev, &t, 1);),
+     CALL(TOemCrdVelCompTable t{}; t.cnt = 2; t.p[63] = 0.5f;
+          return OEM_LaserSetCrdVelCompTable(kDev, &t, 1);),
      CALL(TOemCrdVelCompTable t; int16_t r = OEM_LaserGetCrdVelCompTable(kDev, &t, 1);
           o = Fmt("%d,%g", t.cnt, double(t.p[63])); return r;),
      "0,0", "2,0.5"},
     {"EcatAxisMode", CALL(return VYL_EcatAxisSetMode(Ax(3), 8);),
      CALL(uint8_t v; int16_t r = VYL_EcatAxisGetMode(Ax(3), &v); o = Fmt("%d", v); return r;), "0", "8"},
     {"EcatHomePara", CALL(TEcatHomePara p{35, {}, 1, 2, 3}; return VYL_EcatSetHomePara(Ax(3), &p);),
-     CALL(TEcatHomePara p; int16_t r = VYL_EcatGetHomePara(Ax(3), &p); o = Fmt("%d,%u", p.method, p.c); return r;),
+     CALL(TEcatHomePara p; int16_t r = VYL_EcatGetHomePara(Ax(3), &p); o = Fmt("%d,%u", p.method, p.c);
+          return r;),
      "0,0", "35,3"},
     {"EcatMasterState", CALL(return VYL_EcatStart(kDev);),
      CALL(uint16_t v; int16_t r = VYL_EcatGetSts(kDev, &v); o = Fmt("%d", v); return r;), "1", "8"},
     {"DacBias", CALL(return VYL_SetDacBias(kDev, 2, 30);),
      CALL(int16_t v; int16_t r = VYL_GetDacBias(kDev, 2, &v); o = Fmt("%d", v); return r;), "0", "30"},
     {"DacLmt", CALL(return VYL_SetDacLmt(kDev, 2, 100, 200);),
-     CALL(uint16_t a, b; int16_t r = VYL_GetDacLmt(kDev, 2, &a, &b); o = Fmt("%d,%d", a, b); return r;), "0,0",
-     "100,200"},
+     CALL(uint16_t a, b; int16_t r = VYL_GetDacLmt(kDev, 2, &a, &b); o = Fmt("%d,%d", a, b); return r;),
+     "0,0", "100,200"},
     {"DacVoltages", CALL(const double v[2] = {1.5, -2.0}; return VYL_SetDacVoltageMulti(kDev, 1, 2, v);),
-     CALL(double v[2]; int16_t r = VYL_GetDacVoltageMulti(kDev, 1, 2, v); o = Fmt("%g,%g", v[0], v[1]); return r;),
+     CALL(double v[2]; int16_t r = VYL_GetDacVoltageMulti(kDev, 1, 2, v); o = Fmt("%g,%g", v[0], v[1]);
+          return r;),
      "0,0", "1.5,-2"},
-    {"AdcReadsTheOutputOfItsNumber", CALL(const double v[1] = {3.25}; return VYL_SetDacVoltageMulti(kDev, 4, 1, v);),
-     CALL(double v[1]; int16_t r = VYL_GetAdcVoltageMulti(kDev, 4, 1, v); o = Fmt("%g", v[0]); return r;), "0",
-     "3.25"},
+    {"AdcReadsTheOutputOfItsNumber",
+     CALL(const double v[1] = {3.25}; return VYL_SetDacVoltageMulti(kDev, 4, 1, v);),
+     CALL(double v[1]; int16_t r = VYL_GetAdcVoltageMulti(kDev, 4, 1, v); o = Fmt("%g", v[0]); return r;),
+     "0", "3.25"},
     {"LaserPower", CALL(return VYL_LaserSetPower(kDev, 500, 1);),
      CALL(double v; int16_t r = VYL_LaserGetPower(kDev, &v, 1); o = Fmt("%g", v); return r;), "0", "500"},
     {"LaserPowerEx", CALL(return VYL_LaserSetPowerEx(kDev, 12.5, 0);),
@@ -120,14 +130,14 @@ const ReadBackCase kReadBacks[] = {
      "0,0", "1,5"},
     {"AdvBufIoParam",
      CALL(TAdvBufIoPara p{}; p.oType = 2; p.pulseOffTime = 9; return VYL_AdvBufIoSetParam(kDev, &p, 1);),
-     CALL(TAdvBufIoPara p; int16_t r = VYL_AdvBufIoGetParam(kDev, &p, 1); o = Fmt("%d,%u", p.oType, p.pulseOffTime);
-          return r;),
+     CALL(TAdvBufIoPara p; int16_t r = VYL_AdvBufIoGetParam(kDev, &p, 1);
+          o = Fmt("%d,%u", p.oType, p.pulseOffTime); return r;),
      "0,0", "2,9"},
     {"GearDir", CALL(return VYL_MtGearSetDir(Ax(3), -1);),
      CALL(int16_t v; int16_t r = VYL_MtGearGetDir(Ax(3), &v); o = Fmt("%d", v); return r;), "0", "-1"},
     {"GearMaster", CALL(return VYL_MtGearSetMaster(Ax(3), 1, 2);),
-     CALL(int16_t a, b; int16_t r = VYL_MtGearGetMaster(Ax(3), &a, &b); o = Fmt("%d,%d", a, b); return r;), "0,0",
-     "1,2"},
+     CALL(int16_t a, b; int16_t r = VYL_MtGearGetMaster(Ax(3), &a, &b); o = Fmt("%d,%d", a, b); return r;),
+     "0,0", "1,2"},
     {"GearRatio", CALL(return VYL_MtGearSetRatio(Ax(3), 1, 2, 3);),
      CALL(int32_t a, b, c; int16_t r = VYL_MtGearGetRatio(Ax(3), &a, &b, &c); o = Fmt("%d,%d,%d", a, b, c);
           return r;),
@@ -135,23 +145,25 @@ const ReadBackCase kReadBacks[] = {
     {"FollowDir", CALL(return VYL_MtFollowSetDir(Ax(3), 1);),
      CALL(int16_t v; int16_t r = VYL_MtFollowGetDir(Ax(3), &v); o = Fmt("%d", v); return r;), "0", "1"},
     {"FollowMaster", CALL(return VYL_MtFollowSetMaster(Ax(3), 4, 1);),
-     CALL(int16_t a, b; int16_t r = VYL_MtFollowGetMaster(Ax(3), &a, &b); o = Fmt("%d,%d", a, b); return r;), "0,0",
-     "4,1"},
+     CALL(int16_t a, b; int16_t r = VYL_MtFollowGetMaster(Ax(3), &a, &b); o = Fmt("%d,%d", a, b); return r;),
+     "0,0", "4,1"},
     {"FollowLoopCount", CALL(return VYL_MtFollowSetLoopCount(Ax(3), 7);),
-     CALL(uint32_t v; int16_t r = VYL_MtFollowGetLoopCount(Ax(3), &v); o = Fmt("%u", v); return r;), "0", "7"},
+     CALL(uint32_t v; int16_t r = VYL_MtFollowGetLoopCount(Ax(3), &v); o = Fmt("%u", v); return r;), "0",
+     "7"},
     {"FollowEvent", CALL(return VYL_MtFollowSetEvent(Ax(3), 1, 2, 3);),
      CALL(int16_t a, b; uint32_t c; int16_t r = VYL_MtFollowGetEvent(Ax(3), &a, &b, &c);
           o = Fmt("%d,%d,%u", a, b, c); return r;),
      "0,0,0", "1,2,3"},
     {"MultiLineOverride", CALL(return VYL_MultiLineSetOverRide(0x101, 0.5);),
-     CALL(double v; int16_t r = VYL_MultiLineGetOverRide(0x101, &v); o = Fmt("%g", v); return r;), "1", "0.5"},
+     CALL(double v; int16_t r = VYL_MultiLineGetOverRide(0x101, &v); o = Fmt("%g", v); return r;), "1",
+     "0.5"},
     {"MultiLineSysPara", CALL(const uint16_t l[3] = {4, 5, 6}; return VYL_MultiLineSetSysPara(0x101, l, 3);),
      CALL(uint16_t l[16]; int16_t n, s; int16_t r = VYL_MultiLineGetSysPara(0x101, l, &n, &s);
           o = n ? Fmt("%d:%d,%d,%d", n, l[0], l[1], l[2]) : Fmt("%d", n); return r;),
      "0", "3:4,5,6"},
     {"PvtPara", CALL(TPvtPara p{}; p.sAcc = 0.5; p.loop = 3; return VYL_MtPvtSetPara(Ax(3), &p);),
-     CALL(TPvtPara p; int16_t r = VYL_MtPvtGetPara(Ax(3), &p); o = Fmt("%g,%u", p.sAcc, p.loop); return r;), "0,0",
-     "0.5,3"},
+     CALL(TPvtPara p; int16_t r = VYL_MtPvtGetPara(Ax(3), &p); o = Fmt("%g,%u", p.sAcc, p.loop); return r;),
+     "0,0", "0.5,3"},
 };
 
 class ReadBack2Test : public EmuTest, public ::testing::WithParamInterface<ReadBackCase> {};

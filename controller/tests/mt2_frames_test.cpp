@@ -41,7 +41,8 @@ TEST_F(FramesTest, LinearTableLeavesSecondStartOutForOneValuePerPoint) {
     const int32_t start[2] = {10, 20}, table[2] = {5, 6};
     ASSERT_EQ(VYL_LinearCompSetData(kDev, start, table, 2, 1), 0);
     ASSERT_EQ(Words(), (std::vector<uint16_t>{1023, 1024}));
-    EXPECT_EQ(emu->Frames()[1].Args(), Hex("02 00 00 00 01 00 0A 00 00 00 00 00 00 00 05 00 00 00 06 00 00 00"));
+    EXPECT_EQ(emu->Frames()[1].Args(),
+              Hex("02 00 00 00 01 00 0A 00 00 00 00 00 00 00 05 00 00 00 06 00 00 00"));
 }
 
 TEST_F(FramesTest, LinearTableSendsSecondStartForTwoValuesPerPoint) {
