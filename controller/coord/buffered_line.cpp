@@ -58,6 +58,7 @@ struct LineCall {
     uint16_t word;
     int maxAxes;
     bool withDis; // the lookaheadDis argument travels and is logged
+    int logged;   // lines with more targets than this are not logged
 };
 
 int16_t LineExport(const LineCall& k, uint16_t crd, uint32_t segNo, int16_t mask, int32_t* tgt, double velEnd,
@@ -77,7 +78,8 @@ int16_t LineExport(const LineCall& k, uint16_t crd, uint32_t segNo, int16_t mask
             b.Put(lookaheadDis);
         r = Direct(crd, k.word, b);
     }
-    LogLine(k.name, tgt, n, crd, segNo, mask, velEnd, vel, synAcc, k.withDis ? &lookaheadDis : nullptr);
+    if (n <= k.logged)
+        LogLine(k.name, tgt, n, crd, segNo, mask, velEnd, vel, synAcc, k.withDis ? &lookaheadDis : nullptr);
     return r;
 }
 
@@ -87,19 +89,19 @@ int16_t LineExport(const LineCall& k, uint16_t crd, uint32_t segNo, int16_t mask
 
 VYL_API int16_t VYL_CrdLineXYZ(uint16_t crd, uint32_t segNo, int16_t mask, int32_t* tgtPos, double velEnd,
                                double vel, double synAcc) {
-    return LineExport({"VYL_CrdLineXYZ", 230, kMaxLineAxes, false}, crd, segNo, mask, tgtPos, velEnd, vel,
+    return LineExport({"VYL_CrdLineXYZ", 230, kMaxLineAxes, false, 3}, crd, segNo, mask, tgtPos, velEnd, vel,
                       synAcc, 0);
 }
 
 VYL_API int16_t VYL_CrdLineXYZEx(uint16_t crd, uint32_t segNo, int16_t mask, int32_t* tgtPos, double velEnd,
                                  double vel, double synAcc, int16_t lookaheadDis) {
-    return LineExport({"VYL_CrdLineXYZEx", 247, kMaxLineAxes, true}, crd, segNo, mask, tgtPos, velEnd, vel,
+    return LineExport({"VYL_CrdLineXYZEx", 247, kMaxLineAxes, true, 3}, crd, segNo, mask, tgtPos, velEnd, vel,
                       synAcc, lookaheadDis);
 }
 
 VYL_API int16_t VYL_CrdLineXYZA(uint16_t crd, uint32_t segNo, int16_t mask, int32_t* tgtPos, double velEnd,
                                 double vel, double synAcc, int16_t lookaheadDis) {
-    return LineExport({"VYL_CrdLineXYZA", 1112, 4, true}, crd, segNo, mask, tgtPos, velEnd, vel, synAcc,
+    return LineExport({"VYL_CrdLineXYZA", 1112, 4, true, 4}, crd, segNo, mask, tgtPos, velEnd, vel, synAcc,
                       lookaheadDis);
 }
 
