@@ -3,6 +3,7 @@
 // data-acquisition frames. Expected bytes and values are worked out by hand from the documented layouts.
 #include "mt_wire.h"
 
+#include <climits>
 #include <cmath>
 #include <cstring>
 
@@ -304,6 +305,16 @@ TEST_F(FramesTest, HighToLowBrakesBeforeTheLowSpeedStretch) {
     EXPECT_EQ(r.dec, 100);
     EXPECT_EQ(r.startVel, 1);
     EXPECT_EQ(r.vel, 50);
+}
+
+TEST_F(FramesTest, HighToLowHoldsASwitchingPointBeyondTheRangeAtItsEnd) {
+    TOemTwoSpeed d{};
+    d.hd = 1;
+    d.lv = 1e10; // braking distance 5e19 pulses
+    d.hDist = 10;
+    d.lDist = 0;
+    ASSERT_EQ(OEM_MtPvtMoveHighToLow(Ax(2), &d), 0);
+    EXPECT_EQ(SentRecord(emu->Frames()[0]).tpos, INT32_MIN);
 }
 
 TEST_F(FramesTest, LowToHighSwitchesAtTheHighDistance) {

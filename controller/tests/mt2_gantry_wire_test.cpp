@@ -104,6 +104,10 @@ const WireCase kGantryCases[] = {
           return r;),
      1263, 1, "", 0, "14 00 00 00 " + Z(30) + " 0F 00", 0, "16,15,99",
      "VYL_MultiLineGetSysPara(0x101,16,0) = 0\r\n"},
+    {"MultiLineGetSysParaNegativeCountCopiesNothing",
+     CALL(uint16_t l[16] = {}; l[0] = 99; int16_t n = 9, s = 9;
+          int16_t r = VYL_MultiLineGetSysPara(kMl, l, &n, &s); o = Fmt("%d,%d", n, l[0]); return r;),
+     1263, 1, "", 0, "FF FF 00 00 05 00 " + Z(30), 0, "0,99", "VYL_MultiLineGetSysPara(0x101,0,0) = 0\r\n"},
     {"MultiLineDelete", CALL(return VYL_MultiLineDelete(kMl);), 1264, 1, "", 0, "", 0, "",
      "VYL_MultiLineDelete(0x101) = 0\r\n"},
     {"MultiLineSetOverRide", CALL(return VYL_MultiLineSetOverRide(kMl, 0.5);), 1265, 1, D0_5, 0, "", 0, "",
