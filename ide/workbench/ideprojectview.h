@@ -196,6 +196,5 @@ private:
     int funListSkip = 0;
     TCaretPos caretHistory[kCaretHistory];
     int caretIndex = -1;
-    bool replayingHistory = false; // a history step moves the caret without recording the move
     int lineJump = 100;
 };

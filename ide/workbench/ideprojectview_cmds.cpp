@@ -269,8 +269,9 @@ void CIdeProjectView::GotoDef(int cmd) {
 
 void CIdeProjectView::EditorCursorPositionChanged(int line, int index) {
     posBox->setText(QStringLiteral("(%1,%2)").arg(line + 1).arg(index));
-    if (replayingHistory)
-        return;
+    if (caretIndex >= 0 && caretHistory[caretIndex].tag == kCaretTag && caretHistory[caretIndex].fileIdx == curFile &&
+        caretHistory[caretIndex].line == line)
+        return; // already where the history stands (a history step lands here too)
     if (caretIndex < 0) {
         caretIndex = 0;
     } else {
@@ -287,11 +288,8 @@ void CIdeProjectView::CaretPosCmd(int cmd) {
         const int target = cmd == 0 ? caretIndex + 1 : qMax(caretIndex - 1, 0);
         if (target >= kCaretHistory || target < 0 || caretHistory[target].tag != kCaretTag)
             return;
-        // Replaying the history must not write it.
-        replayingHistory = true;
-        JumpTo(caretHistory[target].fileIdx, caretHistory[target].line);
-        replayingHistory = false;
         caretIndex = target;
+        JumpTo(caretHistory[target].fileIdx, caretHistory[target].line);
     } else if (cmd == 2) {
         if (!project || curFile < 0)
             return;

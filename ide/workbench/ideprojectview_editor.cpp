@@ -212,6 +212,9 @@ void CIdeProjectView::OpenSorFile(int fileIndex) {
     fileCombo->setCurrentIndex(0);
     if (load)
         LoadSlot(fileIndex);
+    int line = 0, index = 0;
+    curEditor->getCursorPosition(&line, &index); // the box follows the editor on view
+    posBox->setText(QStringLiteral("(%1,%2)").arg(line + 1).arg(index));
     FillFunctionList();
     SyncBreakPoints(4);
 }
@@ -473,12 +476,12 @@ void CIdeProjectView::ApplyScrollBarSheets(CScptEdit* ed) {
                            "QScrollBar::add-line:%1{width:9px;height:8px;border-image:url(%4);}"
                            "QScrollBar::add-line:%1:hover{border-image:url(%5);}";
     ed->verticalScrollBar()->setStyleSheet(
-        "QScrollBar:vertical{width:16px;background:rgba(202,202,202);padding-top:9px;padding-bottom:9px;}" +
+        "QScrollBar:vertical{width:16px;background:rgb(202,202,202);padding-top:9px;padding-bottom:9px;}" +
         handle.arg("vertical", "height") +
         arrows.arg("vertical", ":/images/Resources/scollUp1.png", ":/images/Resources/scollUp2.png",
                    ":/images/Resources/scollDown1.png", ":/images/Resources/scollDown2.png"));
     ed->horizontalScrollBar()->setStyleSheet(
-        "QScrollBar:horizontal{height:16px;background:rgba(202,202,202);padding-left:16px;padding-right:16px;}" +
+        "QScrollBar:horizontal{height:16px;background:rgb(202,202,202);padding-left:16px;padding-right:16px;}" +
         handle.arg("horizontal", "width") +
         arrows.arg("horizontal", ":/images/Resources/scollLeft1.png", ":/images/Resources/scollLeft2.png",
                    ":/images/scollRight1", ":/images/scollRight2"));
