@@ -313,3 +313,27 @@ TEST(WbEditorEditor, GotoFileLinePutsCaretWhenLineExists) {
 }
 
 } // namespace
+
+namespace {
+
+// Renders the view with a project, a breakpoint and the debug arrow; KV_SCREENSHOT_DIR keeps the picture.
+TEST(WbEditorEditor, RendersTreeEditorAndMarkers) {
+    ViewWithProject w(ThreeSources());
+    w.view.resize(1000, 560);
+    w.view.show();
+    w.view.on_margin_clicked(1, 2, Qt::NoModifier);
+    w.view.SetEditable(false); // halted: the script runs, the arrow margin is open
+    w.view.ShowDebugLine(0, 3);
+    QCoreApplication::processEvents();
+    const QImage shot = w.view.grab().toImage();
+    ASSERT_FALSE(shot.isNull());
+    EXPECT_EQ(shot.size(), QSize(1000, 560));
+    // The tree pane's background colour (202, 202, 202) is on screen.
+    EXPECT_EQ(QColor(shot.pixel(60, 300)), QColor(202, 202, 202));
+    const QString dir = qEnvironmentVariable("KV_SCREENSHOT_DIR");
+    if (!dir.isEmpty()) {
+        EXPECT_TRUE(shot.save(dir + "/project-view.png"));
+    }
+}
+
+} // namespace
