@@ -6,6 +6,9 @@
 #include <QPointer>
 #include <QStandardItemModel>
 #include <QTreeView>
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QTimer>
 
 namespace {
 
@@ -217,6 +220,32 @@ TEST(WbEditorTree, ContextMenuEntriesRunTheirCommands) {
     w.view.TreeView()->setCurrentIndex(Node(w.view, 1001));
     actions[1]->trigger(); // 编辑源文件
     EXPECT_EQ(w.view.CurrentFileIndex(), 1);
+}
+
+} // namespace
+
+namespace {
+
+bool RunsMenuOnRightClick(CIdeProjectView& view) {
+    bool shown = false;
+    QMetaObject::Connection c = QObject::connect(view.TreeMenu(), &QMenu::aboutToShow, [&] {
+        shown = true;
+        QTimer::singleShot(0, view.TreeMenu(), &QMenu::close);
+    });
+    QContextMenuEvent ev(QContextMenuEvent::Mouse, QPoint(5, 5), view.mapToGlobal(QPoint(5, 5)));
+    QApplication::sendEvent(&view, &ev);
+    QObject::disconnect(c);
+    EXPECT_EQ(ev.isAccepted(), shown);
+    return shown;
+}
+
+TEST(WbEditorTree, RightClickRunsTreeMenuOnlyWithProject) {
+    CIdeProjectView bare;
+    bare.show();
+    EXPECT_FALSE(RunsMenuOnRightClick(bare));
+    ViewWithProject w(ThreeSources());
+    w.view.show();
+    EXPECT_TRUE(RunsMenuOnRightClick(w.view));
 }
 
 } // namespace
