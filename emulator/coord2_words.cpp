@@ -17,6 +17,18 @@ constexpr size_t kSegBytes = 144;
 constexpr uint32_t kBufferRecords = 4096; // the controller's segment buffer, records
 constexpr int16_t kStatusBadArgs = 1246;
 
+// Words sent to the device rather than to one of its two crds are acknowledged like the words the
+// emulator does not model: status 0, zeroed reply data.
+CommandHandler CrdOnly(CommandHandler h) {
+    return [h](const Command& c, std::vector<uint8_t>& reply) -> int16_t {
+        return c.handle == 1 || c.handle == 2 ? h(c, reply) : int16_t(0);
+    };
+}
+
+void On(CControllerEmulator& e, uint16_t word, CommandHandler h) {
+    e.SetHandler(word, CrdOnly(std::move(h)));
+}
+
 template <typename T> void PutLE(std::vector<uint8_t>& out, size_t at, T v) {
     memcpy(out.data() + at, &v, sizeof v);
 }
@@ -119,12 +131,12 @@ int16_t Offsets(Coord2Words& w, const Command& c) {
 }
 
 void InstallStartStop(CControllerEmulator& e, Coord2Words& w) {
-    e.SetHandler(82, Count(w, &Coord2Crd::deletes));
-    e.SetHandler(87, Count(w, &Coord2Crd::starts));
-    e.SetHandler(88, Count(w, &Coord2Crd::stops));
-    e.SetHandler(89, Count(w, &Coord2Crd::estops));
+    On(e, 82, Count(w, &Coord2Crd::deletes));
+    On(e, 87, Count(w, &Coord2Crd::starts));
+    On(e, 88, Count(w, &Coord2Crd::stops));
+    On(e, 89, Count(w, &Coord2Crd::estops));
     // Status word: bit 0 while started and not stopped since.
-    e.SetHandler(90, [&w](const Command& c, std::vector<uint8_t>& reply) -> int16_t {
+    On(e, 90, [&w](const Command& c, std::vector<uint8_t>& reply) -> int16_t {
         std::lock_guard<std::mutex> lock(w.Mutex());
         Coord2Crd* crd = w.Find(c.handle);
         if (!crd)
@@ -140,14 +152,14 @@ void InstallStartStop(CControllerEmulator& e, Coord2Words& w) {
 }
 
 void InstallBufferReads(CControllerEmulator& e) {
-    e.SetHandler(91, Positions(e, 16));
-    e.SetHandler(100, Positions(e, 17));
-    e.SetHandler(105, Positions(e, 15));
-    e.SetHandler(94, StreamValue(e, Free));
-    e.SetHandler(95, StreamValue(e, Used));
-    e.SetHandler(97, StreamValue(e, LastSegNo));
-    e.SetHandler(98, StreamValue(e, Used));
-    e.SetHandler(108, [&e](const Command& c, std::vector<uint8_t>& reply) -> int16_t {
+    On(e, 91, Positions(e, 16));
+    On(e, 100, Positions(e, 17));
+    On(e, 105, Positions(e, 15));
+    On(e, 94, StreamValue(e, Free));
+    On(e, 95, StreamValue(e, Used));
+    On(e, 97, StreamValue(e, LastSegNo));
+    On(e, 98, StreamValue(e, Used));
+    On(e, 108, [&e](const Command& c, std::vector<uint8_t>& reply) -> int16_t {
         if (c.handle != 1 && c.handle != 2)
             return kStatusBadArgs;
         const CoordCrd crd = Coord(e).Crd(c.handle);
@@ -157,16 +169,16 @@ void InstallBufferReads(CControllerEmulator& e) {
 }
 
 void InstallSetters(CControllerEmulator& e, Coord2Words& w) {
-    e.SetHandler(93, Store(w, &Coord2Crd::overRide));
-    e.SetHandler(104, Load(w, &Coord2Crd::overRide));
-    e.SetHandler(111, [&w](const Command& c, std::vector<uint8_t>&) { return Offsets(w, c); });
-    e.SetHandler(1049, [&w](const Command& c, std::vector<uint8_t>&) { return Offsets(w, c); });
-    e.SetHandler(1128, Store(w, &Coord2Crd::scaraMech));
-    e.SetHandler(1129, Load(w, &Coord2Crd::scaraMech));
-    e.SetHandler(1134, Store(w, &Coord2Crd::flyFollow));
-    e.SetHandler(1181, Store(w, &Coord2Crd::xyza));
-    e.SetHandler(1182, Load(w, &Coord2Crd::xyza));
-    e.SetHandler(243, [&w](const Command& c, std::vector<uint8_t>&) -> int16_t {
+    On(e, 93, Store(w, &Coord2Crd::overRide));
+    On(e, 104, Load(w, &Coord2Crd::overRide));
+    On(e, 111, [&w](const Command& c, std::vector<uint8_t>&) { return Offsets(w, c); });
+    On(e, 1049, [&w](const Command& c, std::vector<uint8_t>&) { return Offsets(w, c); });
+    On(e, 1128, Store(w, &Coord2Crd::scaraMech));
+    On(e, 1129, Load(w, &Coord2Crd::scaraMech));
+    On(e, 1134, Store(w, &Coord2Crd::flyFollow));
+    On(e, 1181, Store(w, &Coord2Crd::xyza));
+    On(e, 1182, Load(w, &Coord2Crd::xyza));
+    On(e, 243, [&w](const Command& c, std::vector<uint8_t>&) -> int16_t {
         std::lock_guard<std::mutex> lock(w.Mutex());
         Coord2Crd* crd = w.Find(c.handle);
         if (!crd || c.n != 2)
@@ -174,7 +186,7 @@ void InstallSetters(CControllerEmulator& e, Coord2Words& w) {
         memcpy(&crd->sdram, c.args, 2);
         return 0;
     });
-    e.SetHandler(1072, [&w](const Command& c, std::vector<uint8_t>&) -> int16_t {
+    On(e, 1072, [&w](const Command& c, std::vector<uint8_t>&) -> int16_t {
         std::lock_guard<std::mutex> lock(w.Mutex());
         Coord2Crd* crd = w.Find(c.handle);
         if (!crd || c.n != 2)
@@ -186,7 +198,7 @@ void InstallSetters(CControllerEmulator& e, Coord2Words& w) {
 
 // [joint u16][96 bytes] and [joint u16] -> 96 bytes; a joint never set reads zeros.
 void InstallScaraJoints(CControllerEmulator& e, Coord2Words& w) {
-    e.SetHandler(1130, [&w](const Command& c, std::vector<uint8_t>&) -> int16_t {
+    On(e, 1130, [&w](const Command& c, std::vector<uint8_t>&) -> int16_t {
         std::lock_guard<std::mutex> lock(w.Mutex());
         Coord2Crd* crd = w.Find(c.handle);
         if (!crd || c.n != 98)
@@ -196,7 +208,7 @@ void InstallScaraJoints(CControllerEmulator& e, Coord2Words& w) {
         memcpy(crd->scaraJoint[joint].data(), c.args + 2, 96);
         return 0;
     });
-    e.SetHandler(1131, [&w](const Command& c, std::vector<uint8_t>& reply) -> int16_t {
+    On(e, 1131, [&w](const Command& c, std::vector<uint8_t>& reply) -> int16_t {
         std::lock_guard<std::mutex> lock(w.Mutex());
         Coord2Crd* crd = w.Find(c.handle);
         if (!crd || c.n != 2)
@@ -210,7 +222,7 @@ void InstallScaraJoints(CControllerEmulator& e, Coord2Words& w) {
         return 0;
     });
     // The tool calculation answers the two integers it was given.
-    e.SetHandler(1180, [](const Command& c, std::vector<uint8_t>& reply) -> int16_t {
+    On(e, 1180, [](const Command& c, std::vector<uint8_t>& reply) -> int16_t {
         if (c.n != 16)
             return kStatusBadArgs;
         reply.assign(c.args + 8, c.args + 16);
