@@ -10,7 +10,9 @@ void CScptApis::add(const QString& entry, const QString& description) {
     descriptions.insert(entry.toLower(), description);
 }
 
-QString CScptApis::description(const QString& entry) const { return descriptions.value(entry.toLower()); }
+QString CScptApis::description(const QString& entry) const {
+    return descriptions.value(entry.toLower());
+}
 
 bool CScptApis::hasDescription(const QString& entry) const {
     return descriptions.contains(entry.toLower());

@@ -1,9 +1,9 @@
 // Auto-completion list of the script editor: QScintilla's API list plus a description stored with an entry,
 // which the editor shows as a call tip (for the selected word, or when a call to the entry is typed).
 #pragma once
-#include <Qsci/qsciapis.h>
 #include <QHash>
 #include <QString>
+#include <Qsci/qsciapis.h>
 
 class QsciLexer;
 

@@ -28,9 +28,13 @@ bool CScptEdit::showSelCallTip(QString entry) {
     return true;
 }
 
-bool CScptEdit::isCallTipActive() { return SendScintilla(SCI_CALLTIPACTIVE) != 0; }
+bool CScptEdit::isCallTipActive() {
+    return SendScintilla(SCI_CALLTIPACTIVE) != 0;
+}
 
-void CScptEdit::setUserMenu(QMenu* m) { menu = m; }
+void CScptEdit::setUserMenu(QMenu* m) {
+    menu = m;
+}
 
 void CScptEdit::contextMenuEvent(QContextMenuEvent* e) {
     if (!menu) {

@@ -4,9 +4,9 @@
 #pragma once
 #include "scptapis.h"
 
+#include <QPointer>
 #include <Qsci/qscilexerlua.h>
 #include <Qsci/qsciscintilla.h>
-#include <QPointer>
 
 #include <QMenu>
 

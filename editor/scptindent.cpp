@@ -13,13 +13,15 @@ struct TKeywordStep {
 
 const QHash<QString, TKeywordStep>& KeywordSteps() {
     static const QHash<QString, TKeywordStep> steps = {
-        {"function", {0, 1}}, {"then", {0, 1}}, {"do", {0, 1}},    {"repeat", {0, 1}},
+        {"function", {0, 1}}, {"then", {0, 1}},  {"do", {0, 1}},   {"repeat", {0, 1}},
         {"end", {1, 0}},      {"until", {1, 0}}, {"else", {1, 1}}, {"elseif", {1, 0}},
     };
     return steps;
 }
 
-bool IsWordChar(QChar c) { return c.isLetterOrNumber() || c == '_'; }
+bool IsWordChar(QChar c) {
+    return c.isLetterOrNumber() || c == '_';
+}
 
 // Scans one line. `inBlock` carries an open "/* */" comment (1) or "[[ ]]" string (2) from line to line.
 // Returns the net depth change; *lowest gets the lowest running depth reached (0 or below).

@@ -120,7 +120,8 @@ TEST_F(EditorFixture, ReindentAllIndentsByBlocksAsOneUndoStep) {
     ed.setTabWidth(4);
     ed.setText("function f(a)\n  if a then\n        x = 1\n    else\nx = 2\nend\n   \nend\n");
     EXPECT_EQ(ed.reindentAll(1), 4);
-    EXPECT_EQ(ed.text(), "function f(a)\n    if a then\n        x = 1\n    else\n        x = 2\n    end\n\nend\n");
+    EXPECT_EQ(ed.text(),
+              "function f(a)\n    if a then\n        x = 1\n    else\n        x = 2\n    end\n\nend\n");
     EXPECT_EQ(ed.reindentAll(1), 0);
     ed.undo();
     EXPECT_EQ(ed.text(), "function f(a)\n  if a then\n        x = 1\n    else\nx = 2\nend\n   \nend\n");

@@ -49,8 +49,8 @@ TEST(WbEditorCmds, GotoLineAsksAndJumpsTwentyAbove) {
         int reply;
         int caret;    // expected caret line, -1 unchanged
         int jumpNext; // line-jump value afterwards
-    } cases[] = {{"5", 1, 0, 5}, {"50", 1, 30, 50}, {"0", 1, -1, 50}, {"-4", 1, -1, 50},
-                 {"abc", 1, -1, 50}, {"120", 0, -1, 50}};
+    } cases[] = {{"5", 1, 0, 5},    {"50", 1, 30, 50},  {"0", 1, -1, 50},
+                 {"-4", 1, -1, 50}, {"abc", 1, -1, 50}, {"120", 0, -1, 50}};
     int expectedInitial = 100;
     for (const auto& c : cases) {
         w.Ed()->setCursorPosition(150, 0);
@@ -201,7 +201,9 @@ TEST(WbEditorCmds, LabelsAreEmittedForTheCaretLine) {
     QObject::connect(&w.view, &CIdeProjectView::signalAddLabel, [&](int f, int l, QString n, QString t) {
         added << QVariantList{f, l, n, t};
     });
-    QObject::connect(&w.view, &CIdeProjectView::signalOpLabel, [&](int t, int d) { ops << QVariantList{t, d}; });
+    QObject::connect(&w.view, &CIdeProjectView::signalOpLabel, [&](int t, int d) {
+        ops << QVariantList{t, d};
+    });
     w.view.CaretPosCmd(2);
     w.view.CaretPosCmd(3);
     w.view.CaretPosCmd(4);
@@ -240,8 +242,8 @@ TEST(WbEditorCmds, BreakpointCommandsLogRunTimeFailures) {
 }
 
 TEST(WbEditorCmds, FunctionListShowsFunctionLinesAndScrolls) {
-    ViewWithProject w({{"a.sc", QString("x\n").repeated(60) + "function a()\nend\n" + QString("y\n").repeated(60) +
-                                    "  function b(v)\nend\n"}});
+    ViewWithProject w({{"a.sc", QString("x\n").repeated(60) + "function a()\nend\n" +
+                                    QString("y\n").repeated(60) + "  function b(v)\nend\n"}});
     QComboBox* list = w.view.FunctionCombo();
     ASSERT_EQ(list->count(), 2);
     EXPECT_EQ(list->itemText(0), "function a()");
@@ -256,7 +258,8 @@ TEST(WbEditorCmds, FunctionListShowsFunctionLinesAndScrolls) {
 TEST(WbEditorCmds, FindAllSearchesEverySourceFile) {
     ViewWithProject w(ThreeSources());
     QList<TCodeBreakPoint>* seen = nullptr;
-    QObject::connect(&w.view, &CIdeProjectView::signalFdResListChanged, [&](QList<TCodeBreakPoint>* l) { seen = l; });
+    QObject::connect(&w.view, &CIdeProjectView::signalFdResListChanged,
+                     [&](QList<TCodeBreakPoint>* l) { seen = l; });
     w.view.FindAll("Speed", Qt::CaseSensitive);
     ASSERT_NE(seen, nullptr);
     EXPECT_EQ(*seen, (QList<TCodeBreakPoint>{{2, 0, "", "local Speed = 10"}, {2, 1, "", "print(Speed)"}}));

@@ -108,8 +108,8 @@ TEST(WbEditorEditor, FailedAutoSaveWarnsAndStopsThePass) {
     EXPECT_FALSE(w.view.SaveAllSor());
     ASSERT_EQ(ok.boxes.size(), 1u);
     EXPECT_EQ(ok.boxes[0].title, "Application");
-    EXPECT_TRUE(ok.boxes[0].text.startsWith("Cannot write file " + QDir::toNativeSeparators(w.sample.Source(0)) +
-                                            ":\n"));
+    EXPECT_TRUE(ok.boxes[0].text.startsWith("Cannot write file " +
+                                            QDir::toNativeSeparators(w.sample.Source(0)) + ":\n"));
     EXPECT_TRUE(ok.boxes[0].text.endsWith("."));
     EXPECT_TRUE(w.view.SlotEditor(0)->isModified());
     EXPECT_TRUE(w.view.SlotEditor(1)->isModified()); // later slots wait for the next pass
@@ -282,10 +282,26 @@ TEST(WbEditorEditor, PanesCarryTheirCaptionsAndTools) {
     QStringList tools;
     for (QAction* a : view.ToolBar()->actions())
         tools << (a->isSeparator() ? QString("-") : a->text());
-    EXPECT_EQ(tools, (QStringList{"其他语法帮助...", "-", "注释选中行", "取消对选中行的注释", "折叠所有函数",
-                                  "自动缩进源码", "转到定义", "上一个编辑位置", "前一个编辑位置", "-", "添加标签",
-                                  "下一个标签", "上一个标签", "-", "增加/取消断点", "清除所有断点", "-",
-                                  "到指定行...", "-", "统计信息"}));
+    EXPECT_EQ(tools, (QStringList{"其他语法帮助...",
+                                  "-",
+                                  "注释选中行",
+                                  "取消对选中行的注释",
+                                  "折叠所有函数",
+                                  "自动缩进源码",
+                                  "转到定义",
+                                  "上一个编辑位置",
+                                  "前一个编辑位置",
+                                  "-",
+                                  "添加标签",
+                                  "下一个标签",
+                                  "上一个标签",
+                                  "-",
+                                  "增加/取消断点",
+                                  "清除所有断点",
+                                  "-",
+                                  "到指定行...",
+                                  "-",
+                                  "统计信息"}));
     QStringList menu;
     for (QAction* a : view.EditorMenu()->actions())
         menu << (a->isSeparator() ? QString("-") : a->text());

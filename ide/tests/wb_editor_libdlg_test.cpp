@@ -18,7 +18,9 @@ struct LibFixture : ::testing::Test {
         dir = tk.ConfigFile("extlib");
         QDir().mkpath(dir);
     }
-    void WriteLib(const QString& name, const QList<TExtLibFunUnit>& list) { util.SaveAsLibFunList(dir + "/" + name, list); }
+    void WriteLib(const QString& name, const QList<TExtLibFunUnit>& list) {
+        util.SaveAsLibFunList(dir + "/" + name, list);
+    }
     void Open() { dlg.SetLibPath(dir, tk.get()); }
     QStringList Errors() const {
         QStringList e;
@@ -106,7 +108,8 @@ TEST_F(LibFixture, DeleteAsksAndRemovesOnYes) {
 }
 
 TEST_F(LibFixture, DoubleClickLoadsLibraryIntoCreateTab) {
-    WriteLib("motion.lib", {{"2.1", "Motion helpers"}, {"MoveA", "move>ax:axis;>r:status;"}, {"StopA", "stop>>"}});
+    WriteLib("motion.lib",
+             {{"2.1", "Motion helpers"}, {"MoveA", "move>ax:axis;>r:status;"}, {"StopA", "stop>>"}});
     Open();
     dlg.TreeViewDbEdit(dlg.InstalledList()->model()->index(0, 0));
     EXPECT_EQ(dlg.Tabs()->currentIndex(), 1);
@@ -258,7 +261,8 @@ TEST_F(LibFixture, InstallWritesLibraryWithExtensionRule) {
     const struct {
         const char* typed;
         const char* file;
-    } cases[] = {{"motion", "motion.lib"}, {"a.lib", "a.lib"}, {"x.library", "x.library"}, {"UP.LIB", "UP.LIB.lib"}};
+    } cases[] = {
+        {"motion", "motion.lib"}, {"a.lib", "a.lib"}, {"x.library", "x.library"}, {"UP.LIB", "UP.LIB.lib"}};
     Open();
     dlg.FunNameEdit()->setText("Move");
     dlg.FunTextEdit()->setText("moves");

@@ -35,8 +35,10 @@ TEST_P(SyntaxFile, ParsesEntries) {
 INSTANTIATE_TEST_SUITE_P(
     Browser, SyntaxFile,
     ::testing::Values(
-        SyntaxCase{"continuations", "if:if c then\n-- body: x\n--  end\n", {"if"}, {"if c then\r\nbody: x\r\n end"}},
-        SyntaxCase{"ignored_lines", "-- before\n:no name\nplain line\n\n  \nwhile:loop\n", {"while"}, {"loop"}},
+        SyntaxCase{
+            "continuations", "if:if c then\n-- body: x\n--  end\n", {"if"}, {"if c then\r\nbody: x\r\n end"}},
+        SyntaxCase{
+            "ignored_lines", "-- before\n:no name\nplain line\n\n  \nwhile:loop\n", {"while"}, {"loop"}},
         SyntaxCase{"two_colons", "a:b:c\n", {"a"}, {"b:c"}},
         SyntaxCase{"short_dash_lines", "k:v\n--\n---\n--- x\n", {"k"}, {"v\r\n\r\n\r\n x"}},
         SyntaxCase{"order_and_duplicates", "b:1\na:2\nb:3\n", {"b", "a", "b"}, {"1", "2", "3"}},

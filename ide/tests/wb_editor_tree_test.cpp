@@ -2,22 +2,24 @@
 #include "wb_editor_util.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QContextMenuEvent>
 #include <QMenu>
 #include <QPointer>
 #include <QStandardItemModel>
-#include <QTreeView>
-#include <QApplication>
-#include <QContextMenuEvent>
 #include <QTimer>
+#include <QTreeView>
 
 namespace {
 
-QStandardItemModel* Model(CIdeProjectView& v) { return qobject_cast<QStandardItemModel*>(v.TreeView()->model()); }
+QStandardItemModel* Model(CIdeProjectView& v) {
+    return qobject_cast<QStandardItemModel*>(v.TreeView()->model());
+}
 
 QModelIndex Node(CIdeProjectView& v, int id) {
     QStandardItemModel* m = Model(v);
-    const QModelIndexList hits = m->match(m->index(0, 0), CIdeProjectView::kNodeIdRole, id, 1,
-                                          Qt::MatchExactly | Qt::MatchRecursive);
+    const QModelIndexList hits =
+        m->match(m->index(0, 0), CIdeProjectView::kNodeIdRole, id, 1, Qt::MatchExactly | Qt::MatchRecursive);
     return hits.value(0);
 }
 
@@ -40,7 +42,8 @@ TEST(WbEditorTree, BuildsNodesWithIdsInOrder) {
     QStandardItem* root = m->item(0);
     EXPECT_EQ(root->text(), "demo");
     EXPECT_EQ(root->data(101).toInt(), 1);
-    const QStringList captions{"控制器配置", "任务配置", "总线扩展", "HMI", "工艺文件", "脚本源文件", "ReadMe"};
+    const QStringList captions{"控制器配置", "任务配置",   "总线扩展", "HMI",
+                               "工艺文件",   "脚本源文件", "ReadMe"};
     const QList<int> ids{2, 3, 5, 7, 8, 0, 6};
     ASSERT_EQ(root->rowCount(), captions.size());
     for (int i = 0; i < captions.size(); ++i) {
@@ -84,14 +87,18 @@ TEST(WbEditorTree, DoubleClickDispatchesByNodeId) {
         int id;
         const char* expected; // title|class of the editor run, or "" for none
     } cases[] = {
-        {1, "工程属性|CDlgContain"}, {2, "控制器配置|CDlgContain"}, {3, "任务配置|CDlgContain"},
-        {7, "|CPrjHMIEditor"},       {5, ""},                      {8, ""},
+        {1, "工程属性|CDlgContain"},
+        {2, "控制器配置|CDlgContain"},
+        {3, "任务配置|CDlgContain"},
+        {7, "|CPrjHMIEditor"},
+        {5, ""},
+        {8, ""},
         {0, ""},
     };
     for (const auto& c : cases) {
         ModalTitles modal;
-        const QModelIndex index = c.id == 0 ? Node(w.view, 1).model()->index(5, 0, Node(w.view, 1))
-                                            : Node(w.view, c.id);
+        const QModelIndex index =
+            c.id == 0 ? Node(w.view, 1).model()->index(5, 0, Node(w.view, 1)) : Node(w.view, c.id);
         ASSERT_TRUE(index.isValid()) << c.id;
         w.view.TreeViewDbEdit(index);
         if (*c.expected) {

@@ -18,7 +18,9 @@ inline void WriteText(const QString& path, const QString& text) {
     f.write(text.toUtf8());
 }
 
-inline QString ReadText(const QString& path) { return QString::fromUtf8(ReadAll(path)); }
+inline QString ReadText(const QString& path) {
+    return QString::fromUtf8(ReadAll(path));
+}
 
 // A project "demo" in <app>/prj with the given sources (name, text).
 struct SampleProject {

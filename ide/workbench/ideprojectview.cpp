@@ -34,13 +34,14 @@
 
 #include "msgboxseam.h"
 
-static void InitProjectViewResources() { Q_INIT_RESOURCE(ideprojectview); }
+static void InitProjectViewResources() {
+    Q_INIT_RESOURCE(ideprojectview);
+}
 
 namespace {
 
 const char* const kCaptionSheet = "font: 75 11pt \"微软雅黑\";border: 1px solid rgb(120, 120,120);"
                                   "background-color: rgb(202, 202, 202);";
-const char* const kComboSheet = "font: 75 11pt \"微软雅黑\";color: rgb(0, 0, 0);background-color: rgb(202, 202, 202);";
 
 // One node of the tree above the source files.
 struct TTreeNode {
@@ -49,10 +50,8 @@ struct TTreeNode {
     int id;
 };
 const TTreeNode kConfigNodes[] = {
-    {"控制器配置", ":/CScriptMainForm/prjMcCfg", 2},
-    {"任务配置", ":/CScriptMainForm/prjTaskCfg", 3},
-    {"总线扩展", ":/CScriptMainForm/prjBusDev", 5},
-    {"HMI", ":/CScriptMainForm/prjHMI", 7},
+    {"控制器配置", ":/CScriptMainForm/prjMcCfg", 2}, {"任务配置", ":/CScriptMainForm/prjTaskCfg", 3},
+    {"总线扩展", ":/CScriptMainForm/prjBusDev", 5},  {"HMI", ":/CScriptMainForm/prjHMI", 7},
     {"工艺文件", ":/CScriptMainForm/prjGFile", 8},
 };
 
@@ -115,7 +114,8 @@ void CIdeProjectView::BuildTreePane() {
     treeView->setEditTriggers(QAbstractItemView::NoEditTriggers);
     treeView->setHeaderHidden(true);
     treeView->setMinimumWidth(200);
-    treeView->setStyleSheet(QString::fromUtf8("font: 75 11pt \"微软雅黑\";background-color: rgb(202, 202, 202);"));
+    treeView->setStyleSheet(
+        QString::fromUtf8("font: 75 11pt \"微软雅黑\";background-color: rgb(202, 202, 202);"));
     connect(treeView, SIGNAL(doubleClicked(QModelIndex)), this, SLOT(TreeViewDbEdit(QModelIndex)));
 
     auto* frame = new QFrame;
@@ -128,7 +128,8 @@ void CIdeProjectView::BuildTreePane() {
     mainSplitter = new QSplitter(Qt::Horizontal, this);
     mainSplitter->setObjectName("projectSplitter");
     mainSplitter->setHandleWidth(1);
-    mainSplitter->setStyleSheet("QSplitter::handle { background-color: grey };border: 0px solid rgb(0, 0, 0);");
+    mainSplitter->setStyleSheet(
+        "QSplitter::handle { background-color: grey };border: 0px solid rgb(0, 0, 0);");
     mainSplitter->addWidget(frame);
     auto* outer = new QHBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -215,7 +216,8 @@ void CIdeProjectView::DelSor() {
     BuildPrjTree(project);
 }
 
-QString CIdeProjectView::AskText(const QString& title, const QString& label, const QString& initial, bool* ok) {
+QString CIdeProjectView::AskText(const QString& title, const QString& label, const QString& initial,
+                                 bool* ok) {
     QInputDialog dlg(this);
     dlg.setWindowTitle(title);
     dlg.setLabelText(label);
@@ -230,7 +232,8 @@ void CIdeProjectView::SorRename() {
     if (!project || id < kFileNodeBase)
         return;
     bool ok = false;
-    const QString name = AskText(QString::fromUtf8("重命名"), QString::fromUtf8("请输入新的文件名"), QString(), &ok);
+    const QString name =
+        AskText(QString::fromUtf8("重命名"), QString::fromUtf8("请输入新的文件名"), QString(), &ok);
     if (!ok)
         return;
     project->PrjRenameFile(1, short(id - kFileNodeBase), name);
@@ -242,11 +245,21 @@ void CIdeProjectView::TreeViewDbEdit(const QModelIndex index) {
         return;
     const int id = index.data(kNodeIdRole).toInt();
     switch (id) {
-    case 1: PrjCmd(4); break;
-    case 2: PrjCmd(3); break;
-    case 3: PrjCmd(2); break;
-    case 6: PrjCmd(5); break;
-    case 7: PrjCmd(6); break;
+    case 1:
+        PrjCmd(4);
+        break;
+    case 2:
+        PrjCmd(3);
+        break;
+    case 3:
+        PrjCmd(2);
+        break;
+    case 6:
+        PrjCmd(5);
+        break;
+    case 7:
+        PrjCmd(6);
+        break;
     default:
         if (id >= kFileNodeBase)
             OpenSorFile(id - kFileNodeBase);
@@ -262,8 +275,12 @@ void CIdeProjectView::PrjCmd(int cmd) {
         if (QDir(project->prjPath).exists())
             QDesktopServices::openUrl(QUrl::fromLocalFile(project->prjPath));
         break;
-    case 2: project->PrjTaskEdit(); break;
-    case 3: project->PrjMcCfgEdit(); break;
+    case 2:
+        project->PrjTaskEdit();
+        break;
+    case 3:
+        project->PrjMcCfgEdit();
+        break;
     case 4:
         if (project->PrjPropEdit(true) != 0)
             BuildPrjTree(project);
@@ -274,8 +291,11 @@ void CIdeProjectView::PrjCmd(int cmd) {
         CShellModal::Exec(&dlg);
         break;
     }
-    case 6: project->PrjHMIEdit(false); break;
-    default: break;
+    case 6:
+        project->PrjHMIEdit(false);
+        break;
+    default:
+        break;
     }
 }
 

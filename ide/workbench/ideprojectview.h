@@ -36,9 +36,9 @@ class CIdeProjectView : public CIdeParentView {
     Q_OBJECT
 public:
     enum {
-        kEditorSlots = 16,      // source files 0..15 have an editor
-        kNodeIdRole = 101,      // item data role of a tree node's id
-        kFileNodeBase = 1000,   // node id of source file i: 1000 + i
+        kEditorSlots = 16,    // source files 0..15 have an editor
+        kNodeIdRole = 101,    // item data role of a tree node's id
+        kFileNodeBase = 1000, // node id of source file i: 1000 + i
         kCaretHistory = 16,
         kCaretTag = 999,
         kAutoSaveMs = 180000,

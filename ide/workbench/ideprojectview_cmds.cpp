@@ -16,9 +16,9 @@
 #include <QAction>
 #include <QComboBox>
 #include <QDebug>
+#include <QFile>
 #include <QHash>
 #include <QLineEdit>
-#include <QFile>
 #include <QMenu>
 #include <QTextStream>
 #include <QToolBar>
@@ -67,15 +67,33 @@ const TActionRow kActions[] = {
 };
 
 // Tool bar and context menu, by action text; "" is a separator.
-const char* const kToolBarItems[] = {"其他语法帮助...", "", "注释选中行", "取消对选中行的注释", "折叠所有函数",
-                                     "自动缩进源码", "转到定义", "上一个编辑位置", "前一个编辑位置", "",
-                                     "添加标签", "下一个标签", "上一个标签", "", "增加/取消断点",
-                                     "清除所有断点", "", "到指定行...", "", "统计信息"};
-const char* const kEditorMenuItems[] = {"转到定义", "前一个编辑位置", "上一个编辑位置", "", "注释选中行",
-                                        "取消对选中行的注释", "折叠所有函数", "自动缩进源码", "",
-                                        "增加/取消断点", "清除所有断点"};
+const char* const kToolBarItems[] = {"其他语法帮助...",
+                                     "",
+                                     "注释选中行",
+                                     "取消对选中行的注释",
+                                     "折叠所有函数",
+                                     "自动缩进源码",
+                                     "转到定义",
+                                     "上一个编辑位置",
+                                     "前一个编辑位置",
+                                     "",
+                                     "添加标签",
+                                     "下一个标签",
+                                     "上一个标签",
+                                     "",
+                                     "增加/取消断点",
+                                     "清除所有断点",
+                                     "",
+                                     "到指定行...",
+                                     "",
+                                     "统计信息"};
+const char* const kEditorMenuItems[] = {"转到定义",   "前一个编辑位置",     "上一个编辑位置", "",
+                                        "注释选中行", "取消对选中行的注释", "折叠所有函数",   "自动缩进源码",
+                                        "",           "增加/取消断点",      "清除所有断点"};
 
-bool IsWordChar(QChar c) { return c.isLetterOrNumber() || c == '_'; }
+bool IsWordChar(QChar c) {
+    return c.isLetterOrNumber() || c == '_';
+}
 
 QString LineText(QsciScintilla* ed, int line) {
     QString t = ed->text(line);
@@ -108,11 +126,21 @@ void CIdeProjectView::BuildCommandActions() {
         byText.insert(action->text(), action);
         const int arg = row.arg;
         switch (row.command) {
-        case 1: connect(action, &QAction::triggered, this, [this, arg] { InsertCmd(arg); }); break;
-        case 2: connect(action, &QAction::triggered, this, [this, arg] { CommentSelected(arg != 0); }); break;
-        case 3: connect(action, &QAction::triggered, this, [this, arg] { GotoDef(arg); }); break;
-        case 4: connect(action, &QAction::triggered, this, [this, arg] { CaretPosCmd(arg); }); break;
-        default: connect(action, &QAction::triggered, this, [this, arg] { DebugBpCmd(arg); }); break;
+        case 1:
+            connect(action, &QAction::triggered, this, [this, arg] { InsertCmd(arg); });
+            break;
+        case 2:
+            connect(action, &QAction::triggered, this, [this, arg] { CommentSelected(arg != 0); });
+            break;
+        case 3:
+            connect(action, &QAction::triggered, this, [this, arg] { GotoDef(arg); });
+            break;
+        case 4:
+            connect(action, &QAction::triggered, this, [this, arg] { CaretPosCmd(arg); });
+            break;
+        default:
+            connect(action, &QAction::triggered, this, [this, arg] { DebugBpCmd(arg); });
+            break;
         }
     }
     toolBar = new QToolBar(this);
@@ -269,8 +297,8 @@ void CIdeProjectView::GotoDef(int cmd) {
 
 void CIdeProjectView::EditorCursorPositionChanged(int line, int index) {
     posBox->setText(QStringLiteral("(%1,%2)").arg(line + 1).arg(index));
-    if (caretIndex >= 0 && caretHistory[caretIndex].tag == kCaretTag && caretHistory[caretIndex].fileIdx == curFile &&
-        caretHistory[caretIndex].line == line)
+    if (caretIndex >= 0 && caretHistory[caretIndex].tag == kCaretTag &&
+        caretHistory[caretIndex].fileIdx == curFile && caretHistory[caretIndex].line == line)
         return; // already where the history stands (a history step lands here too)
     if (caretIndex < 0) {
         caretIndex = 0;
@@ -295,7 +323,8 @@ void CIdeProjectView::CaretPosCmd(int cmd) {
             return;
         int line = 0, index = 0;
         curEditor->getCursorPosition(&line, &index);
-        emit signalAddLabel(curFile, line, project->sorList->value(curFile), LineText(curEditor, line).trimmed());
+        emit signalAddLabel(curFile, line, project->sorList->value(curFile),
+                            LineText(curEditor, line).trimmed());
     } else if (cmd == 3) {
         emit signalOpLabel(0, 1);
     } else if (cmd == 4) {
@@ -325,8 +354,12 @@ void CIdeProjectView::DebugBpCmd(int bpCmd) {
             ToggleBreakPoint(line);
         break;
     }
-    case 9: control(9, "断点命令错误..."); break;
-    case 10: control(10, "断点命令错误..."); break;
+    case 9:
+        control(9, "断点命令错误...");
+        break;
+    case 10:
+        control(10, "断点命令错误...");
+        break;
     case 11:
         if (control(11, "断点下载错误...") && project) {
             QString msg;
@@ -334,7 +367,8 @@ void CIdeProjectView::DebugBpCmd(int bpCmd) {
                 project->DbgSetBp(b.fileIdx, b.lineIdx, &msg, toolkit);
         }
         break;
-    default: break;
+    default:
+        break;
     }
 }
 

@@ -10,7 +10,6 @@
 #include "uiassistscpt.h"
 
 #include <QApplication>
-#include <algorithm>
 #include <QComboBox>
 #include <QDebug>
 #include <QDir>
@@ -24,6 +23,7 @@
 #include <QTextStream>
 #include <QToolBar>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace {
 
@@ -41,7 +41,9 @@ int NumberMarginWidth(int lineCount) {
     return 0;
 }
 
-bool IsWordChar(QChar c) { return c.isLetterOrNumber() || c == '_'; }
+bool IsWordChar(QChar c) {
+    return c.isLetterOrNumber() || c == '_';
+}
 
 } // namespace
 
@@ -56,8 +58,8 @@ void CIdeProjectView::BuildEditorPane() {
                                              "background-color: rgb(202, 202, 202);"));
     box->addWidget(caption);
 
-    const QString comboSheet =
-        QString::fromUtf8("font: 75 11pt \"微软雅黑\";color: rgb(0, 0, 0);background-color: rgb(202, 202, 202);");
+    const QString comboSheet = QString::fromUtf8(
+        "font: 75 11pt \"微软雅黑\";color: rgb(0, 0, 0);background-color: rgb(202, 202, 202);");
     fileCombo = new QComboBox;
     fileCombo->setObjectName("fileCombo");
     fileCombo->setStyleSheet(comboSheet);
@@ -161,7 +163,9 @@ QString CIdeProjectView::SlotPath(int slot) const {
     return slot >= 0 && slot < kEditorSlots ? slots_[slot].path : QString();
 }
 
-bool CIdeProjectView::IsCurrentModified() const { return curEditor && curEditor->isModified(); }
+bool CIdeProjectView::IsCurrentModified() const {
+    return curEditor && curEditor->isModified();
+}
 
 QString CIdeProjectView::SourcePath(int fileIndex) const {
     return project->prjStorePath + project->sorList->at(fileIndex);
@@ -393,7 +397,9 @@ void CIdeProjectView::SyncBreakPoints(int mode, int fileIdx, int lineIdx) {
                 break;
             }
         break;
-    case 2: bpList.clear(); break;
+    case 2:
+        bpList.clear();
+        break;
     case 3: {
         if (bpList.isEmpty() || curFile < 0)
             return;
@@ -403,12 +409,15 @@ void CIdeProjectView::SyncBreakPoints(int mode, int fileIdx, int lineIdx) {
                      bpList.end());
         if (bpList.size() == before)
             return;
-        for (int l = curEditor->markerFindNext(0, kBpMask); l >= 0; l = curEditor->markerFindNext(l + 1, kBpMask))
+        for (int l = curEditor->markerFindNext(0, kBpMask); l >= 0;
+             l = curEditor->markerFindNext(l + 1, kBpMask))
             bpList.append(TCodeBreakPoint{curFile, l, QString(), QString()});
         return;
     }
-    case 4: break;
-    default: return;
+    case 4:
+        break;
+    default:
+        return;
     }
     RedrawBreakPoints();
 }
@@ -425,7 +434,8 @@ short CIdeProjectView::UpdateUi() {
     CScptEdit* ed = curEditor;
     ed->setStyleSheet("background-color: rgb(212, 212, 212);font: 14pt \"Courier New\"");
     QString value;
-    const bool hasFont = uiAssist && uiAssist->GetUnit(QString::fromUtf8("代码编辑器字体"), nullptr, nullptr, &value) == 0;
+    const bool hasFont =
+        uiAssist && uiAssist->GetUnit(QString::fromUtf8("代码编辑器字体"), nullptr, nullptr, &value) == 0;
     QFont editorFont = font();
     if (hasFont)
         editorFont.fromString(value);
@@ -467,10 +477,9 @@ short CIdeProjectView::UpdateUi() {
 }
 
 void CIdeProjectView::ApplyScrollBarSheets(CScptEdit* ed) {
-    const QString handle =
-        "QScrollBar::handle:%1{background:rgba(0,0,0,15%);border-radius:4px;min-%2:20px;}"
-        "QScrollBar::handle:%1:hover{background:rgba(0,0,0,25%);}"
-        "QScrollBar::add-page:%1,QScrollBar::sub-page:%1{background:transparent;}";
+    const QString handle = "QScrollBar::handle:%1{background:rgba(0,0,0,15%);border-radius:4px;min-%2:20px;}"
+                           "QScrollBar::handle:%1:hover{background:rgba(0,0,0,25%);}"
+                           "QScrollBar::add-page:%1,QScrollBar::sub-page:%1{background:transparent;}";
     const QString arrows = "QScrollBar::sub-line:%1{width:9px;height:8px;border-image:url(%2);}"
                            "QScrollBar::sub-line:%1:hover{border-image:url(%3);}"
                            "QScrollBar::add-line:%1{width:9px;height:8px;border-image:url(%4);}"
@@ -480,9 +489,10 @@ void CIdeProjectView::ApplyScrollBarSheets(CScptEdit* ed) {
         handle.arg("vertical", "height") +
         arrows.arg("vertical", ":/images/Resources/scollUp1.png", ":/images/Resources/scollUp2.png",
                    ":/images/Resources/scollDown1.png", ":/images/Resources/scollDown2.png"));
-    ed->horizontalScrollBar()->setStyleSheet(
-        "QScrollBar:horizontal{height:16px;background:rgb(202,202,202);padding-left:16px;padding-right:16px;}" +
-        handle.arg("horizontal", "width") +
-        arrows.arg("horizontal", ":/images/Resources/scollLeft1.png", ":/images/Resources/scollLeft2.png",
-                   ":/images/scollRight1", ":/images/scollRight2"));
+    ed->horizontalScrollBar()->setStyleSheet("QScrollBar:horizontal{height:16px;background:rgb(202,202,202);"
+                                             "padding-left:16px;padding-right:16px;}" +
+                                             handle.arg("horizontal", "width") +
+                                             arrows.arg("horizontal", ":/images/Resources/scollLeft1.png",
+                                                        ":/images/Resources/scollLeft2.png",
+                                                        ":/images/scollRight1", ":/images/scollRight2"));
 }

@@ -357,9 +357,9 @@ void CLibInstallDlg::LibNewInstall() {
     }
     const QString path = libPath + "/" + (fileName.contains(".lib") ? fileName : fileName + ".lib");
     if (QFileInfo::exists(path)) {
-        const auto answer = CMsgBoxSeam::Show(this, {QMessageBox::Question, QString::fromUtf8("同名库文件警告"),
-                                                     QString::fromUtf8("库文件已经存在，是否覆盖?"),
-                                                     QMessageBox::Yes | QMessageBox::No});
+        const auto answer = CMsgBoxSeam::Show(
+            this, {QMessageBox::Question, QString::fromUtf8("同名库文件警告"),
+                   QString::fromUtf8("库文件已经存在，是否覆盖?"), QMessageBox::Yes | QMessageBox::No});
         if (answer != QMessageBox::Yes)
             return;
         QFile::remove(path);
