@@ -168,6 +168,20 @@ TEST_F(LibFixture, DoubleClickOnFunctionFillsNameTextAndTables) {
     EXPECT_EQ(dlg.FunNameEdit()->text(), "G");
 }
 
+TEST_F(LibFixture, FunctionWithMoreRowsThanTheTableIsReported) {
+    QString params;
+    for (int i = 1; i <= 13; ++i)
+        params += QString("p%1:d%1;").arg(i);
+    WriteLib("big.lib", {{"1", "big"}, {"Big", "many>" + params + ">r:z;"}});
+    Open();
+    dlg.LoadLibFile(dir + "/big.lib");
+    dlg.FunListViewDbEdit(dlg.FunctionList()->model()->index(0, 0));
+    EXPECT_EQ(dlg.ParamTable()->item(11, 0)->text(), "p12");
+    EXPECT_EQ(dlg.ReturnTable()->item(0, 0)->text(), "r");
+    ASSERT_EQ(Errors().size(), 1);
+    EXPECT_TRUE(Errors()[0].contains("Big"));
+}
+
 TEST_F(LibFixture, AddBuildsDescriptionFromTables) {
     Open();
     dlg.FunNameEdit()->setText("Move");

@@ -171,6 +171,8 @@ short CIdeProjectView::BuildPrjTree(CScptProject* p) {
         s.needsLoading = 1;
         s.path.clear();
     }
+    debugFile = debugLine = -2; // reloaded editors carry no arrow: the next halt draws it again
+    debugMarkerLine = -1;
     SetEditable(true);
     if (!project || project->sorList->isEmpty()) {
         // No source to show: the slot-less editor stands in, so no text of an earlier project stays on view.

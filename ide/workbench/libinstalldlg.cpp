@@ -241,15 +241,18 @@ void CLibInstallDlg::TreeViewDbEdit(QModelIndex index) {
     tabs->setCurrentIndex(1);
 }
 
-void CLibInstallDlg::FillRows(QTableWidget* table, const QString& part) {
+bool CLibInstallDlg::FillRows(QTableWidget* table, const QString& part) {
     const QStringList rows = part.split(';');
-    for (int k = 0; k < rows.size() && k < tableRows; ++k) {
+    for (int k = 0; k < rows.size(); ++k) {
         if (rows[k].isEmpty())
             break;
+        if (k >= tableRows)
+            return false;
         const int j = rows[k].indexOf(':');
         table->item(k, 0)->setText(j < 0 ? rows[k] : rows[k].left(j));
         table->item(k, 1)->setText(j < 0 ? rows[k] : rows[k].mid(j + 1));
     }
+    return true;
 }
 
 void CLibInstallDlg::FunListViewDbEdit(QModelIndex index) {
@@ -265,8 +268,11 @@ void CLibInstallDlg::FunListViewDbEdit(QModelIndex index) {
     SplitAtMark(funRecords[row].desc, &text, &rest);
     SplitAtMark(rest, &params, &returns);
     funTextEdit->setText(text);
-    FillRows(paramTable, params);
-    FillRows(returnTable, returns);
+    const bool allShown = FillRows(paramTable, params) & FillRows(returnTable, returns);
+    if (!allShown) // an edit written back from the tables would drop the rows beyond them
+        LogErr(QString::fromUtf8("函数%1的参数或返回值超过%2个，多出的未显示")
+                   .arg(funRecords[row].name)
+                   .arg(tableRows));
 }
 
 bool CLibInstallDlg::ReadRows(QTableWidget* table, QString* desc) {

@@ -60,7 +60,8 @@ private:
     bool ReadRows(QTableWidget* table, QString* desc);
     // The description of the function being edited from the text field and both tables; false on refusal.
     bool BuildDesc(QString* desc);
-    void FillRows(QTableWidget* table, const QString& part);
+    // Fills the rows of table from part; false when part holds more rows than the table.
+    bool FillRows(QTableWidget* table, const QString& part);
     void LogErr(const QString& text);
 
     QString libPath;
