@@ -145,7 +145,7 @@ void InstallStartStop(CControllerEmulator& e, Coord2Words& w) {
         reply[0] = crd->starts > crd->stops + crd->estops ? 1 : 0;
         return 0;
     });
-    const std::pair<uint16_t, size_t> zeros[] = {{246, 8},  {92, 8},    {1159, 8}, {106, 80},
+    const std::pair<uint16_t, size_t> zeros[] = {{246, 8},    {92, 8},   {1159, 8}, {106, 80},
                                                  {1142, 100}, {1073, 8}, {1163, 2}};
     for (const auto& [word, size] : zeros)
         e.SetReplySize(word, size);

@@ -53,7 +53,8 @@ VYL_BUFFERED(VYL_CrdBufDelay, (uint16_t crd, uint32_t segNo, uint16_t arg, uint3
              CrdSegDelay(crd, segNo, arg, delayMs),
              Send(Crd(crd), 236, segNo, arg, delayMs, Zeros(2)),
              "VYL_CrdBufDelay(0x%X,%" PRIu32 ",%d,%d)=%d\r\n", crd, segNo, arg, int(delayMs))
-VYL_BUFFERED(VYL_CrdBufWaitDI, (uint16_t crd, uint32_t segNo, uint16_t index, uint16_t level, int32_t waitTimeInMs),
+VYL_BUFFERED(VYL_CrdBufWaitDI,
+             (uint16_t crd, uint32_t segNo, uint16_t index, uint16_t level, int32_t waitTimeInMs),
              CrdSegWaitDI(crd, segNo, index, level, waitTimeInMs),
              Send(Crd(crd), 241, segNo, index, level, waitTimeInMs),
              "VYL_CrdBufWaitDI(0x%X,%" PRIu32 ",%d,%d,%d)=%d\r\n", crd, segNo, index, level, waitTimeInMs)
@@ -61,11 +62,14 @@ VYL_BUFFERED(VYL_CrdBufWait, (uint16_t crd, uint32_t segNo, uint16_t type, int16
                               int32_t waitTimeInMs),
              CrdSegWait(crd, segNo, type, index, value, waitTimeInMs),
              Send(Crd(crd), 1243, segNo, type, index, value, waitTimeInMs),
-             "VYL_CrdBufWait(0x%X,%" PRIu32 ",%d,%d,%d,%d)=%d\r\n", crd, segNo, type, index, value, waitTimeInMs)
-VYL_BUFFERED(VYL_CrdBufWaitEncInPosition, (uint16_t crd, uint32_t segNo, uint32_t axisMask, uint32_t overTime),
+             "VYL_CrdBufWait(0x%X,%" PRIu32 ",%d,%d,%d,%d)=%d\r\n",
+             crd, segNo, type, index, value, waitTimeInMs)
+VYL_BUFFERED(VYL_CrdBufWaitEncInPosition,
+             (uint16_t crd, uint32_t segNo, uint32_t axisMask, uint32_t overTime),
              CrdSegWaitEncInPosition(crd, segNo, axisMask, overTime),
              Send(Crd(crd), 259, segNo, axisMask, overTime),
-             "VYL_CrdBufWaitEncInPosition(0x%X,%" PRIu32 ",%d,%d)=%d\r\n", crd, segNo, int(axisMask), int(overTime))
+             "VYL_CrdBufWaitEncInPosition(0x%X,%" PRIu32 ",%d,%d)=%d\r\n",
+             crd, segNo, int(axisMask), int(overTime))
 VYL_BUFFERED(VYL_CrdBufWaitPos, (uint16_t crd, uint32_t segNo, uint16_t axis, uint16_t flag, int32_t pos,
                                  uint16_t flag2, uint32_t value),
              CrdSegWaitPos(crd, segNo, axis, flag, pos, flag2, value),
@@ -80,14 +84,17 @@ VYL_BUFFERED(VYL_CrdBufSetPtpMovePara, (uint16_t crd, uint32_t segNo, uint16_t a
                                         int16_t smooth),
              CrdSegSetPtpMovePara(crd, segNo, axis, vel, acc, smooth),
              Send(Crd(crd), 239, segNo, axis, vel, acc, smooth),
-             "VYL_CrdBufSetPtpMovePara(0x%X,%" PRIu32 ",%d,%.3f,%.3f,%d)=%d\r\n", crd, segNo, axis, vel, acc, smooth)
+             "VYL_CrdBufSetPtpMovePara(0x%X,%" PRIu32 ",%d,%.3f,%.3f,%d)=%d\r\n",
+             crd, segNo, axis, vel, acc, smooth)
 VYL_BUFFERED(OEM_CrdBufSetPtpMoveParaEx, (uint16_t crd, uint32_t segNo, uint16_t axis, double vel, double acc,
                                           double dec, double velS, double velE, int16_t smooth),
              CrdSegSetPtpMoveParaEx(crd, segNo, axis, vel, acc, dec, velS, velE, smooth),
              CommonW(Crd(crd), 27, segNo, axis, vel, acc, dec, velS, velE, smooth),
-             "OEM_CrdBufSetPtpMoveParaEx(0x%X,%" PRIu32 ",%d,%.3f,%.3f,%.3f,%.3f,%.3f,%d)=%d\r\n", crd, segNo, axis,
+             "OEM_CrdBufSetPtpMoveParaEx(0x%X,%" PRIu32 ",%d,%.3f,%.3f,%.3f,%.3f,%.3f,%d)=%d\r\n",
+             crd, segNo, axis,
              vel, acc, dec, velS, velE, smooth)
-VYL_BUFFERED(VYL_CrdBufBeforeAxSyncMove, (uint16_t crd, uint32_t segNo, uint16_t axis, int32_t pos, double vel),
+VYL_BUFFERED(VYL_CrdBufBeforeAxSyncMove,
+             (uint16_t crd, uint32_t segNo, uint16_t axis, int32_t pos, double vel),
              CrdSegBeforeAxSyncMove(crd, segNo, axis, pos, vel),
              Send(Crd(crd), 1167, segNo, axis, pos, vel),
              "VYL_CrdBufBeforeAxSyncMove(0x%X,%" PRIu32 ",%d,%d,%.2f)=%d\r\n", crd, segNo, axis, pos, vel)
@@ -109,7 +116,8 @@ VYL_BUFFERED(VYL_CrdBufDoBitPulseEnable, (uint16_t crd, uint32_t segNo, uint16_t
                                           uint16_t channel),
              CrdSegDoBitPulseEnable(crd, segNo, group, doIndex, high, low, outCount, flag, channel),
              Send(Crd(crd), 1138, segNo, group, doIndex, high, low, outCount, flag, channel),
-             "VYL_CrdBufDoBitPulseEnable(0x%X,%" PRIu32 ",%d,%d,%d,%d,%d,%d,%d)=%d\r\n", crd, segNo, group, doIndex,
+             "VYL_CrdBufDoBitPulseEnable(0x%X,%" PRIu32 ",%d,%d,%d,%d,%d,%d,%d)=%d\r\n",
+             crd, segNo, group, doIndex,
              high, low, outCount, flag, channel)
 VYL_BUFFERED(VYL_CrdBufDoBitPulseDisable, (uint16_t crd, uint32_t segNo, uint16_t channel),
              CrdSegDoBitPulseDisable(crd, segNo, channel),
@@ -129,7 +137,8 @@ VYL_BUFFERED(VYL_CrdBufAxFollowOnOff, (uint16_t crd, uint32_t segNo, uint16_t ax
              CrdSegAxFollowOnOff(crd, segNo, axMaster, value, on),
              Send(Crd(crd), 1187, segNo, axMaster, value, on),
              "VYL_CrdBufAxFollowOnOff(0x%X,%" PRIu32 ",%d,%d,%d)=%d\r\n", crd, segNo, axMaster, value, on)
-VYL_BUFFERED(OEM_CrdBufComp2DimensOnOff, (uint16_t crd, uint32_t segNo, uint16_t a, uint16_t b, int16_t group),
+VYL_BUFFERED(OEM_CrdBufComp2DimensOnOff,
+             (uint16_t crd, uint32_t segNo, uint16_t a, uint16_t b, int16_t group),
              CrdSegComp2DimensOnOff(crd, segNo, a, b, group),
              CommonW(Crd(crd), 26, segNo, a, b, group),
              "OEM_CrdBufComp2DimensOnOff(0x%X,%" PRIu32 ",%d,%d,%d)=%d\r\n", crd, segNo, a, b, group)
@@ -141,19 +150,23 @@ VYL_BUFFERED(VYL_CrdBufSecondHeadSyncMoveOff, (uint16_t crd, uint32_t segNo),
              CrdSegSecondHeadSyncMove(crd, segNo, false),
              Send(Crd(crd), 1258, segNo),
              "VYL_CrdBufSecondHeadSyncMoveOff(0x%X,%" PRIu32 ")=%d\r\n", crd, segNo)
-VYL_BUFFERED(OEM_CrdBufLaserSetParamTableIdx, (uint16_t crd, uint32_t segNo, uint16_t index, uint16_t channel),
+VYL_BUFFERED(OEM_CrdBufLaserSetParamTableIdx,
+             (uint16_t crd, uint32_t segNo, uint16_t index, uint16_t channel),
              CrdSegLaserSetParamTableIdx(crd, segNo, index, channel),
              CommonW(Crd(crd), 17, segNo, index, channel),
              "OEM_CrdBufLaserSetParamTableIdx(0x%X,%" PRIu32 ",%d,%d)=%d\r\n", crd, segNo, index, channel)
-VYL_BUFFERED(OEM_CrdBufLaserCrdVelCompOnOff, (uint16_t crd, uint32_t segNo, uint16_t a, uint16_t b, uint16_t c),
+VYL_BUFFERED(OEM_CrdBufLaserCrdVelCompOnOff,
+             (uint16_t crd, uint32_t segNo, uint16_t a, uint16_t b, uint16_t c),
              CrdSegLaserCrdVelCompOnOff(crd, segNo, a, b, c),
              CommonW(Crd(crd), 22, segNo, a, b, c),
              "OEM_CrdBufLaserCrdVelCompOnoff(0x%X,%" PRIu32 ",%d,%d,%d)=%d\r\n", crd, segNo, a, b, c)
 VYL_BUFFERED(VYL_CrdBufObjectSwitch, (uint16_t crd, uint32_t segNo, int32_t cx, int32_t cy, int32_t px,
-                                      int32_t py, int32_t ox, int32_t oy, double angle, double vel, double acc),
+                                      int32_t py, int32_t ox, int32_t oy, double angle, double vel,
+                                      double acc),
              ObjectSwitch(crd, segNo, cx, cy, px, py, ox, oy, angle, vel, acc),
              Send(Crd(crd), 1257, segNo, cx, cy, px, py, ox, oy, angle, vel, acc),
-             "VYL_CrdBufObjectSwitch(0x%X,%" PRIu32 ",%d,%d,%d,%d,%d,%d,%.3f,%.3f,%.3f)=%d\r\n", crd, segNo, cx, cy,
+             "VYL_CrdBufObjectSwitch(0x%X,%" PRIu32 ",%d,%d,%d,%d,%d,%d,%.3f,%.3f,%.3f)=%d\r\n",
+             crd, segNo, cx, cy,
              px, py, ox, oy, angle, vel, acc)
 
 // Not buffered: device-level pulses and the double-head parameters.
@@ -178,14 +191,15 @@ VYL_API int16_t VYL_CrdBufCompareOnOff(uint16_t crd, uint32_t segNo, uint16_t a,
 }
 
 VYL_API int16_t OEM_CrdBufSetPtpTwoStage(uint16_t crd, uint32_t segNo, uint16_t a, uint32_t b, uint16_t c0,
-                                         uint16_t c1, uint16_t c2, uint16_t c3, double d0, double d1, double d2,
-                                         double d3, int16_t stop) {
+                                         uint16_t c1, uint16_t c2, uint16_t c3, double d0, double d1,
+                                         double d2, double d3, int16_t stop) {
     const uint16_t c[4] = {c0, c1, c2, c3};
     const double d[4] = {d0, d1, d2, d3};
-    const int16_t r = HostRoad(crd) ? CrdSegSetPtpTwoStage(crd, segNo, a, b, c, d, stop)
-                                    : mt::CommonW(crd, 28, segNo, a, b, c0, c1, c2, c3, d0, d1, d2, d3, stop).status;
-    VYL_LOG("OEM_CrdBufSetPtpTwoStage(0x%X,%" PRIu32 ",%d,%d,%d,%d,%d,%d,%.3f,%.3f,%.3f,%.3f,%d)=%d\r\n", crd, segNo,
-            a, int(b), c0, c1, c2, c3, d0, d1, d2, d3, stop, r);
+    const int16_t r = HostRoad(crd)
+                          ? CrdSegSetPtpTwoStage(crd, segNo, a, b, c, d, stop)
+                          : mt::CommonW(crd, 28, segNo, a, b, c0, c1, c2, c3, d0, d1, d2, d3, stop).status;
+    VYL_LOG("OEM_CrdBufSetPtpTwoStage(0x%X,%" PRIu32 ",%d,%d,%d,%d,%d,%d,%.3f,%.3f,%.3f,%.3f,%d)=%d\r\n", crd,
+            segNo, a, int(b), c0, c1, c2, c3, d0, d1, d2, d3, stop, r);
     return r;
 }
 
@@ -195,12 +209,13 @@ VYL_API int16_t VYL_CrdBufSetScaleLimit(uint16_t crd, uint32_t segNo, uint16_t a
                                         const int32_t* l2, const int32_t* l3) {
     if (!HostRoad(crd) && (!l1 || !l2 || !l3))
         return kErrArgs;
-    const int16_t r = HostRoad(crd)
-                          ? CrdSegSetScaleLimit(crd, segNo, a, l1, l2, l3)
-                          : mt::Send(crd, 1162, segNo, a, mt::Rec(l1, 12), mt::Rec(l2, 12), mt::Rec(l3, 12)).status;
+    const int16_t r =
+        HostRoad(crd)
+            ? CrdSegSetScaleLimit(crd, segNo, a, l1, l2, l3)
+            : mt::Send(crd, 1162, segNo, a, mt::Rec(l1, 12), mt::Rec(l2, 12), mt::Rec(l3, 12)).status;
     if (l1 && l2 && l3)
-        VYL_LOG("VYL_CrdBufSetScaleLimit(0x%X,%" PRIu32 ",%d,%d,%d,%d,%d,%d,%d,%d,%d,%d)=%d\r\n", crd, segNo, a,
-                l1[0], l1[1], l1[2], l2[0], l2[1], l2[2], l3[0], l3[1], l3[2], r);
+        VYL_LOG("VYL_CrdBufSetScaleLimit(0x%X,%" PRIu32 ",%d,%d,%d,%d,%d,%d,%d,%d,%d,%d)=%d\r\n", crd, segNo,
+                a, l1[0], l1[1], l1[2], l2[0], l2[1], l2[2], l3[0], l3[1], l3[2], r);
     return r;
 }
 
@@ -210,8 +225,8 @@ VYL_API int16_t VYL_CrdBufFlyFollowLineXY(uint16_t crd, uint32_t segNo, const in
         return kErrArgs;
     const int16_t r = HostRoad(crd) ? CrdSegFlyFollowLineXY(crd, segNo, tgtPos, vel, acc)
                                     : mt::Send(crd, 1185, segNo, mt::Rec(tgtPos, 8), vel, acc).status;
-    VYL_LOG("VYL_CrdBufFlyFollowLineXY(0x%X,%" PRIu32 ",%d,%d,%.2f,%.2f)=%d\r\n", crd, segNo, tgtPos[0], tgtPos[1],
-            vel, acc, r);
+    VYL_LOG("VYL_CrdBufFlyFollowLineXY(0x%X,%" PRIu32 ",%d,%d,%.2f,%.2f)=%d\r\n", crd, segNo, tgtPos[0],
+            tgtPos[1], vel, acc, r);
     return r;
 }
 
@@ -225,13 +240,16 @@ struct AxMoveCall {
     const char* name;
 };
 
-int16_t AxMoveRoad(const AxMoveCall& k, uint16_t crd, uint32_t segNo, uint16_t mask, const int32_t* tgt, int n,
-                   double vel, double acc, int16_t wait, uint16_t last) {
+int16_t AxMoveRoad(const AxMoveCall& k, uint16_t crd, uint32_t segNo, uint16_t mask, const int32_t* tgt,
+                   int n, double vel, double acc, int16_t wait, uint16_t last) {
     if (HostRoad(crd)) {
         switch (k.form) {
-        case AxMoveForm::Abs: return CrdSegAxMove(crd, segNo, mask, tgt, n, wait, last);
-        case AxMoveForm::Rel: return CrdSegAxMoveRel(crd, segNo, mask, tgt, n, wait, last);
-        case AxMoveForm::Ex: return CrdSegAxMoveEx(crd, segNo, mask, tgt, n, vel, acc, wait, last);
+        case AxMoveForm::Abs:
+            return CrdSegAxMove(crd, segNo, mask, tgt, n, wait, last);
+        case AxMoveForm::Rel:
+            return CrdSegAxMoveRel(crd, segNo, mask, tgt, n, wait, last);
+        case AxMoveForm::Ex:
+            return CrdSegAxMoveEx(crd, segNo, mask, tgt, n, vel, acc, wait, last);
         }
     }
     if (k.form == AxMoveForm::Ex)
@@ -256,18 +274,20 @@ int16_t AxMoveExport(const AxMoveCall& k, uint16_t crd, uint32_t segNo, uint16_t
     char text[256];
     TargetsText(text, sizeof text, tgt, n);
     if (k.form == AxMoveForm::Ex)
-        VYL_LOG("%s %s(0x%X,%" PRIu32 ",0x%X,tgtPos,%.3f,%.3f,%d,%d)=%d\r\n", text, k.name, crd, segNo, mask, vel,
-                acc, wait, last, r);
+        VYL_LOG("%s %s(0x%X,%" PRIu32 ",0x%X,tgtPos,%.3f,%.3f,%d,%d)=%d\r\n", text, k.name, crd, segNo, mask,
+                vel, acc, wait, last, r);
     else
-        VYL_LOG("%s %s(0x%X,%" PRIu32 ",0x%X,tgtPos,%d,%d)=%d\r\n", text, k.name, crd, segNo, mask, wait, last, r);
+        VYL_LOG("%s %s(0x%X,%" PRIu32 ",0x%X,tgtPos,%d,%d)=%d\r\n", text, k.name, crd, segNo, mask, wait,
+                last, r);
     return r;
 }
 
 } // namespace
 
-VYL_API int16_t VYL_CrdBufAxMove(uint16_t crd, uint32_t segNo, uint16_t mask, const int32_t* tgtPos, int16_t wait,
-                                 uint16_t last) {
-    return AxMoveExport({AxMoveForm::Abs, 238, "VYL_CrdBufAxMove"}, crd, segNo, mask, tgtPos, 0, 0, wait, last);
+VYL_API int16_t VYL_CrdBufAxMove(uint16_t crd, uint32_t segNo, uint16_t mask, const int32_t* tgtPos,
+                                 int16_t wait, uint16_t last) {
+    return AxMoveExport({AxMoveForm::Abs, 238, "VYL_CrdBufAxMove"}, crd, segNo, mask, tgtPos, 0, 0, wait,
+                        last);
 }
 
 VYL_API int16_t VYL_CrdBufAxMoveRel(uint16_t crd, uint32_t segNo, uint16_t mask, const int32_t* tgtPos,
@@ -276,8 +296,8 @@ VYL_API int16_t VYL_CrdBufAxMoveRel(uint16_t crd, uint32_t segNo, uint16_t mask,
                         last);
 }
 
-VYL_API int16_t VYL_CrdBufAxMoveEx(uint16_t crd, uint32_t segNo, uint16_t mask, const int32_t* tgtPos, double vel,
-                                   double acc, int16_t wait, uint16_t last) {
-    return AxMoveExport({AxMoveForm::Ex, 1063, "VYL_CrdBufAxMoveEx"}, crd, segNo, mask, tgtPos, vel, acc, wait,
-                        last);
+VYL_API int16_t VYL_CrdBufAxMoveEx(uint16_t crd, uint32_t segNo, uint16_t mask, const int32_t* tgtPos,
+                                   double vel, double acc, int16_t wait, uint16_t last) {
+    return AxMoveExport({AxMoveForm::Ex, 1063, "VYL_CrdBufAxMoveEx"}, crd, segNo, mask, tgtPos, vel, acc,
+                        wait, last);
 }

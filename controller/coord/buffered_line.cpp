@@ -36,21 +36,28 @@ void LogLine(const char* name, const int32_t* t, int n, uint16_t crd, uint32_t s
              double velEnd, double vel, double synAcc, const int16_t* lookaheadDis) {
     char head[160];
     switch (n) {
-    case 1: snprintf(head, sizeof head, "tgtPos[0]=%d;", t[0]); break;
-    case 2: snprintf(head, sizeof head, "tgtPos[0]=%d; tgtPos[1]=%d;", t[0], t[1]); break;
-    case 3: snprintf(head, sizeof head, "tgtPos[0]=%d; tgtPos[1]=%d;tgtPos[2]=%d;", t[0], t[1], t[2]); break;
+    case 1:
+        snprintf(head, sizeof head, "tgtPos[0]=%d;", t[0]);
+        break;
+    case 2:
+        snprintf(head, sizeof head, "tgtPos[0]=%d; tgtPos[1]=%d;", t[0], t[1]);
+        break;
+    case 3:
+        snprintf(head, sizeof head, "tgtPos[0]=%d; tgtPos[1]=%d;tgtPos[2]=%d;", t[0], t[1], t[2]);
+        break;
     case 4:
         snprintf(head, sizeof head, "tgtPos[0]=%d; tgtPos[1]=%d;tgtPos[2]=%d;tgtPos[3]=%d;", t[0], t[1], t[2],
                  t[3]);
         break;
-    default: return;
+    default:
+        return;
     }
     if (lookaheadDis)
-        VYL_LOG("%s%s(0x%X, %" PRIu32 ",%d,tgtPos,%.2f,%.2f,%.2f,%d);\r\n", head, name, crd, segNo, mask, velEnd,
-                vel, synAcc, *lookaheadDis);
+        VYL_LOG("%s%s(0x%X, %" PRIu32 ",%d,tgtPos,%.2f,%.2f,%.2f,%d);\r\n", head, name, crd, segNo, mask,
+                velEnd, vel, synAcc, *lookaheadDis);
     else
-        VYL_LOG("%s%s(0x%X, %" PRIu32 ",%d,tgtPos,%.2f,%.2f,%.2f);\r\n", head, name, crd, segNo, mask, velEnd, vel,
-                synAcc);
+        VYL_LOG("%s%s(0x%X, %" PRIu32 ",%d,tgtPos,%.2f,%.2f,%.2f);\r\n", head, name, crd, segNo, mask, velEnd,
+                vel, synAcc);
 }
 
 struct LineCall {
@@ -85,7 +92,8 @@ int16_t LineExport(const LineCall& k, uint16_t crd, uint32_t segNo, int16_t mask
 
 } // namespace
 
-// ---- lines -------------------------------------------------------------------------------------------------
+// ---- lines
+// -------------------------------------------------------------------------------------------------
 
 VYL_API int16_t VYL_CrdLineXYZ(uint16_t crd, uint32_t segNo, int16_t mask, int32_t* tgtPos, double velEnd,
                                double vel, double synAcc) {
@@ -117,8 +125,9 @@ void D8Text(char* out, size_t size, uint16_t crd, uint32_t segNo, uint32_t crdMa
     for (int i = 0; i < n && at < size; ++i)
         at += size_t(snprintf(out + at, size - at, " tgtPos[%d]=%d;", i, tgt[i]));
     if (at < size)
-        snprintf(out + at, size - at, " VYL_CrdLineXYZD8(0x%X,%" PRIu32 ",0x%X,0x%X,tgtPos,%.3f,%.3f,%.3f,%d);",
-                 crd, segNo, crdMask, extMask, velEnd, vel, synAcc, lookaheadDis);
+        snprintf(out + at, size - at,
+                 " VYL_CrdLineXYZD8(0x%X,%" PRIu32 ",0x%X,0x%X,tgtPos,%.3f,%.3f,%.3f,%d);", crd, segNo,
+                 crdMask, extMask, velEnd, vel, synAcc, lookaheadDis);
 }
 
 int D8Targets(uint32_t crdMask, uint32_t extMask) {
@@ -135,7 +144,8 @@ VYL_API int16_t VYL_CrdLineXYZD8(uint16_t crd, uint32_t segNo, uint32_t crdMask,
         return kErrArgs;
     int16_t r;
     if (HostRoad(crd)) {
-        r = CrdSegLineXYZD8(crd, segNo, crdMask, extMask, tgtPos, n, velEnd, vel, synAcc, int16_t(lookaheadDis));
+        r = CrdSegLineXYZD8(crd, segNo, crdMask, extMask, tgtPos, n, velEnd, vel, synAcc,
+                            int16_t(lookaheadDis));
     } else {
         mt::ArgBlock b;
         mt::PackArgs(b, segNo, crdMask, extMask, velEnd, vel, synAcc, lookaheadDis,
@@ -162,8 +172,8 @@ struct ArcCall {
     bool withDis;
 };
 
-int16_t RadiusArc(const ArcCall& k, uint16_t crd, uint32_t segNo, const int32_t* tgt, double radius, int16_t dir,
-                  double velEnd, double vel, double synAcc, int16_t dis) {
+int16_t RadiusArc(const ArcCall& k, uint16_t crd, uint32_t segNo, const int32_t* tgt, double radius,
+                  int16_t dir, double velEnd, double vel, double synAcc, int16_t dis) {
     if (!tgt)
         return kErrArgs;
     if (HostRoad(crd))
@@ -193,10 +203,11 @@ int16_t CentreArc(const ArcCall& k, uint16_t crd, uint32_t segNo, const int32_t*
 #define VYL_RADIUS_ARC(name, plane, word)                                                                    \
     VYL_API int16_t name(uint16_t crd, uint32_t segNo, const int32_t* tgtPos, double radius, int16_t dir,    \
                          double velEnd, double vel, double synAcc) {                                         \
-        const int16_t r = RadiusArc({plane, word, false}, crd, segNo, tgtPos, radius, dir, velEnd, vel,      \
-                                    synAcc, 0);                                                              \
+        const int16_t r =                                                                                    \
+            RadiusArc({plane, word, false}, crd, segNo, tgtPos, radius, dir, velEnd, vel, synAcc, 0);        \
         if (tgtPos)                                                                                          \
-            VYL_LOG("tgtPos[0]=%d; tgtPos[1]=%d;" #name "(0x%X,%" PRIu32 ",tgtPos,%.2f,%d,%.2f,%.2f,%.2f)=%d\r\n", \
+            VYL_LOG("tgtPos[0]=%d; tgtPos[1]=%d;" #name "(0x%X,%" PRIu32                                     \
+                    ",tgtPos,%.2f,%d,%.2f,%.2f,%.2f)=%d\r\n",                                                \
                     tgtPos[0], tgtPos[1], crd, segNo, radius, dir, velEnd, vel, synAcc, r);                  \
         return r;                                                                                            \
     }
@@ -206,11 +217,13 @@ VYL_RADIUS_ARC(VYL_CrdArcRadiusZX, ArcPlane::ZX, 1082)
 #undef VYL_RADIUS_ARC
 
 VYL_API int16_t VYL_CrdArcRadiusEx(uint16_t crd, uint32_t segNo, const int32_t* tgtPos, double radius,
-                                   int16_t dir, double velEnd, double vel, double synAcc, int16_t lookaheadDis) {
-    const int16_t r =
-        RadiusArc({ArcPlane::XY, 248, true}, crd, segNo, tgtPos, radius, dir, velEnd, vel, synAcc, lookaheadDis);
+                                   int16_t dir, double velEnd, double vel, double synAcc,
+                                   int16_t lookaheadDis) {
+    const int16_t r = RadiusArc({ArcPlane::XY, 248, true}, crd, segNo, tgtPos, radius, dir, velEnd, vel,
+                                synAcc, lookaheadDis);
     if (tgtPos)
-        VYL_LOG("tgtPos[0]=%d;tgtPos[1]=%d;VYL_CrdArcRadiusEx(0x%X,%" PRIu32 ",tgtPos,r=%.2f,%d,%.2f,%.2f,%.2f,%d)=%d\r\n",
+        VYL_LOG("tgtPos[0]=%d;tgtPos[1]=%d;VYL_CrdArcRadiusEx(0x%X,%" PRIu32
+                ",tgtPos,r=%.2f,%d,%.2f,%.2f,%.2f,%d)=%d\r\n",
                 tgtPos[0], tgtPos[1], crd, segNo, radius, dir, velEnd, vel, synAcc, lookaheadDis, r);
     return r;
 }
@@ -221,7 +234,8 @@ VYL_API int16_t VYL_CrdArcRadiusEx(uint16_t crd, uint32_t segNo, const int32_t* 
         const int16_t r = RadiusArc({plane, word, true}, crd, segNo, tgtPos, radius, dir, velEnd, vel,       \
                                     synAcc, lookaheadDis);                                                   \
         if (tgtPos)                                                                                          \
-            VYL_LOG("tgtPos[0]=%d;tgtPos[1]=%d;" #name "(0x%X,%" PRIu32 ",tgtPos,%.2f,%d,%.2f,%.2f,%.2f,%d)=%d\r\n", \
+            VYL_LOG("tgtPos[0]=%d;tgtPos[1]=%d;" #name "(0x%X,%" PRIu32                                      \
+                    ",tgtPos,%.2f,%d,%.2f,%.2f,%.2f,%d)=%d\r\n",                                             \
                     tgtPos[0], tgtPos[1], crd, segNo, radius, dir, velEnd, vel, synAcc, lookaheadDis, r);    \
         return r;                                                                                            \
     }
@@ -233,29 +247,31 @@ VYL_RADIUS_ARC_EX(VYL_CrdArcRadiusZXEx, ArcPlane::ZX, 1086)
 #define VYL_CENTRE_ARC(name, plane, word, labels)                                                            \
     VYL_API int16_t name(uint16_t crd, uint32_t segNo, const int32_t* tgtPos, const int32_t* centPos,        \
                          int16_t dir, double velEnd, double vel, double synAcc) {                            \
-        const int16_t r = CentreArc({plane, word, false}, crd, segNo, tgtPos, centPos, dir, velEnd, vel,     \
-                                    synAcc, 0);                                                              \
+        const int16_t r =                                                                                    \
+            CentreArc({plane, word, false}, crd, segNo, tgtPos, centPos, dir, velEnd, vel, synAcc, 0);       \
         if (tgtPos && centPos)                                                                               \
-            VYL_LOG(labels #name "(0x%X,%" PRIu32 ",tgtPos,centPos,%d,%.2f,%.2f,%.2f)=%d\r\n", tgtPos[0],       \
+            VYL_LOG(labels #name "(0x%X,%" PRIu32 ",tgtPos,centPos,%d,%.2f,%.2f,%.2f)=%d\r\n", tgtPos[0],    \
                     tgtPos[1], centPos[0], centPos[1], crd, segNo, dir, velEnd, vel, synAcc, r);             \
         return r;                                                                                            \
     }
-VYL_CENTRE_ARC(VYL_CrdArcCenter, ArcPlane::XY, 232, "tgtPos[0]=%d; tgtPos[1]=%d;centPos[0]=%d; centPos[1]=%d;")
+VYL_CENTRE_ARC(VYL_CrdArcCenter, ArcPlane::XY, 232,
+               "tgtPos[0]=%d; tgtPos[1]=%d;centPos[0]=%d; centPos[1]=%d;")
 VYL_CENTRE_ARC(VYL_CrdArcCenterYZ, ArcPlane::YZ, 1079,
                "tgtPos[1]=%d; tgtPos[2]=%d;centPos[1]=%d; centPos[2]=%d;")
 VYL_CENTRE_ARC(VYL_CrdArcCenterZX, ArcPlane::ZX, 1080,
                "tgtPos[2]=%d; tgtPos[0]=%d;centPos[2]=%d; centPos[0]=%d;")
 #undef VYL_CENTRE_ARC
 
-VYL_API int16_t VYL_CrdArcCenterEx(uint16_t crd, uint32_t segNo, const int32_t* tgtPos, const int32_t* centPos,
-                                   int16_t dir, double velEnd, double vel, double synAcc, int16_t lookaheadDis) {
-    const int16_t r = CentreArc({ArcPlane::XY, 249, true}, crd, segNo, tgtPos, centPos, dir, velEnd, vel, synAcc,
-                                lookaheadDis);
+VYL_API int16_t VYL_CrdArcCenterEx(uint16_t crd, uint32_t segNo, const int32_t* tgtPos,
+                                   const int32_t* centPos, int16_t dir, double velEnd, double vel,
+                                   double synAcc, int16_t lookaheadDis) {
+    const int16_t r = CentreArc({ArcPlane::XY, 249, true}, crd, segNo, tgtPos, centPos, dir, velEnd, vel,
+                                synAcc, lookaheadDis);
     if (tgtPos && centPos)
         VYL_LOG("tgtPos[0]=%d;tgtPos[1]=%d;centPos[0]=%d;centPos[1]=%d;VYL_CrdArcCenterEx(0x%X,%" PRIu32
                 ",tgtPos,centPos,%d,%.2f,%f,%f,%d)=%d\r\n",
-                tgtPos[0], tgtPos[1], centPos[0], centPos[1], crd, segNo, dir, velEnd, vel, synAcc, lookaheadDis,
-                r);
+                tgtPos[0], tgtPos[1], centPos[0], centPos[1], crd, segNo, dir, velEnd, vel, synAcc,
+                lookaheadDis, r);
     return r;
 }
 
@@ -265,20 +281,22 @@ VYL_API int16_t VYL_CrdArcCenterEx(uint16_t crd, uint32_t segNo, const int32_t* 
         const int16_t r = CentreArc({plane, word, true}, crd, segNo, tgtPos, centPos, dir, velEnd, vel,      \
                                     synAcc, lookaheadDis);                                                   \
         if (tgtPos && centPos)                                                                               \
-            VYL_LOG(#name "(0x%X,%" PRIu32 ",(%d,%d),(%d,%d),%d,velEnd=%.2f,%f,%f,%d)=%d\r\n", crd, segNo,      \
-                    tgtPos[0], tgtPos[1], centPos[0], centPos[1], dir, velEnd, vel, synAcc, lookaheadDis, r); \
+            VYL_LOG(#name "(0x%X,%" PRIu32 ",(%d,%d),(%d,%d),%d,velEnd=%.2f,%f,%f,%d)=%d\r\n", crd, segNo,   \
+                    tgtPos[0], tgtPos[1], centPos[0], centPos[1], dir, velEnd, vel, synAcc, lookaheadDis,    \
+                    r);                                                                                      \
         return r;                                                                                            \
     }
 VYL_CENTRE_ARC_EX(VYL_CrdArcCenterYZEx, ArcPlane::YZ, 1083)
 VYL_CENTRE_ARC_EX(VYL_CrdArcCenterZXEx, ArcPlane::ZX, 1084)
 #undef VYL_CENTRE_ARC_EX
 
-// ---- three points, helix, 3-D arc, ellipse, vortex ---------------------------------------------------------
+// ---- three points, helix, 3-D arc, ellipse, vortex
+// ---------------------------------------------------------
 
 namespace {
 
-int16_t ArcPPP(uint16_t crd, uint32_t segNo, const int32_t* mid, const int32_t* tgt, double velEnd, double vel,
-               double synAcc, const int16_t* dis) {
+int16_t ArcPPP(uint16_t crd, uint32_t segNo, const int32_t* mid, const int32_t* tgt, double velEnd,
+               double vel, double synAcc, const int16_t* dis) {
     if (!mid || !tgt)
         return kErrArgs;
     if (HostRoad(crd))
@@ -290,8 +308,8 @@ int16_t ArcPPP(uint16_t crd, uint32_t segNo, const int32_t* mid, const int32_t* 
     return Direct(crd, dis ? 250 : 233, b);
 }
 
-int16_t Helix(uint16_t crd, uint32_t segNo, const int32_t* tgt, const int32_t* cent, int16_t dir, double rounds,
-              double velEnd, double vel, double synAcc, const int16_t* dis) {
+int16_t Helix(uint16_t crd, uint32_t segNo, const int32_t* tgt, const int32_t* cent, int16_t dir,
+              double rounds, double velEnd, double vel, double synAcc, const int16_t* dis) {
     if (!tgt || !cent)
         return kErrArgs;
     if (HostRoad(crd))
@@ -303,8 +321,8 @@ int16_t Helix(uint16_t crd, uint32_t segNo, const int32_t* tgt, const int32_t* c
     return Direct(crd, dis ? 251 : 234, b);
 }
 
-int16_t Arc3D(uint16_t crd, uint32_t segNo, int32_t* mid, int32_t* tgt, double velEnd, double vel, double synAcc,
-              const int16_t* dis, bool circle, uint16_t word) {
+int16_t Arc3D(uint16_t crd, uint32_t segNo, int32_t* mid, int32_t* tgt, double velEnd, double vel,
+              double synAcc, const int16_t* dis, bool circle, uint16_t word) {
     if (!mid || !tgt)
         return kErrArgs;
     if (HostRoad(crd))
@@ -338,24 +356,25 @@ VYL_API int16_t VYL_CrdArcPPPEx(uint16_t crd, uint32_t segNo, const int32_t* mid
     return r;
 }
 
-VYL_API int16_t VYL_CrdHelixCenter(uint16_t crd, uint32_t segNo, const int32_t* tgtPos, const int32_t* centPos,
-                                   int16_t dir, double rounds, double velEnd, double vel, double synAcc) {
+VYL_API int16_t VYL_CrdHelixCenter(uint16_t crd, uint32_t segNo, const int32_t* tgtPos,
+                                   const int32_t* centPos, int16_t dir, double rounds, double velEnd,
+                                   double vel, double synAcc) {
     const int16_t r = Helix(crd, segNo, tgtPos, centPos, dir, rounds, velEnd, vel, synAcc, nullptr);
     if (tgtPos && centPos)
-        VYL_LOG("tgtPos[0]=%d;tgtPos[1]=%d;tgtPos[2]=%d;midPos[0]=%d;midPos[1]=%d;VYL_CrdHelixCenter(0x%X,%" PRIu32
-                ",tgtPos,midPos,%d,%.3f,%.3f,%.3f,%.3f)=%d\r\n",
+        VYL_LOG("tgtPos[0]=%d;tgtPos[1]=%d;tgtPos[2]=%d;midPos[0]=%d;midPos[1]=%d;VYL_CrdHelixCenter(0x%X,"
+                "%" PRIu32 ",tgtPos,midPos,%d,%.3f,%.3f,%.3f,%.3f)=%d\r\n",
                 tgtPos[0], tgtPos[1], tgtPos[2], centPos[0], centPos[1], crd, segNo, dir, rounds, velEnd, vel,
                 synAcc, r);
     return r;
 }
 
-VYL_API int16_t VYL_CrdHelixCenterEx(uint16_t crd, uint32_t segNo, const int32_t* tgtPos, const int32_t* centPos,
-                                     int16_t dir, double rounds, double velEnd, double vel, double synAcc,
-                                     int16_t lookaheadDis) {
+VYL_API int16_t VYL_CrdHelixCenterEx(uint16_t crd, uint32_t segNo, const int32_t* tgtPos,
+                                     const int32_t* centPos, int16_t dir, double rounds, double velEnd,
+                                     double vel, double synAcc, int16_t lookaheadDis) {
     const int16_t r = Helix(crd, segNo, tgtPos, centPos, dir, rounds, velEnd, vel, synAcc, &lookaheadDis);
     if (tgtPos && centPos)
-        VYL_LOG("tgtPos[0]=%d;tgtPos[1]=%d;tgtPos[2]=%d;centPos[0]=%d;centPos[1]=%d;VYL_CrdHelixCenterEx(0x%X,%" PRIu32
-                ",tgtPos,centPos,%d,%.3f,%.3f,%.3f,%.3f,%d)=%d\r\n",
+        VYL_LOG("tgtPos[0]=%d;tgtPos[1]=%d;tgtPos[2]=%d;centPos[0]=%d;centPos[1]=%d;VYL_CrdHelixCenterEx(0x%"
+                "X,%" PRIu32 ",tgtPos,centPos,%d,%.3f,%.3f,%.3f,%.3f,%d)=%d\r\n",
                 tgtPos[0], tgtPos[1], tgtPos[2], centPos[0], centPos[1], crd, segNo, dir, rounds, velEnd, vel,
                 synAcc, lookaheadDis, r);
     return r;
@@ -363,10 +382,10 @@ VYL_API int16_t VYL_CrdHelixCenterEx(uint16_t crd, uint32_t segNo, const int32_t
 
 #define VYL_ARC3D_LOG(name, fmtTail, ...)                                                                    \
     if (midPos && tgtPos)                                                                                    \
-    VYL_LOG("midPos[0]=%d;midPos[1]=%d;midPos[2]=%d;tgtPos[0]=%d;tgtPos[1]=%d;tgtPos[2]=%d;" name           \
+    VYL_LOG("midPos[0]=%d;midPos[1]=%d;midPos[2]=%d;tgtPos[0]=%d;tgtPos[1]=%d;tgtPos[2]=%d;" name            \
             "(0x%X,%" PRIu32 ",midPos,tgtPos,%.2f,%.2f,%.2f" fmtTail ")=%d\r\n",                             \
-            midPos[0], midPos[1], midPos[2], tgtPos[0], tgtPos[1], tgtPos[2], crd, segNo, velEnd, vel, synAcc, \
-            __VA_ARGS__)
+            midPos[0], midPos[1], midPos[2], tgtPos[0], tgtPos[1], tgtPos[2], crd, segNo, velEnd, vel,       \
+            synAcc, __VA_ARGS__)
 
 VYL_API int16_t VYL_CrdArc3D(uint16_t crd, uint32_t segNo, int32_t* midPos, int32_t* tgtPos, double velEnd,
                              double vel, double synAcc) {
@@ -382,16 +401,16 @@ VYL_API int16_t VYL_CrdArc3DEx(uint16_t crd, uint32_t segNo, int32_t* midPos, in
     return r;
 }
 
-VYL_API int16_t VYL_CrdCircle3DEx(uint16_t crd, uint32_t segNo, int32_t* midPos, int32_t* tgtPos, double velEnd,
-                                  double vel, double synAcc, int16_t lookaheadDis) {
+VYL_API int16_t VYL_CrdCircle3DEx(uint16_t crd, uint32_t segNo, int32_t* midPos, int32_t* tgtPos,
+                                  double velEnd, double vel, double synAcc, int16_t lookaheadDis) {
     const int16_t r = Arc3D(crd, segNo, midPos, tgtPos, velEnd, vel, synAcc, &lookaheadDis, true, 1161);
     VYL_ARC3D_LOG("VYL_CrdCircle3DEx", ",%d", lookaheadDis, r);
     return r;
 }
 #undef VYL_ARC3D_LOG
 
-VYL_API int16_t VYL_CrdEllipse(uint16_t crd, uint32_t segNo, double ratio, const int32_t* centPos, int16_t dir,
-                               double vel, double synAcc) {
+VYL_API int16_t VYL_CrdEllipse(uint16_t crd, uint32_t segNo, double ratio, const int32_t* centPos,
+                               int16_t dir, double vel, double synAcc) {
     if (!centPos)
         return kErrArgs;
     int16_t r;
@@ -400,27 +419,28 @@ VYL_API int16_t VYL_CrdEllipse(uint16_t crd, uint32_t segNo, double ratio, const
     } else {
         r = mt::Send(crd, 1158, segNo, ratio, centPos[0], centPos[1], dir, vel, synAcc).status;
     }
-    VYL_LOG("VYL_CrdEllipse(0x%X,%" PRIu32 ",%.3f,(%d,%d),%d,%.3f,%.3f)=%d\r\n", crd, segNo, ratio, centPos[0],
-            centPos[1], dir, vel, synAcc, r);
+    VYL_LOG("VYL_CrdEllipse(0x%X,%" PRIu32 ",%.3f,(%d,%d),%d,%.3f,%.3f)=%d\r\n", crd, segNo, ratio,
+            centPos[0], centPos[1], dir, vel, synAcc, r);
     return r;
 }
 
 VYL_API int16_t VYL_CrdVortexCenter(uint16_t crd, uint32_t segNo, const int32_t* centOffset,
-                                    const int32_t* tgtPos, int16_t dir, double rounds, double velEnd, double vel,
-                                    double synAcc) {
+                                    const int32_t* tgtPos, int16_t dir, double rounds, double velEnd,
+                                    double vel, double synAcc) {
     if (!centOffset || !tgtPos)
         return kErrArgs;
     int16_t r;
     if (HostRoad(crd)) {
         r = CrdSegVortex(crd, segNo, centOffset, tgtPos, dir, rounds, velEnd, vel, synAcc);
     } else {
-        r = mt::CommonW(crd, 25, segNo, centOffset[0], centOffset[1], mt::Rec(tgtPos, 12), dir, rounds, velEnd,
-                        vel, synAcc)
+        r = mt::CommonW(crd, 25, segNo, centOffset[0], centOffset[1], mt::Rec(tgtPos, 12), dir, rounds,
+                        velEnd, vel, synAcc)
                 .status;
     }
-    VYL_LOG("tgtPos[0]=%d;tgtPos[1]=%d;tgtPos[2]=%d;centPos[0]=%d;centPos[1]=%d;VYL_CrdVortexCenter(0x%X,%" PRIu32
-            ",tgtPos,midPos,%d,%.3f,%.3f,%.3f,%.3f)=%d\r\n",
-            tgtPos[0], tgtPos[1], tgtPos[2], centOffset[0], centOffset[1], crd, segNo, dir, rounds, velEnd, vel,
-            synAcc, r);
+    VYL_LOG(
+        "tgtPos[0]=%d;tgtPos[1]=%d;tgtPos[2]=%d;centPos[0]=%d;centPos[1]=%d;VYL_CrdVortexCenter(0x%X,%" PRIu32
+        ",tgtPos,midPos,%d,%.3f,%.3f,%.3f,%.3f)=%d\r\n",
+        tgtPos[0], tgtPos[1], tgtPos[2], centOffset[0], centOffset[1], crd, segNo, dir, rounds, velEnd, vel,
+        synAcc, r);
     return r;
 }

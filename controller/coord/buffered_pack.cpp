@@ -37,7 +37,8 @@ int16_t HostLines(uint16_t crd, int count, const TCrdLinePack* lines) {
     for (int k = 0; k < count; ++k) {
         const TCrdLinePack& l = lines[k];
         int32_t t[3] = {l.tgtPos[0], l.tgtPos[1], l.tgtPos[2]};
-        if (const int16_t r = CrdSegLineXYZ(crd, l.segNo, l.mask, t, 3, l.velEnd, l.vel, l.synAcc, l.lookaheadDis))
+        if (const int16_t r =
+                CrdSegLineXYZ(crd, l.segNo, l.mask, t, 3, l.velEnd, l.vel, l.synAcc, l.lookaheadDis))
             return r;
     }
     return 0;
@@ -51,8 +52,8 @@ template <typename Rec, int N> int16_t HostD8Lines(uint16_t crd, int count, cons
         const Rec& l = lines[k];
         int32_t t[N];
         memcpy(t, l.tgtPos, sizeof t);
-        if (const int16_t r = CrdSegLineXYZD8(crd, l.segNo, l.crdMask, l.extMask, t, N, l.velEnd, l.vel, l.synAcc,
-                                              l.lookaheadDis))
+        if (const int16_t r = CrdSegLineXYZD8(crd, l.segNo, l.crdMask, l.extMask, t, N, l.velEnd, l.vel,
+                                              l.synAcc, l.lookaheadDis))
             return r;
     }
     return 0;
@@ -67,12 +68,13 @@ template <typename Rec, int N> void LogD8Lines(uint16_t crd, int count, const Re
         const Rec& l = lines[k];
         char text[512];
         size_t at = 0;
-        const int n = std::min(N, __builtin_popcount(l.crdMask & 0xFFu) + __builtin_popcount(l.extMask & 0xFFu));
+        const int n =
+            std::min(N, __builtin_popcount(l.crdMask & 0xFFu) + __builtin_popcount(l.extMask & 0xFFu));
         for (int i = 0; i < n; ++i)
             at += size_t(snprintf(text + at, sizeof text - at, " tgtPos[%d]=%d;", i, l.tgtPos[i]));
         snprintf(text + at, sizeof text - at,
-                 " VYL_CrdLineXYZD8(0x%X,%" PRIu32 ",0x%X,0x%X,tgtPos,%.3f,%.3f,%.3f,%d);", crd, l.segNo, l.crdMask,
-                 l.extMask, double(l.velEnd), double(l.vel), double(l.synAcc), l.lookaheadDis);
+                 " VYL_CrdLineXYZD8(0x%X,%" PRIu32 ",0x%X,0x%X,tgtPos,%.3f,%.3f,%.3f,%d);", crd, l.segNo,
+                 l.crdMask, l.extMask, double(l.velEnd), double(l.vel), double(l.synAcc), l.lookaheadDis);
         VYL_LOG("//%s\r\n", text);
     }
 }
@@ -88,8 +90,8 @@ VYL_API int16_t VYL_CrdLineXYZPack(uint16_t crd, int16_t count, const TCrdLinePa
         const TCrdLinePack& l = lines[k];
         VYL_LOG(" //tgtPos[0]=%d;tgtPos[1]=%d;tgtPos[2]=%d;VYL_CrdLineXYZEx(0x%X,%" PRIu32
                 ",0x%X,tgtPos,%.3f,%.3f,%.3f,%d);\r\n",
-                l.tgtPos[0], l.tgtPos[1], l.tgtPos[2], crd, l.segNo, unsigned(uint16_t(l.mask)), l.velEnd, l.vel,
-                l.synAcc, l.lookaheadDis);
+                l.tgtPos[0], l.tgtPos[1], l.tgtPos[2], crd, l.segNo, unsigned(uint16_t(l.mask)), l.velEnd,
+                l.vel, l.synAcc, l.lookaheadDis);
     }
     return r;
 }
@@ -97,7 +99,7 @@ VYL_API int16_t VYL_CrdLineXYZPack(uint16_t crd, int16_t count, const TCrdLinePa
 VYL_API int16_t VYL_CrdLineXYZD8Pack(uint16_t crd, int16_t count, const TCrdLineD8Pack* lines) {
     int16_t r = kErrPackCount;
     if (count >= 1 && count <= 18)
-        r = !lines           ? kErrArgs
+        r = !lines          ? kErrArgs
             : HostRoad(crd) ? HostD8Lines<TCrdLineD8Pack, 8>(crd, count, lines, 18)
                             : Packed(crd, 113, count, lines);
     VYL_LOG("VYL_CrdLineXYZD8Pack(0x%X,%d) = %d\r\n", crd, count, r);
@@ -109,7 +111,7 @@ VYL_API int16_t VYL_CrdLineXYZD8Pack(uint16_t crd, int16_t count, const TCrdLine
 VYL_API int16_t VYL_CrdLineXYZD4Pack(uint16_t crd, int16_t count, const TCrdLineD4Pack* lines) {
     int16_t r = kErrPackCount;
     if (count >= 1 && count <= 25)
-        r = !lines           ? kErrArgs
+        r = !lines          ? kErrArgs
             : HostRoad(crd) ? HostD8Lines<TCrdLineD4Pack, 4>(crd, count, lines, 25)
                             : Packed(crd, 114, count, lines);
     VYL_LOG("VYL_CrdLineXYZD4Pack(0x%X,%d) = %d\r\n", crd, count, r);

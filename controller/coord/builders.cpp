@@ -248,12 +248,27 @@ struct PlaneInfo {
 };
 
 const PlaneInfo& InfoOf(ArcPlane plane) {
-    static const PlaneInfo kXY{0, 1, kSegArcXY, kShapeArcRadiusXY, kShapeArcCentreXY,
-                               {1162, 1163, 0, 1164, 1165}, {1166, 1167, 0, 1168, 1169}};
-    static const PlaneInfo kYZ{1, 2, kSegArcYZ, kShapeArcRadiusYZ, kShapeArcCentreYZ,
-                               {806, 807, 808, 809, 810}, {815, 816, 808, 817, 818}};
-    static const PlaneInfo kZX{2, 0, kSegArcZX, kShapeArcRadiusZX, kShapeArcCentreZX,
-                               {811, 812, 808, 813, 814}, {819, 820, 808, 821, 822}};
+    static const PlaneInfo kXY{0,
+                               1,
+                               kSegArcXY,
+                               kShapeArcRadiusXY,
+                               kShapeArcCentreXY,
+                               {1162, 1163, 0, 1164, 1165},
+                               {1166, 1167, 0, 1168, 1169}};
+    static const PlaneInfo kYZ{1,
+                               2,
+                               kSegArcYZ,
+                               kShapeArcRadiusYZ,
+                               kShapeArcCentreYZ,
+                               {806, 807, 808, 809, 810},
+                               {815, 816, 808, 817, 818}};
+    static const PlaneInfo kZX{2,
+                               0,
+                               kSegArcZX,
+                               kShapeArcRadiusZX,
+                               kShapeArcCentreZX,
+                               {811, 812, 808, 813, 814},
+                               {819, 820, 808, 821, 822}};
     return plane == ArcPlane::YZ ? kYZ : plane == ArcPlane::ZX ? kZX : kXY;
 }
 
@@ -262,11 +277,12 @@ constexpr MotionCodes kPppCodes{1170, 1171, 0, 1172, 1173};
 // A planar arc from the current position to tgt; `point` (centre or middle point, plane coordinates)
 // is placed on the crd axes with the axis outside the plane at its current value.
 int16_t PlanarArc(uint16_t crd, uint32_t segNo, ArcPlane plane, ArcForm form, const int32_t tgt[2],
-                  const int32_t point[2], double radius, int16_t dir, double velEnd, double vel, double synAcc,
-                  int16_t lookaheadDis) {
+                  const int32_t point[2], double radius, int16_t dir, double velEnd, double vel,
+                  double synAcc, int16_t lookaheadDis) {
     const PlaneInfo& p = InfoOf(plane);
-    const MotionCodes& codes =
-        form == ArcForm::Middle ? kPppCodes : form == ArcForm::Radius ? p.radius : p.centre;
+    const MotionCodes& codes = form == ArcForm::Middle   ? kPppCodes
+                               : form == ArcForm::Radius ? p.radius
+                                                         : p.centre;
     if (const int16_t r = CheckMotion(crd, codes, vel, synAcc, lookaheadDis))
         return r;
     if (!tgt || (form != ArcForm::Radius && !point))
@@ -274,7 +290,7 @@ int16_t PlanarArc(uint16_t crd, uint32_t segNo, ArcPlane plane, ArcForm form, co
     const int idx = BuilderIndex(crd);
     int32_t pos[4];
     CurrentPos(idx, pos);
-    const uint8_t shape = form == ArcForm::Middle ? uint8_t(kShapeArcMidXY)
+    const uint8_t shape = form == ArcForm::Middle   ? uint8_t(kShapeArcMidXY)
                           : form == ArcForm::Radius ? p.shapeRadius
                                                     : p.shapeCentre;
     SegRecord r = Blank(p.kind, segNo, shape, 1);
@@ -308,7 +324,8 @@ int16_t CrdSegArcRadius(uint16_t crd, uint32_t segNo, ArcPlane plane, const int3
 int16_t CrdSegArcCenter(uint16_t crd, uint32_t segNo, ArcPlane plane, const int32_t tgt[2],
                         const int32_t cent[2], int16_t dir, double velEnd, double vel, double synAcc,
                         int16_t lookaheadDis) {
-    return PlanarArc(crd, segNo, plane, ArcForm::Centre, tgt, cent, 0, dir, velEnd, vel, synAcc, lookaheadDis);
+    return PlanarArc(crd, segNo, plane, ArcForm::Centre, tgt, cent, 0, dir, velEnd, vel, synAcc,
+                     lookaheadDis);
 }
 
 int16_t CrdSegArcPPP(uint16_t crd, uint32_t segNo, const int32_t mid[2], const int32_t tgt[2], double velEnd,

@@ -20,13 +20,13 @@ namespace vyl::crd {
 
 // Refusal codes shared by several builders.
 enum BuilderError : int16_t {
-    kErrAxisMask = 9,          // a target array that holds fewer values than the axes it names
-    kErrLookaheadDis = 602,    // lookaheadDis not 0 or 1
-    kErrTargetRange = 1226,    // a line end outside -2^30 .. 2^30 - 1
-    kErrNoSpace = 1257,        // the planner reports less room than one record
-    kErrPushRefused = 1258,    // hand-over refused (builders that report it so)
-    kErrVortexRounds = 1178,   // vortex turns not finite, or more lines than kVortexMaxLines
-    kErrAccompanyAxes = 1197,  // accompanying axes: a crd axis named, or more than six
+    kErrAxisMask = 9,         // a target array that holds fewer values than the axes it names
+    kErrLookaheadDis = 602,   // lookaheadDis not 0 or 1
+    kErrTargetRange = 1226,   // a line end outside -2^30 .. 2^30 - 1
+    kErrNoSpace = 1257,       // the planner reports less room than one record
+    kErrPushRefused = 1258,   // hand-over refused (builders that report it so)
+    kErrVortexRounds = 1178,  // vortex turns not finite, or more lines than kVortexMaxLines
+    kErrAccompanyAxes = 1197, // accompanying axes: a crd axis named, or more than six
 };
 
 constexpr int kVortexMaxLines = 50000; // lines one vortex may expand into

@@ -18,7 +18,7 @@ namespace vyl::crd {
 namespace {
 
 constexpr int kMaxAccompanyAxes = 6;
-constexpr int kDeviceAxisBits = 8;      // accompanying axes are device axes 0..7
+constexpr int kDeviceAxisBits = 8;        // accompanying axes are device axes 0..7
 constexpr double kShortLinePulses = 10.0; // a line shorter than this waits for its accompanying axes
 
 int BuilderIndex(uint16_t crd) {
@@ -138,8 +138,9 @@ int16_t CrdSegLineXYZD8(uint16_t crd, uint32_t segNo, uint32_t crdMask, uint32_t
     CrdHostResync(idx);
     const double d2 = PathDistance2(idx, crdMask, tgt);
     const bool alongside = d2 >= kShortLinePulses * kShortLinePulses;
-    const int16_t a = alongside ? CrdSegAxMoveEx(crd, segNo, uint16_t(extMask), tgt + nc, ne, vel, synAcc, 0, 1)
-                                : CrdSegAxMoveEx(crd, segNo, uint16_t(extMask), tgt + nc, ne, vel, synAcc, 1, 0);
+    const int16_t a = alongside
+                          ? CrdSegAxMoveEx(crd, segNo, uint16_t(extMask), tgt + nc, ne, vel, synAcc, 0, 1)
+                          : CrdSegAxMoveEx(crd, segNo, uint16_t(extMask), tgt + nc, ne, vel, synAcc, 1, 0);
     if (a != 0 || d2 == 0)
         return a;
     int32_t line[kDeviceAxisBits];
@@ -147,7 +148,8 @@ int16_t CrdSegLineXYZD8(uint16_t crd, uint32_t segNo, uint32_t crdMask, uint32_t
     return CrdSegLineXYZ(crd, segNo, int16_t(crdMask & 0xFFu), line, nc, velEnd, vel, synAcc, lookaheadDis);
 }
 
-// ---- vortex ------------------------------------------------------------------------------------------------
+// ---- vortex
+// ------------------------------------------------------------------------------------------------
 
 namespace {
 

@@ -242,7 +242,8 @@ int16_t CrdSegWaitDI(uint16_t crd, uint32_t segNo, uint16_t index, uint16_t leve
     return CrdSegSubmit(crd, &r);
 }
 
-int16_t CrdSegWait(uint16_t crd, uint32_t segNo, uint16_t type, int16_t index, int32_t value, int32_t waitMs) {
+int16_t CrdSegWait(uint16_t crd, uint32_t segNo, uint16_t type, int16_t index, int32_t value,
+                   int32_t waitMs) {
     if (const int16_t g = Gate(crd, 1191, 1192))
         return g;
     if (waitMs < 0)

@@ -216,7 +216,8 @@ int16_t CrdSegEstopDIExOnOff(uint16_t crd, uint32_t segNo, uint16_t group, uint1
     return CrdSegSubmit(crd, &r);
 }
 
-int16_t CrdSegAdvBufIoOnAfterLen(uint16_t crd, uint32_t segNo, uint32_t len, uint32_t value, int16_t channel) {
+int16_t CrdSegAdvBufIoOnAfterLen(uint16_t crd, uint32_t segNo, uint32_t len, uint32_t value,
+                                 int16_t channel) {
     if (const int16_t g = Gate(crd, 779, 780))
         return g;
     if (int32_t(len) < 0)

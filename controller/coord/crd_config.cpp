@@ -105,7 +105,8 @@ VYL_EXPORT(VYL_CrdDelTransScara, (uint16_t crd),
            "VYL_CrdDelTransScara(0x%X)=%d\r\n", crd)
 VYL_EXPORT(VYL_CrdSetFlyFollow, (uint16_t crd, const TCrdFlyFollowPara* p),
            Send(Crd(crd), 1134, Rec(p, sizeof *p)),
-           "VYL_CrdSetFlyFollow(0x%X,masterAxNo=%d,useEnc=%d,dirReverse=%d,followedAxNo=%d,posCoe=%.2f)=%d\r\n",
+           "VYL_CrdSetFlyFollow(0x%X,masterAxNo=%d,useEnc=%d,dirReverse=%d,followedAxNo=%d,"
+           "posCoe=%.2f)=%d\r\n",
            crd, p->masterAxNo, p->useEnc, p->dirReverse, p->followedAxNo, p->posCoe)
 VYL_EXPORT(VYL_CrdDelFlyFollow, (uint16_t crd),
            Send(Crd(crd), 1135),

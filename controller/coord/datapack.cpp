@@ -62,11 +62,12 @@ int16_t Delay(uint16_t c, const uint8_t* r) {
 }
 int16_t PtpMove(uint16_t c, const uint8_t* r) {
     const uint16_t axis = At<uint16_t>(r, 4);
-    if (const int16_t e = CrdSegSetPtpMovePara(c, SegNo(r), axis, At<double>(r, 16), At<double>(r, 24),
-                                               At<int16_t>(r, 6)))
+    if (const int16_t e =
+            CrdSegSetPtpMovePara(c, SegNo(r), axis, At<double>(r, 16), At<double>(r, 24), At<int16_t>(r, 6)))
         return e; // an axis beyond 7 stops here, before it could form a mask
     const int32_t target = At<int32_t>(r, 12);
-    return CrdSegAxMove(c, SegNo(r), uint16_t(1u << axis), &target, 1, At<int16_t>(r, 8), At<uint16_t>(r, 10));
+    return CrdSegAxMove(c, SegNo(r), uint16_t(1u << axis), &target, 1, At<int16_t>(r, 8),
+                        At<uint16_t>(r, 10));
 }
 int16_t DoMask(uint16_t c, const uint8_t* r) {
     const uint32_t group = At<uint32_t>(r, 4);
@@ -100,8 +101,8 @@ int16_t LaserParam(uint16_t c, const uint8_t* r) {
 }
 int16_t Line4(uint16_t c, const uint8_t* r) {
     int32_t t[4] = {At<int32_t>(r, 0), At<int32_t>(r, 4), At<int32_t>(r, 8), At<int32_t>(r, 12)};
-    return CrdSegLineXYZA(c, At<uint32_t>(r, 40), At<int16_t>(r, 44), t, 4, At<double>(r, 16), At<double>(r, 24),
-                          At<double>(r, 32), At<int16_t>(r, 46));
+    return CrdSegLineXYZA(c, At<uint32_t>(r, 40), At<int16_t>(r, 44), t, 4, At<double>(r, 16),
+                          At<double>(r, 24), At<double>(r, 32), At<int16_t>(r, 46));
 }
 int16_t GatePulse(uint16_t c, const uint8_t* r) {
     return CrdSegSHIOGatePulse(c, SegNo(r), At<double>(r, 8), At<double>(r, 16), At<int32_t>(r, 4),
@@ -111,7 +112,8 @@ int16_t BitPulse(uint16_t c, const uint8_t* r) {
     if (At<int16_t>(r, 22) < 1)
         return CrdSegDoBitPulseDisable(c, SegNo(r), At<uint16_t>(r, 20));
     return CrdSegDoBitPulseEnable(c, SegNo(r), At<uint16_t>(r, 24), At<uint16_t>(r, 26), At<int32_t>(r, 4),
-                                  At<int32_t>(r, 8), At<int32_t>(r, 12), At<uint16_t>(r, 16), At<uint16_t>(r, 20));
+                                  At<int32_t>(r, 8), At<int32_t>(r, 12), At<uint16_t>(r, 16),
+                                  At<uint16_t>(r, 20));
 }
 int16_t LineD8(uint16_t c, const uint8_t* r) {
     int32_t t[8];
@@ -145,21 +147,22 @@ void LogLine3(uint16_t c, const uint8_t* r) {
             At<double>(r, 16), At<double>(r, 24), At<double>(r, 32), At<int16_t>(r, 42));
 }
 void LogDo(uint16_t c, const uint8_t* r) {
-    VYL_LOG("// VYL_CrdBufDo(0x%X,%" PRIu32 ",%d,%d,0x%X);\r\n", c, SegNo(r), At<uint16_t>(r, 4), At<uint16_t>(r, 6),
-            At<uint32_t>(r, 8));
+    VYL_LOG("// VYL_CrdBufDo(0x%X,%" PRIu32 ",%d,%d,0x%X);\r\n", c, SegNo(r), At<uint16_t>(r, 4),
+            At<uint16_t>(r, 6), At<uint32_t>(r, 8));
 }
 void LogOut(uint16_t c, const uint8_t* r) {
     VYL_LOG("// VYL_CrdBufOut(0x%X,%" PRIu32 ",%d,%d,0x%X);\r\n", c, SegNo(r), At<uint16_t>(r, 4),
             At<uint16_t>(r, 6), At<uint32_t>(r, 8));
 }
 void LogDelay(uint16_t c, const uint8_t* r) {
-    VYL_LOG("// VYL_CrdBufDelay(0x%X,%" PRIu32 ",%d,%d);\r\n", c, SegNo(r), At<uint16_t>(r, 4), At<int32_t>(r, 8));
+    VYL_LOG("// VYL_CrdBufDelay(0x%X,%" PRIu32 ",%d,%d);\r\n", c, SegNo(r), At<uint16_t>(r, 4),
+            At<int32_t>(r, 8));
 }
 void LogPtpMove(uint16_t c, const uint8_t* r) {
-    VYL_LOG("// VYL_CrdBufSetPtpMovePara(0x%X,%" PRIu32 ",%d,%.3f,%.3f,%d);\r\n", c, SegNo(r), At<uint16_t>(r, 4),
-            At<double>(r, 16), At<double>(r, 24), At<int16_t>(r, 6));
-    VYL_LOG("// tgtPos[0]=%d;VYL_CrdBufAxMove(0x%X,%" PRIu32 ",0x%X,tgtPos,%d,%d);\r\n", At<int32_t>(r, 12), c,
-            SegNo(r), At<uint16_t>(r, 4) < 32 ? 1u << At<uint16_t>(r, 4) : 0u, At<uint16_t>(r, 8),
+    VYL_LOG("// VYL_CrdBufSetPtpMovePara(0x%X,%" PRIu32 ",%d,%.3f,%.3f,%d);\r\n", c, SegNo(r),
+            At<uint16_t>(r, 4), At<double>(r, 16), At<double>(r, 24), At<int16_t>(r, 6));
+    VYL_LOG("// tgtPos[0]=%d;VYL_CrdBufAxMove(0x%X,%" PRIu32 ",0x%X,tgtPos,%d,%d);\r\n", At<int32_t>(r, 12),
+            c, SegNo(r), At<uint16_t>(r, 4) < 32 ? 1u << At<uint16_t>(r, 4) : 0u, At<uint16_t>(r, 8),
             At<uint16_t>(r, 10));
 }
 void LogDoMask(uint16_t c, const uint8_t* r) {
@@ -169,15 +172,16 @@ void LogDoMask(uint16_t c, const uint8_t* r) {
 void LogArcRadius(uint16_t c, const uint8_t* r) {
     VYL_LOG("// tgtPos[0]=%d;tgtPos[1]=%d;%s(0x%X,%" PRIu32 ",tgtPos,%.2f,%d,%.3f,%.3f,%.3f,%d);\r\n",
             At<int32_t>(r, 4), At<int32_t>(r, 8),
-            PlaneName(r[15], "VYL_CrdArcRadiusEx", "VYL_CrdArcRadiusYZEx", "VYL_CrdArcRadiusZXEx"), c, SegNo(r),
-            At<double>(r, 16), At<int16_t>(r, 12), At<double>(r, 24), At<double>(r, 32), At<double>(r, 40), r[14]);
+            PlaneName(r[15], "VYL_CrdArcRadiusEx", "VYL_CrdArcRadiusYZEx", "VYL_CrdArcRadiusZXEx"), c,
+            SegNo(r), At<double>(r, 16), At<int16_t>(r, 12), At<double>(r, 24), At<double>(r, 32),
+            At<double>(r, 40), r[14]);
 }
 void LogArcCentre(uint16_t c, const uint8_t* r) {
     VYL_LOG("// tgtPos[0]=%d;tgtPos[1]=%d;centPos[0]=%d;centPos[1]=%d;%s(0x%X,%" PRIu32
             ",tgtPos,centPos,%d,%.3f,%.3f,%.3f,%d);\r\n",
             At<int32_t>(r, 4), At<int32_t>(r, 8), At<int32_t>(r, 12), At<int32_t>(r, 16),
-            PlaneName(r[23], "VYL_CrdArcCenterEx", "VYL_CrdArcCenterYZEx", "VYL_CrdArcCenterZXEx"), c, SegNo(r),
-            At<int16_t>(r, 20), At<double>(r, 24), At<double>(r, 32), At<double>(r, 40), r[22]);
+            PlaneName(r[23], "VYL_CrdArcCenterEx", "VYL_CrdArcCenterYZEx", "VYL_CrdArcCenterZXEx"), c,
+            SegNo(r), At<int16_t>(r, 20), At<double>(r, 24), At<double>(r, 32), At<double>(r, 40), r[22]);
 }
 void LogLaserPower(uint16_t c, const uint8_t* r) {
     VYL_LOG("// VYL_CrdBufLaserPower(0x%X,%" PRIu32 ",%d,%d);\r\n", c, SegNo(r), Truncate(At<double>(r, 8)),
@@ -192,14 +196,16 @@ void LogLaserFollow(uint16_t c, const uint8_t* r) {
             At<int16_t>(r, 4), At<int16_t>(r, 6));
 }
 void LogLaserParam(uint16_t c, const uint8_t* r) {
-    VYL_LOG("// VYL_CrdBufLaserSetParam(0x%X,%" PRIu32 ",%d,%d,%d,%d,%d,%d);\r\n", c, SegNo(r), At<int32_t>(r, 4),
-            At<int32_t>(r, 8), At<int32_t>(r, 12), At<int32_t>(r, 16), At<int32_t>(r, 20), At<int16_t>(r, 24));
+    VYL_LOG("// VYL_CrdBufLaserSetParam(0x%X,%" PRIu32 ",%d,%d,%d,%d,%d,%d);\r\n", c, SegNo(r),
+            At<int32_t>(r, 4), At<int32_t>(r, 8), At<int32_t>(r, 12), At<int32_t>(r, 16), At<int32_t>(r, 20),
+            At<int16_t>(r, 24));
 }
 void LogLine4(uint16_t c, const uint8_t* r) {
     VYL_LOG("// tgtPos[0]=%d;tgtPos[1]=%d;tgtPos[2]=%d;tgtPos[3]=%d; VYL_CrdLineXYZEx(0x%X,%" PRIu32
             ",%d,tgtPos,%.3f,%.3f,%.3f,%d);\r\n",
-            At<int32_t>(r, 0), At<int32_t>(r, 4), At<int32_t>(r, 8), At<int32_t>(r, 12), c, At<uint32_t>(r, 40),
-            At<int16_t>(r, 44), At<double>(r, 16), At<double>(r, 24), At<double>(r, 32), At<int16_t>(r, 46));
+            At<int32_t>(r, 0), At<int32_t>(r, 4), At<int32_t>(r, 8), At<int32_t>(r, 12), c,
+            At<uint32_t>(r, 40), At<int16_t>(r, 44), At<double>(r, 16), At<double>(r, 24), At<double>(r, 32),
+            At<int16_t>(r, 46));
 }
 void LogGatePulse(uint16_t c, const uint8_t* r) {
     VYL_LOG("VYL_CrdBufSHIOGatePulse(0x%X,%" PRIu32 ",%.3f,%.3f,%d,%d);\r\n", c, SegNo(r), At<double>(r, 8),
@@ -210,16 +216,17 @@ void LogBitPulse(uint16_t c, const uint8_t* r) {
         VYL_LOG("VYL_CrdBufDoBitPulseDisable(0x%X,%d);\r\n", c, At<uint16_t>(r, 20));
     else
         VYL_LOG("VYL_CrdBufDoBitPulseEnable(0x%X,%" PRIu32 ",%d,%d,%d,%d,%d,%d,%d);\r\n", c, SegNo(r),
-                At<uint16_t>(r, 24), At<uint16_t>(r, 26), At<int32_t>(r, 4), At<int32_t>(r, 8), At<int32_t>(r, 12),
-                At<int16_t>(r, 16), At<uint16_t>(r, 20));
+                At<uint16_t>(r, 24), At<uint16_t>(r, 26), At<int32_t>(r, 4), At<int32_t>(r, 8),
+                At<int32_t>(r, 12), At<int16_t>(r, 16), At<uint16_t>(r, 20));
 }
 void LogLineD8(uint16_t c, const uint8_t* r) {
     int32_t t[8];
     memcpy(t, r + 8, sizeof t);
     VYL_LOG("// tgtPos[0]=%d;tgtPos[1]=%d;tgtPos[2]=%d;tgtPos[3]=%d;tgtPos[4]=%d;tgtPos[5]=%d;tgtPos[6]=%d;"
             "tgtPos[7]=%d;VYL_CrdLineXYZD8(0x%X,%" PRIu32 ",tgtPos,0x%X,0x%X,%.3f,%.3f,%.3f,%d);\r\n",
-            t[0], t[1], t[2], t[3], t[4], t[5], t[6], t[7], c, SegNo(r), At<uint16_t>(r, 4), At<uint16_t>(r, 6),
-            double(At<float>(r, 44)), double(At<float>(r, 40)), double(At<float>(r, 48)), At<int16_t>(r, 52));
+            t[0], t[1], t[2], t[3], t[4], t[5], t[6], t[7], c, SegNo(r), At<uint16_t>(r, 4),
+            At<uint16_t>(r, 6), double(At<float>(r, 44)), double(At<float>(r, 40)), double(At<float>(r, 48)),
+            At<int16_t>(r, 52));
 }
 void LogMinFrq(uint16_t c, const uint8_t* r) {
     if (At<int16_t>(r, 10) < 1)
@@ -243,8 +250,8 @@ void LogWaitEnc(uint16_t c, const uint8_t* r) {
             int(At<uint32_t>(r, 8)));
 }
 void LogWaitDi(uint16_t c, const uint8_t* r) {
-    VYL_LOG("VYL_CrdBufWaitDI(0x%X,%" PRIu32 ",%d,%d,%d);\r\n", c, SegNo(r), At<uint16_t>(r, 4), At<uint16_t>(r, 6),
-            At<int32_t>(r, 8));
+    VYL_LOG("VYL_CrdBufWaitDI(0x%X,%" PRIu32 ",%d,%d,%d);\r\n", c, SegNo(r), At<uint16_t>(r, 4),
+            At<uint16_t>(r, 6), At<int32_t>(r, 8));
 }
 
 // ---- the entry types -----------------------------------------------------------------------------------

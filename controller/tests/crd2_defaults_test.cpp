@@ -35,7 +35,8 @@ const DefaultCase kDefaults[] = {
     {"SafePara", Call<TSafePara, VYL_TSafeParaStructInit>, 24, F32767 " " F4000 " " F32767},
     {"CrdConfig", Call<TCrdConfig, VYL_TCrdConfigStructInit>, 24,
      Z(8) + " FF FF FF FF FF FF FF FF FF FF FF FF FF FF FF FF"},
-    {"HomeSetting", Call<THomeSetting, VYL_THomeSettingStructInit>, 56, Z(8) + " " F5 " " F2 " " F0_5 " " + Z(24)},
+    {"HomeSetting", Call<THomeSetting, VYL_THomeSettingStructInit>, 56,
+     Z(8) + " " F5 " " F2 " " F0_5 " " + Z(24)},
     {"ArcSecSetting", Call<TArcSecSetting, VYL_TArcSecSettingStructInit>, 56,
      F5 " " F50 " " F1000 " " F10000 " " F10 " " F20 " " F50},
     {"CrdPara", Call<TCrdPara, VYL_TCrdParaStructInit>, 40, "01 00 " + Z(22) + " " F10 " " F500},
@@ -45,13 +46,15 @@ const DefaultCase kDefaults[] = {
      Z(8) + " D0 07 00 00 E8 03 00 00 " + Z(16)},
     {"LaserPower", Call<TLaserPower, VYL_TLaserPowerStructInit>, 162, Z(162)},
     {"SHIOPara", Call<TSHIOPara, VYL_TSHIOParaStructInit>, 48, "00 00 01 00 00 00 03 00 " + Z(40)},
-    {"LinearCmpPara", Call<TLinearCmpPara, VYL_TLinearCmpParaStructInit>, 16, "01 00 01 00 01 00 01 00 " F100},
+    {"LinearCmpPara", Call<TLinearCmpPara, VYL_TLinearCmpParaStructInit>, 16,
+     "01 00 01 00 01 00 01 00 " F100},
     // Byte 18 is written as 0 among its neighbours.
     {"Comp2DimensParam", Call<TComp2DimensParam, VYL_TComp2DimensParamStructInit>, 38,
      "FF FF FF FF FF FF " + Z(12) + " 00 00 01 00 01 00 " + Z(6) + " 0A 00 0A 00 0A 00 0A 00"},
     {"PtpPara", Call<TPtpPara, VYL_TPtpParaStructInit>, 40, F0_5 " " F0_5 " " + Z(24)},
     {"JogPara", Call<TJogPara, VYL_TJogParaStructInit>, 24, F0_5 " " F0_5 " " + Z(8)},
-    {"VYLTimeIsTheFirstOfJanuary2000", Call<TVYLTime, VYL_TVYLTimeStructInit>, 12, "D0 07 01 00 01 00 " + Z(6)},
+    {"VYLTimeIsTheFirstOfJanuary2000", Call<TVYLTime, VYL_TVYLTimeStructInit>, 12,
+     "D0 07 01 00 01 00 " + Z(6)},
 };
 
 class CrdDefaults : public ::testing::TestWithParam<DefaultCase> {};

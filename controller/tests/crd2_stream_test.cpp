@@ -8,6 +8,8 @@
 #include "mt_wire.h"
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <random>
 
 using namespace vyl::crd;
@@ -55,6 +57,25 @@ void ExpectReachable(const std::vector<SegRecord>& records) {
     EXPECT_EQ(vS, 0.0) << "the stream ends at rest";
 }
 
+// What the controller received, one record a line (CRD2_SHOW=1 prints it).
+void ShowStream(const std::vector<SegRecord>& stream, const std::vector<size_t>& frames) {
+    printf("command 2003 frames: %zu, records per frame:", frames.size());
+    for (size_t n : frames)
+        printf(" %zu", n);
+    printf("\n%-5s %-5s %-5s %-24s %9s %9s %9s %9s\n", "segNo", "kind", "shape", "end X,Y,Z", "length", "vel",
+           "velEnd", "acc");
+    for (const SegRecord& r : stream) {
+        char end[40] = "-";
+        if (IsMotionKind(r.kind))
+            snprintf(end, sizeof end, "%d,%d,%d", M(r).endPos[0], M(r).endPos[1], M(r).endPos[2]);
+        if (IsMotionKind(r.kind))
+            printf("%-5u %-5u %-5u %-24s %9.1f %9.2f %9.2f %9.2f\n", r.segNo, r.kind, r.shape, end,
+                   M(r).length, double(M(r).vel), double(M(r).velEnd), double(M(r).acc));
+        else
+            printf("%-5u %-5u %-5u %-24s\n", r.segNo, r.kind, r.shape, end);
+    }
+}
+
 TEST_F(Crd2StreamTest, ASmallPathOfLinesArcsAndStepsArrivesPlannedAndInOrder) {
     int32_t p1[2] = {1000, 0};
     ASSERT_EQ(VYL_CrdLineXYZ(crd, 1, 3, p1, 0, 50, 5), 0);
@@ -85,6 +106,8 @@ TEST_F(Crd2StreamTest, ASmallPathOfLinesArcsAndStepsArrivesPlannedAndInOrder) {
     EXPECT_EQ(stream[2].u.doBit.bit, 4) << "a step leaves as the builder made it";
     EXPECT_EQ(M(stream[7]).endPos[0], 0);
     EXPECT_EQ(Crd1().f.segCount, 8u);
+    if (getenv("CRD2_SHOW"))
+        ShowStream(stream, emu::Coord(*emu).Crd(1).frameSizes);
 }
 
 TEST_F(Crd2StreamTest, ARandomStreamOfBufferedCommandsKeepsEveryInvariant) {
@@ -188,8 +211,8 @@ TEST_F(Crd2StreamTest, LineWithAccompanyingAxesSendsItsAxisRecordFirst) {
     int32_t noAxes[2] = {2000, 0};
     ASSERT_EQ(VYL_CrdLineXYZD8(crd, 4, 3, 0, noAxes, 0, 50, 5, 0), 0);
     ASSERT_EQ(VYL_CrdEndMtn(crd), 0);
-    EXPECT_EQ(Kinds(), std::vector<uint16_t>({kSegAxMove, kSegLine, kSegAxMoveEx, kSegLine, kSegAxMoveEx, kSegAxMove,
-                                              kSegLine}));
+    EXPECT_EQ(Kinds(), std::vector<uint16_t>({kSegAxMove, kSegLine, kSegAxMoveEx, kSegLine, kSegAxMoveEx,
+                                              kSegAxMove, kSegLine}));
     const auto s = Stream();
     EXPECT_EQ(s[0].u.axMove.wait, 0);
     EXPECT_EQ(s[0].u.axMove.target[0], 77);
@@ -254,47 +277,109 @@ struct Pack {
 };
 
 Pack& Line3(Pack& p, uint32_t segNo, int32_t x, int32_t y) {
-    return p.Type(0).Put(segNo).Put(x).Put(y).Put(int32_t(0)).Put(0.0).Put(50.0).Put(5.0).Put(int16_t(3))
-        .Put(int16_t(0)).Pad(4);
+    return p.Type(0)
+        .Put(segNo)
+        .Put(x)
+        .Put(y)
+        .Put(int32_t(0))
+        .Put(0.0)
+        .Put(50.0)
+        .Put(5.0)
+        .Put(int16_t(3))
+        .Put(int16_t(0))
+        .Pad(4);
 }
 
 TEST_F(Crd2StreamTest, DataPackReplaysEveryEntryThroughItsBuilder) {
     Pack p;
     Line3(p, 1, 500, 0);
-    p.Type(1).Put(uint32_t(2)).Put(uint16_t(1)).Put(uint16_t(6)).Put(uint32_t(1));           // DO bit
-    p.Type(2).Put(uint32_t(3)).Put(uint16_t(1)).Put(uint16_t(2)).Put(int32_t(-7));           // output
-    p.Type(3).Put(uint32_t(4)).Put(uint16_t(0)).Pad(2).Put(uint32_t(15));                    // delay
-    p.Type(4).Put(uint32_t(5)).Put(uint16_t(5)).Put(uint16_t(10)).Put(uint16_t(0)).Put(uint16_t(1))
-        .Put(int32_t(300)).Put(2.0).Put(0.5);                                                 // ptp + axis move
-    p.Type(5).Put(uint32_t(6)).Put(uint32_t(3)).Put(uint32_t(0xF)).Put(uint32_t(5));          // DO by mask
-    p.Type(6).Put(uint32_t(7)).Put(int32_t(700)).Put(int32_t(200)).Put(int16_t(1)).Put(uint8_t(0))
-        .Put(uint8_t(0)).Put(250.0).Put(0.0).Put(50.0).Put(5.0);                              // arc by radius
-    p.Type(7).Put(uint32_t(8)).Put(int32_t(900)).Put(int32_t(0)).Put(int32_t(800)).Put(int32_t(100))
-        .Put(int16_t(0)).Put(uint8_t(0)).Put(uint8_t(0)).Put(0.0).Put(50.0).Put(5.0);         // arc by centre
-    p.Type(8).Put(uint32_t(9)).Put(int16_t(1)).Pad(2).Put(321.9);                            // laser power
-    p.Type(9).Put(uint32_t(10)).Put(uint16_t(1)).Put(uint16_t(0));                           // laser on
-    p.Type(10).Put(uint32_t(11)).Put(int16_t(4)).Put(int16_t(1)).Put(2.5);                   // laser follow
-    p.Type(11).Put(uint32_t(12)).Put(int32_t(10)).Put(int32_t(20)).Put(uint32_t(3)).Put(uint32_t(4))
-        .Put(uint32_t(5)).Put(int16_t(1)).Pad(2);                                             // laser parameters
-    p.Type(12).Put(int32_t(1000)).Put(int32_t(0)).Put(int32_t(0)).Put(int32_t(0)).Put(0.0).Put(50.0).Put(5.0)
-        .Put(uint32_t(13)).Put(int16_t(1)).Put(int16_t(0));                                   // four-axis line
+    p.Type(1).Put(uint32_t(2)).Put(uint16_t(1)).Put(uint16_t(6)).Put(uint32_t(1)); // DO bit
+    p.Type(2).Put(uint32_t(3)).Put(uint16_t(1)).Put(uint16_t(2)).Put(int32_t(-7)); // output
+    p.Type(3).Put(uint32_t(4)).Put(uint16_t(0)).Pad(2).Put(uint32_t(15));          // delay
+    p.Type(4)
+        .Put(uint32_t(5))
+        .Put(uint16_t(5))
+        .Put(uint16_t(10))
+        .Put(uint16_t(0))
+        .Put(uint16_t(1))
+        .Put(int32_t(300))
+        .Put(2.0)
+        .Put(0.5);                                                                   // ptp + axis move
+    p.Type(5).Put(uint32_t(6)).Put(uint32_t(3)).Put(uint32_t(0xF)).Put(uint32_t(5)); // DO by mask
+    p.Type(6)
+        .Put(uint32_t(7))
+        .Put(int32_t(700))
+        .Put(int32_t(200))
+        .Put(int16_t(1))
+        .Put(uint8_t(0))
+        .Put(uint8_t(0))
+        .Put(250.0)
+        .Put(0.0)
+        .Put(50.0)
+        .Put(5.0); // arc by radius
+    p.Type(7)
+        .Put(uint32_t(8))
+        .Put(int32_t(900))
+        .Put(int32_t(0))
+        .Put(int32_t(800))
+        .Put(int32_t(100))
+        .Put(int16_t(0))
+        .Put(uint8_t(0))
+        .Put(uint8_t(0))
+        .Put(0.0)
+        .Put(50.0)
+        .Put(5.0);                                                         // arc by centre
+    p.Type(8).Put(uint32_t(9)).Put(int16_t(1)).Pad(2).Put(321.9);          // laser power
+    p.Type(9).Put(uint32_t(10)).Put(uint16_t(1)).Put(uint16_t(0));         // laser on
+    p.Type(10).Put(uint32_t(11)).Put(int16_t(4)).Put(int16_t(1)).Put(2.5); // laser follow
+    p.Type(11)
+        .Put(uint32_t(12))
+        .Put(int32_t(10))
+        .Put(int32_t(20))
+        .Put(uint32_t(3))
+        .Put(uint32_t(4))
+        .Put(uint32_t(5))
+        .Put(int16_t(1))
+        .Pad(2); // laser parameters
+    p.Type(12)
+        .Put(int32_t(1000))
+        .Put(int32_t(0))
+        .Put(int32_t(0))
+        .Put(int32_t(0))
+        .Put(0.0)
+        .Put(50.0)
+        .Put(5.0)
+        .Put(uint32_t(13))
+        .Put(int16_t(1))
+        .Put(int16_t(0));                                                                    // four-axis line
     p.Type(13).Put(uint32_t(14)).Put(int32_t(3)).Put(0.5).Put(100.0).Put(int16_t(1)).Pad(6); // gate pulse
-    p.Type(14).Put(uint32_t(15)).Put(int32_t(5)).Put(int32_t(6)).Put(int32_t(7)).Put(int16_t(1)).Pad(2)
-        .Put(uint16_t(2)).Put(int16_t(1)).Put(uint16_t(1)).Put(uint16_t(9));                 // DO pulse on
-    p.Type(16).Put(uint32_t(16)).Put(uint32_t(800)).Put(uint16_t(1)).Put(int16_t(1));         // min frequency
-    p.Type(17).Put(uint32_t(17)).Put(uint8_t(1)).Pad(3).Put(0.0).Put(0.0005).Put(3.0);        // SHIO parameters
-    p.Type(18).Put(uint32_t(18)).Put(uint16_t(1)).Put(int16_t(1));                           // gate on
-    p.Type(19).Put(uint32_t(19)).Put(uint32_t(3)).Put(uint32_t(50));                         // encoders
-    p.Type(20).Put(uint32_t(20)).Put(uint16_t(2)).Put(uint16_t(1)).Put(int32_t(30));          // wait for input
+    p.Type(14)
+        .Put(uint32_t(15))
+        .Put(int32_t(5))
+        .Put(int32_t(6))
+        .Put(int32_t(7))
+        .Put(int16_t(1))
+        .Pad(2)
+        .Put(uint16_t(2))
+        .Put(int16_t(1))
+        .Put(uint16_t(1))
+        .Put(uint16_t(9));                                                             // DO pulse on
+    p.Type(16).Put(uint32_t(16)).Put(uint32_t(800)).Put(uint16_t(1)).Put(int16_t(1));  // min frequency
+    p.Type(17).Put(uint32_t(17)).Put(uint8_t(1)).Pad(3).Put(0.0).Put(0.0005).Put(3.0); // SHIO parameters
+    p.Type(18).Put(uint32_t(18)).Put(uint16_t(1)).Put(int16_t(1));                     // gate on
+    p.Type(19).Put(uint32_t(19)).Put(uint32_t(3)).Put(uint32_t(50));                   // encoders
+    p.Type(20).Put(uint32_t(20)).Put(uint16_t(2)).Put(uint16_t(1)).Put(int32_t(30));   // wait for input
     ASSERT_LE(p.bytes.size(), 1020u);
     ASSERT_EQ(VYL_CrdBufDataPack(crd, p.bytes.data(), uint16_t(p.bytes.size())), 0);
     EXPECT_TRUE(FramesOf(1057).empty());
     ASSERT_EQ(VYL_CrdEndMtn(crd), 0);
-    EXPECT_EQ(Kinds(), std::vector<uint16_t>({kSegLine, kSegDoBit, kSegOutGroup1, kSegDelay, kSegPtpPara,
-                                              kSegAxMove, kSegDoMask, kSegArcXY, kSegArcXY, kSegLaserPower,
-                                              kSegLaserOnOff, kSegLaserFollow, kSegLaserParam, kSegLine,
-                                              kSegShioGatePulse, kSegDoBitPulse, kSegShioMinFrq, kSegShioParam,
-                                              kSegShioGateOn, kSegWaitEncInPos, kSegWaitDi}));
+    EXPECT_EQ(Kinds(),
+              std::vector<uint16_t>({kSegLine,       kSegDoBit,      kSegOutGroup1,     kSegDelay,
+                                     kSegPtpPara,    kSegAxMove,     kSegDoMask,        kSegArcXY,
+                                     kSegArcXY,      kSegLaserPower, kSegLaserOnOff,    kSegLaserFollow,
+                                     kSegLaserParam, kSegLine,       kSegShioGatePulse, kSegDoBitPulse,
+                                     kSegShioMinFrq, kSegShioParam,  kSegShioGateOn,    kSegWaitEncInPos,
+                                     kSegWaitDi}));
     const auto s = Stream();
     EXPECT_EQ(s[9].u.chan.value, 321) << "the power is truncated toward zero";
     EXPECT_EQ(s[5].u.axMove.axis[0], 5);
@@ -339,10 +424,12 @@ TEST_F(Crd2StreamTest, DataPackLogsOneReplayLinePerEntry) {
     VYL_SetCmdDebug(0, nullptr);
     vyl::platform::SetDebugSink(nullptr);
     EXPECT_EQ(r, 761);
-    EXPECT_EQ(log, "VYL_CrdBufDataPack(0x101,dataLen=62)=761\r\n"
-                   "// tgtPos[0]=500;tgtPos[1]=0;tgtPos[2]=0; VYL_CrdLineXYZEx(0x101,1,3,tgtPos,0.000,50.000,5.000,0);"
-                   "\r\n"
-                   "VYL_BufSHIOGateOff(0x101,2,1);\r\n");
+    EXPECT_EQ(
+        log,
+        "VYL_CrdBufDataPack(0x101,dataLen=62)=761\r\n"
+        "// tgtPos[0]=500;tgtPos[1]=0;tgtPos[2]=0; VYL_CrdLineXYZEx(0x101,1,3,tgtPos,0.000,50.000,5.000,0);"
+        "\r\n"
+        "VYL_BufSHIOGateOff(0x101,2,1);\r\n");
 }
 
 // ---- setters read back ------------------------------------------------------------------------------------

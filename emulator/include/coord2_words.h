@@ -17,9 +17,9 @@ struct Coord2Crd {
     std::array<uint8_t, 8> overRide{};    // f64 ratio, 1.0 at start
     std::array<uint8_t, 152> scaraMech{}; // TCrdScaraMechPara
     std::map<uint16_t, std::array<uint8_t, 96>> scaraJoint;
-    std::array<uint8_t, 16> xyza{};       // f64, i32, i32 of the XYZA parameters
-    std::array<uint8_t, 80> flyFollow{};  // TCrdFlyFollowPara
-    std::vector<int32_t> offset;          // last offsets set (word 111) or modified (word 1049)
+    std::array<uint8_t, 16> xyza{};      // f64, i32, i32 of the XYZA parameters
+    std::array<uint8_t, 80> flyFollow{}; // TCrdFlyFollowPara
+    std::vector<int32_t> offset;         // last offsets set (word 111) or modified (word 1049)
     uint16_t bufLengthFlag = 0;
     uint16_t sdram = 0;
     int starts = 0, stops = 0, estops = 0, deletes = 0;
