@@ -161,12 +161,13 @@ struct Spiral {
     double sign;       // +1 counter-clockwise, -1 clockwise
 };
 
-// The next angle step from `angle` (radians turned so far): v / r with v = min(sqrt(r·a), vel).
+// The next angle step from `angle` (radians turned so far): v / r with v = min(sqrt(r·a), vel). Below
+// one pulse the radius counts as one, so a spiral about its own start still turns and moves.
 double SpiralStep(const Spiral& s, double angle, double vel, double synAcc, float* v) {
-    const double r = std::fabs(angle) * s.dr + s.r0;
-    const double vr = std::fmin(std::sqrt(std::fabs(r) * synAcc), vel);
+    const double r = std::fmax(std::fabs(angle * s.dr + s.r0), 1.0);
+    const double vr = std::fmin(std::sqrt(r * synAcc), vel);
     *v = float(vr);
-    return vr / std::fmax(std::fabs(r), 1.0); // below one pulse the radius no longer shrinks the step
+    return vr / r;
 }
 
 int SpiralLines(const Spiral& s, double vel, double synAcc) {

@@ -506,6 +506,13 @@ const RefusalCase kRefusals[] = {
      },
      1226},
     {"LineNullTargets", [](uint16_t h) { return VYL_CrdLineXYZ(h, 1, 1, nullptr, 0, 5, 1); }, -2},
+    // A record that names more crd axes than it carries values for is refused, not read past.
+    {"LineNamesMoreAxesThanItsTargets",
+     [](uint16_t h) {
+         int32_t t[2] = {1, 2};
+         return CrdSegLineXYZ(h, 1, 7, t, 2, 0, 5, 1, 0);
+     },
+     9},
     {"ArcRadiusVel",
      [](uint16_t h) {
          int32_t t[2] = {1, 1};
@@ -698,6 +705,22 @@ TEST_F(BuilderTest, YZArcNeedsThreeAxes) {
     int32_t m[3] = {}, e[3] = {};
     EXPECT_EQ(VYL_CrdArc3D(crd, 1, m, e, 0, 5, 1), 675);
     EXPECT_TRUE(Tapped().empty());
+}
+
+TEST_F(BuilderTest, ObjectSwitchRefusesHeadAxesTheRecordCannotCarry) {
+    const int16_t axes[2] = {9, 1};
+    ASSERT_EQ(VYL_CrdSetDoubleHeadPara(crd, 10, 20, axes), 0);
+    EXPECT_EQ(VYL_CrdBufObjectSwitch(crd, 7, 0, 0, 100, 0, 1, 2, 90, 10, 1), 1197);
+    EXPECT_TRUE(Tapped().empty());
+}
+
+// A spiral about the crd's own position never divides by its zero radius: it rises to the target.
+TEST_F(BuilderTest, VortexAboutItsOwnStartEnds) {
+    const int32_t off[2] = {0, 0}, tgt[3] = {1000, 2000, 3100};
+    EXPECT_EQ(VYL_CrdVortexCenter(crd, 4, off, tgt, 0, 1.0, 0, 50, 5), 0);
+    ASSERT_FALSE(Tapped().empty());
+    EXPECT_EQ(Tapped().back().u.motion.m.endPos[2], 3100);
+    EXPECT_EQ(LastPos()[2], 3100);
 }
 
 TEST_F(BuilderTest, ValueFollowOnTheHostRoadQueuesNothing) {
