@@ -7,6 +7,8 @@
 
 class QsciLexer;
 
+// prepare() reads the lexer in a thread of its own: delete the list before its lexer, never through the
+// lexer's destruction while a preparation may still run.
 class CScptApis : public QsciAPIs {
     Q_OBJECT
 public:

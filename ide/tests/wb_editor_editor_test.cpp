@@ -353,3 +353,54 @@ TEST(WbEditorEditor, RendersTreeEditorAndMarkers) {
 }
 
 } // namespace
+
+#include "uiassistscpt.h"
+
+namespace {
+
+TEST(WbEditorEditor, UpdateUiAppliesStoredEditorFontAndColours) {
+    ViewWithProject w(ThreeSources());
+    CUiAssistScpt ui;
+    QFont mono("DejaVu Sans Mono", 13);
+    ui.SetUnit("代码编辑器字体", 1, 2, mono.toString());
+    ui.SetUnit("代码编辑器背景颜色", 1, 1, "10,20,30,255");
+    ui.SetUnit("代码编辑器Caret颜色", 1, 1, "200,0,0,255");
+    ui.SetUnit("代码编辑器Margin颜色", 1, 1, "40,50,60,255");
+    w.view.SetUiAssist(&ui);
+    EXPECT_EQ(w.view.UpdateUi(), 0);
+    auto* lexer = w.Ed()->lexer();
+    EXPECT_EQ(lexer->paper(QsciLexerLua::Comment), QColor(10, 20, 30));
+    EXPECT_EQ(lexer->font(QsciLexerLua::Keyword).pointSize(), 13);
+    EXPECT_EQ(QColor(int(w.Ed()->SendScintilla(QsciScintilla::SCI_GETCARETFORE)) & 0xffffff),
+              QColor(0, 0, 200)); // Scintilla keeps colours as 0xBBGGRR
+    EXPECT_TRUE(w.view.styleSheet().startsWith("QComboBox{"));
+}
+
+TEST(WbEditorEditor, UpdateUiWithoutStoreKeepsDefaults) {
+    ViewWithProject w(ThreeSources());
+    EXPECT_EQ(w.view.UpdateUi(), 0);
+    EXPECT_EQ(w.Ed()->lexer()->paper(QsciLexerLua::Default), QColor(100, 100, 0));
+    EXPECT_EQ(w.Ed()->styleSheet(), "background-color: rgb(212, 212, 212);font: 14pt \"Courier New\"");
+}
+
+TEST(WbEditorEditor, InitAgainRebuildsTheCompletionList) {
+    ViewWithProject w(ThreeSources());
+    w.view.Apis()->add("mine", "first");
+    w.view.Init(w.sample.tk.get());
+    EXPECT_FALSE(w.view.Apis()->hasDescription("mine"));
+    EXPECT_EQ(w.Ed()->lexer()->apis(), w.view.Apis());
+}
+
+TEST(WbEditorEditor, FindNextOfSelectionMovesToNextMatch) {
+    ViewWithProject w({{"a.sc", "Foo x foo y FOO"}});
+    w.Ed()->setSelection(0, 0, 0, 3);
+    w.view.TextFindNextSelect();
+    int l1, i1, l2, i2;
+    w.Ed()->getSelection(&l1, &i1, &l2, &i2);
+    EXPECT_EQ(i1, 6);
+    w.view.TextFindNextSelect();
+    w.Ed()->getSelection(&l1, &i1, &l2, &i2);
+    EXPECT_EQ(i1, 12);
+}
+
+} // namespace

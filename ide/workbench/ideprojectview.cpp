@@ -90,6 +90,8 @@ CIdeProjectView::~CIdeProjectView() {
     for (TEditorSlot& s : slots_)
         if (s.editor)
             s.editor->setLexer(nullptr);
+    // The completion list may still be preparing in its thread, which reads the lexer: stop it first.
+    delete apis;
     delete lexer;
 }
 
