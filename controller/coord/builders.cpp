@@ -7,6 +7,7 @@
 // when no planner is set up), so a refused command can be sent again unchanged.
 #include "builders.h"
 
+#include "builder_parts.h"
 #include "crd_state.h"
 #include "vyl_ziv20.h"
 
@@ -17,26 +18,13 @@ namespace vyl::crd {
 
 namespace {
 
-int BuilderIndex(uint16_t crd) {
-    const int i = crd % 16;
-    return i == 1 || i == 2 ? i - 1 : -1;
-}
+using namespace parts;
 
 CrdHostRecord& HostOf(int idx) {
     return Host().crd[0][idx].f;
 }
 CrdHostConfig& ConfigOf(int idx) {
     return Host().cfg[0][idx];
-}
-
-SegRecord Blank(uint16_t kind, uint32_t segNo, uint8_t shape, uint8_t flow) {
-    SegRecord r;
-    memset(&r, 0, sizeof r);
-    r.kind = kind;
-    r.segNo = segNo;
-    r.shape = shape;
-    r.flow = flow;
-    return r;
 }
 
 // Codes of one motion command, in the order they are tested; axes 0 = no three-axis requirement.
@@ -203,13 +191,13 @@ int16_t LineBuilder(uint16_t crd, uint32_t segNo, int16_t mask, int32_t* tgt, in
         if (Named(mask, i))
             np.Set(i, tgt[TargetIndex(mask, i)]);
     bool moves = false;
-    SegRecord r = Blank(kSegLine, segNo, kShapeLine, 1);
+    SegRecord r = Blank(kSegLine, segNo, 1, kShapeLine);
     for (int i = 0; i < 4; ++i) {
         r.u.motion.m.endPos[i] = (np.mask >> i) & 1 ? np.v[i] : pos[i];
         moves = moves || r.u.motion.m.endPos[i] != pos[i];
     }
     if (!moves) {
-        SegRecord zero = Blank(kSegZeroLine, segNo, kShapeNone, 0);
+        SegRecord zero = Blank(kSegZeroLine, segNo);
         CrdSegSubmit(crd, &zero); // a zero-length line marks its segment number only
         return 0;
     }
@@ -293,7 +281,7 @@ int16_t PlanarArc(uint16_t crd, uint32_t segNo, ArcPlane plane, ArcForm form, co
     const uint8_t shape = form == ArcForm::Middle   ? uint8_t(kShapeArcMidXY)
                           : form == ArcForm::Radius ? p.shapeRadius
                                                     : p.shapeCentre;
-    SegRecord r = Blank(p.kind, segNo, shape, 1);
+    SegRecord r = Blank(p.kind, segNo, 1, shape);
     if (form != ArcForm::Middle)
         r.u.arc.dir = uint16_t(Dir16(dir));
     if (form == ArcForm::Radius) {
@@ -348,7 +336,7 @@ int16_t CrdSegHelixCenter(uint16_t crd, uint32_t segNo, const int32_t tgt[3], co
         return kErrArgs;
     int32_t pos[4];
     CurrentPos(idx, pos);
-    SegRecord r = Blank(kSegHelix, segNo, kShapeHelix, 1);
+    SegRecord r = Blank(kSegHelix, segNo, 1, kShapeHelix);
     r.u.helix.dir = uint16_t(Dir16(dir));
     r.u.helix.centre[0] = cent[0];
     r.u.helix.centre[1] = cent[1];
@@ -375,7 +363,7 @@ int16_t CrdSegArc3D(uint16_t crd, uint32_t segNo, int32_t mid[3], int32_t tgt[3]
     }
     int32_t pos[4];
     CurrentPos(idx, pos);
-    SegRecord r = Blank(kSegArc3D, segNo, kShapeArc3D, 1);
+    SegRecord r = Blank(kSegArc3D, segNo, 1, kShapeArc3D);
     r.u.arc3d.circle = circle ? 1 : 0;
     for (int i = 0; i < 3; ++i)
         r.u.arc3d.mid[i] = mid[i];
@@ -408,7 +396,7 @@ int16_t CrdSegEllipse(uint16_t crd, uint32_t segNo, double ratio, const int32_t 
         return kErrArgs;
     int32_t pos[4];
     CurrentPos(idx, pos);
-    SegRecord r = Blank(kSegEllipse, segNo, kShapeEllipse, 2);
+    SegRecord r = Blank(kSegEllipse, segNo, 2, kShapeEllipse);
     r.u.ellipse.dir = uint16_t(Dir16(dir));
     r.u.ellipse.centre[0] = cent[0];
     r.u.ellipse.centre[1] = cent[1];

@@ -8,6 +8,7 @@
 // direction about the centre, so the first line begins where the crd stands.
 #include "builders.h"
 
+#include "builder_parts.h"
 #include "crd_state.h"
 
 #include <cmath>
@@ -17,14 +18,11 @@ namespace vyl::crd {
 
 namespace {
 
+using namespace parts;
+
 constexpr int kMaxAccompanyAxes = 6;
 constexpr int kDeviceAxisBits = 8;        // accompanying axes are device axes 0..7
 constexpr double kShortLinePulses = 10.0; // a line shorter than this waits for its accompanying axes
-
-int BuilderIndex(uint16_t crd) {
-    const int i = crd % 16;
-    return i == 1 || i == 2 ? i - 1 : -1;
-}
 
 uint8_t CrdAxisBits(const CrdHostConfig& cfg) {
     uint8_t bits = 0;
@@ -32,14 +30,6 @@ uint8_t CrdAxisBits(const CrdHostConfig& cfg) {
         if (cfg.axisIndex[i] < kDeviceAxisBits)
             bits = uint8_t(bits | 1u << cfg.axisIndex[i]);
     return bits;
-}
-
-SegRecord Blank(uint16_t kind, uint32_t segNo) {
-    SegRecord r;
-    memset(&r, 0, sizeof r);
-    r.kind = kind;
-    r.segNo = segNo;
-    return r;
 }
 
 struct AxMoveArgs {

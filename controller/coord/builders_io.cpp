@@ -4,6 +4,7 @@
 // and hands it over.
 #include "builders.h"
 
+#include "builder_parts.h"
 #include "crd_state.h"
 #include "vyl_ziv20.h"
 
@@ -14,30 +15,10 @@ namespace vyl::crd {
 
 namespace {
 
-int BuilderIndex(uint16_t crd) {
-    const int i = crd % 16;
-    return i == 1 || i == 2 ? i - 1 : -1;
-}
-
-// The first two checks of every builder: the crd index, then the crd configured for the host.
-int16_t Gate(uint16_t crd, int16_t idxCode, int16_t cfgCode) {
-    const int idx = BuilderIndex(crd);
-    if (idx < 0)
-        return idxCode;
-    return Host().cfg[0][idx].configured == 1 ? 0 : cfgCode;
-}
+using namespace parts;
 
 bool PlannerReady(uint16_t crd) {
     return Host().crd[0][BuilderIndex(crd)].f.ready == 1;
-}
-
-SegRecord Blank(uint16_t kind, uint32_t segNo, uint8_t flow) {
-    SegRecord r;
-    memset(&r, 0, sizeof r);
-    r.kind = kind;
-    r.segNo = segNo;
-    r.flow = flow;
-    return r;
 }
 
 bool IsCrdAxis(int idx, unsigned axis) {

@@ -3,6 +3,7 @@
 // and hands it over.
 #include "builders.h"
 
+#include "builder_parts.h"
 #include "crd_state.h"
 
 #include <cstring>
@@ -11,26 +12,7 @@ namespace vyl::crd {
 
 namespace {
 
-int BuilderIndex(uint16_t crd) {
-    const int i = crd % 16;
-    return i == 1 || i == 2 ? i - 1 : -1;
-}
-
-int16_t Gate(uint16_t crd, int16_t idxCode, int16_t cfgCode) {
-    const int idx = BuilderIndex(crd);
-    if (idx < 0)
-        return idxCode;
-    return Host().cfg[0][idx].configured == 1 ? 0 : cfgCode;
-}
-
-SegRecord Blank(uint16_t kind, uint32_t segNo, uint8_t flow) {
-    SegRecord r;
-    memset(&r, 0, sizeof r);
-    r.kind = kind;
-    r.segNo = segNo;
-    r.flow = flow;
-    return r;
-}
+using namespace parts;
 
 // Kinds 14, 15, 18, 53: a channel and one value.
 int16_t ChannelValue(uint16_t crd, uint16_t kind, uint32_t segNo, uint16_t channel, int32_t value) {

@@ -1,0 +1,36 @@
+// Pieces every segment builder starts from: the crd index of a handle, the first two checks, and a
+// blank record. Internal to the builders.
+#pragma once
+#include "crd_state.h"
+#include "segment.h"
+
+#include <cstring>
+
+namespace vyl::crd::parts {
+
+// Builders address crd (handle % 16) 1 or 2 of the first device group; -1 for anything else.
+inline int BuilderIndex(uint16_t crd) {
+    const int i = crd % 16;
+    return i == 1 || i == 2 ? i - 1 : -1;
+}
+
+// The crd index, then the crd configured for the host, each with the command's own code.
+inline int16_t Gate(uint16_t crd, int16_t idxCode, int16_t cfgCode) {
+    const int idx = BuilderIndex(crd);
+    if (idx < 0)
+        return idxCode;
+    return Host().cfg[0][idx].configured == 1 ? 0 : cfgCode;
+}
+
+// 144 zero bytes with the header filled in.
+inline SegRecord Blank(uint16_t kind, uint32_t segNo, uint8_t flow = 0, uint8_t shape = kShapeNone) {
+    SegRecord r;
+    memset(&r, 0, sizeof r);
+    r.kind = kind;
+    r.segNo = segNo;
+    r.shape = shape;
+    r.flow = flow;
+    return r;
+}
+
+} // namespace vyl::crd::parts
