@@ -1,7 +1,7 @@
 // Segment builders of the steps that do not move the path: outputs, delays, waits, point-to-point
-// parameters of accompanying axes, stop offsets, pulses, follow switches, the double-head object switch,
-// laser and high-speed IO steps. Each checks its crd and arguments in its fixed order, fills one record
-// and hands it over.
+// parameters of accompanying axes, stop offsets, pulses, follow switches, the double-head object switch
+// and the customer steps. Each checks its crd and arguments in its fixed order, fills one record and
+// hands it over.
 #include "builders.h"
 
 #include "builder_parts.h"
