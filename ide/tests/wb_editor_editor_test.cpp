@@ -4,6 +4,7 @@
 
 #include "prjcfgrecords.h"
 #include "scptextlibutil.h"
+#include "uiassistscpt.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -354,7 +355,6 @@ TEST(WbEditorEditor, RendersTreeEditorAndMarkers) {
 
 } // namespace
 
-#include "uiassistscpt.h"
 
 namespace {
 
