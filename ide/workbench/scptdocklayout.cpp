@@ -52,6 +52,11 @@ void CScptDockLayout::HideSection(Section* section) {
         section->toggleView(false);
 }
 
+void CScptDockLayout::SetCurrentSection(Section* section) {
+    if (section)
+        section->setAsCurrentTab();
+}
+
 bool CScptDockLayout::IsSectionVisible(Section* section) const {
     return section && !section->isClosed();
 }

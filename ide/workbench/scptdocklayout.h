@@ -25,6 +25,8 @@ public:
     void ShowSection(Section* section);
     void HideSection(Section* section);
     bool IsSectionVisible(Section* section) const;
+    // Brings the section's tab to the front of its area.
+    void SetCurrentSection(Section* section);
     QList<Section*> Sections() const { return sections; }
     Section* FindSection(const QString& uniqueName) const;
     QString SectionName(Section* section) const;

@@ -96,7 +96,8 @@ void CScptViewDebug::InitToolkit(CScptToolkit* tk) {
         v->SetUiAssist(uiAssist);
         v->Init(toolkit);
     }
-    logView->hide();
+    // Hidden until the "Log" tool bar takes it.
+    logView->setVisible(false);
 
     InitToolViews();
     InitActions();
@@ -146,6 +147,7 @@ void CScptViewDebug::InitToolViews() {
         view->section = dockContainer->AddSection(view->GetCaption(), childIcon, view);
         connect(this, SIGNAL(ScptStsChanged(TScptSts&)), view, SLOT(UpdateScptSts(TScptSts&)));
     }
+    dockContainer->SetCurrentSection(toolViews.first()->section);
     ConnectViews();
 
     outputView->SetUiAssist(uiAssist);

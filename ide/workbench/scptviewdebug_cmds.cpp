@@ -171,7 +171,8 @@ void CScptViewDebug::BuildPrj() {
     if (r != 0) {
         TScptSts sts;
         std::memset(&sts, 0, sizeof sts);
-        if (toolkit->runTime->Scpt_GetSts(&sts) == 0)
+        // A status without a run error says nothing about this failure: the download's own code is shown.
+        if (toolkit->runTime->Scpt_GetSts(&sts) == 0 && sts.errCode != 0)
             LogCode(QStringLiteral("编译下载错误："), sts.errCode);
         else
             LogCode(QStringLiteral("编译下载错误："), r);

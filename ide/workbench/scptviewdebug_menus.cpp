@@ -279,9 +279,11 @@ void CScptViewDebug::BuildToolBars() {
     QToolBar* help = bar("Help");
     help->addActions({byName("actHelp"), byName("actExit")});
     QToolBar* log = bar("Log");
-    log->addWidget(logView);
-    logView->setFixedHeight(log->height());
     logView->setVisible(true);
+    logView->setMinimumWidth(360);
+    log->addWidget(logView);
+    // As tall as a tool bar of buttons, inside the bar's frame and padding.
+    logView->setFixedHeight(file->sizeHint().height() - 6);
 }
 
 void CScptViewDebug::EnablePrjActions(bool on) {

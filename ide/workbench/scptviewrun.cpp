@@ -11,7 +11,9 @@
 #include "shellpaths.h"
 #include "wbask.h"
 
+#include <QElapsedTimer>
 #include <QFileInfo>
+#include <QThread>
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -183,7 +185,18 @@ bool CScptViewRun::EnsureConnected() {
         return false;
     }
     toolkit->log->AddLog(QStringLiteral("连接到控制器"));
+    WaitFirstStatus();
     return true;
+}
+
+// A fresh simulated controller takes commands only once it answers its first status: the command that
+// caused the connection waits for that (bounded), instead of failing right after a successful connect.
+void CScptViewRun::WaitFirstStatus() {
+    TScptSts sts;
+    QElapsedTimer t;
+    t.start();
+    while (toolkit->runTime->Scpt_GetSts(&sts) != 0 && t.elapsed() < kFirstStatusMs)
+        QThread::msleep(10);
 }
 
 void CScptViewRun::ScptRunControl(int code) {

@@ -41,6 +41,8 @@ private:
     void BuildWidgets();
     void BuildLayout();
     bool EnsureConnected();
+    void WaitFirstStatus();
+    static constexpr int kFirstStatusMs = 2000;
 
     QLabel* zValue = nullptr;
     QLabel* zCaption = nullptr;

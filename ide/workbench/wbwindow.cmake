@@ -8,6 +8,7 @@ if(KV_BUILD_TESTS AND TARGET controller_emulator)
                     ${CMAKE_CURRENT_LIST_DIR}/../tests/qt_test_main.cpp
                     LIBS korvane_workbench controller_emulator Qt5::Test)
         set_target_properties(wb_window_tests PROPERTIES AUTOMOC ON)
-        target_include_directories(wb_window_tests PRIVATE ${CMAKE_CURRENT_LIST_DIR}/../tests)
+        target_include_directories(wb_window_tests PRIVATE ${CMAKE_CURRENT_LIST_DIR}/../tests
+                                   ${CMAKE_SOURCE_DIR}/script/tests)
     endif()
 endif()

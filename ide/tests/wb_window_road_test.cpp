@@ -1,0 +1,404 @@
+// The workbench and the run view against a running controller: the poll follows the link and the run state,
+// a project is built, downloaded, run, paused, stopped and stepped, the controller commands reach the
+// controller, and the run view downloads and runs a built script.
+#include "wb_window_fixture.h"
+
+#include "ideprojectview.h"
+#include "scptviewrun.h"
+#include "toolsviewparent.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <cstring>
+
+using namespace wbtest;
+
+namespace {
+
+class WbRoadTest : public WbFixture {
+protected:
+    int stsTicks = 0;
+
+    void Watch() {
+        QObject::connect(w, &CScptViewDebug::ScptStsChanged, [this](TScptSts&) { ++stsTicks; });
+    }
+
+    // Script packets of class cls (first byte) with the 16-bit word at offset 4.
+    int CountPackets(uint8_t cls, int word) {
+        int n = 0;
+        for (const auto& p : Packets())
+            if (p.size() >= 6 && p[0] == cls && (word < 0 || (p[4] | p[5] << 8) == word))
+                ++n;
+        return n;
+    }
+};
+
+} // namespace
+
+TEST_F(WbRoadTest, PollSeesTheLinkFeedsTheViewsAndSeesItDrop) {
+    StartEmulator();
+    MakeWindow(1);
+    Watch();
+    w->TimerUpdateSts();
+    EXPECT_EQ(w->Connected(), 0);
+    EXPECT_EQ(stsTicks, 0);
+    ConnectThroughMenu();
+    EXPECT_EQ(CountLogged(QStringLiteral("控制器连接成功...")), 1);
+    ASSERT_TRUE(WaitFor([this] { return stsTicks >= 2; }));
+    // The forced refresh makes the first status a change: stopped enables debug-run only.
+    ASSERT_TRUE(WaitRunState(1));
+    EXPECT_TRUE(w->DebugRunAction()->isEnabled());
+    EXPECT_FALSE(w->PauseAction()->isEnabled());
+    EXPECT_FALSE(w->StopAction()->isEnabled());
+    EXPECT_FALSE(w->StepIntoAction()->isEnabled());
+
+    logs.clear();
+    w->DevCmd(1); // connected: disconnects without searching
+    ASSERT_TRUE(WaitFor([this] { return w->Connected() == 0; }));
+    for (int i = 0; i < 3; ++i)
+        w->TimerUpdateSts();
+    EXPECT_EQ(CountLogged(QStringLiteral("控制器断开连接...")), 1);
+    EXPECT_FALSE(w->DebugRunAction()->isEnabled());
+    EXPECT_TRUE(w->BuildAction()->isEnabled()); // enabled by the link drop; the build itself needs a project
+    EXPECT_EQ(outputs.filter(QStringLiteral("控制器断开连接,错误")).size(), 1);
+    EXPECT_TRUE(w->ProjectView()->IsEditable());
+}
+
+TEST_F(WbRoadTest, SameRunStateChangesNothingUntilForced) {
+    StartEmulator();
+    MakeWindow(1);
+    ConnectThroughMenu();
+    ASSERT_TRUE(WaitRunState(1));
+    TScptSts sts;
+    std::memset(&sts, 0, sizeof sts);
+    sts.runSts = 3;
+    sts.errCode = 5;
+    sts.curLine = -1;
+    logs.clear();
+    w->UpdateRunSts(sts);
+    w->UpdateRunSts(sts);
+    EXPECT_EQ(logs.filter(QStringLiteral("运行错误:")).size(), 1);
+    w->ForceStsRefresh();
+    w->UpdateRunSts(sts);
+    EXPECT_EQ(logs.filter(QStringLiteral("运行错误:")).size(), 2);
+    // Run states 0 and 7 are remembered but touch no action.
+    const bool runEnabled = w->DebugRunAction()->isEnabled();
+    for (short s : {0, 7}) {
+        sts.runSts = s;
+        w->UpdateRunSts(sts);
+        EXPECT_EQ(w->LastRunState(), s);
+        EXPECT_EQ(w->DebugRunAction()->isEnabled(), runEnabled);
+    }
+}
+
+TEST_F(WbRoadTest, BuildDownloadDebugPauseStepAndStopASmallProject) {
+    StartEmulator();
+    MakeWindow(1);
+    w->LoadPrj(MakeProject("road", kCountingScript));
+    ASSERT_NE(w->Project(), nullptr);
+    ConnectThroughMenu();
+    BuildThroughMenu();
+    EXPECT_TRUE(QFileInfo::exists(w->Project()->BinFilePath()));
+
+    logs.clear();
+    w->DebugRunAction()->setEnabled(true);
+    w->DebugPrj();
+    EXPECT_TRUE(Logged(QStringLiteral("开始调试运行..."))) << logs.join("\n").toStdString();
+    ASSERT_TRUE(WaitRunState(2));
+    EXPECT_FALSE(w->DebugRunAction()->isEnabled());
+    EXPECT_TRUE(w->PauseAction()->isEnabled());
+    EXPECT_TRUE(w->StopAction()->isEnabled());
+    EXPECT_FALSE(w->ProjectView()->IsEditable());
+
+    w->PauseAction()->trigger();
+    ASSERT_TRUE(WaitFor([this] { return w->LastRunState() != 2; }));
+    ASSERT_EQ(w->LastRunState(), 4); // paused: halted at a line
+    {
+        EXPECT_TRUE(w->StepIntoAction()->isEnabled());
+        EXPECT_TRUE(w->StepOverAction()->isEnabled());
+        EXPECT_TRUE(w->DebugRunAction()->isEnabled());
+        logs.clear();
+        TScptSts sts;
+        auto halted = [this, &sts] { return rt->Scpt_GetSts(&sts) == 0 && sts.runSts == 4; };
+        w->StepIntoAction()->trigger();
+        ASSERT_TRUE(WaitFor(halted));
+        w->StepOverAction()->trigger();
+        ASSERT_TRUE(WaitFor(halted));
+        EXPECT_TRUE(logs.filter(QStringLiteral("错误")).isEmpty()) << logs.join("\n").toStdString();
+    }
+    logs.clear();
+    w->DebugPrj();
+    ASSERT_TRUE(WaitRunState(2));
+    w->StopAction()->trigger();
+    ASSERT_TRUE(WaitFor([this] { return w->LastRunState() == 1 || w->LastRunState() == 3; }));
+    EXPECT_TRUE(w->DebugRunAction()->isEnabled());
+    EXPECT_FALSE(w->PauseAction()->isEnabled());
+    EXPECT_TRUE(w->ProjectView()->IsEditable());
+    EXPECT_TRUE(logs.filter(QStringLiteral("错误")).isEmpty()) << logs.join("\n").toStdString();
+}
+
+TEST_F(WbRoadTest, RunsToABreakpointFromTheEditorAndStepsFromThere) {
+    StartEmulator();
+    MakeWindow(1);
+    w->LoadPrj(MakeProject("bp", kCountingScript));
+    ConnectThroughMenu();
+    CIdeProjectView* pv = w->ProjectView();
+    pv->GotoFileLine(0, 3); // "Count = Count + 1"
+    w->DebugBpCmd(8);
+    ASSERT_EQ(pv->BreakPoints().size(), 1);
+    BuildThroughMenu(); // sends the breakpoints again after the download
+    w->DebugPrj();
+    ASSERT_TRUE(WaitRunState(4)) << logs.join("\n").toStdString();
+    EXPECT_TRUE(w->StepIntoAction()->isEnabled());
+    EXPECT_TRUE(w->StepOverAction()->isEnabled());
+    EXPECT_TRUE(w->StopAction()->isEnabled());
+    EXPECT_FALSE(w->PauseAction()->isEnabled());
+    EXPECT_EQ(pv->DebugMarkerLine(), 3);
+    w->DebugBpCmd(7);
+    w->StopAction()->trigger();
+    ASSERT_TRUE(WaitFor([this] { return w->LastRunState() == 1 || w->LastRunState() == 3; }));
+}
+
+TEST_F(WbRoadTest, RunErrorIsReportedWithItsSourcePosition) {
+    StartEmulator();
+    MakeWindow(1);
+    w->LoadPrj(MakeProject("bad", "function Task1_Main()\n"
+                                  "  local x = nil\n"
+                                  "  x.y = 1\n"
+                                  "end\n"));
+    ConnectThroughMenu();
+    BuildThroughMenu();
+    logs.clear();
+    w->DebugPrj();
+    ASSERT_TRUE(WaitFor([this] { return LoggedStarting(QStringLiteral("运行错误:")); }))
+        << logs.join("\n").toStdString();
+    ASSERT_TRUE(WaitFor([this] { return !outputs.filter(QStringLiteral("可能出错的位置：文件main.sc,行号：")).isEmpty(); }))
+        << outputs.join("\n").toStdString();
+    EXPECT_TRUE(w->DebugRunAction()->isEnabled());
+}
+
+TEST_F(WbRoadTest, BuildWithACompileErrorStopsBeforeTheDownload) {
+    StartEmulator();
+    MakeWindow(1);
+    w->LoadPrj(MakeProject("broken", "function Task1_Main(\n"));
+    ConnectThroughMenu();
+    logs.clear();
+    w->BuildPrj();
+    EXPECT_FALSE(Logged(QStringLiteral("下载完成...")));
+    EXPECT_TRUE(LoggedStarting(QStringLiteral("编译下载错误：")) || LoggedStarting(QStringLiteral("预编译错误：")))
+        << logs.join("\n").toStdString();
+}
+
+TEST_F(WbRoadTest, ControllerCommandsReachTheController) {
+    StartEmulator(true);
+    MakeWindow(0);
+    ConnectThroughMenu();
+    struct Row {
+        int devCmd;
+        int word;
+        int count;
+    };
+    const Row rows[] = {{2, 20, 1}, {3, 10, 1}, {4, 15, 2}};
+    for (const Row& row : rows) {
+        const int before = CountPackets(3, row.word);
+        w->DevCmd(row.devCmd);
+        EXPECT_EQ(CountPackets(3, row.word) - before, row.count) << row.devCmd;
+    }
+    logs.clear();
+    w->DevCmd(5); // connected: only the forced refresh
+    EXPECT_TRUE(logs.isEmpty());
+    EXPECT_EQ(w->LastRunState(), -112);
+    w->DevCmd(0);
+    w->DevCmd(7);
+    EXPECT_TRUE(logs.isEmpty());
+}
+
+TEST_F(WbRoadTest, UploadPasswordOfFifteenCharactersIsSentAndSixteenRefused) {
+    StartEmulator(true);
+    MakeWindow(0);
+    w->LoadPrj(MakeProject("pwd", kCountingScript));
+    ConnectThroughMenu();
+    struct Row {
+        const char* password;
+        bool sent;
+    };
+    const Row rows[] = {{"123456789012345", true}, {"1234567890123456", false}, {"", true}};
+    for (const Row& row : rows) {
+        CWbAsk::SetTextHandler([&row](const QString&, const QString&, bool, bool* ok) {
+            *ok = true;
+            return QString(row.password);
+        });
+        const int before = CountPackets(12, 99);
+        logs.clear();
+        w->PrjConfig(11);
+        EXPECT_EQ(CountPackets(12, 99) - before, row.sent ? 1 : 0) << row.password;
+        EXPECT_EQ(logs, QStringList{row.sent ? QStringLiteral("上传密码配置OK")
+                                             : QStringLiteral("上传密码不能超过15个字符，请重新设置")});
+        if (row.sent) {
+            const auto p = Packets().back();
+            EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(p.data()) + 4 + 40), QByteArray(row.password));
+        }
+    }
+}
+
+TEST_F(WbRoadTest, ClearingAutoRunAnsweredNoSendsNothing) {
+    StartEmulator(true);
+    MakeWindow(0);
+    w->LoadPrj(MakeProject("autorun", kCountingScript));
+    ConnectThroughMenu();
+    const size_t before = Packets().size();
+    boxAnswer = QMessageBox::No;
+    logs.clear();
+    w->PrjConfig(9);
+    EXPECT_EQ(boxes, QStringList{QStringLiteral("清除自动运行警告")});
+    EXPECT_TRUE(logs.isEmpty());
+    EXPECT_TRUE(WaitFor([] { return true; }));
+    EXPECT_LE(Packets().size(), before + 1); // at most the poll's own status read meanwhile
+    const auto packets = Packets();
+    for (size_t i = before; i < packets.size(); ++i)
+        EXPECT_NE(packets[i][0], 12);
+}
+
+TEST_F(WbRoadTest, SearchWithoutAControllerSaysNoneFound) {
+    MakeWindow(0);
+    w->DevCmd(1);
+    EXPECT_TRUE(Logged(QStringLiteral("未找到在线的控制器")));
+    EXPECT_EQ(w->LastRunState(), -1); // no forced refresh
+}
+
+TEST_F(WbRoadTest, MissingCompanionProgramsAreReported) {
+    MakeWindow(1);
+    logs.clear();
+    w->OnNodrin();
+    w->OnRunUserUpdateTool();
+    w->DevCmd(6);
+    w->OnHelp();
+    EXPECT_EQ(logs, (QStringList{QStringLiteral("未找到Oltrane.exe，请手动打开..."),
+                                 QStringLiteral("未找到Selvado.exe，请手动打开..."),
+                                 QStringLiteral("未找到Trobel，请手动打开...")}));
+}
+
+// ---- run view ----
+
+namespace {
+
+class WbRunViewTest : public WbFixture {
+protected:
+    CScptViewRun* v = nullptr;
+    void MakeRunView(int mode) {
+        rt->Scpt_Init(mode, 50, 1);
+        v = new CScptViewRun(nullptr);
+        v->InitToolkit(&tk);
+    }
+    void TearDown() override {
+        delete v;
+        WbFixture::TearDown();
+    }
+    QStringList Rows() const {
+        QStringList out;
+        for (int i = 0; i < v->LogList()->count(); ++i)
+            out << v->LogList()->item(i)->text();
+        return out;
+    }
+};
+
+} // namespace
+
+TEST_F(WbRunViewTest, WithoutAControllerTicksLogNothingAndACommandLogsOnlyTheFailedConnect) {
+    MakeRunView(0);
+    for (int i = 0; i < 3; ++i)
+        v->TimerUpdateSts();
+    EXPECT_EQ(v->LogList()->count(), 0);
+    v->Button(1)->click();
+    EXPECT_EQ(Rows(), QStringList{QStringLiteral("连接错误")});
+}
+
+TEST_F(WbRunViewTest, DownloadsAndRunsABuiltScriptAndShowsTheStatus) {
+    StartEmulator();
+    // A script built by the workbench.
+    MakeWindow(1);
+    w->LoadPrj(MakeProject("oper", "function Task1_Main()\n"
+                                   "  while true do end\n"
+                                   "end\n"));
+    ConnectThroughMenu();
+    BuildThroughMenu();
+    const QString bin = w->Project()->BinFilePath();
+    delete w;
+    w = nullptr;
+    rt->Scpt_Exit();
+
+    env.SetAppData("LastProjectBinFile", bin);
+    MakeRunView(1);
+    EXPECT_EQ(v->FileField()->text(), bin);
+    v->Button(5)->click();
+    EXPECT_EQ(Rows().mid(0, 2), (QStringList{QStringLiteral("工程文件下载成功"), QStringLiteral("连接到控制器")}))
+        << Rows().join("\n").toStdString();
+    v->Button(1)->click();
+    EXPECT_EQ(Rows().first(), QStringLiteral("运行开始..."));
+    ASSERT_TRUE(WaitFor([this] {
+        v->TimerUpdateSts();
+        return v->OutputWordLabel()->text().startsWith("0x");
+    }));
+    EXPECT_EQ(v->ConnectionField()->text(), QString("OK"));
+    EXPECT_TRUE(Rows().contains(QStringLiteral("控制器连接成功...")));
+    EXPECT_TRUE(v->InputWordLabel()->text().startsWith("0x"));
+    for (int i = 0; i < 3; ++i)
+        EXPECT_TRUE(QRegularExpression("^-?\\d+\\.\\d{3}$").match(v->AxisLabel(i)->text()).hasMatch())
+            << v->AxisLabel(i)->text().toStdString();
+    v->Button(2)->click();
+    EXPECT_EQ(Rows().first(), QStringLiteral("运行暂停..."));
+    v->Button(3)->click();
+    EXPECT_EQ(Rows().first(), QStringLiteral("运行停止..."));
+
+    rt->Scpt_Exit();
+    v->TimerUpdateSts();
+    v->TimerUpdateSts();
+    EXPECT_EQ(v->ConnectionField()->text(), QString("Not OK"));
+    EXPECT_EQ(Rows().filter(QStringLiteral("控制器断开连接...")).size(), 1);
+}
+
+TEST_F(WbRunViewTest, EmergencyStopSendsTheStopCommand) {
+    StartEmulator(true);
+    MakeRunView(0);
+    v->Button(4)->click();
+    int stops = 0;
+    for (const auto& p : Packets())
+        if (p.size() >= 6 && p[0] == 3 && (p[4] | p[5] << 8) == 20)
+            ++stops;
+    EXPECT_EQ(stops, 1);
+}
+
+TEST_F(WbRunViewTest, CancelledFileChoiceChangesNothing) {
+    MakeRunView(1);
+    v->FileField()->setText("/x/y.bin");
+    CWbAsk::SetFileHandler([](const QString& title, const QString&, const QString& filter) {
+        EXPECT_EQ(title, QStringLiteral("打开工程文件"));
+        EXPECT_EQ(filter, QString("Project Bin Files(*.bin)"));
+        return QString();
+    });
+    v->ScptBinFileBsw();
+    EXPECT_EQ(v->FileField()->text(), QString("/x/y.bin"));
+    QString stored;
+    env.GetAppData("LastProjectBinFile", &stored);
+    EXPECT_TRUE(stored.isEmpty());
+    const QString real = appDir.path() + "/a.bin";
+    prjtest::WriteBytes(real, "x");
+    CWbAsk::SetFileHandler([real](const QString&, const QString&, const QString&) { return real; });
+    v->ScptBinFileBsw();
+    EXPECT_EQ(v->FileField()->text(), real);
+    env.GetAppData("LastProjectBinFile", &stored);
+    EXPECT_EQ(stored, real);
+}
+
+TEST_F(WbRunViewTest, PictureOfTheRunView) {
+    MakeRunView(1);
+    v->resize(900, 640);
+    v->AddLog(0, QStringLiteral("运行开始..."));
+    v->AddLog(0, QStringLiteral("工程文件下载成功"));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(v->grab().save("/tmp/wb_runview.png"));
+}

@@ -1,0 +1,321 @@
+// The workbench window as built: menus, entries, tool bars, docked views, the tools menu that follows the
+// docks, saved layouts, guards of the commands, and a picture of it.
+#include "wb_window_fixture.h"
+
+#include "ideprojectview.h"
+#include "scptedit.h"
+#include "shellviews.h"
+#include "toolsviewparent.h"
+
+#include <QAction>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSettings>
+#include <QMenu>
+#include <QMenuBar>
+#include <QSplitter>
+#include <QToolBar>
+
+using namespace wbtest;
+
+namespace {
+
+QStringList Texts(const QList<QAction*>& actions) {
+    QStringList out;
+    for (QAction* a : actions)
+        out << (a->isSeparator() ? QString("|") : a->text());
+    return out;
+}
+
+QMenu* MenuNamed(QMainWindow* w, const QString& title) {
+    for (QAction* a : w->menuBar()->actions())
+        if (a->text() == title)
+            return a->menu();
+    return nullptr;
+}
+
+QStringList Split(const char* joined) {
+    return QString::fromUtf8(joined).split(';');
+}
+
+class WbWindowTest : public WbFixture {};
+
+} // namespace
+
+TEST_F(WbWindowTest, BuildsSixMenusWithTheirEntriesInOrder) {
+    MakeWindow(1);
+    EXPECT_EQ(Texts(w->menuBar()->actions()), Split(" 文件 ; 编辑 ; 工程 ; 调试 ; 工具 ; 帮助 "));
+    struct Row {
+        const char* menu;
+        const char* entries;
+    };
+    const Row rows[] = {
+        {" 文件 ", "新建;打开工程...;例程浏览...;保存;另存为...;|;退出"},
+        {" 编辑 ", "剪切;复制;黏贴;|;撤销;重做;|;查找;替换;查找下一个选中词"},
+        {" 工程 ", "连接控制器(F4);急停;机构回零;清除错误状态;|;编译下载(F6);编译全部;|;工程配置;任务配置;"
+                  "控制器配置;|;上位机模式;控制器通讯设置;控制器自动运行设置;清除自动运行程序;|;上传;"
+                  "上传密码设置;|;启动脚本更新程序;生成加密的运行文件;生成脚本更新文件"},
+        {" 调试 ", "调试运行 (F5);暂停运动;终止运动;|;单步 (F11);单步跳过 (F10);|;设置/移除断点;移除全部断点;"
+                  "禁用所有断点;启用所有断点;|;诊断:控制器状态;诊断:脚本运行状态;诊断:指令错误调试打开;"
+                  "诊断:硬件平台信息"},
+        {" 工具 ", "调试;状态及点动;控制台;调试断点;查找结果;状态统计工具;函数及代码段;错误代码查询;文件浏览器;"
+                  "Modbus寄存器监控;数字量输入输出;源码标签;|;外部库管理器...;|;用户自定义...;保存界面布局;"
+                  "默认界面布局;|;固件升级...;Tarvex通用调试软件..."},
+        {" 帮助 ", "帮助...;|;报告bug...;|;关于...;关于我们..."},
+    };
+    for (const Row& row : rows) {
+        QMenu* menu = MenuNamed(w, QString::fromUtf8(row.menu));
+        ASSERT_NE(menu, nullptr) << row.menu;
+        EXPECT_EQ(Texts(menu->actions()), Split(row.entries)) << row.menu;
+    }
+    QMenu* newMenu = MenuNamed(w, QStringLiteral(" 文件 "))->actions().first()->menu();
+    ASSERT_NE(newMenu, nullptr);
+    EXPECT_EQ(Texts(newMenu->actions()), Split("新建文件...;&新建工程..."));
+}
+
+TEST_F(WbWindowTest, ShortcutsCheckableEntriesAndTitle) {
+    MakeWindow(1);
+    EXPECT_EQ(w->windowTitle(), QStringLiteral("Korvane Ver2.3    Tarvex"));
+    EXPECT_EQ(w->BuildAction()->shortcut(), QKeySequence("F6"));
+    EXPECT_EQ(w->DebugRunAction()->shortcut(), QKeySequence("F5"));
+    EXPECT_EQ(w->StepIntoAction()->shortcut(), QKeySequence("F11"));
+    EXPECT_EQ(w->StepOverAction()->shortcut(), QKeySequence("F10"));
+    EXPECT_EQ(w->ConnectAction()->shortcut(), QKeySequence("F4"));
+    EXPECT_TRUE(w->RuntimeModeAction()->isCheckable());
+    EXPECT_TRUE(w->EncryptAction()->isCheckable());
+    EXPECT_TRUE(Logged(QStringLiteral("初始化完成")));
+    EXPECT_EQ(w->StatusTimer()->interval(), 200);
+    EXPECT_TRUE(w->StatusTimer()->isActive());
+}
+
+TEST_F(WbWindowTest, BuildsFiveToolBarsWithTheirButtons) {
+    MakeWindow(1);
+    QStringList names;
+    for (QToolBar* tb : w->ToolBars())
+        names << tb->windowTitle();
+    EXPECT_EQ(names, Split("&File;Connect;Debug;Help;Log"));
+    const char* contents[] = {"&新建工程...;打开工程...;保存", "连接控制器(F4);急停;清除错误状态",
+                              "编译下载(F6);|;调试运行 (F5);暂停运动;终止运动;|;单步 (F11);单步跳过 (F10)",
+                              "帮助...;退出"};
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(Texts(w->ToolBars()[i]->actions()), Split(contents[i])) << i;
+    EXPECT_EQ(w->ToolBars()[0]->iconSize(), QSize(28, 28));
+}
+
+TEST_F(WbWindowTest, DocksTwelveToolViewsAsTabsAndKeepsTheirHandles) {
+    MakeWindow(1);
+    ASSERT_EQ(w->ToolViews().size(), 12);
+    ASSERT_EQ(w->ToolActions().size(), 12);
+    EXPECT_EQ(w->DockLayout()->Sections().size(), 12);
+    for (int i = 0; i < 12; ++i) {
+        CToolsViewParent* v = w->ToolViews()[i];
+        ASSERT_NE(v->section, nullptr);
+        EXPECT_EQ(v->toggleAction, w->ToolActions()[i]);
+        EXPECT_EQ(w->DockLayout()->SectionName(v->section), v->GetCaption());
+        EXPECT_TRUE(v->toggleAction->isChecked());
+        EXPECT_TRUE(w->DockLayout()->IsSectionVisible(v->section));
+    }
+}
+
+TEST_F(WbWindowTest, StartsWithProjectAndRunActionsDisabled) {
+    MakeWindow(1);
+    ASSERT_EQ(w->PrjActions().size(), 9);
+    for (QAction* a : w->PrjActions())
+        EXPECT_FALSE(a->isEnabled()) << a->text().toStdString();
+    EXPECT_EQ(Texts(w->PrjActions()), Split("编译下载(F6);控制器配置;任务配置;工程配置;上位机模式;控制器通讯设置;上传;"
+                                            "控制器自动运行设置;生成加密的运行文件"));
+    for (QAction* a : {w->DebugRunAction(), w->PauseAction(), w->StopAction(), w->StepIntoAction(),
+                       w->StepOverAction()})
+        EXPECT_FALSE(a->isEnabled()) << a->text().toStdString();
+    EXPECT_EQ(w->Connected(), 0);
+    EXPECT_EQ(w->LastRunState(), -1);
+}
+
+TEST_F(WbWindowTest, ToolsEntryFollowsTheDockAndShowsItAgain) {
+    MakeWindow(1);
+    CToolsViewParent* shell = w->ToolViews()[2];
+    QAction* entry = w->ToolActions()[2];
+    w->DockLayout()->HideSection(shell->section); // the tab's close button does this
+    EXPECT_FALSE(entry->isChecked());
+    EXPECT_FALSE(w->DockLayout()->IsSectionVisible(shell->section));
+    entry->trigger();
+    EXPECT_TRUE(entry->isChecked());
+    EXPECT_TRUE(w->DockLayout()->IsSectionVisible(shell->section));
+    entry->trigger();
+    EXPECT_FALSE(entry->isChecked());
+    EXPECT_FALSE(w->DockLayout()->IsSectionVisible(shell->section));
+}
+
+TEST_F(WbWindowTest, SavedLayoutIsRestoredByTheNextWindow) {
+    MakeWindow(1);
+    w->ToolsMenuClicked(5); // statistics hidden
+    w->EditorSplitter()->setSizes({300, 200});
+    w->SaveLayouts();
+    for (const char* f : {"ui.dat", "mui.dat", "mui_s1.dat", "mui_s2.dat", "mui_s3.dat"})
+        EXPECT_TRUE(QFileInfo(w->LayoutPath(f)).size() > 0) << f;
+    const QList<int> savedSizes = w->EditorSplitter()->sizes();
+    delete w;
+    w = nullptr;
+
+    MakeWindow(1);
+    CToolsViewParent* stats = w->ToolViews()[5];
+    EXPECT_FALSE(w->DockLayout()->IsSectionVisible(stats->section));
+    EXPECT_FALSE(w->ToolActions()[5]->isChecked());
+    EXPECT_TRUE(w->DockLayout()->IsSectionVisible(w->ToolViews()[0]->section));
+    EXPECT_EQ(w->EditorSplitter()->sizes(), savedSizes);
+}
+
+TEST_F(WbWindowTest, DefaultLayoutLeavesTheProjectSplitterAndMissingFilesChangeNothing) {
+    MakeWindow(1);
+    QSplitter* prjSplitter = w->ProjectView()->Splitter();
+    w->SaveLayouts();
+    // Default files copied from the saved ones, with the project splitter's state changed afterwards.
+    QFile::copy(w->LayoutPath("mui.dat"), w->LayoutPath("muiDef.dat"));
+    QFile::copy(w->LayoutPath("mui_s1.dat"), w->LayoutPath("mui_s1Def.dat"));
+    prjSplitter->setSizes({10, 500});
+    const QByteArray before = prjSplitter->saveState();
+    w->ToolsMenuClicked(1);
+    w->DefaultLayouts();
+    EXPECT_EQ(prjSplitter->saveState(), before);
+    EXPECT_TRUE(w->DockLayout()->IsSectionVisible(w->ToolViews()[1]->section)); // from muiDef.dat
+    EXPECT_TRUE(w->ToolActions()[1]->isChecked());
+
+    QFile::remove(w->LayoutPath("muiDef.dat"));
+    w->ToolsMenuClicked(1);
+    w->DefaultLayouts();
+    EXPECT_FALSE(w->DockLayout()->IsSectionVisible(w->ToolViews()[1]->section));
+    EXPECT_TRUE(CScptViewDebug::ReadLayoutFile(appDir.path() + "/no/such.dat").isEmpty());
+    CScptViewDebug::WriteLayoutFile(appDir.path() + "/no/such.dat", "x"); // skipped silently
+    EXPECT_FALSE(QFileInfo::exists(appDir.path() + "/no/such.dat"));
+}
+
+TEST_F(WbWindowTest, CommandsNeedAProjectAndAConnection) {
+    MakeWindow(1);
+    const QString noProject = QStringLiteral("请先新建或者打开工程...");
+    for (auto cmd : {&CScptViewDebug::BuildPrj, &CScptViewDebug::RunPrj, &CScptViewDebug::DebugPrj,
+                     &CScptViewDebug::StopPrj, &CScptViewDebug::BreakPrj, &CScptViewDebug::DebugStepInto,
+                     &CScptViewDebug::DebugStepOver, &CScptViewDebug::SavePrj}) {
+        logs.clear();
+        (w->*cmd)();
+        EXPECT_EQ(logs, QStringList{noProject});
+    }
+    for (int cfg : {1, 4, 10, 99, -1}) {
+        logs.clear();
+        w->PrjConfig(cfg);
+        EXPECT_EQ(logs, QStringList{noProject}) << cfg;
+    }
+    w->LoadPrj(MakeProject("guard", kCountingScript));
+    ASSERT_NE(w->Project(), nullptr);
+    for (QAction* a : w->PrjActions())
+        EXPECT_TRUE(a->isEnabled()) << a->text().toStdString();
+    for (auto cmd : {&CScptViewDebug::RunPrj, &CScptViewDebug::DebugPrj}) {
+        logs.clear();
+        (w->*cmd)();
+        EXPECT_EQ(logs, QStringList{QStringLiteral("请先连接控制器...")});
+    }
+    logs.clear();
+    w->WatchVarChanged("a,b");
+    EXPECT_EQ(logs, QStringList{QStringLiteral("请先连接控制器...")});
+}
+
+TEST_F(WbWindowTest, UpdatePackageBeforeAnyBuildAsksForTheBuild) {
+    MakeWindow(1);
+    w->LoadPrj(MakeProject("pkg", kCountingScript));
+    logs.clear();
+    w->PrjConfig(10);
+    EXPECT_EQ(logs, QStringList{QStringLiteral("请先编译下载脚本工程")});
+}
+
+TEST_F(WbWindowTest, RuntimeModeIsWrittenToAppCfgAndReadBack) {
+    MakeWindow(1);
+    w->LoadPrj(MakeProject("mode", kCountingScript));
+    w->RuntimeModeAction()->setChecked(true);
+    w->PrjConfig(4);
+    EXPECT_TRUE(Logged(QStringLiteral("设置成功，将在重新启动软件后生效...")));
+    QSettings ini(appDir.path() + "/config/app.cfg", QSettings::IniFormat);
+    EXPECT_EQ(ini.value("AppConfig/RuntimeMode").toInt(), 1);
+    delete w;
+    w = nullptr;
+    MakeWindow(1);
+    EXPECT_TRUE(w->RuntimeModeAction()->isChecked());
+}
+
+TEST_F(WbWindowTest, EncryptedBuildChoiceIsStoredInTheAppearanceSettings) {
+    MakeWindow(1);
+    w->LoadPrj(MakeProject("enc", kCountingScript));
+    w->EncryptAction()->setChecked(true);
+    w->PrjConfig(7);
+    delete w;
+    w = nullptr;
+    MakeWindow(1);
+    EXPECT_TRUE(w->EncryptAction()->isChecked());
+}
+
+TEST_F(WbWindowTest, LastProjectIsOpenedAtStart) {
+    MakeWindow(1);
+    const QString file = MakeProject("last", kCountingScript);
+    w->LoadPrj(file);
+    w->SavePrj();
+    delete w;
+    w = nullptr;
+    MakeWindow(1);
+    ASSERT_NE(w->Project(), nullptr);
+    EXPECT_EQ(w->Project()->prjName, QString("last"));
+    EXPECT_TRUE(w->BuildAction()->isEnabled());
+}
+
+TEST_F(WbWindowTest, NewProjectTakesTheTemplateAsFirstSource) {
+    MakeWindow(1);
+    prjtest::WriteBytes(appDir.path() + "/template/main.sc", "-- template\n");
+    CWbAsk::SetFolderHandler([this](const QString& title, const QString&) {
+        EXPECT_EQ(title, QStringLiteral("新建工程"));
+        return appDir.path() + "/project";
+    });
+    // The property dialog is accepted with a name typed in.
+    CScptProject::SetModalRunner([](QDialog* d) {
+        d->findChild<QLineEdit*>("editPrjName")->setText("fresh");
+        d->findChild<QPushButton*>("btnCommit")->click();
+        return d->result();
+    });
+    w->NewPrj();
+    CScptProject::SetModalRunner(nullptr);
+    ASSERT_NE(w->Project(), nullptr);
+    ASSERT_EQ(w->Project()->sorList->size(), 1);
+    EXPECT_EQ(w->Project()->sorList->first(), QString("main.sc"));
+    EXPECT_TRUE(w->BuildAction()->isEnabled());
+}
+
+TEST_F(WbWindowTest, ClosingWithUnsavedChangesAsksAndSaves) {
+    MakeWindow(1);
+    w->LoadPrj(MakeProject("close", kCountingScript));
+    ASSERT_NE(w->ProjectView()->CurrentEditor(), nullptr);
+    w->ProjectView()->CurrentEditor()->append("-- more\n");
+    boxAnswer = QMessageBox::Yes;
+    w->close();
+    EXPECT_EQ(boxes, QStringList{QStringLiteral("源文件被修改，是否先保存文件?")});
+    EXPECT_TRUE(prjtest::ReadBytes(appDir.path() + "/project/close/main.sc").contains("-- more"));
+}
+
+TEST_F(WbWindowTest, StartUpSeamEntersTheWorkbenchAndTheRunView) {
+    void KorvaneRegisterWorkbenchViews();
+    KorvaneRegisterWorkbenchViews();
+    TShellView debug = CShellViews::Create(CShellViews::kDebugView);
+    TShellView run = CShellViews::Create(CShellViews::kRunView);
+    EXPECT_STREQ(debug.widget->metaObject()->className(), "CScptViewDebug");
+    EXPECT_STREQ(run.widget->metaObject()->className(), "CScptViewRun");
+    delete debug.widget;
+    delete run.widget;
+}
+
+TEST_F(WbWindowTest, PictureOfTheWorkbench) {
+    MakeWindow(1);
+    w->LoadPrj(MakeProject("picture", kCountingScript));
+    w->showNormal();
+    w->resize(1400, 860);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(w->size(), QSize(1400, 860));
+    const QPixmap shot = w->grab();
+    EXPECT_FALSE(shot.isNull());
+    EXPECT_TRUE(shot.save("/tmp/wb_workbench.png"));
+}
