@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QSplitter>
+#include <QTextCodec>
 #include <QTimer>
 #include <QToolBar>
 
@@ -355,7 +356,6 @@ TEST(WbEditorEditor, RendersTreeEditorAndMarkers) {
 
 } // namespace
 
-
 namespace {
 
 TEST(WbEditorEditor, UpdateUiAppliesStoredEditorFontAndColours) {
@@ -401,6 +401,46 @@ TEST(WbEditorEditor, FindNextOfSelectionMovesToNextMatch) {
     w.view.TextFindNextSelect();
     w.Ed()->getSelection(&l1, &i1, &l2, &i2);
     EXPECT_EQ(i1, 12);
+}
+
+} // namespace
+
+namespace {
+
+QByteArray Gbk(const QString& s) {
+    return QTextCodec::codecForName("GBK")->fromUnicode(s);
+}
+
+void WriteBytes(const QString& path, const QByteArray& bytes) {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(bytes);
+}
+
+// Sources are GBK text; UTF-8 files are kept in UTF-8; either comes back byte for byte.
+TEST(WbEditorEditor, SourcesKeepTheirEncodingThroughEditAndSave) {
+    ViewWithProject w({{"gbk.sc", ""}, {"utf8.sc", ""}, {"ascii.sc", "x = 1\n"}});
+    const QString text = QString::fromUtf8("// 轴回零\nprint(\"完成\")\n");
+    WriteBytes(w.sample.Source(0), Gbk(text));
+    WriteBytes(w.sample.Source(1), text.toUtf8());
+    w.view.BuildPrjTree(&w.sample.prj);
+    for (int i : {0, 1}) {
+        w.view.OpenSorFile(i);
+        EXPECT_EQ(w.Ed()->text(), text) << i;
+        w.Ed()->append("y = 2\n");
+    }
+    w.view.OpenSorFile(2);
+    w.Ed()->append(QString::fromUtf8("-- 新行\n"));
+    ASSERT_TRUE(w.view.SaveAllSor());
+    EXPECT_EQ(ReadAll(w.sample.Source(0)), Gbk(text) + "y = 2\n");
+    EXPECT_EQ(ReadAll(w.sample.Source(1)), text.toUtf8() + "y = 2\n");
+    EXPECT_EQ(ReadAll(w.sample.Source(2)), "x = 1\n" + Gbk(QString::fromUtf8("-- 新行\n")));
+    QList<TCodeBreakPoint>* found = nullptr;
+    QObject::connect(&w.view, &CIdeProjectView::signalFdResListChanged,
+                     [&](QList<TCodeBreakPoint>* l) { found = l; });
+    w.view.FindAll(QString::fromUtf8("完成"), Qt::CaseSensitive);
+    ASSERT_NE(found, nullptr);
+    EXPECT_EQ(found->size(), 2);
 }
 
 } // namespace

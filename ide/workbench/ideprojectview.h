@@ -22,6 +22,7 @@ class QSplitter;
 class QStandardItemModel;
 class QToolBar;
 class QTreeView;
+class QTextCodec;
 class QTimer;
 class QsciLexerLua;
 
@@ -147,6 +148,7 @@ private:
         CScptEdit* editor = nullptr;
         QString path;
         qint16 needsLoading = 1;
+        QTextCodec* codec = nullptr; // the file's encoding, kept for writing it back
     };
 
     void BuildTreePane();

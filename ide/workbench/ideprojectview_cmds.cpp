@@ -12,15 +12,13 @@
 #include "scptsyntaxbsw.h"
 #include "scpttoolkit.h"
 #include "shellseam.h"
+#include "sourcecodec.h"
 
 #include <QAction>
 #include <QComboBox>
-#include <QDebug>
-#include <QFile>
 #include <QHash>
 #include <QLineEdit>
 #include <QMenu>
-#include <QTextStream>
 #include <QToolBar>
 
 namespace {
@@ -100,21 +98,6 @@ QString LineText(QsciScintilla* ed, int line) {
     while (t.endsWith('\n') || t.endsWith('\r'))
         t.chop(1);
     return t;
-}
-
-// Lines of a text file, or an empty list (and a note on the debug output) when it cannot be read.
-bool ReadLines(const QString& path, QStringList* lines) {
-    QFile f(path);
-    if (!f.exists())
-        return false;
-    if (!f.open(QIODevice::ReadOnly | QIODevice::Text)) {
-        qDebug() << "Can't open the file!";
-        return false;
-    }
-    QTextStream in(&f);
-    while (!in.atEnd())
-        lines->append(in.readLine());
-    return true;
 }
 
 } // namespace
@@ -246,7 +229,7 @@ void CIdeProjectView::GotoDef(int cmd) {
         int total = 0;
         for (int i = 0; i < project->sorList->size(); ++i) {
             QStringList lines;
-            ReadLines(SourcePath(i), &lines);
+            KvReadSourceLines(SourcePath(i), &lines);
             total += lines.size();
         }
         if (toolkit && toolkit->log)
@@ -276,7 +259,7 @@ void CIdeProjectView::GotoDef(int cmd) {
     }
     for (int file = 0; file < project->sorList->size(); ++file) {
         QStringList lines;
-        if (!ReadLines(SourcePath(file), &lines))
+        if (!KvReadSourceLines(SourcePath(file), &lines))
             continue;
         for (int l = 0; l < lines.size(); ++l) {
             const QString s = lines[l].trimmed().toLower();
@@ -410,7 +393,7 @@ void CIdeProjectView::FindAll(const QString& str, Qt::CaseSensitivity cs) {
         const QString needle = noCase ? str.toLower() : str;
         for (int file = 0; file < project->sorList->size(); ++file) {
             QStringList lines;
-            ReadLines(SourcePath(file), &lines);
+            KvReadSourceLines(SourcePath(file), &lines);
             for (int l = 0; l < lines.size(); ++l) {
                 QString s = lines[l].trimmed();
                 if (noCase)

@@ -7,6 +7,7 @@
 #include "scptedit.h"
 #include "scptproject.h"
 #include "scpttoolkit.h"
+#include "sourcecodec.h"
 #include "uiassistscpt.h"
 
 #include <QApplication>
@@ -20,7 +21,7 @@
 #include <QLineEdit>
 #include <QScrollBar>
 #include <QSplitter>
-#include <QTextStream>
+#include <QTextCodec>
 #include <QToolBar>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -228,15 +229,17 @@ void CIdeProjectView::LoadSlot(int fileIndex) {
     const bool readOnly = slot.editor->isReadOnly();
     slot.editor->setReadOnly(false); // a read-only editor refuses even the program's own edits
     slot.editor->clear();
+    QByteArray bytes;
     QFile f(slot.path);
     if (f.exists()) {
-        if (f.open(QIODevice::ReadOnly | QIODevice::Text)) {
-            QTextStream in(&f);
-            slot.editor->setText(in.readAll());
-        } else {
+        if (f.open(QIODevice::ReadOnly | QIODevice::Text))
+            bytes = f.readAll();
+        else
             qDebug() << "Can't open the file!";
-        }
     }
+    slot.codec = KvSourceCodec(bytes);
+    if (!bytes.isEmpty())
+        slot.editor->setText(slot.codec->toUnicode(bytes));
     slot.editor->setModified(false);
     slot.editor->setReadOnly(readOnly);
 }
@@ -322,9 +325,8 @@ void CIdeProjectView::TimerAutoSave() {
             return;
         }
         QApplication::setOverrideCursor(Qt::WaitCursor);
-        QTextStream out(&f);
-        out << s.editor->text();
-        out.flush();
+        f.write((s.codec ? s.codec : KvSourceCodec(QByteArray()))->fromUnicode(s.editor->text()));
+        f.close();
         QApplication::restoreOverrideCursor();
         s.editor->setModified(false);
     }

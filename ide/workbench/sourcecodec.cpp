@@ -1,0 +1,42 @@
+// Choice of the codec of a source file and reading sources for the searches over the project.
+#include "sourcecodec.h"
+
+#include <QDebug>
+#include <QFile>
+#include <QStringList>
+#include <QTextCodec>
+
+QTextCodec* KvSourceCodec(const QByteArray& bytes) {
+    static QTextCodec* const gbk = QTextCodec::codecForName("GBK");
+    static QTextCodec* const utf8 = QTextCodec::codecForName("UTF-8");
+    bool ascii = true;
+    for (char c : bytes)
+        if (static_cast<unsigned char>(c) >= 0x80) {
+            ascii = false;
+            break;
+        }
+    if (!ascii) {
+        QTextCodec::ConverterState state;
+        utf8->toUnicode(bytes.constData(), bytes.size(), &state);
+        if (state.invalidChars == 0 && state.remainingChars == 0)
+            return utf8;
+    }
+    return gbk ? gbk : QTextCodec::codecForLocale();
+}
+
+bool KvReadSourceLines(const QString& path, QStringList* lines) {
+    QFile f(path);
+    if (!f.exists())
+        return false;
+    if (!f.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        qDebug() << "Can't open the file!";
+        return false;
+    }
+    const QByteArray bytes = f.readAll();
+    QString text = KvSourceCodec(bytes)->toUnicode(bytes);
+    if (text.endsWith('\n'))
+        text.chop(1);
+    if (!text.isEmpty() || !bytes.isEmpty())
+        *lines = text.split('\n');
+    return true;
+}
