@@ -3,6 +3,7 @@
 #include "shell_testutil.h"
 
 #include <QListWidget>
+#include <QTextCodec>
 #include <QTextEdit>
 
 namespace {
@@ -58,6 +59,21 @@ TEST(SyntaxBrowser, SelectingARowShowsItsText) {
     b.SyntaxIndexChange(5);
     EXPECT_EQ(b.DescriptionView()->toPlainText(), "while loop");
     EXPECT_TRUE(b.DescriptionView()->isReadOnly());
+}
+
+TEST(SyntaxBrowser, ReadsChineseInGbkAndUtf8) {
+    const QString text = QString::fromUtf8("循环:while 条件 do\n-- 说明: 重复\n");
+    for (const QByteArray& bytes : {QTextCodec::codecForName("GBK")->fromUnicode(text), text.toUtf8()}) {
+        QTemporaryDir dir;
+        QFile f(dir.filePath("syntax.tmp"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+        f.close();
+        CScptSyntaxBsw b;
+        b.LoadSyntaxFile(f.fileName());
+        EXPECT_EQ(b.Names(), QStringList{QString::fromUtf8("循环")});
+        EXPECT_EQ(b.Texts(), QStringList{QString::fromUtf8("while 条件 do\r\n说明: 重复")});
+    }
 }
 
 TEST(SyntaxBrowser, MissingFileKeepsListAndShowsNothing) {

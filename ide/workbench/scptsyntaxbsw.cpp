@@ -1,11 +1,14 @@
 // The syntax browser: parses syntax.tmp into named entries and shows one at a time.
 #include "scptsyntaxbsw.h"
 
+#include "sourcecodec.h"
+
 #include <QFile>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+#include <QTextCodec>
 #include <QTextEdit>
 #include <QTextStream>
 #include <QVBoxLayout>
@@ -51,7 +54,10 @@ void CScptSyntaxBsw::LoadSyntaxFile(QString file) {
     QFile f(file);
     if (!f.open(QIODevice::ReadOnly))
         return;
-    QTextStream in(&f);
+    // The file is local 8-bit (GBK) text, or UTF-8 where it was written so.
+    const QByteArray bytes = f.readAll();
+    QString all = KvSourceCodec(bytes)->toUnicode(bytes);
+    QTextStream in(&all, QIODevice::ReadOnly);
     QString name, text;
     bool open = false;
     while (!in.atEnd()) {
