@@ -10,6 +10,7 @@
 #include "toolviewdialogs.h"
 
 #include <QContextMenuEvent>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -87,6 +88,8 @@ void CToolsViewFileExplorer::RefreshFileList() {
     fileTable->setRowCount(0);
     if (!toolkit || !toolkit->runTime)
         return;
+    // The temporary folder may not exist yet on a fresh installation; the listing needs it.
+    QDir().mkpath(toolkit->env->tempDir);
     const QString listing = toolkit->env->tempDir + "dir.temp";
     if (toolkit->runTime->Scpt_GetDirFileList(QString(), listing) != 0) {
         LogError("读取控制器工作目录文件列表错误");
