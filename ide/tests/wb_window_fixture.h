@@ -112,13 +112,14 @@ protected:
     void StartEmulator(bool answering = false) {
         emu.reset(new emu::CControllerEmulator());
         if (answering)
-            emu->SetUserHandler([this](uint8_t type, const uint8_t* data, size_t n, std::vector<uint8_t>& reply) {
-                std::lock_guard<std::mutex> lock(userMutex);
-                userPackets.emplace_back(data, data + n);
-                if (type == 6)
-                    reply.assign(n, 0);
-                return int16_t(0);
-            });
+            emu->SetUserHandler(
+                [this](uint8_t type, const uint8_t* data, size_t n, std::vector<uint8_t>& reply) {
+                    std::lock_guard<std::mutex> lock(userMutex);
+                    userPackets.emplace_back(data, data + n);
+                    if (type == 6)
+                        reply.assign(n, 0);
+                    return int16_t(0);
+                });
         std::string error;
         ASSERT_TRUE(emu->Start(&error)) << error;
     }

@@ -4,6 +4,7 @@
 #include "wb_window_fixture.h"
 
 #include "ideprojectview.h"
+#include "scptedit.h"
 #include "scptviewrun.h"
 #include "toolsviewparent.h"
 
@@ -13,6 +14,8 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QTableView>
+#include <QTableWidget>
 #include <cstring>
 
 using namespace wbtest;
@@ -176,8 +179,9 @@ TEST_F(WbRoadTest, RunErrorIsReportedWithItsSourcePosition) {
     w->DebugPrj();
     ASSERT_TRUE(WaitFor([this] { return LoggedStarting(QStringLiteral("运行错误:")); }))
         << logs.join("\n").toStdString();
-    ASSERT_TRUE(WaitFor([this] { return !outputs.filter(QStringLiteral("可能出错的位置：文件main.sc,行号：")).isEmpty(); }))
-        << outputs.join("\n").toStdString();
+    ASSERT_TRUE(WaitFor([this] {
+        return !outputs.filter(QStringLiteral("可能出错的位置：文件main.sc,行号：")).isEmpty();
+    })) << outputs.join("\n").toStdString();
     EXPECT_TRUE(w->DebugRunAction()->isEnabled());
 }
 
@@ -189,7 +193,8 @@ TEST_F(WbRoadTest, BuildWithACompileErrorStopsBeforeTheDownload) {
     logs.clear();
     w->BuildPrj();
     EXPECT_FALSE(Logged(QStringLiteral("下载完成...")));
-    EXPECT_TRUE(LoggedStarting(QStringLiteral("编译下载错误：")) || LoggedStarting(QStringLiteral("预编译错误：")))
+    EXPECT_TRUE(LoggedStarting(QStringLiteral("编译下载错误：")) ||
+                LoggedStarting(QStringLiteral("预编译错误：")))
         << logs.join("\n").toStdString();
 }
 
@@ -335,7 +340,8 @@ TEST_F(WbRunViewTest, DownloadsAndRunsABuiltScriptAndShowsTheStatus) {
     MakeRunView(1);
     EXPECT_EQ(v->FileField()->text(), bin);
     v->Button(5)->click();
-    EXPECT_EQ(Rows().mid(0, 2), (QStringList{QStringLiteral("工程文件下载成功"), QStringLiteral("连接到控制器")}))
+    EXPECT_EQ(Rows().mid(0, 2),
+              (QStringList{QStringLiteral("工程文件下载成功"), QStringLiteral("连接到控制器")}))
         << Rows().join("\n").toStdString();
     v->Button(1)->click();
     EXPECT_EQ(Rows().first(), QStringLiteral("运行开始..."));
@@ -401,4 +407,115 @@ TEST_F(WbRunViewTest, PictureOfTheRunView) {
     v->AddLog(0, QStringLiteral("工程文件下载成功"));
     QCoreApplication::processEvents();
     EXPECT_TRUE(v->grab().save("/tmp/wb_runview.png"));
+}
+
+// ---- two controllers: the chooser ----
+
+namespace {
+
+class WbChooserTest : public WbFixture {
+protected:
+    std::unique_ptr<emu::CControllerEmulator> second;
+    void StartTwo() {
+        StartEmulator();
+        emu::EmulatorConfig cfg;
+        cfg.ip = "127.0.0.3";
+        cfg.id = "ZIV20-EMU-B";
+        second.reset(new emu::CControllerEmulator(cfg));
+        std::string error;
+        ASSERT_TRUE(second->Start(&error)) << error;
+    }
+    void TearDown() override {
+        if (second)
+            second->Stop();
+        WbFixture::TearDown();
+    }
+};
+
+} // namespace
+
+TEST_F(WbChooserTest, CancelledChooserConnectsNothingAndForcesNoRefresh) {
+    StartTwo();
+    MakeWindow(0);
+    dialogAnswer = 0;
+    logs.clear();
+    w->DevCmd(1);
+    EXPECT_EQ(dialogs, QStringList{"CDevListSelect"});
+    EXPECT_TRUE(logs.isEmpty()) << logs.join("\n").toStdString();
+    EXPECT_EQ(w->LastRunState(), -1);
+    EXPECT_EQ(rt->Scpt_IsConnectOk(), 0);
+}
+
+TEST_F(WbChooserTest, ChosenControllerIsConnected) {
+    StartTwo();
+    MakeWindow(0);
+    CShellModal::SetExecHandler([this](QDialog* d) {
+        dialogs << d->metaObject()->className();
+        QListWidget* list = d->findChild<QListWidget*>();
+        EXPECT_EQ(list->count(), 2);
+        list->setCurrentRow(1);
+        QMetaObject::invokeMethod(d, "SaveClicked");
+        return d->result();
+    });
+    w->DevCmd(1);
+    EXPECT_TRUE(Logged(QStringLiteral("连接成功"))) << logs.join("\n").toStdString();
+    EXPECT_EQ(w->LastRunState(), -112);
+    ASSERT_TRUE(WaitFor([this] { return w->Connected() == 1; }));
+}
+
+// ---- project copies ----
+
+TEST_F(WbRoadTest, SaveAsOverwritesSameNamedFilesAndKeepsOthers) {
+    MakeWindow(1);
+    w->LoadPrj(MakeProject("copyme", kCountingScript));
+    const QString target = appDir.path() + "/elsewhere";
+    prjtest::WriteBytes(target + "/copyme/main.sc", "old text\n");
+    prjtest::WriteBytes(target + "/copyme/keep.txt", "kept\n");
+    CWbAsk::SetFolderHandler([target](const QString& title, const QString&) {
+        EXPECT_EQ(title, QStringLiteral("另存为工程"));
+        return target;
+    });
+    w->SaveAsPrj();
+    EXPECT_EQ(prjtest::ReadBytes(target + "/copyme/main.sc"), QByteArray(kCountingScript));
+    EXPECT_EQ(prjtest::ReadBytes(target + "/copyme/keep.txt"), QByteArray("kept\n"));
+    EXPECT_TRUE(QFileInfo::exists(target + "/copyme.prj"));
+    EXPECT_TRUE(QFileInfo::exists(target + "/copyme/config/mc.cfg"));
+    ASSERT_NE(w->Project(), nullptr);
+    EXPECT_EQ(QDir(w->Project()->prjPath).canonicalPath(), QDir(target).canonicalPath());
+    QString last;
+    env.GetAppData("LastProject", &last);
+    EXPECT_EQ(QFileInfo(last).canonicalFilePath(), QFileInfo(target + "/copyme.prj").canonicalFilePath());
+}
+
+TEST_F(WbRoadTest, CopyFolderFailsWhenTheTargetCannotBeMade) {
+    prjtest::WriteBytes(appDir.path() + "/src/a.txt", "a");
+    prjtest::WriteBytes(appDir.path() + "/file", "x");
+    EXPECT_FALSE(CScptViewDebug::CopyFolder(appDir.path() + "/src", appDir.path() + "/file/sub", true));
+    EXPECT_TRUE(CScptViewDebug::CopyFolder(appDir.path() + "/src", appDir.path() + "/dst/deep", true));
+    EXPECT_EQ(prjtest::ReadBytes(appDir.path() + "/dst/deep/a.txt"), QByteArray("a"));
+}
+
+// ---- views wired to the project view ----
+
+TEST_F(WbRoadTest, ToolViewsAndTheProjectViewAreWired) {
+    MakeWindow(1);
+    w->LoadPrj(MakeProject("wired", kCountingScript));
+    CIdeProjectView* pv = w->ProjectView();
+    // A breakpoint set in the editor reaches the breakpoint view; its go-to brings the editor to the line.
+    pv->GotoFileLine(0, 3);
+    w->DebugBpCmd(8);
+    CToolsViewParent* bpView = w->ToolViews()[3];
+    QTableWidget* table = bpView->findChild<QTableWidget*>();
+    QTableView* view = bpView->findChild<QTableView*>();
+    const int rows = table ? table->rowCount() : view ? view->model()->rowCount() : -1;
+    EXPECT_EQ(rows, 1);
+    pv->GotoFileLine(0, 0);
+    QMetaObject::invokeMethod(bpView, "signalGotoLine", Q_ARG(int, 0), Q_ARG(int, 5));
+    int line = -1, index = -1;
+    pv->CurrentEditor()->getCursorPosition(&line, &index);
+    EXPECT_EQ(line, 5);
+    // The label view's go-to too.
+    QMetaObject::invokeMethod(w->ToolViews()[11], "signalGotoLine", Q_ARG(int, 0), Q_ARG(int, 2));
+    pv->CurrentEditor()->getCursorPosition(&line, &index);
+    EXPECT_EQ(line, 2);
 }

@@ -10,10 +10,10 @@
 #include <QAction>
 #include <QFileInfo>
 #include <QLineEdit>
-#include <QPushButton>
-#include <QSettings>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPushButton>
+#include <QSettings>
 #include <QSplitter>
 #include <QToolBar>
 
@@ -54,14 +54,15 @@ TEST_F(WbWindowTest, BuildsSixMenusWithTheirEntriesInOrder) {
         {" 文件 ", "新建;打开工程...;例程浏览...;保存;另存为...;|;退出"},
         {" 编辑 ", "剪切;复制;黏贴;|;撤销;重做;|;查找;替换;查找下一个选中词"},
         {" 工程 ", "连接控制器(F4);急停;机构回零;清除错误状态;|;编译下载(F6);编译全部;|;工程配置;任务配置;"
-                  "控制器配置;|;上位机模式;控制器通讯设置;控制器自动运行设置;清除自动运行程序;|;上传;"
-                  "上传密码设置;|;启动脚本更新程序;生成加密的运行文件;生成脚本更新文件"},
+                   "控制器配置;|;上位机模式;控制器通讯设置;控制器自动运行设置;清除自动运行程序;|;上传;"
+                   "上传密码设置;|;启动脚本更新程序;生成加密的运行文件;生成脚本更新文件"},
         {" 调试 ", "调试运行 (F5);暂停运动;终止运动;|;单步 (F11);单步跳过 (F10);|;设置/移除断点;移除全部断点;"
-                  "禁用所有断点;启用所有断点;|;诊断:控制器状态;诊断:脚本运行状态;诊断:指令错误调试打开;"
-                  "诊断:硬件平台信息"},
-        {" 工具 ", "调试;状态及点动;控制台;调试断点;查找结果;状态统计工具;函数及代码段;错误代码查询;文件浏览器;"
-                  "Modbus寄存器监控;数字量输入输出;源码标签;|;外部库管理器...;|;用户自定义...;保存界面布局;"
-                  "默认界面布局;|;固件升级...;Tarvex通用调试软件..."},
+                   "禁用所有断点;启用所有断点;|;诊断:控制器状态;诊断:脚本运行状态;诊断:指令错误调试打开;"
+                   "诊断:硬件平台信息"},
+        {" 工具 ",
+         "调试;状态及点动;控制台;调试断点;查找结果;状态统计工具;函数及代码段;错误代码查询;文件浏览器;"
+         "Modbus寄存器监控;数字量输入输出;源码标签;|;外部库管理器...;|;用户自定义...;保存界面布局;"
+         "默认界面布局;|;固件升级...;Tarvex通用调试软件..."},
         {" 帮助 ", "帮助...;|;报告bug...;|;关于...;关于我们..."},
     };
     for (const Row& row : rows) {
@@ -123,10 +124,11 @@ TEST_F(WbWindowTest, StartsWithProjectAndRunActionsDisabled) {
     ASSERT_EQ(w->PrjActions().size(), 9);
     for (QAction* a : w->PrjActions())
         EXPECT_FALSE(a->isEnabled()) << a->text().toStdString();
-    EXPECT_EQ(Texts(w->PrjActions()), Split("编译下载(F6);控制器配置;任务配置;工程配置;上位机模式;控制器通讯设置;上传;"
-                                            "控制器自动运行设置;生成加密的运行文件"));
-    for (QAction* a : {w->DebugRunAction(), w->PauseAction(), w->StopAction(), w->StepIntoAction(),
-                       w->StepOverAction()})
+    EXPECT_EQ(Texts(w->PrjActions()),
+              Split("编译下载(F6);控制器配置;任务配置;工程配置;上位机模式;控制器通讯设置;上传;"
+                    "控制器自动运行设置;生成加密的运行文件"));
+    for (QAction* a :
+         {w->DebugRunAction(), w->PauseAction(), w->StopAction(), w->StepIntoAction(), w->StepOverAction()})
         EXPECT_FALSE(a->isEnabled()) << a->text().toStdString();
     EXPECT_EQ(w->Connected(), 0);
     EXPECT_EQ(w->LastRunState(), -1);

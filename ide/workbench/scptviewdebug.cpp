@@ -2,8 +2,8 @@
 // views, the appearance, the saved layouts and closing.
 #include "scptviewdebug.h"
 
-#include "ideprojectview.h"
 #include "idelogview.h"
+#include "ideprojectview.h"
 #include "idetoolsview.h"
 #include "log.h"
 #include "msgboxseam.h"
@@ -91,8 +91,8 @@ void CScptViewDebug::InitToolkit(CScptToolkit* tk) {
     ideToolsView = new CIdeToolsView(nullptr);
     prjView = new CIdeProjectView(nullptr);
     logView = new CIdeLogView(nullptr);
-    for (CIdeParentView* v : {static_cast<CIdeParentView*>(ideToolsView), static_cast<CIdeParentView*>(prjView),
-                              static_cast<CIdeParentView*>(logView)}) {
+    for (CIdeParentView* v : {static_cast<CIdeParentView*>(ideToolsView),
+                              static_cast<CIdeParentView*>(prjView), static_cast<CIdeParentView*>(logView)}) {
         v->SetUiAssist(uiAssist);
         v->Init(toolkit);
     }
@@ -136,7 +136,7 @@ void CScptViewDebug::InitToolViews() {
     fileExplorerView = made.fileExplorer;
     modbusView = made.modbus;
 
-    toolViews = {watchView, mcStsView,     shellView,        bpView,      findView, statsView,
+    toolViews = {watchView,     mcStsView,   shellView,        bpView,     findView, statsView,
                  funInsertView, errCodeView, fileExplorerView, modbusView, ioView,   labelView};
     const QIcon childIcon(":/CScriptMainForm/childWnd");
     for (CToolsViewParent* view : toolViews) {
@@ -211,9 +211,11 @@ void CScptViewDebug::UpdateUi() {
     QString value;
     if (uiAssist->GetUnit(QStringLiteral("工具栏按钮背景颜色"), &group, &type, &value) == 0) {
         const QColor c = CUiAssistScpt::StrToColor(value);
-        setStyleSheet(QString("QToolBar {background-color: rgb(%1,%2,%3);}").arg(c.red()).arg(c.green()).arg(c.blue()));
+        setStyleSheet(
+            QString("QToolBar {background-color: rgb(%1,%2,%3);}").arg(c.red()).arg(c.green()).arg(c.blue()));
         menuBar()->setStyleSheet(
-            QString("background-color: rgb(%1,%2,%3);").arg(c.red()).arg(c.green()).arg(c.blue()) + kFontSheet);
+            QString("background-color: rgb(%1,%2,%3);").arg(c.red()).arg(c.green()).arg(c.blue()) +
+            kFontSheet);
     }
     if (uiApplied == 0) {
         uiApplied = 1;

@@ -88,8 +88,9 @@ void CScptViewDebug::NewPrj() {
 }
 
 void CScptViewDebug::OpenPrj() {
-    const QString file = CWbAsk::OpenFile(this, QStringLiteral("打开工程"),
-                                          ShellPath(toolkit->env->appDir, "\\project"), "Project Files(*.prj)");
+    const QString file =
+        CWbAsk::OpenFile(this, QStringLiteral("打开工程"), ShellPath(toolkit->env->appDir, "\\project"),
+                         "Project Files(*.prj)");
     LoadPrj(file);
 }
 

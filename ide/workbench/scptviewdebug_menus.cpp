@@ -1,8 +1,8 @@
 // The workbench's six menus, five tool bars and the actions that the commands enable and disable.
 #include "scptviewdebug.h"
 
-#include "ideprojectview.h"
 #include "idelogview.h"
+#include "ideprojectview.h"
 #include "scptedit.h"
 #include "toolsviewparent.h"
 
@@ -71,7 +71,8 @@ void CScptViewDebug::BuildFileMenu() {
     QAction* newFile = MakeAction(newMenu, QStringLiteral("新建文件..."), "tbNew");
     newFile->setObjectName("actNewFile");
     newFile->setShortcut(QKeySequence::New);
-    AddEntry(newMenu, QStringLiteral("&新建工程..."), "tbNew", &CScptViewDebug::NewPrj)->setObjectName("actNewPrj");
+    AddEntry(newMenu, QStringLiteral("&新建工程..."), "tbNew", &CScptViewDebug::NewPrj)
+        ->setObjectName("actNewPrj");
     QAction* open = AddEntry(menuFile, QStringLiteral("打开工程..."), "tbOpen", &CScptViewDebug::OpenPrj);
     open->setShortcut(QKeySequence::Open);
     open->setObjectName("actOpenPrj");
@@ -187,23 +188,29 @@ void CScptViewDebug::BuildDebugMenu() {
     actPause = AddEntry(menuDebug, QStringLiteral("暂停运动"), "dbgPause", &CScptViewDebug::StopPrj);
     actStop = AddEntry(menuDebug, QStringLiteral("终止运动"), "tbDbgStop", &CScptViewDebug::BreakPrj);
     menuDebug->addSeparator();
-    actStepInto = AddEntry(menuDebug, QStringLiteral("单步 (F11)"), "dbgStepInto", &CScptViewDebug::DebugStepInto);
+    actStepInto =
+        AddEntry(menuDebug, QStringLiteral("单步 (F11)"), "dbgStepInto", &CScptViewDebug::DebugStepInto);
     actStepInto->setShortcut(QKeySequence("F11"));
-    actStepOver = AddEntry(menuDebug, QStringLiteral("单步跳过 (F10)"), "dbgStepOver", &CScptViewDebug::DebugStepOver);
+    actStepOver =
+        AddEntry(menuDebug, QStringLiteral("单步跳过 (F10)"), "dbgStepOver", &CScptViewDebug::DebugStepOver);
     actStepOver->setShortcut(QKeySequence("F10"));
     menuDebug->addSeparator();
     struct TNumbered {
         const char* text;
         const char* key;
-        int bpCmd;  // DebugBpCmd number, or 0
-        int diag;   // DiagCmd number, or 0
+        int bpCmd; // DebugBpCmd number, or 0
+        int diag;  // DiagCmd number, or 0
         bool sepBefore;
     };
     static const TNumbered rows[] = {
-        {"设置/移除断点", "F9", 8, 0, false},      {"移除全部断点", nullptr, 7, 0, false},
-        {"禁用所有断点", nullptr, 9, 0, false},    {"启用所有断点", nullptr, 10, 0, false},
-        {"诊断:控制器状态", nullptr, 0, 1, true},  {"诊断:脚本运行状态", nullptr, 0, 2, false},
-        {"诊断:指令错误调试打开", nullptr, 0, 3, false}, {"诊断:硬件平台信息", nullptr, 0, 4, false},
+        {"设置/移除断点", "F9", 8, 0, false},
+        {"移除全部断点", nullptr, 7, 0, false},
+        {"禁用所有断点", nullptr, 9, 0, false},
+        {"启用所有断点", nullptr, 10, 0, false},
+        {"诊断:控制器状态", nullptr, 0, 1, true},
+        {"诊断:脚本运行状态", nullptr, 0, 2, false},
+        {"诊断:指令错误调试打开", nullptr, 0, 3, false},
+        {"诊断:硬件平台信息", nullptr, 0, 4, false},
     };
     for (const TNumbered& row : rows) {
         if (row.sepBefore)

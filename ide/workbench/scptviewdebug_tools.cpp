@@ -64,8 +64,12 @@ void CScptViewDebug::PrjConfig(int cfgType) {
     if (!NeedsProject())
         return;
     switch (cfgType) {
-    case 1: project->PrjTaskEdit(); break;
-    case 2: project->PrjMcCfgEdit(); break;
+    case 1:
+        project->PrjTaskEdit();
+        break;
+    case 2:
+        project->PrjMcCfgEdit();
+        break;
     case 3:
         if (project->PrjPropEdit(true) != 0)
             OnPrjOpened();
@@ -90,10 +94,13 @@ void CScptViewDebug::PrjConfig(int cfgType) {
         uiAssist->SetUnit(QStringLiteral("生成加密的运行文件"), 1, 4, actEncrypt->isChecked() ? "1" : "0");
         uiAssist->SaveConfig();
         break;
-    case 8: UploadScript(); break;
+    case 8:
+        UploadScript();
+        break;
     case 9: {
         CMsgBoxSeam::Box box{QMessageBox::Question, QStringLiteral("清除自动运行警告"),
-                             QStringLiteral("确定要清除自动运行信息吗? "), QMessageBox::Yes | QMessageBox::No};
+                             QStringLiteral("确定要清除自动运行信息吗? "),
+                             QMessageBox::Yes | QMessageBox::No};
         if (CMsgBoxSeam::Show(this, box) != QMessageBox::Yes)
             break;
         const short r = toolkit->runTime->Scpt_ClrAutoRunInfo();
@@ -103,9 +110,14 @@ void CScptViewDebug::PrjConfig(int cfgType) {
             LogPlain(QStringLiteral("清除自动运行信息成功"));
         break;
     }
-    case 10: MakeUpdatePackage(); break;
-    case 11: SetUploadPassword(); break;
-    default: break;
+    case 10:
+        MakeUpdatePackage();
+        break;
+    case 11:
+        SetUploadPassword();
+        break;
+    default:
+        break;
     }
 }
 
@@ -125,9 +137,9 @@ void CScptViewDebug::UploadScript() {
 
 void CScptViewDebug::SetUploadPassword() {
     bool ok = false;
-    const QString password = CWbAsk::Text(
-        nullptr, QStringLiteral("上传密码设置 （注意:设置上传密码将自动清除自动运行的选项）"),
-        QStringLiteral("上传密码(0到15个字符):"), false, &ok, 600);
+    const QString password =
+        CWbAsk::Text(nullptr, QStringLiteral("上传密码设置 （注意:设置上传密码将自动清除自动运行的选项）"),
+                     QStringLiteral("上传密码(0到15个字符):"), false, &ok, 600);
     if (!ok)
         return;
     TScptConfig config;
@@ -182,13 +194,15 @@ void CScptViewDebug::DiagCmd(int opt) {
             Output(QStringLiteral("执行出错:") + QString::number(r));
         break;
     }
-    default: break;
+    default:
+        break;
     }
 }
 
 // ---- companion programs and small dialogs ----
 
-void CScptViewDebug::StartCompanion(const QString& path, const QStringList& args, const QString& missingText) {
+void CScptViewDebug::StartCompanion(const QString& path, const QStringList& args,
+                                    const QString& missingText) {
     if (!QFileInfo::exists(path)) {
         if (!missingText.isEmpty())
             LogNormal(missingText);
@@ -262,7 +276,9 @@ void CScptViewDebug::DevCmd(int subCmd) {
             SearchAndConnect();
         }
         break;
-    case 2: rt->Scpt_DoExtCommand(20, 0, 0, 0, 0); break;
+    case 2:
+        rt->Scpt_DoExtCommand(20, 0, 0, 0, 0);
+        break;
     case 3: {
         const short r = rt->Scpt_DoExtCommand(10, 0, 0, 0, 0);
         if (r != 0)
@@ -285,10 +301,11 @@ void CScptViewDebug::DevCmd(int subCmd) {
         ForceStsRefresh();
         break;
     case 6:
-        StartCompanion(QString("%1/%2").arg(QCoreApplication::applicationDirPath(), "Trobel/trobel"), {QString()},
-                       QStringLiteral("未找到Trobel，请手动打开..."));
+        StartCompanion(QString("%1/%2").arg(QCoreApplication::applicationDirPath(), "Trobel/trobel"),
+                       {QString()}, QStringLiteral("未找到Trobel，请手动打开..."));
         break;
-    default: break;
+    default:
+        break;
     }
 }
 

@@ -13,7 +13,6 @@
 
 #include <QElapsedTimer>
 #include <QFileInfo>
-#include <QThread>
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -21,6 +20,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QThread>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <cstring>
@@ -148,13 +148,20 @@ void CScptViewRun::BuildLayout() {
 
 QPushButton* CScptViewRun::Button(int code) const {
     switch (code) {
-    case 1: return runBtn;
-    case 2: return pauseBtn;
-    case 3: return stopBtn;
-    case 4: return emgStopBtn;
-    case 5: return downloadBtn;
-    case 6: return browseBtn;
-    default: return nullptr;
+    case 1:
+        return runBtn;
+    case 2:
+        return pauseBtn;
+    case 3:
+        return stopBtn;
+    case 4:
+        return emgStopBtn;
+    case 5:
+        return downloadBtn;
+    case 6:
+        return browseBtn;
+    default:
+        return nullptr;
     }
 }
 
@@ -168,8 +175,9 @@ void CScptViewRun::InitToolkit(CScptToolkit* tk) {
 }
 
 void CScptViewRun::ScptBinFileBsw() {
-    const QString path = CWbAsk::OpenFile(this, QStringLiteral("打开工程文件"),
-                                          ShellPath(toolkit->env->appDir, "\\project"), "Project Bin Files(*.bin)");
+    const QString path =
+        CWbAsk::OpenFile(this, QStringLiteral("打开工程文件"), ShellPath(toolkit->env->appDir, "\\project"),
+                         "Project Bin Files(*.bin)");
     if (path.isEmpty() || !QFileInfo(path).isFile())
         return;
     scriptFile->setText(path);
@@ -247,7 +255,8 @@ void CScptViewRun::TimerUpdateSts() {
     }
     if (!rt->Scpt_IsConnectOk()) {
         connField->setText("Not OK");
-        toolkit->log->AddLog(true, QStringLiteral("控制器断开连接...") + QString::number(rt->Scpt_GetErrCode(0)));
+        toolkit->log->AddLog(true,
+                             QStringLiteral("控制器断开连接...") + QString::number(rt->Scpt_GetErrCode(0)));
         connected = 0;
         return;
     }

@@ -10,9 +10,11 @@ class CWbAsk {
 public:
     // Each answers an empty text for a cancelled question.
     using FolderHandler = std::function<QString(const QString& title, const QString& start)>;
-    using FileHandler = std::function<QString(const QString& title, const QString& start, const QString& filter)>;
+    using FileHandler =
+        std::function<QString(const QString& title, const QString& start, const QString& filter)>;
     // Sets *ok to whether the user accepted.
-    using TextHandler = std::function<QString(const QString& title, const QString& label, bool password, bool* ok)>;
+    using TextHandler =
+        std::function<QString(const QString& title, const QString& label, bool password, bool* ok)>;
 
     // Each setter replaces the road (an empty handler brings the real window back) and returns the old one.
     static FolderHandler SetFolderHandler(FolderHandler handler);
@@ -20,7 +22,8 @@ public:
     static TextHandler SetTextHandler(TextHandler handler);
 
     static QString Folder(QWidget* parent, const QString& title, const QString& start);
-    static QString OpenFile(QWidget* parent, const QString& title, const QString& start, const QString& filter);
+    static QString OpenFile(QWidget* parent, const QString& title, const QString& start,
+                            const QString& filter);
     // A one-line input; password echoes dots. fixedWidth > 0 fixes the dialog at fixedWidth x 200.
     static QString Text(QWidget* parent, const QString& title, const QString& label, bool password, bool* ok,
                         int fixedWidth = 0);

@@ -45,7 +45,6 @@ private:
     QString caption;
 };
 
-
 } // namespace
 
 TWbToolViews MakeWbToolViews() {
