@@ -275,6 +275,8 @@ void CScriptEngine::RoundOrder(std::vector<int>* order) const {
 }
 
 void CScriptEngine::Step(int64_t sliceUs) {
+    if (m_state.Get() != ERunState::Running && m_shellRefs.empty() && !m_tasks[kShellTask].co)
+        return; // nothing may run: no timer, no clock
     const int64_t start = SliceNow();
     const bool bound = m_timer.Bind();
     if (bound != m_timerBound) {
