@@ -518,4 +518,7 @@ TEST_F(WbRoadTest, ToolViewsAndTheProjectViewAreWired) {
     QMetaObject::invokeMethod(w->ToolViews()[11], "signalGotoLine", Q_ARG(int, 0), Q_ARG(int, 2));
     pv->CurrentEditor()->getCursorPosition(&line, &index);
     EXPECT_EQ(line, 2);
+    // A chosen function goes into the editor.
+    QMetaObject::invokeMethod(w->ToolViews()[6], "InsertFunction", Q_ARG(QString, "mc.Inserted()"));
+    EXPECT_TRUE(pv->CurrentEditor()->text().contains("mc.Inserted()"));
 }

@@ -179,8 +179,7 @@ void CScptViewDebug::ConnectViews() {
             SLOT(AddNewLabel(int, int, QString, QString)));
     connect(prjView, SIGNAL(signalOpLabel(int, int)), labelView, SLOT(OPLabel(int, int)));
     connect(watchView, SIGNAL(WatchVarChanged(QString)), this, SLOT(WatchVarChanged(QString)));
-    if (funInsertView->metaObject()->indexOfSignal("InsertFunction(QString)") >= 0)
-        connect(funInsertView, SIGNAL(InsertFunction(QString)), prjView, SLOT(InsertText(QString)));
+    connect(funInsertView, SIGNAL(InsertFunction(QString)), prjView, SLOT(InsertText(QString)));
     connect(dockContainer, SIGNAL(sectionContentVisibilityChanged(CScptDockLayout::Section*, bool)), this,
             SLOT(ToolsVisibilityChanged(CScptDockLayout::Section*, bool)));
 }

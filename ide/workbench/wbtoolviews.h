@@ -1,5 +1,5 @@
-// The twelve docked tool views of the workbench, made in one place so that the window does not depend on
-// which of them this build holds: a view that is not built yet is a captioned placeholder.
+// The twelve docked tool views of the workbench, made in one place so that the window depends on their
+// classes only here.
 #pragma once
 #include <QString>
 
