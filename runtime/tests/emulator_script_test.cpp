@@ -60,6 +60,27 @@ TEST_F(EmulatorScript, ScriptRunsBehindUdpAndDrivesTheEmulatorsMachine) {
     EXPECT_EQ(emu::Machine(emu).Outputs() & 2u, 2u);
 }
 
+TEST_F(EmulatorScript, BreakpointAndStepOverTheWire) {
+    const std::string script = "function twice(v)\n  return v * 2\nend\n"
+                               "a = 1\nb = twice(a)\nc = b + 1\n";
+    ASSERT_EQ(DownloadAndLoad(dev, script, "dbg.bin"), 0);
+    uint8_t req[1024];
+    ASSERT_EQ(Write(dev, req, kvpkt::BuildRunControl(req, kvpkt::kSubSetBp, 4)), 0); // line 5
+    ASSERT_EQ(RunControl(dev, kvpkt::kSubDebugRun), 0);
+    TScptSts sts{};
+    ASSERT_TRUE(WaitStatus([](const TScptSts& s) { return s.runSts == 4; }, &sts));
+    EXPECT_EQ(sts.curLine, 5);
+    ASSERT_EQ(RunControl(dev, kvpkt::kSubStepOver), 0);
+    ASSERT_TRUE(WaitStatus([](const TScptSts& s) { return s.runSts == 4; }, &sts));
+    EXPECT_EQ(sts.curLine, 6);
+    ASSERT_EQ(Write(dev, req, kvpkt::BuildWatchList(req, "b,c")), 0);
+    ASSERT_EQ(Status(dev, &sts), 0);
+    EXPECT_EQ(std::string(sts.text, size_t(sts.watchLen)), "2,nil");
+    ASSERT_EQ(RunControl(dev, kvpkt::kSubDebugRun), 0);
+    ASSERT_TRUE(WaitStatus([](const TScptSts& s) { return s.runSts == 1; }, &sts));
+    EXPECT_EQ(std::string(sts.text, size_t(sts.watchLen)), "2,3");
+}
+
 TEST_F(EmulatorScript, LoadErrorCarriesItsLineOverTheWire) {
     EXPECT_EQ(DownloadAndLoad(dev, "x = 1\n\ny = = 2\n", "bad.bin"), 13);
     TScptSts sts{};
