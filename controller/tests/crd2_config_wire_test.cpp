@@ -1,6 +1,7 @@
 // Wire bytes, results, out-parameters and log lines of the crd start, stop, status, buffer, offset,
 // SCARA, fly-follow and transform exports, and of the unbuffered pulse and double-head exports. Crd
 // handle 0x101 (crd 1 of device 1) travels as handle byte 01; device-level exports send byte 00.
+#include "coord/crd_state.h"
 #include "mt_wire.h"
 
 namespace {
@@ -17,7 +18,13 @@ namespace {
 
 constexpr uint16_t kCrd = Ax(1);
 
-using WireCrdTest = WireTest;
+class WireCrdTest : public WireTest {
+protected:
+    void SetUp() override {
+        vyl::crd::HostStateReset(); // no host planning: the joint-transform switch goes to the controller
+        WireTest::SetUp();
+    }
+};
 
 TEST_P(WireCrdTest, SendsDocumentedBytes) {
     RunCase(GetParam());

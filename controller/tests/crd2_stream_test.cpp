@@ -10,6 +10,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <memory>
 #include <random>
 
 using namespace vyl::crd;
@@ -430,6 +432,42 @@ TEST_F(Crd2StreamTest, DataPackLogsOneReplayLinePerEntry) {
         "// tgtPos[0]=500;tgtPos[1]=0;tgtPos[2]=0; VYL_CrdLineXYZEx(0x101,1,3,tgtPos,0.000,50.000,5.000,0);"
         "\r\n"
         "VYL_BufSHIOGateOff(0x101,2,1);\r\n");
+}
+
+// Random streams, each in a buffer of exactly its length: a call that answers 0 consumed whole entries of
+// known types up to the last byte; any other answer left the stream where it stopped.
+TEST_F(Crd2StreamTest, RandomDataPacksAreReadOnlyWithinTheirData) {
+    const uint16_t kSizes[21] = {48, 12, 12, 12, 32, 16, 48, 48, 16, 8, 16,
+                                 28, 48, 32, 28, 56, 12, 32, 8,  12, 12};
+    std::mt19937 rng(5);
+    std::uniform_int_distribution<int> type(0, 23), len(0, 3), byte(0, 255);
+    int accepted = 0;
+    for (int round = 0; round < 300; ++round) {
+        std::vector<uint8_t> data;
+        const int entries = 1 + len(rng);
+        for (int e = 0; e < entries; ++e) {
+            const uint16_t t = uint16_t(type(rng));
+            data.push_back(uint8_t(t));
+            data.push_back(0);
+            const size_t n = t < 21 ? kSizes[t] : 8;
+            for (size_t i = 0; i < n; ++i)
+                data.push_back(uint8_t(byte(rng)));
+        }
+        if (round % 3 == 0)
+            data.resize(data.size() - 1 - size_t(len(rng))); // the last entry runs past the data
+        std::unique_ptr<uint8_t[]> exact(new uint8_t[data.size()]);
+        memcpy(exact.get(), data.data(), data.size());
+        const int16_t r = VYL_CrdBufDataPack(crd, exact.get(), uint16_t(data.size()));
+        if (r != 0)
+            continue;
+        ++accepted;
+        size_t at = 0;
+        while (at + 2 <= data.size() && data[at] < 21)
+            at += 2 + kSizes[data[at]];
+        EXPECT_EQ(at, data.size()) << "round " << round;
+    }
+    EXPECT_GT(accepted, 0);
+    EXPECT_EQ(VYL_CrdBufClr(crd), 0);
 }
 
 // ---- setters read back ------------------------------------------------------------------------------------
