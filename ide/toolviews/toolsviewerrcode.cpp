@@ -17,6 +17,9 @@ CToolsViewErrCode::CToolsViewErrCode(QWidget* parent) : CToolsViewParent(parent)
     codeSpin = new QSpinBox(this);
     codeSpin->setObjectName("codeSpin");
     codeSpin->setRange(0, 99999);
+    // A spin box fills its text only when its value changes; step through 1 before anything listens.
+    codeSpin->setValue(1);
+    codeSpin->setValue(0);
     categoryEdit = new QLineEdit(this);
     categoryEdit->setObjectName("categoryEdit");
     descEdit = new QLineEdit(this);

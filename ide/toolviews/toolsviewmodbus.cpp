@@ -34,6 +34,11 @@ CToolsViewModbus::CToolsViewModbus(QWidget* parent) : CToolsViewParent(parent) {
         writeBoxes[i] = new QSpinBox(this);
         writeBoxes[i]->setObjectName("writeBox" + n);
         writeBoxes[i]->setRange(0, 9999999);
+        // A spin box fills its text only when its value changes; step through 1 so "0" shows at once.
+        for (QSpinBox* box : {valueBoxes[i], writeBoxes[i]}) {
+            box->setValue(1);
+            box->setValue(0);
+        }
         connect(writeBoxes[i], QOverload<int>::of(&QSpinBox::valueChanged), this, &CToolsViewModbus::ValueSet);
         QWidget* cells[] = {numberLabels[i], typeBoxes[i], offsetBoxes[i], valueBoxes[i], writeBoxes[i]};
         for (int c = 0; c < 5; ++c)
