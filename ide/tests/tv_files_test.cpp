@@ -165,6 +165,35 @@ TEST_F(FilesNet, NoChoiceSendsNothing) {
     EXPECT_TRUE(Packets().empty());
 }
 
+TEST_F(FilesNet, CurrentRowWithoutSelectionAsksThenDeletesNothing) {
+    CToolsViewFileExplorer view;
+    view.Init(tk());
+    Download(view, "keep.txt", "k");
+    Click(&view, "btnRefresh");
+    view.fileTable->setCurrentCell(RowOf(view, "keep.txt"), 0);
+    view.fileTable->clearSelection();
+    emulator->ClearRecord();
+    BoxAnswer yes(QMessageBox::Yes);
+    Click(&view, "btnDelete");
+    EXPECT_EQ(yes.boxes.size(), 1u);
+    EXPECT_TRUE(Packets().empty());
+    EXPECT_GE(RowOf(view, "keep.txt"), 0);
+}
+
+TEST_F(FilesNet, UploadWithSelectionButNoCurrentRowAsksToChoose) {
+    LogLines log(tk()->log);
+    CToolsViewFileExplorer view;
+    view.Init(tk());
+    Download(view, "sel.txt", "s");
+    Click(&view, "btnRefresh");
+    view.fileTable->setCurrentIndex(QModelIndex());
+    view.fileTable->selectionModel()->select(view.fileTable->model()->index(RowOf(view, "sel.txt"), 0),
+                                             QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    ASSERT_EQ(view.fileTable->currentRow(), -1);
+    Click(&view, "btnUpload");
+    EXPECT_EQ(LogTexts(log, 2), QStringList{"请选择文件"});
+}
+
 TEST(FileExplorerView, FailedListingIsReportedAndLeavesTheTableEmpty) {
     TempToolkit t;
     LogLines log(t.get()->log);
