@@ -53,11 +53,11 @@ void LogLine(const char* name, const int32_t* t, int n, uint16_t crd, uint32_t s
         return;
     }
     if (lookaheadDis)
-        VYL_LOG("%s%s(0x%X, %" PRIu32 ",%d,tgtPos,%.2f,%.2f,%.2f,%d);\r\n", head, name, crd, segNo, mask,
-                velEnd, vel, synAcc, *lookaheadDis);
+        VYL_LOG("%s%s(0x%X, %d,%d,tgtPos,%.2f,%.2f,%.2f,%d);\r\n", head, name, crd, segNo, mask, velEnd, vel,
+                synAcc, *lookaheadDis);
     else
-        VYL_LOG("%s%s(0x%X, %" PRIu32 ",%d,tgtPos,%.2f,%.2f,%.2f);\r\n", head, name, crd, segNo, mask, velEnd,
-                vel, synAcc);
+        VYL_LOG("%s%s(0x%X, %d,%d,tgtPos,%.2f,%.2f,%.2f);\r\n", head, name, crd, segNo, mask, velEnd, vel,
+                synAcc);
 }
 
 struct LineCall {
@@ -125,9 +125,8 @@ void D8Text(char* out, size_t size, uint16_t crd, uint32_t segNo, uint32_t crdMa
     for (int i = 0; i < n && at < size; ++i)
         at += size_t(snprintf(out + at, size - at, " tgtPos[%d]=%d;", i, tgt[i]));
     if (at < size)
-        snprintf(out + at, size - at,
-                 " VYL_CrdLineXYZD8(0x%X,%" PRIu32 ",0x%X,0x%X,tgtPos,%.3f,%.3f,%.3f,%d);", crd, segNo,
-                 crdMask, extMask, velEnd, vel, synAcc, lookaheadDis);
+        snprintf(out + at, size - at, " VYL_CrdLineXYZD8(0x%X,%d,0x%X,0x%X,tgtPos,%.3f,%.3f,%.3f,%d);", crd,
+                 segNo, crdMask, extMask, velEnd, vel, synAcc, lookaheadDis);
 }
 
 int D8Targets(uint32_t crdMask, uint32_t extMask) {
@@ -206,7 +205,7 @@ int16_t CentreArc(const ArcCall& k, uint16_t crd, uint32_t segNo, const int32_t*
         const int16_t r =                                                                                    \
             RadiusArc({plane, word, false}, crd, segNo, tgtPos, radius, dir, velEnd, vel, synAcc, 0);        \
         if (tgtPos)                                                                                          \
-            VYL_LOG("tgtPos[0]=%d; tgtPos[1]=%d;" #name "(0x%X,%" PRIu32                                     \
+            VYL_LOG("tgtPos[0]=%d; tgtPos[1]=%d;" #name "(0x%X,%d"                                           \
                     ",tgtPos,%.2f,%d,%.2f,%.2f,%.2f)=%d\r\n",                                                \
                     tgtPos[0], tgtPos[1], crd, segNo, radius, dir, velEnd, vel, synAcc, r);                  \
         return r;                                                                                            \
@@ -222,7 +221,7 @@ VYL_API int16_t VYL_CrdArcRadiusEx(uint16_t crd, uint32_t segNo, const int32_t* 
     const int16_t r = RadiusArc({ArcPlane::XY, 248, true}, crd, segNo, tgtPos, radius, dir, velEnd, vel,
                                 synAcc, lookaheadDis);
     if (tgtPos)
-        VYL_LOG("tgtPos[0]=%d;tgtPos[1]=%d;VYL_CrdArcRadiusEx(0x%X,%" PRIu32
+        VYL_LOG("tgtPos[0]=%d;tgtPos[1]=%d;VYL_CrdArcRadiusEx(0x%X,%d"
                 ",tgtPos,r=%.2f,%d,%.2f,%.2f,%.2f,%d)=%d\r\n",
                 tgtPos[0], tgtPos[1], crd, segNo, radius, dir, velEnd, vel, synAcc, lookaheadDis, r);
     return r;
@@ -234,7 +233,7 @@ VYL_API int16_t VYL_CrdArcRadiusEx(uint16_t crd, uint32_t segNo, const int32_t* 
         const int16_t r = RadiusArc({plane, word, true}, crd, segNo, tgtPos, radius, dir, velEnd, vel,       \
                                     synAcc, lookaheadDis);                                                   \
         if (tgtPos)                                                                                          \
-            VYL_LOG("tgtPos[0]=%d;tgtPos[1]=%d;" #name "(0x%X,%" PRIu32                                      \
+            VYL_LOG("tgtPos[0]=%d;tgtPos[1]=%d;" #name "(0x%X,%d"                                            \
                     ",tgtPos,%.2f,%d,%.2f,%.2f,%.2f,%d)=%d\r\n",                                             \
                     tgtPos[0], tgtPos[1], crd, segNo, radius, dir, velEnd, vel, synAcc, lookaheadDis, r);    \
         return r;                                                                                            \
@@ -250,8 +249,8 @@ VYL_RADIUS_ARC_EX(VYL_CrdArcRadiusZXEx, ArcPlane::ZX, 1086)
         const int16_t r =                                                                                    \
             CentreArc({plane, word, false}, crd, segNo, tgtPos, centPos, dir, velEnd, vel, synAcc, 0);       \
         if (tgtPos && centPos)                                                                               \
-            VYL_LOG(labels #name "(0x%X,%" PRIu32 ",tgtPos,centPos,%d,%.2f,%.2f,%.2f)=%d\r\n", tgtPos[0],    \
-                    tgtPos[1], centPos[0], centPos[1], crd, segNo, dir, velEnd, vel, synAcc, r);             \
+            VYL_LOG(labels #name "(0x%X,%d,tgtPos,centPos,%d,%.2f,%.2f,%.2f)=%d\r\n", tgtPos[0], tgtPos[1],  \
+                    centPos[0], centPos[1], crd, segNo, dir, velEnd, vel, synAcc, r);                        \
         return r;                                                                                            \
     }
 VYL_CENTRE_ARC(VYL_CrdArcCenter, ArcPlane::XY, 232,
@@ -268,7 +267,7 @@ VYL_API int16_t VYL_CrdArcCenterEx(uint16_t crd, uint32_t segNo, const int32_t* 
     const int16_t r = CentreArc({ArcPlane::XY, 249, true}, crd, segNo, tgtPos, centPos, dir, velEnd, vel,
                                 synAcc, lookaheadDis);
     if (tgtPos && centPos)
-        VYL_LOG("tgtPos[0]=%d;tgtPos[1]=%d;centPos[0]=%d;centPos[1]=%d;VYL_CrdArcCenterEx(0x%X,%" PRIu32
+        VYL_LOG("tgtPos[0]=%d;tgtPos[1]=%d;centPos[0]=%d;centPos[1]=%d;VYL_CrdArcCenterEx(0x%X,%d"
                 ",tgtPos,centPos,%d,%.2f,%f,%f,%d)=%d\r\n",
                 tgtPos[0], tgtPos[1], centPos[0], centPos[1], crd, segNo, dir, velEnd, vel, synAcc,
                 lookaheadDis, r);
@@ -281,9 +280,8 @@ VYL_API int16_t VYL_CrdArcCenterEx(uint16_t crd, uint32_t segNo, const int32_t* 
         const int16_t r = CentreArc({plane, word, true}, crd, segNo, tgtPos, centPos, dir, velEnd, vel,      \
                                     synAcc, lookaheadDis);                                                   \
         if (tgtPos && centPos)                                                                               \
-            VYL_LOG(#name "(0x%X,%" PRIu32 ",(%d,%d),(%d,%d),%d,velEnd=%.2f,%f,%f,%d)=%d\r\n", crd, segNo,   \
-                    tgtPos[0], tgtPos[1], centPos[0], centPos[1], dir, velEnd, vel, synAcc, lookaheadDis,    \
-                    r);                                                                                      \
+            VYL_LOG(#name "(0x%X,%d,(%d,%d),(%d,%d),%d,velEnd=%.2f,%f,%f,%d)=%d\r\n", crd, segNo, tgtPos[0], \
+                    tgtPos[1], centPos[0], centPos[1], dir, velEnd, vel, synAcc, lookaheadDis, r);           \
         return r;                                                                                            \
     }
 VYL_CENTRE_ARC_EX(VYL_CrdArcCenterYZEx, ArcPlane::YZ, 1083)
@@ -340,7 +338,7 @@ VYL_API int16_t VYL_CrdArcPPP(uint16_t crd, uint32_t segNo, const int32_t* midPo
                               double velEnd, double vel, double synAcc) {
     const int16_t r = ArcPPP(crd, segNo, midPos, tgtPos, velEnd, vel, synAcc, nullptr);
     if (midPos && tgtPos)
-        VYL_LOG("midPos[0]=%d;midPos[1]=%d;tgtPos[0]=%d;tgtPos[1]=%d;VYL_CrdArcPPP(0x%X,%" PRIu32
+        VYL_LOG("midPos[0]=%d;midPos[1]=%d;tgtPos[0]=%d;tgtPos[1]=%d;VYL_CrdArcPPP(0x%X,%d"
                 ",midPos,tgtPos,%.2f,%.2f,%.2f)=%d\r\n",
                 midPos[0], midPos[1], tgtPos[0], tgtPos[1], crd, segNo, velEnd, vel, synAcc, r);
     return r;
@@ -350,7 +348,7 @@ VYL_API int16_t VYL_CrdArcPPPEx(uint16_t crd, uint32_t segNo, const int32_t* mid
                                 double velEnd, double vel, double synAcc, int16_t lookaheadDis) {
     const int16_t r = ArcPPP(crd, segNo, midPos, tgtPos, velEnd, vel, synAcc, &lookaheadDis);
     if (midPos && tgtPos)
-        VYL_LOG("midPos[0]=%d;midPos[1]=%d;tgtPos[0]=%d;tgtPos[1]=%d;VYL_CrdArcPPPEx(0x%X,%" PRIu32
+        VYL_LOG("midPos[0]=%d;midPos[1]=%d;tgtPos[0]=%d;tgtPos[1]=%d;VYL_CrdArcPPPEx(0x%X,%d"
                 ",midPos,tgtPos,%.2f,%.2f,%.2f,%d)=%d\r\n",
                 midPos[0], midPos[1], tgtPos[0], tgtPos[1], crd, segNo, velEnd, vel, synAcc, lookaheadDis, r);
     return r;
@@ -362,7 +360,7 @@ VYL_API int16_t VYL_CrdHelixCenter(uint16_t crd, uint32_t segNo, const int32_t* 
     const int16_t r = Helix(crd, segNo, tgtPos, centPos, dir, rounds, velEnd, vel, synAcc, nullptr);
     if (tgtPos && centPos)
         VYL_LOG("tgtPos[0]=%d;tgtPos[1]=%d;tgtPos[2]=%d;midPos[0]=%d;midPos[1]=%d;VYL_CrdHelixCenter(0x%X,"
-                "%" PRIu32 ",tgtPos,midPos,%d,%.3f,%.3f,%.3f,%.3f)=%d\r\n",
+                "%d,tgtPos,midPos,%d,%.3f,%.3f,%.3f,%.3f)=%d\r\n",
                 tgtPos[0], tgtPos[1], tgtPos[2], centPos[0], centPos[1], crd, segNo, dir, rounds, velEnd, vel,
                 synAcc, r);
     return r;
@@ -374,7 +372,7 @@ VYL_API int16_t VYL_CrdHelixCenterEx(uint16_t crd, uint32_t segNo, const int32_t
     const int16_t r = Helix(crd, segNo, tgtPos, centPos, dir, rounds, velEnd, vel, synAcc, &lookaheadDis);
     if (tgtPos && centPos)
         VYL_LOG("tgtPos[0]=%d;tgtPos[1]=%d;tgtPos[2]=%d;centPos[0]=%d;centPos[1]=%d;VYL_CrdHelixCenterEx(0x%"
-                "X,%" PRIu32 ",tgtPos,centPos,%d,%.3f,%.3f,%.3f,%.3f,%d)=%d\r\n",
+                "X,%d,tgtPos,centPos,%d,%.3f,%.3f,%.3f,%.3f,%d)=%d\r\n",
                 tgtPos[0], tgtPos[1], tgtPos[2], centPos[0], centPos[1], crd, segNo, dir, rounds, velEnd, vel,
                 synAcc, lookaheadDis, r);
     return r;
@@ -383,7 +381,7 @@ VYL_API int16_t VYL_CrdHelixCenterEx(uint16_t crd, uint32_t segNo, const int32_t
 #define VYL_ARC3D_LOG(name, fmtTail, ...)                                                                    \
     if (midPos && tgtPos)                                                                                    \
     VYL_LOG("midPos[0]=%d;midPos[1]=%d;midPos[2]=%d;tgtPos[0]=%d;tgtPos[1]=%d;tgtPos[2]=%d;" name            \
-            "(0x%X,%" PRIu32 ",midPos,tgtPos,%.2f,%.2f,%.2f" fmtTail ")=%d\r\n",                             \
+            "(0x%X,%d,midPos,tgtPos,%.2f,%.2f,%.2f" fmtTail ")=%d\r\n",                                      \
             midPos[0], midPos[1], midPos[2], tgtPos[0], tgtPos[1], tgtPos[2], crd, segNo, velEnd, vel,       \
             synAcc, __VA_ARGS__)
 
@@ -419,8 +417,8 @@ VYL_API int16_t VYL_CrdEllipse(uint16_t crd, uint32_t segNo, double ratio, const
     } else {
         r = mt::Send(crd, 1158, segNo, ratio, centPos[0], centPos[1], dir, vel, synAcc).status;
     }
-    VYL_LOG("VYL_CrdEllipse(0x%X,%" PRIu32 ",%.3f,(%d,%d),%d,%.3f,%.3f)=%d\r\n", crd, segNo, ratio,
-            centPos[0], centPos[1], dir, vel, synAcc, r);
+    VYL_LOG("VYL_CrdEllipse(0x%X,%d,%.3f,(%d,%d),%d,%.3f,%.3f)=%d\r\n", crd, segNo, ratio, centPos[0],
+            centPos[1], dir, vel, synAcc, r);
     return r;
 }
 
@@ -437,10 +435,9 @@ VYL_API int16_t VYL_CrdVortexCenter(uint16_t crd, uint32_t segNo, const int32_t*
                         velEnd, vel, synAcc)
                 .status;
     }
-    VYL_LOG(
-        "tgtPos[0]=%d;tgtPos[1]=%d;tgtPos[2]=%d;centPos[0]=%d;centPos[1]=%d;VYL_CrdVortexCenter(0x%X,%" PRIu32
-        ",tgtPos,midPos,%d,%.3f,%.3f,%.3f,%.3f)=%d\r\n",
-        tgtPos[0], tgtPos[1], tgtPos[2], centOffset[0], centOffset[1], crd, segNo, dir, rounds, velEnd, vel,
-        synAcc, r);
+    VYL_LOG("tgtPos[0]=%d;tgtPos[1]=%d;tgtPos[2]=%d;centPos[0]=%d;centPos[1]=%d;VYL_CrdVortexCenter(0x%X,%d"
+            ",tgtPos,midPos,%d,%.3f,%.3f,%.3f,%.3f)=%d\r\n",
+            tgtPos[0], tgtPos[1], tgtPos[2], centOffset[0], centOffset[1], crd, segNo, dir, rounds, velEnd,
+            vel, synAcc, r);
     return r;
 }

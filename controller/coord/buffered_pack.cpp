@@ -73,8 +73,8 @@ template <typename Rec, int N> void LogD8Lines(uint16_t crd, int count, const Re
         for (int i = 0; i < n; ++i)
             at += size_t(snprintf(text + at, sizeof text - at, " tgtPos[%d]=%d;", i, l.tgtPos[i]));
         snprintf(text + at, sizeof text - at,
-                 " VYL_CrdLineXYZD8(0x%X,%" PRIu32 ",0x%X,0x%X,tgtPos,%.3f,%.3f,%.3f,%d);", crd, l.segNo,
-                 l.crdMask, l.extMask, double(l.velEnd), double(l.vel), double(l.synAcc), l.lookaheadDis);
+                 " VYL_CrdLineXYZD8(0x%X,%d,0x%X,0x%X,tgtPos,%.3f,%.3f,%.3f,%d);", crd, l.segNo, l.crdMask,
+                 l.extMask, double(l.velEnd), double(l.vel), double(l.synAcc), l.lookaheadDis);
         VYL_LOG("//%s\r\n", text);
     }
 }
@@ -88,7 +88,7 @@ VYL_API int16_t VYL_CrdLineXYZPack(uint16_t crd, int16_t count, const TCrdLinePa
     VYL_LOG("VYL_CrdLineXYZPack(0x%X,%d) = %d\r\n", crd, count, r);
     for (int k = 0; r == 0 && k < count; ++k) {
         const TCrdLinePack& l = lines[k];
-        VYL_LOG(" //tgtPos[0]=%d;tgtPos[1]=%d;tgtPos[2]=%d;VYL_CrdLineXYZEx(0x%X,%" PRIu32
+        VYL_LOG(" //tgtPos[0]=%d;tgtPos[1]=%d;tgtPos[2]=%d;VYL_CrdLineXYZEx(0x%X,%d"
                 ",0x%X,tgtPos,%.3f,%.3f,%.3f,%d);\r\n",
                 l.tgtPos[0], l.tgtPos[1], l.tgtPos[2], crd, l.segNo, unsigned(uint16_t(l.mask)), l.velEnd,
                 l.vel, l.synAcc, l.lookaheadDis);

@@ -141,81 +141,80 @@ int16_t WaitDi(uint16_t c, const uint8_t* r) {
 // ---- log lines -----------------------------------------------------------------------------------------
 
 void LogLine3(uint16_t c, const uint8_t* r) {
-    VYL_LOG("// tgtPos[0]=%d;tgtPos[1]=%d;tgtPos[2]=%d; VYL_CrdLineXYZEx(0x%X,%" PRIu32
+    VYL_LOG("// tgtPos[0]=%d;tgtPos[1]=%d;tgtPos[2]=%d; VYL_CrdLineXYZEx(0x%X,%d"
             ",%d,tgtPos,%.3f,%.3f,%.3f,%d);\r\n",
             At<int32_t>(r, 4), At<int32_t>(r, 8), At<int32_t>(r, 12), c, SegNo(r), At<int16_t>(r, 40),
             At<double>(r, 16), At<double>(r, 24), At<double>(r, 32), At<int16_t>(r, 42));
 }
 void LogDo(uint16_t c, const uint8_t* r) {
-    VYL_LOG("// VYL_CrdBufDo(0x%X,%" PRIu32 ",%d,%d,0x%X);\r\n", c, SegNo(r), At<uint16_t>(r, 4),
-            At<uint16_t>(r, 6), At<uint32_t>(r, 8));
+    VYL_LOG("// VYL_CrdBufDo(0x%X,%d,%d,%d,0x%X);\r\n", c, SegNo(r), At<uint16_t>(r, 4), At<uint16_t>(r, 6),
+            At<uint32_t>(r, 8));
 }
 void LogOut(uint16_t c, const uint8_t* r) {
-    VYL_LOG("// VYL_CrdBufOut(0x%X,%" PRIu32 ",%d,%d,0x%X);\r\n", c, SegNo(r), At<uint16_t>(r, 4),
-            At<uint16_t>(r, 6), At<uint32_t>(r, 8));
+    VYL_LOG("// VYL_CrdBufOut(0x%X,%d,%d,%d,0x%X);\r\n", c, SegNo(r), At<uint16_t>(r, 4), At<uint16_t>(r, 6),
+            At<uint32_t>(r, 8));
 }
 void LogDelay(uint16_t c, const uint8_t* r) {
-    VYL_LOG("// VYL_CrdBufDelay(0x%X,%" PRIu32 ",%d,%d);\r\n", c, SegNo(r), At<uint16_t>(r, 4),
-            At<int32_t>(r, 8));
+    VYL_LOG("// VYL_CrdBufDelay(0x%X,%d,%d,%d);\r\n", c, SegNo(r), At<uint16_t>(r, 4), At<int32_t>(r, 8));
 }
 void LogPtpMove(uint16_t c, const uint8_t* r) {
-    VYL_LOG("// VYL_CrdBufSetPtpMovePara(0x%X,%" PRIu32 ",%d,%.3f,%.3f,%d);\r\n", c, SegNo(r),
-            At<uint16_t>(r, 4), At<double>(r, 16), At<double>(r, 24), At<int16_t>(r, 6));
-    VYL_LOG("// tgtPos[0]=%d;VYL_CrdBufAxMove(0x%X,%" PRIu32 ",0x%X,tgtPos,%d,%d);\r\n", At<int32_t>(r, 12),
-            c, SegNo(r), At<uint16_t>(r, 4) < 32 ? 1u << At<uint16_t>(r, 4) : 0u, At<uint16_t>(r, 8),
+    VYL_LOG("// VYL_CrdBufSetPtpMovePara(0x%X,%d,%d,%.3f,%.3f,%d);\r\n", c, SegNo(r), At<uint16_t>(r, 4),
+            At<double>(r, 16), At<double>(r, 24), At<int16_t>(r, 6));
+    VYL_LOG("// tgtPos[0]=%d;VYL_CrdBufAxMove(0x%X,%d,0x%X,tgtPos,%d,%d);\r\n", At<int32_t>(r, 12), c,
+            SegNo(r), At<uint16_t>(r, 4) < 32 ? 1u << At<uint16_t>(r, 4) : 0u, At<uint16_t>(r, 8),
             At<uint16_t>(r, 10));
 }
 void LogDoMask(uint16_t c, const uint8_t* r) {
-    VYL_LOG("// VYL_CrdBufDoEx(0x%X,%" PRIu32 ",%d,0x%X,0x%X);\r\n", c, SegNo(r), int(At<uint32_t>(r, 4)),
+    VYL_LOG("// VYL_CrdBufDoEx(0x%X,%d,%d,0x%X,0x%X);\r\n", c, SegNo(r), int(At<uint32_t>(r, 4)),
             At<uint32_t>(r, 8), At<uint32_t>(r, 12));
 }
 void LogArcRadius(uint16_t c, const uint8_t* r) {
-    VYL_LOG("// tgtPos[0]=%d;tgtPos[1]=%d;%s(0x%X,%" PRIu32 ",tgtPos,%.2f,%d,%.3f,%.3f,%.3f,%d);\r\n",
+    VYL_LOG("// tgtPos[0]=%d;tgtPos[1]=%d;%s(0x%X,%d,tgtPos,%.2f,%d,%.3f,%.3f,%.3f,%d);\r\n",
             At<int32_t>(r, 4), At<int32_t>(r, 8),
             PlaneName(r[15], "VYL_CrdArcRadiusEx", "VYL_CrdArcRadiusYZEx", "VYL_CrdArcRadiusZXEx"), c,
             SegNo(r), At<double>(r, 16), At<int16_t>(r, 12), At<double>(r, 24), At<double>(r, 32),
             At<double>(r, 40), r[14]);
 }
 void LogArcCentre(uint16_t c, const uint8_t* r) {
-    VYL_LOG("// tgtPos[0]=%d;tgtPos[1]=%d;centPos[0]=%d;centPos[1]=%d;%s(0x%X,%" PRIu32
+    VYL_LOG("// tgtPos[0]=%d;tgtPos[1]=%d;centPos[0]=%d;centPos[1]=%d;%s(0x%X,%d"
             ",tgtPos,centPos,%d,%.3f,%.3f,%.3f,%d);\r\n",
             At<int32_t>(r, 4), At<int32_t>(r, 8), At<int32_t>(r, 12), At<int32_t>(r, 16),
             PlaneName(r[23], "VYL_CrdArcCenterEx", "VYL_CrdArcCenterYZEx", "VYL_CrdArcCenterZXEx"), c,
             SegNo(r), At<int16_t>(r, 20), At<double>(r, 24), At<double>(r, 32), At<double>(r, 40), r[22]);
 }
 void LogLaserPower(uint16_t c, const uint8_t* r) {
-    VYL_LOG("// VYL_CrdBufLaserPower(0x%X,%" PRIu32 ",%d,%d);\r\n", c, SegNo(r), Truncate(At<double>(r, 8)),
+    VYL_LOG("// VYL_CrdBufLaserPower(0x%X,%d,%d,%d);\r\n", c, SegNo(r), Truncate(At<double>(r, 8)),
             At<int16_t>(r, 4));
 }
 void LogLaserOnOff(uint16_t c, const uint8_t* r) {
-    VYL_LOG("// VYL_CrdBufLaserOnOff(0x%X,%" PRIu32 ",%d,%d);\r\n", c, SegNo(r), At<uint16_t>(r, 4),
+    VYL_LOG("// VYL_CrdBufLaserOnOff(0x%X,%d,%d,%d);\r\n", c, SegNo(r), At<uint16_t>(r, 4),
             At<uint16_t>(r, 6));
 }
 void LogLaserFollow(uint16_t c, const uint8_t* r) {
-    VYL_LOG("// VYL_CrdBufLaserSetFollow(0x%X,%" PRIu32 ",%.3f,%d,%d);\r\n", c, SegNo(r), At<double>(r, 8),
+    VYL_LOG("// VYL_CrdBufLaserSetFollow(0x%X,%d,%.3f,%d,%d);\r\n", c, SegNo(r), At<double>(r, 8),
             At<int16_t>(r, 4), At<int16_t>(r, 6));
 }
 void LogLaserParam(uint16_t c, const uint8_t* r) {
-    VYL_LOG("// VYL_CrdBufLaserSetParam(0x%X,%" PRIu32 ",%d,%d,%d,%d,%d,%d);\r\n", c, SegNo(r),
-            At<int32_t>(r, 4), At<int32_t>(r, 8), At<int32_t>(r, 12), At<int32_t>(r, 16), At<int32_t>(r, 20),
+    VYL_LOG("// VYL_CrdBufLaserSetParam(0x%X,%d,%d,%d,%d,%d,%d,%d);\r\n", c, SegNo(r), At<int32_t>(r, 4),
+            At<int32_t>(r, 8), At<int32_t>(r, 12), At<int32_t>(r, 16), At<int32_t>(r, 20),
             At<int16_t>(r, 24));
 }
 void LogLine4(uint16_t c, const uint8_t* r) {
-    VYL_LOG("// tgtPos[0]=%d;tgtPos[1]=%d;tgtPos[2]=%d;tgtPos[3]=%d; VYL_CrdLineXYZEx(0x%X,%" PRIu32
+    VYL_LOG("// tgtPos[0]=%d;tgtPos[1]=%d;tgtPos[2]=%d;tgtPos[3]=%d; VYL_CrdLineXYZEx(0x%X,%d"
             ",%d,tgtPos,%.3f,%.3f,%.3f,%d);\r\n",
             At<int32_t>(r, 0), At<int32_t>(r, 4), At<int32_t>(r, 8), At<int32_t>(r, 12), c,
             At<uint32_t>(r, 40), At<int16_t>(r, 44), At<double>(r, 16), At<double>(r, 24), At<double>(r, 32),
             At<int16_t>(r, 46));
 }
 void LogGatePulse(uint16_t c, const uint8_t* r) {
-    VYL_LOG("VYL_CrdBufSHIOGatePulse(0x%X,%" PRIu32 ",%.3f,%.3f,%d,%d);\r\n", c, SegNo(r), At<double>(r, 8),
+    VYL_LOG("VYL_CrdBufSHIOGatePulse(0x%X,%d,%.3f,%.3f,%d,%d);\r\n", c, SegNo(r), At<double>(r, 8),
             At<double>(r, 16), At<int32_t>(r, 4), At<int16_t>(r, 24));
 }
 void LogBitPulse(uint16_t c, const uint8_t* r) {
     if (At<int16_t>(r, 22) < 1)
         VYL_LOG("VYL_CrdBufDoBitPulseDisable(0x%X,%d);\r\n", c, At<uint16_t>(r, 20));
     else
-        VYL_LOG("VYL_CrdBufDoBitPulseEnable(0x%X,%" PRIu32 ",%d,%d,%d,%d,%d,%d,%d);\r\n", c, SegNo(r),
+        VYL_LOG("VYL_CrdBufDoBitPulseEnable(0x%X,%d,%d,%d,%d,%d,%d,%d,%d);\r\n", c, SegNo(r),
                 At<uint16_t>(r, 24), At<uint16_t>(r, 26), At<int32_t>(r, 4), At<int32_t>(r, 8),
                 At<int32_t>(r, 12), At<int16_t>(r, 16), At<uint16_t>(r, 20));
 }
@@ -223,35 +222,35 @@ void LogLineD8(uint16_t c, const uint8_t* r) {
     int32_t t[8];
     memcpy(t, r + 8, sizeof t);
     VYL_LOG("// tgtPos[0]=%d;tgtPos[1]=%d;tgtPos[2]=%d;tgtPos[3]=%d;tgtPos[4]=%d;tgtPos[5]=%d;tgtPos[6]=%d;"
-            "tgtPos[7]=%d;VYL_CrdLineXYZD8(0x%X,%" PRIu32 ",tgtPos,0x%X,0x%X,%.3f,%.3f,%.3f,%d);\r\n",
+            "tgtPos[7]=%d;VYL_CrdLineXYZD8(0x%X,%d,tgtPos,0x%X,0x%X,%.3f,%.3f,%.3f,%d);\r\n",
             t[0], t[1], t[2], t[3], t[4], t[5], t[6], t[7], c, SegNo(r), At<uint16_t>(r, 4),
             At<uint16_t>(r, 6), double(At<float>(r, 44)), double(At<float>(r, 40)), double(At<float>(r, 48)),
             At<int16_t>(r, 52));
 }
 void LogMinFrq(uint16_t c, const uint8_t* r) {
     if (At<int16_t>(r, 10) < 1)
-        VYL_LOG("VYL_CrdBufSHIOClrMinFrq(crdHandle,%" PRIu32 ",%d);\r\n", SegNo(r), At<uint16_t>(r, 8));
+        VYL_LOG("VYL_CrdBufSHIOClrMinFrq(crdHandle,%d,%d);\r\n", SegNo(r), At<uint16_t>(r, 8));
     else
-        VYL_LOG("VYL_CrdBufSHIOSetMinFrq(0x%X,%" PRIu32 ",%d,%d);\r\n", c, SegNo(r), int(At<uint32_t>(r, 4)),
+        VYL_LOG("VYL_CrdBufSHIOSetMinFrq(0x%X,%d,%d,%d);\r\n", c, SegNo(r), int(At<uint32_t>(r, 4)),
                 At<uint16_t>(r, 8));
 }
 void LogShioParam(uint16_t c, const uint8_t* r) {
-    VYL_LOG("VYL_CrdBufSHIOSetParam(0x%X,%" PRIu32 ",%.3f,%.3f,%.3f,%d);\r\n", c, SegNo(r), At<double>(r, 8),
+    VYL_LOG("VYL_CrdBufSHIOSetParam(0x%X,%d,%.3f,%.3f,%.3f,%d);\r\n", c, SegNo(r), At<double>(r, 8),
             At<double>(r, 16), At<double>(r, 24), r[4]);
 }
 void LogGate(uint16_t c, const uint8_t* r) {
     if (At<int16_t>(r, 6) < 1)
-        VYL_LOG("VYL_BufSHIOGateOff(0x%X,%" PRIu32 ",%d);\r\n", c, SegNo(r), At<uint16_t>(r, 4));
+        VYL_LOG("VYL_BufSHIOGateOff(0x%X,%d,%d);\r\n", c, SegNo(r), At<uint16_t>(r, 4));
     else
-        VYL_LOG("VYL_BufSHIOGateOn(0x%X,%" PRIu32 ",%d);\r\n", c, SegNo(r), At<uint16_t>(r, 4));
+        VYL_LOG("VYL_BufSHIOGateOn(0x%X,%d,%d);\r\n", c, SegNo(r), At<uint16_t>(r, 4));
 }
 void LogWaitEnc(uint16_t c, const uint8_t* r) {
-    VYL_LOG("VYL_CrdBufWaitEncInPosition(0x%X,%" PRIu32 ",0x%X,%d);\r\n", c, SegNo(r), At<uint32_t>(r, 4),
+    VYL_LOG("VYL_CrdBufWaitEncInPosition(0x%X,%d,0x%X,%d);\r\n", c, SegNo(r), At<uint32_t>(r, 4),
             int(At<uint32_t>(r, 8)));
 }
 void LogWaitDi(uint16_t c, const uint8_t* r) {
-    VYL_LOG("VYL_CrdBufWaitDI(0x%X,%" PRIu32 ",%d,%d,%d);\r\n", c, SegNo(r), At<uint16_t>(r, 4),
-            At<uint16_t>(r, 6), At<int32_t>(r, 8));
+    VYL_LOG("VYL_CrdBufWaitDI(0x%X,%d,%d,%d,%d);\r\n", c, SegNo(r), At<uint16_t>(r, 4), At<uint16_t>(r, 6),
+            At<int32_t>(r, 8));
 }
 
 // ---- the entry types -----------------------------------------------------------------------------------
