@@ -35,7 +35,8 @@ TEST(FileListing, FieldsAreTakenInNameSizePairs) {
 // Installs answers for the folder and file pickers for the scope of the object.
 struct PickAnswer {
     PickAnswer(QString folder, QString file)
-        : oldFolder(CToolViewDialogs::SetFolderHandler([folder](QWidget*, const QString&) { return folder; })),
+        : oldFolder(
+              CToolViewDialogs::SetFolderHandler([folder](QWidget*, const QString&) { return folder; })),
           oldFile(CToolViewDialogs::SetFileHandler([file](QWidget*, const QString&) { return file; })) {}
     ~PickAnswer() {
         CToolViewDialogs::SetFolderHandler(oldFolder);

@@ -24,7 +24,10 @@ QList<int> Jump(const QSignalSpy& spy, int i) {
 
 class ListViews : public ::testing::Test {
 protected:
-    void SetUp() override { *prj.sorList << "main.lua" << "motion.lua"; }
+    void SetUp() override {
+        *prj.sorList << "main.lua"
+                     << "motion.lua";
+    }
     CScptProject prj;
 };
 

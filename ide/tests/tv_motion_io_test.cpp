@@ -40,14 +40,18 @@ TEST(AxisStatusView, RowsShowTheirSelectedAxisAndLampsFollowTheSystemWord) {
     EXPECT_TRUE(LabelTexts(view.axisUnits[3]).contains("-7.500"));
     EXPECT_TRUE(LabelTexts(view.axisUnits[3]).contains("0x3C04"));
     EXPECT_EQ(view.btnSysErr->text(), "-3");
-    EXPECT_EQ(view.btnSysErr->styleSheet(), "background-color: rgb(202, 50, 50);border: 1px solid rgb(0, 0, 0);");
-    EXPECT_EQ(view.btnHome->styleSheet(), "background-color: rgb(50, 120, 50);border: 1px solid rgb(0, 0, 0);");
+    EXPECT_EQ(view.btnSysErr->styleSheet(),
+              "background-color: rgb(202, 50, 50);border: 1px solid rgb(0, 0, 0);");
+    EXPECT_EQ(view.btnHome->styleSheet(),
+              "background-color: rgb(50, 120, 50);border: 1px solid rgb(0, 0, 0);");
 
     sts.sysSts = 0;
     view.UpdateScptSts(sts);
     EXPECT_EQ(view.btnSysErr->text(), "OK");
-    EXPECT_EQ(view.btnSysErr->styleSheet(), "background-color: rgb(50, 120, 50);border: 1px solid rgb(0, 0, 0);");
-    EXPECT_EQ(view.btnHome->styleSheet(), "background-color: rgb(202, 202, 202);border: 1px solid rgb(0, 0, 0);");
+    EXPECT_EQ(view.btnSysErr->styleSheet(),
+              "background-color: rgb(50, 120, 50);border: 1px solid rgb(0, 0, 0);");
+    EXPECT_EQ(view.btnHome->styleSheet(),
+              "background-color: rgb(202, 202, 202);border: 1px solid rgb(0, 0, 0);");
 }
 
 TEST(AxisStatusView, SpeedReadOutFollowsTheSliderTruncated) {
@@ -158,11 +162,10 @@ TEST_F(AxisNet, StopEnableClearAndResetAfterYes) {
         BoxAnswer yes(QMessageBox::Yes);
         Click(&view, "btnReset");
     }
-    EXPECT_EQ(ExtCmds(), (std::vector<ExtCmd>{{14, 10, 0, 0, 0},
-                                              {21, 10, 0, 0, 0},
-                                              {15, 10, 0, 0, 0},
-                                              {15, 10, 1, 0, 0},
-                                              {11, 0, 0, 0, 0}}));
+    EXPECT_EQ(
+        ExtCmds(),
+        (std::vector<ExtCmd>{
+            {14, 10, 0, 0, 0}, {21, 10, 0, 0, 0}, {15, 10, 0, 0, 0}, {15, 10, 1, 0, 0}, {11, 0, 0, 0, 0}}));
 }
 
 TEST_F(AxisNet, RefusedJogIsLoggedAsAnError) {

@@ -110,21 +110,22 @@ class StatsNet : public TvEmuTest {
 protected:
     void SetUp() override {
         TvEmuTest::SetUp();
-        emulator->SetUserHandler([this](uint8_t type, const uint8_t* data, size_t n, std::vector<uint8_t>& reply) {
-            if (type == 6 && n >= 2 && data[0] == 16) {
-                ++requests;
-                if (data[1] == 1)
-                    ++resets;
-                reply.assign(n, 0);
-                for (int i = 0; i < 128; ++i)
-                    for (int b = 0; b < 4; ++b)
-                        reply[size_t(4 * i + b)] = uint8_t(words[i] >> (8 * b));
+        emulator->SetUserHandler(
+            [this](uint8_t type, const uint8_t* data, size_t n, std::vector<uint8_t>& reply) {
+                if (type == 6 && n >= 2 && data[0] == 16) {
+                    ++requests;
+                    if (data[1] == 1)
+                        ++resets;
+                    reply.assign(n, 0);
+                    for (int i = 0; i < 128; ++i)
+                        for (int b = 0; b < 4; ++b)
+                            reply[size_t(4 * i + b)] = uint8_t(words[i] >> (8 * b));
+                    return int16_t(0);
+                }
+                if (type == 6)
+                    reply.assign(n, 0);
                 return int16_t(0);
-            }
-            if (type == 6)
-                reply.assign(n, 0);
-            return int16_t(0);
-        });
+            });
         for (int i = 0; i < 128; ++i)
             words[i] = 0;
     }

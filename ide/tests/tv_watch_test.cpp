@@ -17,9 +17,9 @@ struct NameCase {
 
 TEST(WatchNames, ListedNamesAreLowerCasedCleanedAndIndexed) {
     const NameCase cases[] = {
-        {"Pos[5]", "pos005["}, {"a[999]", "a999["}, {"a[1000]", ""},  {"[3]", ""},
-        {"a.b", "a"},          {"x y", "x"},        {"cnt@1", "cnt"}, {"p[12x]", "p000["},
-        {"  Speed  ", "speed"}, {"(x)", ""},        {"a`b", "a"},     {"q~1", "q"},
+        {"Pos[5]", "pos005["},  {"a[999]", "a999["}, {"a[1000]", ""},  {"[3]", ""},
+        {"a.b", "a"},           {"x y", "x"},        {"cnt@1", "cnt"}, {"p[12x]", "p000["},
+        {"  Speed  ", "speed"}, {"(x)", ""},         {"a`b", "a"},     {"q~1", "q"},
     };
     for (const NameCase& c : cases) {
         CToolsViewDebug view;
@@ -142,12 +142,12 @@ struct CondCase {
 
 TEST(WatchCondition, ParsesOperatorsNamesAndValues) {
     const CondCase cases[] = {
-        {"a>=1.5", true, "a", 4, 1.5},  {"A > 2", true, "a", 3, 2.0},     {"x_1~=0", true, "x_1", 1, 0.0},
-        {"n==3", true, "n", 2, 3.0},    {"n<=-1", true, "n", 6, -1.0},    {"n<7", true, "n", 5, 7.0},
-        {"", true, "", 0, 0.0},         {"x", true, "", 0, 0.0},          {"ab", true, "", 0, 0.0},
-        {"a>", true, "", 0, 0.0},       {">50", true, "", 3, 50.0},       {"a=5", false, "", 0, 0.0},
-        {"a<>5", false, "", 0, 0.0},    {"a!=5", false, "", 0, 0.0},      {"a[1]>5", false, "", 0, 0.0},
-        {"abc", false, "", 0, 0.0},     {"ab>", false, "", 0, 0.0},       {"a>x", false, "", 0, 0.0},
+        {"a>=1.5", true, "a", 4, 1.5}, {"A > 2", true, "a", 3, 2.0},  {"x_1~=0", true, "x_1", 1, 0.0},
+        {"n==3", true, "n", 2, 3.0},   {"n<=-1", true, "n", 6, -1.0}, {"n<7", true, "n", 5, 7.0},
+        {"", true, "", 0, 0.0},        {"x", true, "", 0, 0.0},       {"ab", true, "", 0, 0.0},
+        {"a>", true, "", 0, 0.0},      {">50", true, "", 3, 50.0},    {"a=5", false, "", 0, 0.0},
+        {"a<>5", false, "", 0, 0.0},   {"a!=5", false, "", 0, 0.0},   {"a[1]>5", false, "", 0, 0.0},
+        {"abc", false, "", 0, 0.0},    {"ab>", false, "", 0, 0.0},    {"a>x", false, "", 0, 0.0},
     };
     for (const CondCase& c : cases) {
         const CToolsViewDebug::Condition r = CToolsViewDebug::ParseCondition(c.text);

@@ -82,9 +82,9 @@ TEST(ToolViewWiring, EveryViewTakesStoreAndToolkitAndAnswersItsCaption) {
         EXPECT_EQ(view->sizeHint(), QSize(10, 10));
         captions.append(view->GetCaption());
     }
-    EXPECT_EQ(captions, QStringList({"状态及点动", "源码标签", "数字量输入输出", "控制台", "状态统计工具", "调试断点",
-                                     "查找结果", "调试", "函数及代码段", "错误代码查询", "文件浏览器",
-                                     "Modbus寄存器监控"}));
+    EXPECT_EQ(captions, QStringList({"状态及点动", "源码标签", "数字量输入输出", "控制台", "状态统计工具",
+                                     "调试断点", "查找结果", "调试", "函数及代码段", "错误代码查询",
+                                     "文件浏览器", "Modbus寄存器监控"}));
 }
 
 TEST(ToolViewWiring, NameFormConnectionsOfTheWorkbenchHold) {
@@ -93,13 +93,16 @@ TEST(ToolViewWiring, NameFormConnectionsOfTheWorkbenchHold) {
     WorkbenchProbe wb;
     for (CToolsViewParent* view : v.All()) {
         view->Init(t.get());
-        EXPECT_TRUE(QObject::connect(&wb, SIGNAL(ScptStsChanged(TScptSts&)), view, SLOT(UpdateScptSts(TScptSts&))))
+        EXPECT_TRUE(
+            QObject::connect(&wb, SIGNAL(ScptStsChanged(TScptSts&)), view, SLOT(UpdateScptSts(TScptSts&))))
             << view->GetCaption().toStdString();
     }
-    for (QObject* view : {static_cast<QObject*>(&v.bps), static_cast<QObject*>(&v.finds),
-                          static_cast<QObject*>(&v.label)})
-        EXPECT_TRUE(QObject::connect(view, SIGNAL(signalGotoLine(int, int)), &wb, SLOT(GotoFileLine(int, int))));
-    EXPECT_TRUE(QObject::connect(&v.watch, SIGNAL(WatchVarChanged(QString)), &wb, SLOT(WatchVarChanged(QString))));
+    for (QObject* view :
+         {static_cast<QObject*>(&v.bps), static_cast<QObject*>(&v.finds), static_cast<QObject*>(&v.label)})
+        EXPECT_TRUE(
+            QObject::connect(view, SIGNAL(signalGotoLine(int, int)), &wb, SLOT(GotoFileLine(int, int))));
+    EXPECT_TRUE(
+        QObject::connect(&v.watch, SIGNAL(WatchVarChanged(QString)), &wb, SLOT(WatchVarChanged(QString))));
     EXPECT_TRUE(QObject::connect(&v.funs, SIGNAL(InsertFunction(QString)), &wb, SLOT(InsertText(QString))));
     EXPECT_TRUE(QObject::connect(&wb, SIGNAL(signalBpListChanged(QList<TCodeBreakPoint>*)), &v.bps,
                                  SLOT(BpListChanged(QList<TCodeBreakPoint>*))));
@@ -123,9 +126,9 @@ TEST(ToolViewWiring, NameFormConnectionsOfTheWorkbenchHold) {
     EXPECT_EQ(v.watch.watchTable->item(0, 1)->text(), "2.5");
     EXPECT_FALSE(v.io.outLamps[0]->GetSts());
     EXPECT_EQ(v.mcSts.btnSysErr->text(), "12");
-    EXPECT_EQ(log.outputs, QStringList({"就绪", "就绪"}));          // axis status and IO views both forward it
+    EXPECT_EQ(log.outputs, QStringList({"就绪", "就绪"}));        // axis status and IO views both forward it
     EXPECT_EQ(LogTexts(log, 2).filter("获取数据错误").size(), 1); // statistics fetched (not connected here)
-    EXPECT_EQ(wb.watchLists, QStringList{"speed"}); // emitted when the name was added
+    EXPECT_EQ(wb.watchLists, QStringList{"speed"});               // emitted when the name was added
 
     emit wb.signalAddLabel(3, 4, "m.lua", "x = 1");
     emit wb.signalOpLabel(0, 1);

@@ -52,8 +52,9 @@ QString CToolsViewBreakPoint::SourceName(int fileIdx) const {
 }
 
 void CToolsViewBreakPoint::FillRow(int row, const TCodeBreakPoint& bp) {
-    bpTable->setItem(row, 0, new QTableWidgetItem(QIcon::fromTheme("document-save", QIcon(":/images/tsbBpSet")),
-                                                  SourceName(bp.fileIdx)));
+    bpTable->setItem(row, 0,
+                     new QTableWidgetItem(QIcon::fromTheme("document-save", QIcon(":/images/tsbBpSet")),
+                                          SourceName(bp.fileIdx)));
     bpTable->setItem(row, 1, new QTableWidgetItem(QString::number(bp.lineIdx + 1)));
 }
 

@@ -76,7 +76,8 @@ CToolsViewDebug::CToolsViewDebug(QWidget* parent) : CToolsViewParent(parent) {
     connect(menu->addAction("删除变量"), &QAction::triggered, this, &CToolsViewDebug::WatchVarDel);
     connect(menu->addAction("增加变量"), &QAction::triggered, this, &CToolsViewDebug::WatchVarAdd);
     menu->addSeparator();
-    connect(menu->addAction("修改全局变量值..."), &QAction::triggered, this, &CToolsViewDebug::EditGlobalValue);
+    connect(menu->addAction("修改全局变量值..."), &QAction::triggered, this,
+            &CToolsViewDebug::EditGlobalValue);
     setAcceptDrops(true);
 }
 

@@ -159,8 +159,7 @@ void CToolsViewFileExplorer::FileUpload() {
 }
 
 void CToolsViewFileExplorer::FileDownload() {
-    const QString path =
-        CToolViewDialogs::GetOpenFileName(this, "选择下载到控制器的文件", "All Files(*.*)");
+    const QString path = CToolViewDialogs::GetOpenFileName(this, "选择下载到控制器的文件", "All Files(*.*)");
     const QFileInfo info(path);
     if (path.isEmpty() || !info.exists())
         return;

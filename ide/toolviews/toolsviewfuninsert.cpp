@@ -104,8 +104,10 @@ void CToolsViewFunInsert::LoadSnippets() {
     snippetNames.clear();
     snippetTexts.clear();
     const QDir dir(snippetDir);
-    const QFileInfoList entries = snippetDir.isEmpty() ? QFileInfoList()
-        : dir.entryInfoList({"*.cs"}, QDir::Files | QDir::NoSymLinks, QDir::Name | QDir::IgnoreCase);
+    const QFileInfoList entries =
+        snippetDir.isEmpty()
+            ? QFileInfoList()
+            : dir.entryInfoList({"*.cs"}, QDir::Files | QDir::NoSymLinks, QDir::Name | QDir::IgnoreCase);
     for (const QFileInfo& info : entries) {
         QFile file(info.absoluteFilePath());
         if (!file.open(QIODevice::ReadOnly))

@@ -52,9 +52,10 @@ void CToolsViewLabel::ShowLabels() {
     for (const TCodeBreakPoint& label : labels) {
         const int row = bpTable->rowCount();
         bpTable->insertRow(row);
-        bpTable->setItem(row, 0,
-                         new QTableWidgetItem(QIcon::fromTheme("document-save", QIcon(":/images/scollRight1")),
-                                              label.fileName));
+        bpTable->setItem(
+            row, 0,
+            new QTableWidgetItem(QIcon::fromTheme("document-save", QIcon(":/images/scollRight1")),
+                                 label.fileName));
         bpTable->setItem(row, 1, new QTableWidgetItem(QString::number(label.lineIdx + 1)));
         bpTable->setItem(row, 2, new QTableWidgetItem(label.text));
     }

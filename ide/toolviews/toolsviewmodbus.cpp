@@ -39,7 +39,8 @@ CToolsViewModbus::CToolsViewModbus(QWidget* parent) : CToolsViewParent(parent) {
             box->setValue(1);
             box->setValue(0);
         }
-        connect(writeBoxes[i], QOverload<int>::of(&QSpinBox::valueChanged), this, &CToolsViewModbus::ValueSet);
+        connect(writeBoxes[i], QOverload<int>::of(&QSpinBox::valueChanged), this,
+                &CToolsViewModbus::ValueSet);
         QWidget* cells[] = {numberLabels[i], typeBoxes[i], offsetBoxes[i], valueBoxes[i], writeBoxes[i]};
         for (int c = 0; c < 5; ++c)
             grid->addWidget(cells[c], i + 1, c);
