@@ -166,15 +166,18 @@ QWidget* CToolsViewMcSts::BuildManualPanel() {
     jogParamLayout->setObjectName("jogParamLayout");
     jogParamLayout->setSpacing(0);
     auto* velRow = new QHBoxLayout;
+    velRow->setObjectName("horizontalLayout");
     velRow->setSpacing(2);
     velRow->addWidget(label);
     velRow->addWidget(numVelPercent);
     velRow->addWidget(spinBoxVel);
     auto* checkRow = new QHBoxLayout;
+    checkRow->setObjectName("horizontalLayout_2");
     checkRow->setSpacing(6);
     checkRow->addWidget(checkBoxPtp);
     checkRow->addWidget(checkBoxRel);
     auto* jogRow = new QHBoxLayout;
+    jogRow->setObjectName("horizontalLayout_3");
     jogRow->setSpacing(6);
     jogRow->addWidget(btnJogNeg);
     jogRow->addWidget(btnJogPos);
