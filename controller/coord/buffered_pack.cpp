@@ -96,26 +96,28 @@ VYL_API int16_t VYL_CrdLineXYZPack(uint16_t crd, int16_t count, const TCrdLinePa
     return r;
 }
 
-VYL_API int16_t VYL_CrdLineXYZD8Pack(uint16_t crd, int16_t count, const TCrdLineD8Pack* lines) {
+namespace {
+
+// The packs of lines with accompanying axes: N targets a record, at most `limit` records.
+template <typename Rec, int N>
+int16_t D8Pack(const char* name, uint16_t word, int limit, uint16_t crd, int16_t count, const Rec* lines) {
     int16_t r = kErrPackCount;
-    if (count >= 1 && count <= 18)
+    if (count >= 1 && count <= limit)
         r = !lines          ? kErrArgs
-            : HostRoad(crd) ? HostD8Lines<TCrdLineD8Pack, 8>(crd, count, lines, 18)
-                            : Packed(crd, 113, count, lines);
-    VYL_LOG("VYL_CrdLineXYZD8Pack(0x%X,%d) = %d\r\n", crd, count, r);
+            : HostRoad(crd) ? HostD8Lines<Rec, N>(crd, count, lines, limit)
+                            : Packed(crd, word, count, lines);
+    VYL_LOG("%s(0x%X,%d) = %d\r\n", name, crd, count, r);
     if (r == 0)
-        LogD8Lines<TCrdLineD8Pack, 8>(crd, count, lines);
+        LogD8Lines<Rec, N>(crd, count, lines);
     return r;
 }
 
+} // namespace
+
+VYL_API int16_t VYL_CrdLineXYZD8Pack(uint16_t crd, int16_t count, const TCrdLineD8Pack* lines) {
+    return D8Pack<TCrdLineD8Pack, 8>("VYL_CrdLineXYZD8Pack", 113, 18, crd, count, lines);
+}
+
 VYL_API int16_t VYL_CrdLineXYZD4Pack(uint16_t crd, int16_t count, const TCrdLineD4Pack* lines) {
-    int16_t r = kErrPackCount;
-    if (count >= 1 && count <= 25)
-        r = !lines          ? kErrArgs
-            : HostRoad(crd) ? HostD8Lines<TCrdLineD4Pack, 4>(crd, count, lines, 25)
-                            : Packed(crd, 114, count, lines);
-    VYL_LOG("VYL_CrdLineXYZD4Pack(0x%X,%d) = %d\r\n", crd, count, r);
-    if (r == 0)
-        LogD8Lines<TCrdLineD4Pack, 4>(crd, count, lines);
-    return r;
+    return D8Pack<TCrdLineD4Pack, 4>("VYL_CrdLineXYZD4Pack", 114, 25, crd, count, lines);
 }
