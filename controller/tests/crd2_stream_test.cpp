@@ -176,6 +176,34 @@ TEST_F(Crd2StreamTest, ControllerCountersReadBackTheReceivedStream) {
     EXPECT_EQ(sts, 0);
 }
 
+// The virtual device plans buffered commands like a controller but sends nothing; in execution-time mode
+// the planned stream is timed: each 50-pulse line from rest to rest at acc 1 peaks at sqrt(50) (below its
+// vel 10) and takes 2 sqrt(50) ms, and the delay adds its 7 ms.
+TEST_F(Crd2StreamTest, OnTheVirtualDeviceBufferedCommandsArePlannedAndTimedWithoutFrames) {
+    uint16_t vdev = 0;
+    ASSERT_EQ(VYL_DevOpen(32767, &vdev), 0);
+    emu->ClearRecord();
+    const uint16_t vcrd = 0x0101;
+    TCrdConfig c = Config(2);
+    TCrdPara p = Para();
+    ASSERT_EQ(VYL_CrdConfig(vcrd, &c), 0);
+    ASSERT_EQ(VYL_CrdSetPara(vcrd, &p), 0);
+    TCrdExtPara e{};
+    e.T = 1;
+    e.lookAheadSwitch = 12;
+    ASSERT_EQ(VYL_CrdSetExtPara(vcrd, &e), 0);
+    ASSERT_EQ(VYL_CrdStartExeTimeCalc(), 0);
+    int32_t a[1] = {50}, b[1] = {100};
+    ASSERT_EQ(VYL_CrdLineXYZ(vcrd, 1, 1, a, 0, 10, 1), 0);
+    ASSERT_EQ(VYL_CrdBufDelay(vcrd, 2, 0, 7), 0);
+    ASSERT_EQ(VYL_CrdLineXYZ(vcrd, 3, 1, b, 0, 10, 1), 0);
+    ASSERT_EQ(VYL_CrdEndMtn(vcrd), 0);
+    double t = 0;
+    ASSERT_EQ(VYL_CrdGetExeTime(&t), 0);
+    EXPECT_NEAR(t, 7 + 4 * std::sqrt(50.0), 1e-4);
+    EXPECT_EQ(emu->FrameCount(), 0u);
+}
+
 // ---- expanding commands --------------------------------------------------------------------------------
 
 // The crd stands left of the centre; the target lies on the same ray, two turns and 200 pulses further out.
