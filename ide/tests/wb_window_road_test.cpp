@@ -7,11 +7,13 @@
 #include "scptedit.h"
 #include "scptviewrun.h"
 #include "toolsviewparent.h"
+#include "uiassistscpt.h"
 
 #include <QAction>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTableView>
@@ -521,4 +523,58 @@ TEST_F(WbRoadTest, ToolViewsAndTheProjectViewAreWired) {
     // A chosen function goes into the editor.
     QMetaObject::invokeMethod(w->ToolViews()[6], "InsertFunction", Q_ARG(QString, "mc.Inserted()"));
     EXPECT_TRUE(pv->CurrentEditor()->text().contains("mc.Inserted()"));
+}
+
+// ---- diagnostics and upload ----
+
+TEST_F(WbRoadTest, DiagnosticCommandsTellTheirResult) {
+    StartEmulator(true);
+    MakeWindow(0);
+    outputs.clear();
+    w->DiagCmd(3); // not connected: the failure is told
+    ASSERT_EQ(outputs.size(), 1);
+    EXPECT_TRUE(outputs[0].startsWith(QStringLiteral("执行出错:"))) << outputs[0].toStdString();
+    EXPECT_NE(outputs[0], QStringLiteral("执行出错:0"));
+    ConnectThroughMenu();
+    outputs.clear();
+    w->DiagCmd(1);
+    EXPECT_EQ(outputs, QStringList{QStringLiteral(
+                           "请通过Trobel连接控制器，然后通过-->参数菜单--保存控制器状态，生成状态文件")});
+    outputs.clear();
+    w->DiagCmd(3); // answered with status 0: nothing to tell
+    EXPECT_TRUE(outputs.isEmpty());
+    w->DiagCmd(0);
+    w->DiagCmd(5);
+    EXPECT_TRUE(outputs.isEmpty());
+}
+
+TEST_F(WbRoadTest, UploadCancelledSendsNothingAndAFailedUploadIsLogged) {
+    MakeWindow(1);
+    w->LoadPrj(MakeProject("up", kCountingScript));
+    CWbAsk::SetTextHandler([](const QString& title, const QString& label, bool password, bool* ok) {
+        EXPECT_EQ(title, QStringLiteral("请输入上传密码"));
+        EXPECT_EQ(label, QStringLiteral("上传密码:"));
+        EXPECT_TRUE(password);
+        *ok = false;
+        return QString();
+    });
+    logs.clear();
+    w->PrjConfig(8);
+    EXPECT_TRUE(logs.isEmpty());
+    CWbAsk::SetTextHandler([](const QString&, const QString&, bool, bool* ok) {
+        *ok = true;
+        return QString("pw");
+    });
+    w->PrjConfig(8); // not connected
+    EXPECT_TRUE(LoggedStarting(QStringLiteral("控制器上传错误"))) << logs.join("\n").toStdString();
+    EXPECT_FALSE(QFileInfo::exists(appDir.path() + "/upload.bin"));
+}
+
+TEST_F(WbRoadTest, ToolBarColourFromTheAppearanceSettings) {
+    MakeWindow(1);
+    w->UiAssist()->SetUnit(QStringLiteral("工具栏按钮背景颜色"), 1, 4,
+                           CUiAssistScpt::ColorToStr(QColor(10, 20, 30)));
+    w->UpdateUi();
+    EXPECT_EQ(w->styleSheet(), QString("QToolBar {background-color: rgb(10,20,30);}"));
+    EXPECT_TRUE(w->menuBar()->styleSheet().startsWith("background-color: rgb(10,20,30);font: 75 11pt"));
 }
