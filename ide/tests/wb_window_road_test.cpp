@@ -18,6 +18,7 @@
 #include <QRegularExpression>
 #include <QTableView>
 #include <QTableWidget>
+#include <QTemporaryDir>
 #include <cstring>
 
 using namespace wbtest;
@@ -279,6 +280,10 @@ TEST_F(WbRoadTest, SearchWithoutAControllerSaysNoneFound) {
 
 TEST_F(WbRoadTest, MissingCompanionProgramsAreReported) {
     MakeWindow(1);
+    // An empty program folder, so the tools built beside the test program are not found (nor started).
+    QTemporaryDir emptyProgramFolder;
+    ASSERT_TRUE(emptyProgramFolder.isValid());
+    CWbAsk::SetProgramFolder(emptyProgramFolder.path());
     logs.clear();
     w->OnNodrin();
     w->OnRunUserUpdateTool();
@@ -287,6 +292,7 @@ TEST_F(WbRoadTest, MissingCompanionProgramsAreReported) {
     EXPECT_EQ(logs, (QStringList{QStringLiteral("未找到Oltrane.exe，请手动打开..."),
                                  QStringLiteral("未找到Selvado.exe，请手动打开..."),
                                  QStringLiteral("未找到Trobel，请手动打开...")}));
+    CWbAsk::SetProgramFolder(QString());
 }
 
 // ---- run view ----

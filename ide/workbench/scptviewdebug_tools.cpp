@@ -215,7 +215,7 @@ void CScptViewDebug::StartCompanion(const QString& path, const QStringList& args
 }
 
 void CScptViewDebug::OnHelp() {
-    const QString help = QString("%1/%2").arg(QCoreApplication::applicationDirPath(), "KorvaneHelp.chm");
+    const QString help = QString("%1/%2").arg(CWbAsk::ProgramFolder(), "KorvaneHelp.chm");
     if (!QFileInfo::exists(help))
         return;
     auto* process = new QProcess(this);
@@ -223,7 +223,7 @@ void CScptViewDebug::OnHelp() {
 }
 
 void CScptViewDebug::OnNodrin() {
-    StartCompanion(QString("%1/%2").arg(QCoreApplication::applicationDirPath(), "oltrane"), {QString()},
+    StartCompanion(QString("%1/%2").arg(CWbAsk::ProgramFolder(), "oltrane"), {QString()},
                    QStringLiteral("未找到Oltrane.exe，请手动打开..."));
 }
 
@@ -301,7 +301,7 @@ void CScptViewDebug::DevCmd(int subCmd) {
         ForceStsRefresh();
         break;
     case 6:
-        StartCompanion(QString("%1/%2").arg(QCoreApplication::applicationDirPath(), "Trobel/trobel"),
+        StartCompanion(QString("%1/%2").arg(CWbAsk::ProgramFolder(), "Trobel/trobel"),
                        {QString()}, QStringLiteral("未找到Trobel，请手动打开..."));
         break;
     default:

@@ -1,6 +1,7 @@
 // The real pickers and input box, or the handler a test installed.
 #include "wbask.h"
 
+#include <QCoreApplication>
 #include <QFileDialog>
 #include <QInputDialog>
 
@@ -17,6 +18,10 @@ CWbAsk::TextHandler& TextRoad() {
     static CWbAsk::TextHandler h;
     return h;
 }
+QString& ProgramFolderOverride() {
+    static QString folder;
+    return folder;
+}
 } // namespace
 
 CWbAsk::FolderHandler CWbAsk::SetFolderHandler(FolderHandler handler) {
@@ -29,6 +34,13 @@ CWbAsk::FileHandler CWbAsk::SetFileHandler(FileHandler handler) {
     FileHandler old = FileRoad();
     FileRoad() = std::move(handler);
     return old;
+}
+
+void CWbAsk::SetProgramFolder(const QString& folder) { ProgramFolderOverride() = folder; }
+
+QString CWbAsk::ProgramFolder() {
+    const QString& folder = ProgramFolderOverride();
+    return folder.isEmpty() ? QCoreApplication::applicationDirPath() : folder;
 }
 
 CWbAsk::TextHandler CWbAsk::SetTextHandler(TextHandler handler) {

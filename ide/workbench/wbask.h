@@ -20,6 +20,10 @@ public:
     static FolderHandler SetFolderHandler(FolderHandler handler);
     static FileHandler SetFileHandler(FileHandler handler);
     static TextHandler SetTextHandler(TextHandler handler);
+    // The folder the companion programs and the help file are looked up in: the program's own folder unless a
+    // test or host set another (an empty text brings the program's folder back).
+    static void SetProgramFolder(const QString& folder);
+    static QString ProgramFolder();
 
     static QString Folder(QWidget* parent, const QString& title, const QString& start);
     static QString OpenFile(QWidget* parent, const QString& title, const QString& start,
