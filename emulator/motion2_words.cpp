@@ -96,7 +96,8 @@ public:
     }
 
 private:
-    // A command word, or a generic-channel sub-word (Cw/Cr ids as in motion_words.cpp).
+    // A command word, or a generic-channel sub-word (Cw/Cr ids as in motion_words.cpp). An axis word sent
+    // with handle byte 0 addresses no axis and gets the generic acknowledgement.
     static constexpr uint32_t Cw(uint16_t sub) { return 0x20000u | sub; }
     static constexpr uint32_t Cr(uint16_t sub) { return 0x10000u | sub; }
 
@@ -104,7 +105,8 @@ private:
         CommandHandler h = [body](const Command& c, std::vector<uint8_t>& out) {
             In in{c.args, c.n};
             out.clear();
-            return body(c.handle, in, out);
+            const int16_t status = body(c.handle, in, out);
+            return c.handle == 0 && status == kvm::kMcBadAxis ? int16_t(0) : status;
         };
         CDeviceState& device = m_emu.Ext<CDeviceState>();
         if (id & Cr(0))
