@@ -46,6 +46,57 @@ inline char Lower(char c) {
     return (c >= 'A' && c <= 'Z') ? char(c + ('a' - 'A')) : c;
 }
 
+// Lower-case forms of the two-byte local characters that have one (full-width Latin, Greek, Cyrillic, Roman
+// numerals), as text lower-casing gives them; 0 = the character stays. Built once from the codec so that a
+// script lower-cased here is the same as one lower-cased as text. A lower case that the code page cannot hold
+// leaves the character as it is.
+class CWideLower {
+public:
+    CWideLower() : m_map(0x10000, 0) {
+        QTextCodec* gbk = QTextCodec::codecForName("GBK");
+        if (!gbk)
+            return;
+        for (int lead = 0x81; lead <= 0xFE; ++lead) {
+            for (int trail = 0x40; trail <= 0xFE; ++trail) {
+                if (trail == 0x7F)
+                    continue;
+                const char pair[2] = {char(lead), char(trail)};
+                const QString ch = gbk->toUnicode(pair, 2);
+                if (ch.size() != 1)
+                    continue;
+                const QString lower = ch.toLower();
+                if (lower == ch)
+                    continue;
+                const QByteArray low = gbk->fromUnicode(lower);
+                if (low.size() == 2 && low != QByteArray(pair, 2))
+                    m_map[size_t(lead << 8 | trail)] = uint16_t(static_cast<unsigned char>(low[0]) << 8 |
+                                                                static_cast<unsigned char>(low[1]));
+            }
+        }
+    }
+    // Writes the pair at p, lower-cased, to dst.
+    void Put(const char* p, char* dst) const {
+        const uint16_t low =
+            m_map[size_t(static_cast<unsigned char>(p[0]) << 8 | static_cast<unsigned char>(p[1]))];
+        dst[0] = low ? char(low >> 8) : p[0];
+        dst[1] = low ? char(low & 0xFF) : p[1];
+    }
+
+private:
+    std::vector<uint16_t> m_map;
+};
+
+const CWideLower& WideLower() {
+    static const CWideLower table;
+    return table;
+}
+
+// The full-width space of the local code page, blank like any other.
+inline bool IsWideBlank(const char* p, const char* end) {
+    return p + 1 < end && static_cast<unsigned char>(p[0]) == 0xA1 &&
+           static_cast<unsigned char>(p[1]) == 0xA1;
+}
+
 inline bool IsBlank(char c) {
     return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
 }
@@ -73,10 +124,32 @@ const ByteTables kTables;
 // when it is at least three bytes long. The cut respects literals so that a text such as "http://host"
 // survives the build. Returns the end of what was written.
 char* SourceLine(const char* p, const char* end, char* dst) {
-    while (p < end && IsBlank(*p))
-        ++p;
+    for (;;) {
+        if (p < end && IsBlank(*p))
+            ++p;
+        else if (IsWideBlank(p, end))
+            p += 2;
+        else
+            break;
+    }
     while (end > p && IsBlank(end[-1]))
         --end;
+    if (end - p >= 2 && static_cast<unsigned char>(end[-1]) == 0xA1) {
+        // Trailing full-width blanks: only a walk from the start tells a blank from the end of another
+        // character.
+        const char* lastEnd = p;
+        for (const char* q = p; q < end;) {
+            if (IsWideBlank(q, end)) {
+                q += 2;
+            } else if (IsBlank(*q)) {
+                ++q;
+            } else {
+                q += IsDoubleByte(q, end) ? 2 : 1;
+                lastEnd = q;
+            }
+        }
+        end = lastEnd;
+    }
     const bool mayCut = end - p >= 3;
     bool inString = false;
     while (p < end) {
@@ -86,8 +159,14 @@ char* SourceLine(const char* p, const char* end, char* dst) {
             *dst++ = inString ? char(c) : kTables.lower[c];
             ++p;
         } else if (k == kHigh && IsDoubleByte(p, end)) {
-            *dst++ = *p++;
-            *dst++ = *p++;
+            if (inString) {
+                dst[0] = p[0];
+                dst[1] = p[1];
+            } else {
+                WideLower().Put(p, dst);
+            }
+            dst += 2;
+            p += 2;
         } else if (k == kQuote) {
             inString = !inString;
             *dst++ = *p++;
@@ -126,15 +205,19 @@ int AppendSourceBody(QByteArray& body, const QByteArray& text) {
     return n;
 }
 
-// Library text: lower case throughout.
+// Library text: lower case throughout, and its line ends single line feeds like every line of the script.
 QByteArray LowerText(const QByteArray& text) {
     QByteArray out;
     out.reserve(text.size());
     const char* end = text.constEnd();
     for (const char* p = text.constBegin(); p < end; ++p) {
         if (IsDoubleByte(p, end)) {
-            out.append(p, 2);
+            char pair[2];
+            WideLower().Put(p, pair);
+            out.append(pair, 2);
             ++p;
+        } else if (*p == '\r' && p + 1 < end && p[1] == '\n') {
+            continue;
         } else {
             out.append(Lower(*p));
         }

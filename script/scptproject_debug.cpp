@@ -68,10 +68,11 @@ void CScptProject::ReportPreCompile(CScptToolkit* tk, short r, const TScptSts& s
         return;
     const QString preErr = QStringLiteral("程序预编译错误");
     const QString msg = MessageOf(sts);
-    // A filled record carries the compile's own code; otherwise the failure is the one of the request.
+    // A filled record carries the compile's own code; otherwise the failure is the one of the request (an
+    // empty record's code 0 would read as success).
     const int code = r == 1 ? sts.errCode : r;
     if (sts.errLine > 0) {
-        ReportMapped(tk, preErr, sts.errLine, code);
+        ReportMapped(tk, preErr, sts.errLine, r);
         if (!msg.isEmpty())
             tk->log->AddOutput(msg);
         return;
@@ -80,7 +81,7 @@ void CScptProject::ReportPreCompile(CScptToolkit* tk, short r, const TScptSts& s
         tk->log->AddOutput(msg);
     const int line = AtLineNumber(msg);
     if (line > 0)
-        ReportMapped(tk, preErr, line, code);
+        ReportMapped(tk, preErr, line, r);
     tk->log->AddOutput(preErr, code);
 }
 

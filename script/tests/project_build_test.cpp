@@ -232,6 +232,14 @@ TEST_F(BuildTest, SourceLinesAreTrimmedLowerCasedAndCutOutsideStrings) {
         {"\tMiXeD\t", "mixed"},
         // A two-byte local character whose second byte is 'A' keeps it; the ASCII letter after it is lowered.
         {"Q = 1 -- \x81\x41X", "q = 1 -- \x81\x41x"},
+        // Two-byte capitals (full-width A, Greek Alpha, Cyrillic A, Roman numeral one) lower-cased like
+        // text outside literals and kept inside; a numeral whose lower case the code page lacks stays.
+        {"\xA3\xC1\xA6\xA1\xA7\xA1\xA2\xF1 \"\xA3\xC1\" \xA2\xFB",
+         "\xA3\xE1\xA6\xC1\xA7\xD1\xA2\xA1 \"\xA3\xC1\" \xA2\xFB"},
+        // Full-width blanks around a line are white space too; a character ending in the same byte is not.
+        {"\xA1\xA1 X = 1\xA1\xA1 \xA1\xA1", "x = 1"},
+        {"\xA1\xA1Y = \xB0\xA1", "y = \xB0\xA1"},
+        {"\xA1\xA1", ""},
     };
     QByteArray src;
     for (const auto& c : cases)
@@ -243,6 +251,22 @@ TEST_F(BuildTest, SourceLinesAreTrimmedLowerCasedAndCutOutsideStrings) {
     const QList<QByteArray> lines = bin.mid(bin.indexOf("//s.sc\n") + 7).split('\n');
     for (size_t i = 0; i < sizeof cases / sizeof cases[0]; ++i)
         EXPECT_EQ(lines[int(i)], cases[i].out) << cases[i].in.constData();
+}
+
+TEST_F(BuildTest, LibraryTextIsLowerCasedWholeIncludingTwoByteCapitals) {
+    MakeSmallProject();
+    WriteBytes(env.configDir + "lib/Motion.llib", "S = \"\xA3\xC1"
+                                                  "B\"\n\xA6\xA1");
+    ASSERT_EQ(p.BuildMe(nullptr, &tk, 0), 0);
+    EXPECT_TRUE(Bin().contains("///lib\ns = \"\xA3\xE1"
+                               "b\"\n\xA6\xC1\n\n///sor\n"));
+}
+
+TEST_F(BuildTest, LibraryLinesEndWithASingleLineFeed) {
+    MakeSmallProject();
+    WriteBytes(env.configDir + "lib/Motion.llib", "Function F()\r\n  Return '\r'\r\nEnd\r\n");
+    ASSERT_EQ(p.BuildMe(nullptr, &tk, 0), 0);
+    EXPECT_TRUE(Bin().contains("///lib\nfunction f()\n  return '\r'\nend\n\n\n///sor\n"));
 }
 
 TEST_F(BuildTest, MultiLineHeaderValuesStayComments) {

@@ -244,7 +244,9 @@ TEST_F(DownloadTest, PreCompileErrorsAreMappedFromTheRecordOrTheMessage) {
          "bad call at line " + std::to_string(markerA + 3) + "\r\n",
          {"bad call at line " + QString::number(markerA + 3) + "\r\n",
           QString::fromUtf8("程序预编译错误：文件a.sc,行号：3"), syntax}},
-        {0, 0, -1, "oops at line 2", {"oops at line 2", syntax, syntax}}, // a header line: no source
+        // A header line is in no source: the unmapped line carries the request's result.
+        {0, 0, -1, "oops at line 2", {"oops at line 2", QString::fromUtf8("程序预编译错误<1>"), syntax}},
+        {3, 0, 0, "", {QString::fromUtf8("程序预编译错误<1>")}},
         {0, 0, -1, "no place", {"no place", syntax}},
         {0, 600, 5, "hello", {syntax}}, // watch text claims more than the record
         {0, 500, 100, "0123456789abcdefgh", {"0123456789a", syntax}}, // message cut at the record's end
