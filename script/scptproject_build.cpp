@@ -32,6 +32,24 @@ QByteArray Local8Bit(const QString& text) {
     return gbk ? gbk->fromUnicode(text) : text.toLocal8Bit();
 }
 
+// The editor keeps a source that is valid UTF-8 (with bytes above 0x7F, or a byte-order mark) in UTF-8; in
+// the script it is local 8-bit text like everything else, without the mark. Other sources are taken byte
+// for byte.
+QByteArray LocalSource(const QByteArray& raw) {
+    const char* p = raw.constData();
+    const char* end = p + raw.size();
+    while (p < end && static_cast<unsigned char>(*p) < 0x80)
+        ++p;
+    if (p == end)
+        return raw;
+    static QTextCodec* utf8 = QTextCodec::codecForName("UTF-8");
+    QTextCodec::ConverterState state;
+    const QString text = utf8->toUnicode(raw.constData(), raw.size(), &state);
+    if (state.invalidChars != 0 || state.remainingChars != 0)
+        return raw;
+    return Local8Bit(text);
+}
+
 // A lead byte of a two-byte local character; its trail byte may look like an ASCII letter and must be left
 // alone.
 inline bool IsDoubleByte(const char* p, const char* end) {
@@ -357,7 +375,7 @@ short WriteSources(CBuildWriter& w, const CScptProject& p, std::vector<CScptProj
             map->back().endLine = marker;
         w.Marker("//" + Local8Bit(p.sorList->at(i)));
         const int first = w.CurrentLine(); // the line after the marker, whatever the name holds
-        const int lines = w.Source(f.readAll());
+        const int lines = w.Source(LocalSource(f.readAll()));
         map->push_back({short(i), first, 0, lines});
     }
     if (!map->empty())

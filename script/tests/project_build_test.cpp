@@ -269,6 +269,29 @@ TEST_F(BuildTest, LibraryLinesEndWithASingleLineFeed) {
     EXPECT_TRUE(Bin().contains("///lib\nfunction f()\n  return '\r'\nend\n\n\n///sor\n"));
 }
 
+TEST_F(BuildTest, Utf8SourcesBecomeLocalTextAndOthersStayByteForByte) {
+    WriteMc(Store("config/mc.cfg"));
+    // "中文" in UTF-8 (with and without a byte-order mark) and the same two characters in the local code
+    // page.
+    WriteBytes(Store("bom.sc"), "\xEF\xBB\xBFX = \"\xE4\xB8\xAD\xE6\x96\x87\"\n");
+    WriteBytes(Store("utf.sc"), "Y = \"\xE4\xB8\xAD\xE6\x96\x87\"\n");
+    WriteBytes(Store("gbk.sc"), "Z = \"\xD6\xD0\xCE\xC4\"\n");
+    *p.sorList = QStringList({"bom.sc", "utf.sc", "gbk.sc"});
+    ASSERT_EQ(p.BuildMe(nullptr, &tk, 0), 0);
+    const QList<QByteArray> lines = Bin().split('\n');
+    int bin = 0;
+    const struct {
+        short file;
+        QByteArray line;
+    } cases[] = {
+        {0, "x = \"\xD6\xD0\xCE\xC4\""}, {1, "y = \"\xD6\xD0\xCE\xC4\""}, {2, "z = \"\xD6\xD0\xCE\xC4\""}};
+    for (const auto& c : cases) {
+        p.DbgGetBinLine(c.file, 0, &bin);
+        ASSERT_GT(bin, 0);
+        EXPECT_EQ(lines[bin - 1], c.line) << c.file;
+    }
+}
+
 TEST_F(BuildTest, MultiLineHeaderValuesStayComments) {
     MakeSmallProject();
     p.prjDesc = "first\r\nsecond\rthird";
