@@ -1,11 +1,14 @@
 // The simulation link. Its thread opens the controller until that succeeds, then steps the run-time every
 // 10 ms, giving way after 2 ms when a packet call holds the lock, so that packets delay the stepping
 // rather than fail. The thread ends when asked to (or when the link is destroyed) and is joined.
+// Open returns only once the thread has made the link ready, so a connect that succeeded can pass its
+// first packet at once; a thread that cannot open the controller in time is stopped and the open fails.
 #include "vylsim.h"
 
 #include "kv_scpt_runtime.h"
 
 #include <QMutexLocker>
+#include <chrono>
 #include <cstdlib>
 #include <mutex>
 #include <set>
@@ -15,6 +18,8 @@ namespace {
 constexpr int kStepPeriodMs = 10;
 constexpr int kStepLockWaitMs = 2;
 constexpr int kAttachSteps = 4;
+constexpr int kReadyWaitMs = 2000; // plus one receive time-out per try of the thread's open
+constexpr short kErrSimOpen = 20073;
 
 // One lock for every link: the run-time behind them is one per process.
 QMutex& RuntimeLock() {
@@ -70,7 +75,35 @@ bool CVylSim::IsReady() const {
 }
 
 void CVylSim::SetReady() {
-    __atomic_store_n(&ready, uint8_t(1), __ATOMIC_RELEASE);
+    {
+        std::lock_guard<std::mutex> lock(m_readyLock);
+        __atomic_store_n(&ready, uint8_t(1), __ATOMIC_RELEASE);
+    }
+    m_readyChanged.notify_all();
+}
+
+bool CVylSim::WaitReady() {
+    const int ms = m_readyWaitMs >= 0 ? m_readyWaitMs : kReadyWaitMs + timeout * (retries + 1);
+    {
+        std::unique_lock<std::mutex> lock(m_readyLock);
+        if (m_readyChanged.wait_for(lock, std::chrono::milliseconds(ms), [this] { return IsReady(); }))
+            return true;
+    }
+    StopThread();
+    if (IsReady()) { // made it just after the deadline: keep it stepping
+        StartThread();
+        return true;
+    }
+    QMutexLocker lock(&m_handleLock);
+    CloseHandle();
+    return false;
+}
+
+short CVylSim::OpenController(short index, unsigned short* h) {
+    uint16_t opened = 0;
+    const short r = VYL_DevOpen(index, &opened);
+    *h = opened;
+    return r;
 }
 
 void CVylSim::StopThread() {
@@ -106,24 +139,28 @@ short CVylSim::Open(short index) {
         QMutexLocker lock(&m_handleLock);
         CloseHandle();
         devNo = index;
-        uint16_t h = 0;
-        if (VYL_DevOpen(index, &h) != 0)
-            return 20073;
+        unsigned short h = 0;
+        if (OpenController(index, &h) != 0)
+            return kErrSimOpen;
         handle = h;
         VYL_SetCommPara(handle, uint32_t(timeout) * 1000u, uint32_t(retries));
     }
     StartThread();
-    return 0;
+    return WaitReady() ? 0 : kErrSimOpen;
 }
 
+// The caller's handle is open already: the link is ready with it, and the thread never closes it to open
+// the controller of devNo instead.
 short CVylSim::OpenByHandle(unsigned short h) {
     {
         QMutexLocker lock(&m_handleLock);
         handle = h;
         VYL_SetCommPara(h, uint32_t(timeout) * 1000u, uint32_t(retries));
     }
+    if (h != 0)
+        SetReady();
     StartThread();
-    return 0;
+    return WaitReady() ? 0 : kErrSimOpen;
 }
 
 short CVylSim::GetDevInfoList(int* count, TDeviceInfo* list) {
@@ -173,8 +210,8 @@ void CVylSim::SetSearchPolicy(int searches, int waitMs) {
 void CVylSim::TryOpen() {
     QMutexLocker lock(&m_handleLock);
     CloseHandle();
-    uint16_t h = 0;
-    if (VYL_DevOpen(devNo, &h) != 0)
+    unsigned short h = 0;
+    if (OpenController(devNo, &h) != 0)
         return;
     handle = h;
     VYL_SetCommPara(handle, uint32_t(timeout) * 1000u, uint32_t(retries));

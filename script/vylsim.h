@@ -7,6 +7,8 @@
 #include <QMutex>
 #include <QThread>
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 
 // The run-time's three entry points; tests may put counting stand-ins in their place.
 struct TScptRtEntries {
@@ -44,9 +46,14 @@ public:
     static TScptRtEntries DefaultEntries();
     // Patience of the device search (as CVylUdp::SetSearchPolicy).
     void SetSearchPolicy(int searches, int waitMs);
+    // How long Open and OpenByHandle wait for the thread to make the link ready (ms); below 0: 2 s plus
+    // one receive time-out per try.
+    void SetReadyWait(int ms) { m_readyWaitMs = ms; }
 
 protected:
     void run() override;
+    // The controller open of Open and of the thread (VYL_DevOpen).
+    virtual short OpenController(short index, unsigned short* h);
 
 private:
     void StartThread();
@@ -54,10 +61,16 @@ private:
     void CloseHandle(); // with m_handleLock held
     bool IsReady() const;
     void SetReady();
+    // After starting the thread: true once the link is ready; false, with the thread stopped and the
+    // handle closed, when it did not become ready in time.
+    bool WaitReady();
 
     TScptRtEntries m_rt;
     QMutex m_handleLock; // the handle and devNo, which the thread and the caller both change
     std::atomic<bool> m_stop{false};
     int m_searches = 4;
     int m_searchWaitMs = 100;
+    int m_readyWaitMs = -1;
+    std::mutex m_readyLock;
+    std::condition_variable m_readyChanged;
 };

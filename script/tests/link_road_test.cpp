@@ -27,7 +27,7 @@ protected:
         StartEmulator(false);
         ASSERT_EQ(rt.Scpt_Init(GetParam(), kLinkTimeoutMs, kLinkRetries), 0);
         ASSERT_EQ(rt.Scpt_Connect(0), 0);
-        ASSERT_TRUE(WaitFor([&] { return rt.Scpt_GetSts(&sts) == 0; }));
+        ASSERT_EQ(rt.Scpt_GetSts(&sts), 0); // a connect that succeeded passes packets at once
         tag = QString("road%1_%2").arg(getpid()).arg(GetParam());
     }
 

@@ -4,6 +4,10 @@
 #include "scptruntime.h"
 #include "vylsim.h"
 
+#include <QFile>
+#include <QTemporaryDir>
+#include <unistd.h>
+
 namespace {
 
 // ---- recording stand-ins ----------------------------------------------------------------------------------
@@ -65,10 +69,10 @@ protected:
             rt.CompileLink()->SetEntries(kRec);
     }
 
-    // Connected, with the controller link's thread through its open.
+    // Connected: the controller link's thread is through its open when the connect returns.
     void Connect() {
         ASSERT_EQ(rt.Scpt_Connect(0), 0);
-        ASSERT_TRUE(WaitFor([&] { return rt.Link()->ready != 0; }));
+        ASSERT_EQ(rt.Link()->ready, 1);
     }
 
     CScptRunTime rt;
@@ -108,6 +112,22 @@ TEST_F(RtSim, ConnectStartsTheSteppingAndAttachesWithTheLinksHandle) {
     EXPECT_NE(rt.CompileLink()->handle, 0);
     const int steps = g_steps;
     EXPECT_TRUE(WaitFor([&] { return g_steps > steps + 2; }));
+}
+
+// Each round is a fresh link whose thread has not run yet when the connect is asked for.
+TEST_F(RtSim, FirstPacketsAfterAConnectPass) {
+    for (int round = 0; round < 5; ++round) {
+        ASSERT_EQ(rt.Scpt_Init(1, kLinkTimeoutMs, kLinkRetries), 0);
+        UseStandIns();
+        Answering([](const Bytes&, unsigned char*) { return short(0); });
+        ASSERT_EQ(rt.Scpt_Connect(0), 0) << round;
+        EXPECT_EQ(rt.Scpt_IsConnectOk(), 1) << round;
+        EXPECT_EQ(rt.Link()->ready, 1) << round;
+        TScptSts sts;
+        EXPECT_EQ(rt.Scpt_GetSts(&sts), 0) << round;
+        EXPECT_EQ(rt.Scpt_Run(0), 0) << round;
+        EXPECT_EQ(Requests().size(), 2u) << round;
+    }
 }
 
 TEST_F(RtSim, RepeatedInitStopsTheOldSteppingThread) {
@@ -216,10 +236,31 @@ protected:
         LinkEmuTest::SetUp();
         ASSERT_EQ(rt.Scpt_Init(1, kLinkTimeoutMs, kLinkRetries), 0);
         ASSERT_EQ(rt.Scpt_Connect(0), 0);
-        ASSERT_TRUE(WaitFor([&] { return rt.Link()->ready != 0; }));
+        ASSERT_EQ(rt.Link()->ready, 1);
     }
     CScptRunTime rt;
 };
+
+// The first status and the first download follow the connect at once, as the IDE's run view does.
+using RtSimConnect = LinkEmuTest;
+
+TEST_F(RtSimConnect, FirstStatusAndDownloadFollowTheConnectAtOnce) {
+    QTemporaryDir dir;
+    const QString local = dir.path() + "/first.bin";
+    QFile f(local);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("x = 1\n");
+    f.close();
+    for (int round = 0; round < 3; ++round) {
+        CScptRunTime fresh;
+        ASSERT_EQ(fresh.Scpt_Init(1, kLinkTimeoutMs, kLinkRetries), 0);
+        ASSERT_EQ(fresh.Scpt_Connect(0), 0) << round;
+        TScptSts sts;
+        EXPECT_EQ(fresh.Scpt_GetSts(&sts), 0) << round;
+        EXPECT_EQ(fresh.Scpt_DownloadFile(local, QString("first%1_%2.bin").arg(getpid()).arg(round)), 0)
+            << round;
+    }
+}
 
 TEST_F(RtSimReal, StatusPollAnswersFromTheInProcessRunTime) {
     TScptSts sts;

@@ -243,6 +243,81 @@ TEST_F(LinkSimEmu, OpenStartsTheThreadWhichStepsUntilStopped) {
     EXPECT_EQ(g_mainCalls, steps);
 }
 
+TEST_F(LinkSimEmu, OpenReturnsWithTheLinkReady) {
+    for (int round = 0; round < 5; ++round) {
+        ResetCounts();
+        CVylSim sim(kLinkTimeoutMs, kLinkRetries);
+        sim.SetEntries(kFakes);
+        ASSERT_EQ(sim.Open(0), 0) << round;
+        EXPECT_EQ(sim.ready, 1) << round;
+        unsigned char req[4] = {1, 0, 0, 0}, rep[8] = {};
+        unsigned short n = sizeof rep;
+        EXPECT_EQ(sim.Read(req, 4, rep, &n), 42) << round;
+        EXPECT_EQ(sim.Write(req, 4, nullptr, nullptr), 4) << round;
+    }
+}
+
+TEST_F(LinkSimEmu, OpenOnAnOpenLinkClosesTheOldHandleFirst) {
+    CVylSim sim(kLinkTimeoutMs, kLinkRetries);
+    sim.SetEntries(kFakes);
+    ASSERT_EQ(sim.Open(0), 0);
+    const unsigned short first = sim.handle;
+    ASSERT_NE(first, 0);
+    EXPECT_EQ(sim.Open(4), 20073);
+    EXPECT_EQ(sim.handle, 0);
+    EXPECT_EQ(sim.devNo, 4);
+    unsigned char req[4] = {5, 0, 1, 0};
+    EXPECT_EQ(VYL_UserCmdWrite(first, req, 4), -1);
+}
+
+TEST_F(LinkSimEmu, OpenByHandleIsReadyAndKeepsTheCallersHandle) {
+    ResetCounts();
+    uint16_t h = 0;
+    ASSERT_EQ(VYL_DevOpen(0, &h), 0);
+    CVylSim sim(kLinkTimeoutMs, kLinkRetries);
+    sim.SetEntries(kFakes);
+    sim.devNo = 3; // no such controller: the thread must not go looking for it
+    ASSERT_EQ(sim.OpenByHandle(h), 0);
+    EXPECT_EQ(sim.ready, 1);
+    ASSERT_TRUE(WaitFor([&] { return g_mainCalls >= 3; }));
+    EXPECT_EQ(sim.handle, h);
+    unsigned char req[4] = {5, 0, 1, 0};
+    EXPECT_EQ(VYL_UserCmdWrite(h, req, 4), 0); // still open
+    sim.StopThread();
+    VYL_DevClose(&h);
+}
+
+// A link whose thread cannot open the controller after the open of the caller succeeded.
+class SimThreadCannotOpen : public CVylSim {
+public:
+    using CVylSim::CVylSim;
+    std::atomic<int> opens{0};
+
+protected:
+    short OpenController(short index, unsigned short* h) override {
+        if (opens++ > 0)
+            return 3;
+        return CVylSim::OpenController(index, h);
+    }
+};
+
+TEST_F(LinkSimEmu, OpenFailsClearlyWhenTheThreadCannotOpenTheController) {
+    ResetCounts();
+    SimThreadCannotOpen sim(kLinkTimeoutMs, kLinkRetries);
+    sim.SetEntries(kFakes);
+    sim.SetReadyWait(50);
+    EXPECT_EQ(sim.Open(0), 20073);
+    EXPECT_GE(sim.opens, 2); // the thread tried
+    EXPECT_FALSE(sim.IsStepping());
+    EXPECT_EQ(sim.ready, 0);
+    EXPECT_EQ(sim.handle, 0);
+    unsigned char req[4] = {1, 0, 0, 0}, rep[8] = {};
+    unsigned short n = sizeof rep;
+    EXPECT_EQ(sim.Read(req, 4, rep, &n), 6);
+    EXPECT_EQ(g_mainCalls, 0);
+    EXPECT_EQ(g_readCalls, 0);
+}
+
 TEST_F(LinkSimEmu, StopAllEndsEverySteppingThread) {
     ResetCounts();
     CVylSim a(kLinkTimeoutMs, kLinkRetries), b(kLinkTimeoutMs, kLinkRetries);
