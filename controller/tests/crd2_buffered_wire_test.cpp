@@ -165,6 +165,49 @@ const WireCase kLineCases[] = {
      "VYL_CrdLineXYZD4Pack(0x101,1) = 0\r\n"
      "// tgtPos[0]=1; tgtPos[1]=2; tgtPos[2]=3; "
      "VYL_CrdLineXYZD8(0x101,7,0x3,0x10,tgtPos,0.000,10.000,1.000,0);\r\n"},
+    {"LineXYZD8Pack",
+     CALL(TCrdLineD8Pack p{}; p.segNo = 7; p.crdMask = 3; p.extMask = 0x10; p.tgtPos[0] = 1; p.tgtPos[1] = 2;
+          p.tgtPos[2] = 3; p.tgtPos[7] = 8; p.vel = 10; p.synAcc = 1; p.lookaheadDis = 1;
+          return VYL_CrdLineXYZD8Pack(kCrd, 1, &p);),
+     113, 1,
+     "01 00 " SEG7 "03 00 10 00 01 00 00 00 02 00 00 00 03 00 00 00 " Z8 " " Z8
+     " 08 00 00 00 00 00 20 41 00 00 00 00 00 00 80 3F 01 00 00 00",
+     0, "", 0, "",
+     "VYL_CrdLineXYZD8Pack(0x101,1) = 0\r\n"
+     "// tgtPos[0]=1; tgtPos[1]=2; tgtPos[2]=3; "
+     "VYL_CrdLineXYZD8(0x101,7,0x3,0x10,tgtPos,0.000,10.000,1.000,1);\r\n"},
+    {"LineXYZD8PackRefusedByTheControllerLogsOnlyItsHead",
+     CALL(TCrdLineD8Pack p{}; p.segNo = 7; p.crdMask = 1; p.tgtPos[0] = 1; p.vel = 10; p.synAcc = 1;
+          return VYL_CrdLineXYZD8Pack(kCrd, 1, &p);),
+     113, 1,
+     "01 00 " SEG7 "01 00 00 00 01 00 00 00 " Z8 " " Z8 " " Z8
+     " 00 00 00 00 00 00 20 41 00 00 00 00 00 00 80 3F "
+     "00 00 00 00",
+     4, "", 4, "", "VYL_CrdLineXYZD8Pack(0x101,1) = 4\r\n"},
+    {"ArcRadiusYZ", CALL(int32_t t[2] = {100, 200}; return VYL_CrdArcRadiusYZ(kCrd, 7, t, 50, 1, 0, 10, 1);),
+     1081, 1, SEG7 "64 00 00 00 C8 00 00 00 " F50 " 01 00 " V_0_10_1, 0, "", 0, "",
+     "tgtPos[0]=100; tgtPos[1]=200;VYL_CrdArcRadiusYZ(0x101,7,tgtPos,50.00,1,0.00,10.00,1.00)=0\r\n"},
+    {"ArcRadiusZXEx",
+     CALL(int32_t t[2] = {100, 200}; return VYL_CrdArcRadiusZXEx(kCrd, 7, t, 50, 1, 0, 10, 1, 0);), 1086, 1,
+     SEG7 "64 00 00 00 C8 00 00 00 " F50 " 01 00 " V_0_10_1 " 00 00", 0, "", 0, "",
+     "tgtPos[0]=100;tgtPos[1]=200;VYL_CrdArcRadiusZXEx(0x101,7,tgtPos,50.00,1,0.00,10.00,1.00,0)=0\r\n"},
+    {"ArcCenterYZLabelsYThenZ",
+     CALL(int32_t t[2] = {100, 200}, k[2] = {10, 20}; return VYL_CrdArcCenterYZ(kCrd, 7, t, k, 1, 0, 10, 1);),
+     1079, 1, SEG7 "64 00 00 00 C8 00 00 00 0A 00 00 00 14 00 00 00 01 00 " V_0_10_1, 0, "", 0, "",
+     "tgtPos[1]=100; tgtPos[2]=200;centPos[1]=10; centPos[2]=20;VYL_CrdArcCenterYZ(0x101,7,tgtPos,centPos,1,"
+     "0.00,10.00,1.00)=0\r\n"},
+    {"ArcCenterZXEx",
+     CALL(int32_t t[2] = {100, 200}, k[2] = {10, 20};
+          return VYL_CrdArcCenterZXEx(kCrd, 7, t, k, 0, 0, 10, 1, 0);),
+     1084, 1, SEG7 "64 00 00 00 C8 00 00 00 0A 00 00 00 14 00 00 00 00 00 " V_0_10_1 " 00 00", 0, "", 0, "",
+     "VYL_CrdArcCenterZXEx(0x101,7,(100,200),(10,20),0,velEnd=0.00,10.000000,1.000000,0)=0\r\n"},
+    {"Arc3DEx",
+     CALL(int32_t m[3] = {1, 2, 3}, t[3] = {4, 5, 6}; return VYL_CrdArc3DEx(kCrd, 7, m, t, 0, 10, 1, 1);),
+     2002, 1,
+     SEG7 "01 00 00 00 02 00 00 00 03 00 00 00 04 00 00 00 05 00 00 00 06 00 00 00 " V_0_10_1 " 01 00", 0, "",
+     0, "",
+     "midPos[0]=1;midPos[1]=2;midPos[2]=3;tgtPos[0]=4;tgtPos[1]=5;tgtPos[2]=6;VYL_CrdArc3DEx(0x101,7,midPos,"
+     "tgtPos,0.00,10.00,1.00,1)=0\r\n"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Lines, WireBufferedTest, ::testing::ValuesIn(kLineCases),

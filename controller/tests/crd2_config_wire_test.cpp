@@ -18,6 +18,14 @@ namespace {
 
 constexpr uint16_t kCrd = Ax(1);
 
+// The look-ahead set-up opens the device's twelve axes, each with its own line.
+std::string AxisOpens() {
+    std::string s;
+    for (int i = 1; i <= 12; ++i)
+        s += Fmt("VYL_MtOpen(0x1,%d,%d) = 0\r\n", i, 256 + i);
+    return s;
+}
+
 class WireCrdTest : public WireTest {
 protected:
     void SetUp() override {
@@ -184,6 +192,54 @@ const WireCase kCrdCases[] = {
      0, "", 0, "", "VYL_CrdRunToPolarTheta(0x101,1.50,2.00,7)=0\r\n"},
     {"SetFourthAxisTolTurnVel", CALL(return VYL_CrdSetFourthAxisTolTurnVel(kCrd, 1.5);), 1127, 1, F1_5, 0, "",
      0, "", "VYL_CrdSetFourthAxisTolTurnVel(0x101,1.50)=0\r\n"},
+    // Configuration, parameters, look-ahead switch and planner settings, with the host planning off.
+    {"Config",
+     CALL(TCrdConfig c{}; c.axCnts = 2; c.pAxAry[0] = 0; c.pAxAry[1] = 1; c.pAxAry[2] = c.pAxAry[3] = -1;
+          c.port[0] = c.port[1] = c.port[2] = c.port[3] = -1; return VYL_CrdConfig(kCrd, &c);),
+     81, 1, "02 00 " + Z(6) + " 00 00 01 00 FF FF FF FF FF FF FF FF FF FF FF FF", 0, "", 0, "",
+     "VYL_CrdConfig(0x101,axCnts=2,pAxAry[0]=0,pAxAry[1]=1,pAxAry[2]=-1,pAxAry[3]=-1,port[0]=-1,port[1]=-1,"
+     "port[2]=-1,port[3]=-1)=0\r\n"},
+    {"GetConfig",
+     CALL(TCrdConfig c{}; int16_t r = VYL_CrdGetConfig(kCrd, &c);
+          o = Fmt("%d,%d,%d", c.axCnts, c.pAxAry[1], c.port[3]); return r;),
+     103, 1, "", 0, "03 00 " + Z(6) + " 00 00 05 00 02 00 FF FF 01 00 02 00 03 00 04 00", 0, "3,5,4",
+     "VYL_CrdGetConfig(0x101,config)=0\r\n"},
+    {"SetPara",
+     CALL(TCrdPara p{}; p.orgFlag = 1; p.offset[0] = 1; p.offset[1] = 2; p.offset[2] = 3; p.offset[3] = -4;
+          p.synAccMax = 0.5; p.synVelMax = 100; return VYL_CrdSetPara(kCrd, &p);),
+     83, 1, "01 00 " + Z(6) + " 01 00 00 00 02 00 00 00 03 00 00 00 FC FF FF FF " F0_5 " " F100, 0, "", 0, "",
+     "VYL_CrdSetPara(0x101,orgFlag=1,synVelMax=100.00,synAccMax=0.50,offset[0]=1,offset[1]=2,offset[2]=3,"
+     "offset[3]=-4)=0\r\n"},
+    {"GetPara",
+     CALL(TCrdPara p{}; int16_t r = VYL_CrdGetPara(kCrd, &p);
+          o = Fmt("%d,%d,%.1f,%.1f", p.orgFlag, p.offset[3], p.synAccMax, p.synVelMax); return r;),
+     84, 1, "", 0, "01 00 " + Z(6) + " " + Z(12) + " 07 00 00 00 " F0_5 " " F100, 0, "1,7,0.5,100.0",
+     "VYL_CrdGetPara(0x101,--)=0\r\n"},
+    {"SetExtParaWithoutHostLookAhead",
+     CALL(TCrdExtPara e{}; e.startVel = 1.5; e.T = 2; e.smoothDec = 3; e.abDec = 0.5; e.lookAheadSwitch = 1;
+          e.event = 10; int16_t r = VYL_CrdSetExtPara(kCrd, &e); o = Fmt("%d", e.lookAheadSwitch); return r;),
+     85, 1, F1_5 " " F2 " " F3 " " F0_5 " 01 00 0A 00 00 00 00 00", 0, "", 0, "1",
+     AxisOpens() + "VYL_CrdSetExtPara(0x101,abDec=0.50,lookAheadSwitch=1,smoothDec=3.00,startVel=1.50,T=2.00,"
+                   "event=10)=0\r\n"},
+    {"GetExtPara",
+     CALL(TCrdExtPara e{}; int16_t r = VYL_CrdGetExtPara(kCrd, &e);
+          o = Fmt("%.1f,%d,%d", e.T, e.lookAheadSwitch, e.event); return r;),
+     86, 1, "", 0, Z(8) + " " F2 " " + Z(16) + " 05 00 0A 00 00 00 00 00", 0, "2.0,5,10",
+     "VYL_CrdGetExtPara(0x101)=0\r\n"},
+    {"GetExtParaFailureIsReturnedAndLogged", CALL(TCrdExtPara e{}; return VYL_CrdGetExtPara(kCrd, &e);), 86,
+     1, "", 5, Z(40), 5, "", "VYL_CrdGetExtPara(0x101)=5\r\n"},
+    {"BufClr", CALL(return VYL_CrdBufClr(kCrd);), 96, 1, "", 0, "", 0, "", "VYL_CrdBufClr(0x101)=0\r\n"},
+    {"EndMtnWithoutHostLookAhead", CALL(return VYL_CrdEndMtn(kCrd);), 99, 1, "", 0, "", 0, "",
+     "VYL_CrdEndMtn(0x101)=0\r\n"},
+    {"SetArcSecPara",
+     CALL(TArcSecSetting s{}; s.minSecLen = 5; s.arcDiff = 10; s.values[4] = 0.5;
+          return VYL_CrdSetArcSecPara(kCrd, &s);),
+     109, 1, F5 " " F10 " " + Z(32) + " " F0_5, 0, "", 0, "",
+     "VYL_CrdSetArcSecPara(0x101,arcDiff=10.00,minSecLen=5.00) = 0\r\n"},
+    {"SetIsShortLine", CALL(return VYL_CrdSetIsShortLine(kCrd, 1);), 1074, 1, "01 00", 0, "", 0, "",
+     "VYL_CrdSetIsShortLine(0x101,1)=0\r\n"},
+    {"SetLookAheadCentriAcc", CALL(return VYL_CrdSetLookAheadCentriAcc(kCrd, 1, 1.5);), 1075, 1,
+     "01 00 " F1_5, 0, "", 0, "", "VYL_CrdSetLookAheadCentriAcc(0x101,1,1.50)=0\r\n"},
     // Unbuffered pulses go to the device (handle byte 0); the double-head pair uses the generic channel.
     {"DoBitPulseEnable", CALL(return VYL_DoBitPulseEnable(kDev, 1, 2, 100, 200, 3, 1, 0);), 1136, 0,
      "01 00 02 00 64 00 00 00 C8 00 00 00 03 00 00 00 01 00 00 00", 0, "", 0, "",
