@@ -2,7 +2,7 @@
 # The main job: Korvane's debug workbench on the built-in script simulator, beside an emulated controller
 # on 127.0.0.2 (the simulation link still opens a controller). Korvane gets a fresh application folder of
 # its own: config/app.cfg chooses the workbench and simulation mode, and a small demo project is opened at
-# start. The emulator is stopped when Korvane exits.
+# start. The emulator is stopped when Korvane exits. KORVANE_VIEW=1 opens the operator run view instead.
 #
 # Without a display Korvane runs under xvfb-run, or on Qt's offscreen platform when xvfb-run is missing;
 # then nobody can close the window, so it is stopped after KORVANE_SECONDS (default 30). With a display it
@@ -19,13 +19,28 @@ cp "$BIN/korvane" "$APP/"
 mkdir -p "$APP/config/extlib" "$APP/temp" "$APP/SmDisk" "$APP/project" "$APP/template" "$APP/Selvado"
 [ -x "$BIN/oltrane" ] && cp "$BIN/oltrane" "$APP/"
 [ -x "$BIN/selvado" ] && cp "$BIN/selvado" "$APP/Selvado/"
-cat > "$APP/config/app.cfg" <<'CFG'
+cat > "$APP/config/app.cfg" <<CFG
 [AppConfig]
-AutoEnterView=2
+AutoEnterView=${KORVANE_VIEW:-2}
 RuntimeMode=1
 DevCommTimeOut=100
 DevCommRetries=2
 CFG
+
+# Appearance as an installation ships it: the editor keeps its built-in olive paper (on which the
+# script's numbers and strings can hardly be read) until these units are set; the appearance dialog
+# ("用户自定义...") changes them.
+ui_unit() { printf '  <UNIT_INDEX%s>\n    <UNIT_NAME>%s</UNIT_NAME>\n    <UNIT_GROUP>1</UNIT_GROUP>\n    <UNIT_TYPE>%s</UNIT_TYPE>\n    <UNIT_VALUE>%s</UNIT_VALUE>\n  </UNIT_INDEX%s>\n' "$1" "$2" "$3" "$4" "$1"; }
+{
+    echo '<?xml version="1.0" encoding="UTF-8"?>'
+    echo '<UICONFIG>'
+    ui_unit 1 "代码编辑器背景颜色" 1 "255,255,255,255"
+    ui_unit 2 "代码编辑器Caret颜色" 1 "0,0,0,255"
+    ui_unit 3 "代码编辑器当前行颜色" 1 "232,240,255,255"
+    ui_unit 4 "代码编辑器Margin颜色" 1 "228,228,228,255"
+    ui_unit 5 "代码编辑器字体" 2 "DejaVu Sans Mono,11,-1,5,50,0,0,0,0,0"
+    echo '</UICONFIG>'
+} > "$APP/config/ui.cfg"
 
 # The template that "新建工程" copies as a new project's first source.
 cat > "$APP/template/main.sc" <<'SRC'
