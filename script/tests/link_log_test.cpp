@@ -5,11 +5,13 @@
 #include "scpttoolkit.h"
 #include "scptviewparent.h"
 #include "uiassistparent.h"
+#include "vyl_ziv20.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTextCodec>
 #include <gtest/gtest.h>
 
 // Takes the log's signals through string-form connections, as the IDE's views do.
@@ -54,6 +56,18 @@ TEST(LinkLog, ErrorTextsComeFromTheOwnTableAndTheControllerLibrary) {
     };
     for (const DescCase& c : cases)
         EXPECT_EQ(CLog::GetErrDesc(c.code), QString::fromUtf8(c.text)) << c.code;
+}
+
+TEST(LinkLog, ControllerLibraryCodesReadTheirGbkText) {
+    int described = 0;
+    for (int code = 251; code <= 9999; ++code) {
+        char raw[128] = {};
+        VYL_GetErrDesc(int16_t(code), raw);
+        const QString expected = QTextCodec::codecForName("GBK")->toUnicode(raw);
+        described += expected.isEmpty() ? 0 : 1;
+        ASSERT_EQ(CLog::GetErrDesc(code), expected) << code;
+    }
+    EXPECT_GT(described, 10);
 }
 
 TEST(LinkLog, AddLogOverloadsEmitTheirLevels) {
@@ -150,6 +164,19 @@ TEST(LinkEnv, SetAppDataWritesGroupsAndMissingKeysReadEmpty) {
     env.GetAppData("Tools", "Missing", &value);
     EXPECT_EQ(value, QString());
     EXPECT_TRUE(QFile::exists(env.configDir + "app.prm"));
+}
+
+TEST(LinkEnv, SetAppDataThatCannotBeStoredAnswersAnError) {
+    QTemporaryDir root;
+    CScptEnv env;
+    env.InitAt(root.path());
+    QFile blocker(root.path() + "/config"); // a file where the folder should be
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    EXPECT_NE(env.SetAppData("Key", "value"), 0);
+    QString value = "before";
+    env.GetAppData("Key", &value);
+    EXPECT_EQ(value, QString("before"));
 }
 
 TEST(LinkToolkit, InitCreatesTheThreeServices) {

@@ -66,6 +66,21 @@ TEST_F(RtCtl, ConnectSetsTheStateAndAFailedOneClearsIt) {
     EXPECT_EQ(rt.Scpt_IsConnectOk(), 0);
 }
 
+TEST_F(RtCtl, ConnectByHandleUsesTheCallersHandle) {
+    ASSERT_EQ(rt.Scpt_Init(0, kLinkTimeoutMs, kLinkRetries), 0); // frees the handle of the fixture's connect
+    uint16_t h = 0;
+    ASSERT_EQ(VYL_DevOpen(0, &h), 0);
+    EXPECT_EQ(rt.Scpt_IsConnectOk(), 0);
+    EXPECT_EQ(rt.Scpt_ConnectByHandle(h), 0);
+    EXPECT_EQ(rt.Scpt_IsConnectOk(), 1);
+    EXPECT_EQ(rt.Link()->handle, h);
+    ClearFrames();
+    EXPECT_EQ(rt.Scpt_Run(1), 0);
+    const auto f = Frames();
+    ASSERT_EQ(f.size(), 1u);
+    EXPECT_EQ(f[0].bytes, Pkt(4, {5, 0, 4, 0}));
+}
+
 TEST_F(RtCtl, DeviceListComesFromTheSearch) {
     TDeviceInfo list[kMaxDevInfo] = {};
     int count = 0;
@@ -263,6 +278,9 @@ TEST_F(RtCtl, HostSideChecksRefuseBeforeSending) {
         {"null shell line", [](CScptRunTime& r) { return r.Scpt_ShellExe(nullptr); }, 1},
         {"condition name of 16",
          [](CScptRunTime& r) { return r.Scpt_SetConditionBP(QString(16, 'c'), 1, 0); }, 20080},
+        {"condition name of 16 GBK bytes",
+         [](CScptRunTime& r) { return r.Scpt_SetConditionBP(QString::fromUtf8("变量变量变量变量"), 1, 0); },
+         20080},
         {"read global without name", [](CScptRunTime& r) { return r.Scpt_GetGlobalVarValue(empty, buf); },
          20080},
         {"read global name of 25", [](CScptRunTime& r) { return r.Scpt_GetGlobalVarValue(&name25[0], buf); },
@@ -556,6 +574,16 @@ TEST_F(RtCtl, UploadBlockCountBeyondTheBlockIsRefused) {
     ASSERT_EQ(f.size(), 3u);
     EXPECT_EQ(f.back().bytes, Pkt(1024, {8, 0, 2, 0}));
     EXPECT_EQ(ReadFile(TempFile("up.bin")).size(), 0);
+}
+
+TEST_F(RtCtl, UploadThatCannotBeStoredIsAbortedWithOne) {
+    if (!QFile::exists("/dev/full"))
+        GTEST_SKIP() << "no /dev/full here";
+    Respond([](uint8_t type, const Bytes&) { return type == 6 ? UploadBlock(Pattern(600)) : Answer{}; });
+    EXPECT_EQ(rt.Scpt_UploadFile("main.bin", "/dev/full"), 1);
+    const auto f = Frames();
+    ASSERT_EQ(f.size(), 3u); // start, the block, abort
+    EXPECT_EQ(f.back().bytes, Pkt(1024, {8, 0, 2, 0}));
 }
 
 TEST_F(RtCtl, UploadFailuresAreReturned) {

@@ -130,6 +130,19 @@ TEST_F(RtSim, FirstPacketsAfterAConnectPass) {
     }
 }
 
+TEST_F(RtSim, ConnectByHandleAttachesTheCompileLinkWithThatHandle) {
+    uint16_t h = 0;
+    ASSERT_EQ(VYL_DevOpen(0, &h), 0);
+    EXPECT_EQ(rt.Scpt_ConnectByHandle(h), 0);
+    EXPECT_EQ(rt.Scpt_IsConnectOk(), 1);
+    EXPECT_EQ(rt.Link()->ready, 1);
+    EXPECT_EQ(rt.Link()->handle, h);
+    EXPECT_EQ(rt.CompileLink()->ready, 1);
+    EXPECT_EQ(rt.CompileLink()->handle, h);
+    EXPECT_EQ(rt.Scpt_Run(0), 0);
+    EXPECT_EQ(Requests().size(), 1u);
+}
+
 TEST_F(RtSim, RepeatedInitStopsTheOldSteppingThread) {
     Connect();
     std::atomic<bool> finished{false};
