@@ -15,6 +15,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <locale.h>
 
 namespace {
 
@@ -102,6 +103,27 @@ int DownloadToSlot(uint32_t index, const char* path) {
     Slot& slot = g_slots[index];
     return slot.project->Download(&errorText, FromLocal8Bit(path), QString::fromLatin1(kTargetName),
                                   slot.toolkit);
+}
+
+// Global values travel as C-locale texts: a host program running under a locale with a decimal comma
+// (a Qt program on Linux takes its numeric locale from the environment) must still send "1.5000" and read
+// "12.5" as twelve and a half.
+locale_t CNumericLocale() {
+    static const locale_t c = newlocale(LC_NUMERIC_MASK, "C", static_cast<locale_t>(0));
+    return c;
+}
+
+void FormatGlobalValue(double value, char* text, size_t size) {
+    const locale_t c = CNumericLocale();
+    const locale_t old = c ? uselocale(c) : static_cast<locale_t>(0);
+    std::snprintf(text, size, "%.4f", value);
+    if (c)
+        uselocale(old);
+}
+
+double ParseGlobalValue(const char* text) {
+    const locale_t c = CNumericLocale();
+    return c ? strtod_l(text, nullptr, c) : std::atof(text);
 }
 
 int ElementSize(int16_t type) {
@@ -197,7 +219,7 @@ SCPTITF_API int ScptItf_GetGlobalNumVarValue(uint32_t index, char* name, double*
         char text[kGlobalTextBytes] = {};
         const int r = Rt(index)->Scpt_GetGlobalVarValue(name, text);
         if (r == 0)
-            *value = std::atof(text);
+            *value = ParseGlobalValue(text);
         return r;
     });
 }
@@ -268,7 +290,7 @@ SCPTITF_API int ScptItf_RunControl(uint32_t index, uint32_t command) {
 SCPTITF_API int ScptItf_SetGlobalNumVarValue(uint32_t index, char* name, double value) {
     return OnSlot(index, [&] {
         char text[kGlobalTextBytes] = {};
-        std::snprintf(text, sizeof text, "%.4f", value);
+        FormatGlobalValue(value, text, sizeof text);
         return int(Rt(index)->Scpt_SetGlobalVarValue(name, text));
     });
 }
