@@ -229,6 +229,53 @@ TEST_F(LibFixture, AddRefusesEmptyDuplicateAndHalfFilledRows) {
     }
 }
 
+// The description keeps its parts apart with ">", ":" and ";": a part holding one of them would be read
+// back as other rows, so it is refused and nothing changes.
+TEST_F(LibFixture, AddAndEditRefusePartsHoldingTheSeparators) {
+    Open();
+    dlg.FunNameEdit()->setText("f");
+    dlg.FunTextEdit()->setText("T");
+    dlg.LibNewAdd();
+    ASSERT_EQ(dlg.FunctionRecords().size(), 1);
+    dlg.FunctionList()->setCurrentRow(0);
+    const struct {
+        const char* text;
+        int table; // 0 parameters, 1 return values
+        const char* name;
+        const char* desc;
+        const char* error;
+    } cases[] = {
+        {"a>b", 0, "p", "d", "函数描述不能含有分隔符(>:;)"}, {"T", 0, "p:q", "d", "参数1不能含有分隔符(>:;)"},
+        {"T", 0, "p", "x;y", "参数1不能含有分隔符(>:;)"},    {"T", 1, "r", "a>b", "参数1不能含有分隔符(>:;)"},
+        {"T", 1, "r;s", "d", "参数1不能含有分隔符(>:;)"},
+    };
+    for (const auto& c : cases) {
+        for (void (CLibInstallDlg::*op)() : {&CLibInstallDlg::LibNewAdd, &CLibInstallDlg::LibNewEdit}) {
+            log.logs.clear();
+            for (QTableWidget* t : {dlg.ParamTable(), dlg.ReturnTable()})
+                SetRow(t, 0, "", "");
+            dlg.FunNameEdit()->setText("g");
+            dlg.FunTextEdit()->setText(QString::fromUtf8(c.text));
+            SetRow(c.table == 0 ? dlg.ParamTable() : dlg.ReturnTable(), 0, c.name, c.desc);
+            (dlg.*op)();
+            EXPECT_EQ(Errors(), QStringList{QString::fromUtf8(c.error)}) << c.text << c.name << c.desc;
+            ASSERT_EQ(dlg.FunctionRecords().size(), 1);
+            EXPECT_EQ(dlg.FunctionRecords()[0].name, "f");
+            EXPECT_EQ(dlg.FunctionRecords()[0].desc, "T>>");
+        }
+    }
+    // A colon inside a description is read back whole (the name ends at the first colon).
+    log.logs.clear();
+    SetRow(dlg.ReturnTable(), 0, "", "");
+    dlg.FunNameEdit()->setText("g");
+    dlg.FunTextEdit()->setText("a:b");
+    SetRow(dlg.ParamTable(), 0, "p", "x:y");
+    dlg.LibNewAdd();
+    EXPECT_TRUE(Errors().isEmpty());
+    ASSERT_EQ(dlg.FunctionRecords().size(), 2);
+    EXPECT_EQ(dlg.FunctionRecords()[1].desc, "a:b>p:x:y;>");
+}
+
 TEST_F(LibFixture, FunctionWithoutRowsGetsTwoMarks) {
     Open();
     dlg.FunNameEdit()->setText("f");

@@ -17,6 +17,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -285,12 +286,23 @@ bool CLibInstallDlg::ReadRows(QTableWidget* table, QString* desc) {
             LogErr(QString::fromUtf8("参数") + QString::number(r + 1) + QString::fromUtf8("输入不完整"));
             return false;
         }
+        // The row is written as name:text; and read back up to the first ":", so the name may hold none of
+        // the three marks and the text neither ";" nor ">".
+        if (p.contains(QRegularExpression("[>:;]")) || d.contains(QRegularExpression("[>;]"))) {
+            LogErr(QString::fromUtf8("参数") + QString::number(r + 1) +
+                   QString::fromUtf8("不能含有分隔符(>:;)"));
+            return false;
+        }
         *desc += p + ":" + d + ";";
     }
     return true;
 }
 
 bool CLibInstallDlg::BuildDesc(QString* desc) {
+    if (funTextEdit->text().contains('>')) { // it would end the function text early when read back
+        LogErr(QString::fromUtf8("函数描述不能含有分隔符(>:;)"));
+        return false;
+    }
     *desc = funTextEdit->text() + ">";
     if (!ReadRows(paramTable, desc))
         return false;
