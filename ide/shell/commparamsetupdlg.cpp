@@ -3,6 +3,7 @@
 #include "commparamsetupdlg.h"
 
 #include "appconfig.h"
+#include "msgboxseam.h"
 
 #include <QFile>
 #include <QGridLayout>
@@ -69,8 +70,14 @@ void CCommParamSetupDlg::InitUi(QString file) {
     retriesSpin->setValue(retries);
 }
 
+// A file that cannot be written is said so and the dialog stays open: closing would pass lost values off
+// as saved.
 void CCommParamSetupDlg::SaveClicked() {
-    appcfg::WriteInt(cfgFile, appcfg::kDevCommTimeOut, timeoutSpin->value());
-    appcfg::WriteInt(cfgFile, appcfg::kDevCommRetries, retriesSpin->value());
+    const bool timeoutSaved = appcfg::WriteInt(cfgFile, appcfg::kDevCommTimeOut, timeoutSpin->value());
+    const bool retriesSaved = appcfg::WriteInt(cfgFile, appcfg::kDevCommRetries, retriesSpin->value());
+    if (!timeoutSaved || !retriesSaved) {
+        CMsgBoxSeam::Warning(this, "通讯参数设置", "通讯参数无法保存到文件：" + cfgFile);
+        return;
+    }
     close();
 }

@@ -2,6 +2,8 @@
 // through a temporary file, so a failed write leaves the old file as it was.
 #include "textediter.h"
 
+#include "msgboxseam.h"
+
 #include <QCloseEvent>
 #include <QDateTime>
 #include <QFile>
@@ -9,6 +11,7 @@
 #include <QPushButton>
 #include <QSaveFile>
 #include <QStringList>
+#include <QTextDocument>
 #include <QTextEdit>
 #include <QTextStream>
 #include <QVBoxLayout>
@@ -60,15 +63,29 @@ void CTextEditer::findClicked() {
     close();
 }
 
+// A text that could not be written is not dropped silently: the user is told and may keep the window open.
 void CTextEditer::closeEvent(QCloseEvent* event) {
-    if (editor && mayWrite && !fileName.isEmpty()) {
-        QSaveFile out(fileName);
-        if (out.open(QIODevice::WriteOnly | QIODevice::Text)) {
-            QTextStream stream(&out); // the codec the file was read with
-            stream << editor->toPlainText();
-            stream.flush();
-            out.commit();
+    if (editor && !fileName.isEmpty() && !Save()) {
+        const auto answer =
+            CMsgBoxSeam::Warning(this, "工程修改记录信息",
+                                 "修改记录无法写入文件：" + fileName + "\n仍然关闭吗？未保存的内容将丢失。",
+                                 QMessageBox::Yes | QMessageBox::No);
+        if (answer != QMessageBox::Yes) {
+            event->ignore();
+            return;
         }
     }
     event->accept();
+}
+
+bool CTextEditer::Save() {
+    if (!mayWrite) // an unreadable file is never overwritten; only typed text would be lost
+        return !editor->document()->isModified();
+    QSaveFile out(fileName);
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Text))
+        return false;
+    QTextStream stream(&out); // the codec the file was read with
+    stream << editor->toPlainText();
+    stream.flush();
+    return out.commit();
 }

@@ -22,6 +22,9 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    // Writes the text to the file; false when it could not be written (or typed text could not be kept).
+    bool Save();
+
     QString fileName;
     QTextEdit* editor = nullptr;
     QPushButton* closeBtn = nullptr;

@@ -5,6 +5,7 @@
 #include "autorunsetupdlg.h"
 #include "changevarvalue.h"
 #include "codesecteditdlg.h"
+#include "commparamsetupdlg.h"
 #include "ctrlcolorbtn.h"
 #include "ctrlfontbtn.h"
 #include "devlistselect.h"
@@ -424,7 +425,7 @@ TEST(DevListSelect, ChosenRowIsTheResultNotTheRecordsIndexField) {
 
 TEST(ExampleBsw, ListsShownTextsAndFindsTheProjectBesideOrInside) {
     TempToolkit t;
-    QDir(t.dir->path()).mkpath("Data");
+    QDir(t.appPath).mkpath("Data");
     WriteAll(t.App("Data/example.list"), "  demo1:Motion demo  \n\nplain\n");
     CExampleBswDlg dlg;
     dlg.InitUi(t.get());
@@ -443,7 +444,7 @@ TEST(ExampleBsw, ListsShownTextsAndFindsTheProjectBesideOrInside) {
     EXPECT_EQ(dlg.result(), 1);
     EXPECT_EQ(file, appDir + "example/demo1/demo1.prj"); // used without a check
 
-    QDir(t.dir->path()).mkpath("../example/demo1");
+    QDir(t.appPath).mkpath("../example/demo1"); // beside the application folder, inside the test's folder
     const QString beside = appDir + "../example/demo1/demo1.prj";
     WriteAll(beside, "<prj/>");
     CExampleBswDlg again;
@@ -452,8 +453,6 @@ TEST(ExampleBsw, ListsShownTextsAndFindsTheProjectBesideOrInside) {
     Click(&again, "btnOpen");
     again.GetPrjFile(file);
     EXPECT_EQ(file, beside);
-    QFile::remove(beside);
-    QDir(t.dir->path()).rmpath("../example/demo1");
 }
 
 TEST(ExampleBsw, NoListAndNoChoice) {
@@ -493,6 +492,112 @@ TEST(TextEditer, MissingFileGetsTheHintWhichCloseWrites) {
     EXPECT_GT(dlg.Editor()->toPlainText().size(), QString("这里可以写开发过程的一些日志信息").size());
     dlg.close();
     EXPECT_TRUE(QString::fromUtf8(ReadAll(file)).startsWith("这里可以写开发过程的一些日志信息"));
+}
+
+TEST(TextEditer, UnwritableFileIsReportedAndTheUserMayKeepTheWindow) {
+    TempToolkit t;
+    WriteAll(t.App("blocker"), "a file where the project folder should be");
+    const QString file = t.App("blocker/readme.txt");
+    CTextEditer dlg;
+    dlg.InitUi(file);
+    dlg.Editor()->setPlainText("typed text");
+    dlg.show();
+    {
+        MsgBoxAnswer keep(QMessageBox::No);
+        Click(&dlg, "btnClose");
+        ASSERT_EQ(keep.boxes.size(), 1u);
+        EXPECT_TRUE(keep.boxes[0].text.contains(file));
+        EXPECT_TRUE(dlg.isVisible());
+        EXPECT_EQ(dlg.Editor()->toPlainText(), "typed text");
+    }
+    MsgBoxAnswer giveUp(QMessageBox::Yes);
+    Click(&dlg, "btnClose");
+    EXPECT_EQ(giveUp.boxes.size(), 1u);
+    EXPECT_FALSE(dlg.isVisible());
+}
+
+TEST(TextEditer, WrittenFileClosesWithoutAQuestion) {
+    TempToolkit t;
+    const QString file = t.App("readme.txt");
+    MsgBoxAnswer boxes(QMessageBox::No);
+    CTextEditer dlg;
+    dlg.InitUi(file);
+    dlg.show();
+    Click(&dlg, "btnClose");
+    EXPECT_TRUE(boxes.boxes.empty());
+    EXPECT_FALSE(dlg.isVisible());
+}
+
+// ---- how the dialogs look --------------------------------------------------------------------------------
+
+// Saves the picture under $KV_SHELL_GRAB_DIR when it is set, so the dialogs can be looked at.
+void Keep(const QImage& shot, const char* name) {
+    const QString dir = qEnvironmentVariable("KV_SHELL_GRAB_DIR");
+    if (!dir.isEmpty())
+        shot.save(QDir(dir).filePath(QString(name) + ".png"));
+}
+
+// Dark pixels inside `area` of the grabbed dialog: text drawn there.
+int DarkPixels(const QImage& shot, const QRect& area) {
+    int dark = 0;
+    for (int y = area.top(); y <= area.bottom() && y < shot.height(); ++y)
+        for (int x = area.left(); x <= area.right() && x < shot.width(); ++x)
+            if (qGray(shot.pixel(x, y)) < 80)
+                ++dark;
+    return dark;
+}
+
+TEST(DialogLooks, AboutBoxLabelsAndButtonLieAboveThePicture) {
+    CAppAbout about;
+    about.InitUi();
+    about.show();
+    const QImage shot = about.grab().toImage();
+    Keep(shot, "about_app");
+    for (const char* name : {"labelVer", "labelVer_2", "labelBuild"}) {
+        auto* label = Child<QLabel>(&about, name);
+        ASSERT_NE(label, nullptr);
+        const QRect text = label->geometry().intersected(about.rect());
+        EXPECT_GT(DarkPixels(shot, text), 10) << name; // the picture would hide them otherwise
+    }
+    CAboutCompanyDlg company;
+    company.show();
+    const QImage companyShot = company.grab().toImage();
+    Keep(companyShot, "about_company");
+    EXPECT_GT(DarkPixels(companyShot, Child<QPushButton>(&company, "btnClose")->geometry()), 10);
+}
+
+TEST(DialogLooks, SmallDialogsShowTheirControls) {
+    TempToolkit t;
+    CCommParamSetupDlg comm;
+    comm.InitUi(t.ConfigFile("app.cfg"));
+    CAutoRunSetupDlg autoRun;
+    autoRun.InitUi("", t.get());
+    CFindAndReplaceDlg find;
+    find.InitUi(true, "abc");
+    CCodeSectEditDlg code;
+    code.InitUi(t.get(), "name", "text");
+    CChangeVarValue var;
+    var.SetVarValue("gVar", "1");
+    TDeviceInfo list[2] = {Record(0, "ZIV1", "127.0.0.2"), Record(1, "ZIV2", "127.0.0.3")};
+    CDevListSelect chooser;
+    chooser.InitUi(2, list, t.get());
+    CUiAssistScpt store;
+    CAppCustomDlg custom;
+    custom.InitUi(&store);
+    const std::pair<QDialog*, const char*> dialogs[] = {
+        {&comm, "comm"},     {&autoRun, "autorun"}, {&find, "find"},       {&code, "codesect"},
+        {&var, "changevar"}, {&chooser, "chooser"}, {&custom, "appcustom"}};
+    for (const auto& d : dialogs) {
+        d.first->show();
+        const QImage shot = d.first->grab().toImage();
+        Keep(shot, d.second);
+        EXPECT_GT(DarkPixels(shot, d.first->rect()), 50) << d.second; // labels and button texts
+        for (QWidget* w : d.first->findChildren<QWidget*>()) {
+            if (w->isVisible() && w->parentWidget() == d.first) {
+                EXPECT_TRUE(d.first->rect().intersects(w->geometry())) << d.second; // nothing outside
+            }
+        }
+    }
 }
 
 } // namespace

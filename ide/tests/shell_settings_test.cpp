@@ -255,4 +255,20 @@ TEST(CommParamDlg, CloseLeavesTheFileUntouched) {
     EXPECT_FALSE(QFile::exists(file));
 }
 
+TEST(CommParamDlg, UnwritableFileIsReportedAndTheDialogStaysOpen) {
+    TempToolkit t;
+    WriteAll(t.App("blocker"), "a file where the folder should be");
+    const QString file = t.App("blocker/app.cfg");
+    MsgBoxAnswer boxes(QMessageBox::Ok);
+    CCommParamSetupDlg dlg;
+    dlg.InitUi(file);
+    dlg.show();
+    Click(&dlg, "btnSave");
+    ASSERT_EQ(boxes.boxes.size(), 1u);
+    EXPECT_EQ(boxes.boxes[0].icon, QMessageBox::Warning);
+    EXPECT_TRUE(boxes.boxes[0].text.contains(file)) << boxes.boxes[0].text.toStdString();
+    EXPECT_TRUE(dlg.isVisible()); // the values are still there to be saved elsewhere or given up
+    EXPECT_FALSE(QFile::exists(file));
+}
+
 } // namespace

@@ -2,6 +2,7 @@
 // hub's lines, answers for modal windows, and a bounded wait that keeps the event loop alive.
 #pragma once
 #include "log.h"
+#include "msgboxseam.h"
 #include "scptenv.h"
 #include "scptruntime.h"
 #include "scpttoolkit.h"
@@ -20,15 +21,17 @@
 #include <utility>
 #include <vector>
 
-// A toolkit whose application folder is a fresh temporary folder with its "config" folder.
+// A toolkit whose application folder, with its "config" folder, lies in a fresh temporary folder; what a
+// test puts beside the application folder ("..") stays inside the temporary folder too.
 class TempToolkit {
 public:
     TempToolkit() {
         dir.reset(new QTemporaryDir);
-        QDir(dir->path()).mkpath("config");
+        appPath = QDir(dir->path()).filePath("app");
+        QDir(appPath).mkpath("config");
         tk.runTime = new CScptRunTime;
         tk.env = new CScptEnv;
-        tk.env->InitAt(dir->path());
+        tk.env->InitAt(appPath);
         tk.log = new CLog;
     }
     // The objects are the process's in the program; here they go with the test.
@@ -38,10 +41,11 @@ public:
         delete tk.runTime;
     }
     CScptToolkit* get() { return &tk; }
-    QString App(const QString& rel) const { return QDir(dir->path()).filePath(rel); }
+    QString App(const QString& rel) const { return QDir(appPath).filePath(rel); }
     QString ConfigFile(const QString& name) const { return App("config/" + name); }
 
     std::unique_ptr<QTemporaryDir> dir;
+    QString appPath;
     CScptToolkit tk;
 };
 
@@ -62,6 +66,18 @@ struct ExecAnswer {
     explicit ExecAnswer(CShellModal::ExecHandler h) : previous(CShellModal::SetExecHandler(std::move(h))) {}
     ~ExecAnswer() { CShellModal::SetExecHandler(previous); }
     CShellModal::ExecHandler previous;
+};
+
+// Answers every message box with `answer` for the scope of the object and keeps what each box said.
+struct MsgBoxAnswer {
+    explicit MsgBoxAnswer(QMessageBox::StandardButton answer)
+        : previous(CMsgBoxSeam::SetHandler([this, answer](QWidget*, const CMsgBoxSeam::Box& box) {
+              boxes.push_back(box);
+              return answer;
+          })) {}
+    ~MsgBoxAnswer() { CMsgBoxSeam::SetHandler(previous); }
+    std::vector<CMsgBoxSeam::Box> boxes;
+    CMsgBoxSeam::Handler previous;
 };
 
 inline bool WaitFor(const std::function<bool()>& done, int ms = 5000) {
