@@ -29,8 +29,8 @@ CAppAbout::CAppAbout(QWidget* parent) : QDialog(parent) {
     resize(371, 251);
     Label(this, "labelBuild", QString("Build:") + __DATE__ + " " + __TIME__, QRect(20, 230, 301, 16), false);
     Label(this, "labelVer", "Ver " + VersionText(), QRect(150, 170, 301, 31), true);
-    Label(this, "labelBuild_2", "Korvane team", QRect(270, 230, 161, 20), false);
-    Label(this, "labelVer_2", "脚本开发环境", QRect(150, 130, 301, 31), true);
+    Label(this, "labelBuild_2", "© Korvane", QRect(270, 230, 161, 20), false);
+    Label(this, "labelVer_2", "脚本开发与调试", QRect(150, 130, 301, 31), true);
 }
 
 void CAppAbout::InitUi() {
