@@ -347,10 +347,11 @@ void ExeTimeStart() {
     h.exeTimeMode = true;
 }
 
+// The sum is kept exact and cut to whole milliseconds once, so short segments still count.
 double ExeTimeStop() {
     HostState& h = Host();
     h.exeTimeMode = false;
-    return h.crd[0][0].f.exeTime;
+    return std::trunc(h.crd[0][0].f.exeTime);
 }
 
 // ---- lifetime

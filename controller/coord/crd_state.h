@@ -121,7 +121,7 @@ void CrdStorePara(const TCrdPara& para);
 void CrdStoreExtPara(const TCrdExtPara& para);
 bool VirtualDevActive();
 void ExeTimeStart();
-double ExeTimeStop(); // accumulated time of crd 1, ms
+double ExeTimeStop(); // accumulated time of crd 1, whole ms
 
 // ---- lifetime
 // -------------------------------------------------------------------------------------------------

@@ -200,7 +200,7 @@ TEST_F(Crd2StreamTest, OnTheVirtualDeviceBufferedCommandsArePlannedAndTimedWitho
     ASSERT_EQ(VYL_CrdEndMtn(vcrd), 0);
     double t = 0;
     ASSERT_EQ(VYL_CrdGetExeTime(&t), 0);
-    EXPECT_NEAR(t, 7 + 4 * std::sqrt(50.0), 1e-4);
+    EXPECT_EQ(t, std::trunc(7 + 4 * std::sqrt(50.0))); // whole milliseconds
     EXPECT_EQ(emu->FrameCount(), 0u);
 }
 

@@ -103,14 +103,19 @@ TEST_F(CrdStreamTest, ClearDropsTheWindowAndRereadsPositions) {
 
 TEST_F(CrdStreamTest, ExecutionTimeModeTimesInsteadOfSending) {
     ASSERT_EQ(VYL_CrdStartExeTimeCalc(), 0);
-    ASSERT_EQ(Push(Line(1, {50, 0}, 10, 1)), 0);
+    ASSERT_EQ(Push(Line(1, {70, 0}, 10, 1)), 0);
     ASSERT_EQ(Push(Delay(2, 7)), 0);
-    ASSERT_EQ(Push(Line(3, {100, 0}, 10, 1)), 0);
+    ASSERT_EQ(Push(Line(3, {140, 0}, 10, 1)), 0);
+    ASSERT_EQ(Push(Delay(4, 7)), 0);
+    ASSERT_EQ(Push(Line(5, {210, 0}, 10, 1)), 0);
     ASSERT_EQ(VYL_CrdEndMtn(crd), 0);
     double t = 0;
     ASSERT_EQ(VYL_CrdGetExeTime(&t), 0);
-    // Each line is too short to reach 10: up to sqrt(50) and down again, 2 sqrt(50) ms; fractions add up.
-    EXPECT_NEAR(t, 7 + 4 * std::sqrt(50.0), 1e-4);
+    // Each line is too short to reach 10: up to sqrt(70) and down again, 2 sqrt(70) = 16.73 ms. The
+    // fractions add up before the total is cut to whole milliseconds: 64, where cutting each record's
+    // share would lose two of them (62).
+    EXPECT_EQ(t, std::trunc(14 + 6 * std::sqrt(70.0)));
+    EXPECT_EQ(t, 64.0);
     EXPECT_TRUE(FramesOf(2003).empty());
     EXPECT_FALSE(Host().exeTimeMode);
 }
