@@ -14,11 +14,16 @@ QGraphicsView* AboutPicture(QWidget* owner, const QString& resource, int w, int 
     view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     view->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     view->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    auto* scene = new QGraphicsScene(view);
-    QPixmap pixmap(resource);
-    if (!pixmap.isNull())
-        scene->addPixmap(pixmap);
-    view->setScene(scene);
+    view->setScene(new QGraphicsScene(view));
+    AboutPictureLoad(view, resource);
     view->lower();
     return view;
+}
+
+void AboutPictureLoad(QGraphicsView* view, const QString& resource) {
+    if (!view || !view->scene() || resource.isEmpty())
+        return;
+    QPixmap pixmap(resource);
+    if (!pixmap.isNull())
+        view->scene()->addPixmap(pixmap);
 }

@@ -7,3 +7,5 @@ class QWidget;
 class QGraphicsView;
 
 QGraphicsView* AboutPicture(QWidget* owner, const QString& resource, int w, int h);
+// Puts the picture into an about box's view (nothing when it cannot be loaded).
+void AboutPictureLoad(QGraphicsView* view, const QString& resource);

@@ -24,9 +24,14 @@ QString CAppAbout::VersionText() {
     return QString::number(kVersion, 'g');
 }
 
+// The form: picture area, close button and labels; InitUi then loads the picture and connects the button.
 CAppAbout::CAppAbout(QWidget* parent) : QDialog(parent) {
     setObjectName("CAppAbout");
     resize(371, 251);
+    picture = AboutPicture(this, QString(), 371, 251);
+    closeButton = new QPushButton("Close", this);
+    closeButton->setObjectName("btnClose");
+    closeButton->setGeometry(10, 180, 91, 41);
     Label(this, "labelBuild", QString("Build:") + __DATE__ + " " + __TIME__, QRect(20, 230, 301, 16), false);
     Label(this, "labelVer", "Ver " + VersionText(), QRect(150, 170, 301, 31), true);
     Label(this, "labelBuild_2", "© Korvane", QRect(270, 230, 161, 20), false);
@@ -35,9 +40,6 @@ CAppAbout::CAppAbout(QWidget* parent) : QDialog(parent) {
 
 void CAppAbout::InitUi() {
     setWindowTitle("About");
-    AboutPicture(this, ":/CScriptMainForm/aboutApp", 371, 251);
-    auto* close = new QPushButton("Close", this);
-    close->setObjectName("btnClose");
-    close->setGeometry(10, 180, 91, 41);
-    connect(close, SIGNAL(clicked(bool)), this, SLOT(close()));
+    AboutPictureLoad(picture, ":/CScriptMainForm/aboutApp");
+    connect(closeButton, SIGNAL(clicked(bool)), this, SLOT(close()), Qt::UniqueConnection);
 }

@@ -2,6 +2,9 @@
 #pragma once
 #include <QDialog>
 
+class QGraphicsView;
+class QPushButton;
+
 class CAppAbout : public QDialog {
     Q_OBJECT
 public:
@@ -11,4 +14,8 @@ public:
 
     static constexpr double kVersion = 2.3;
     static QString VersionText(); // the version in the shortest general number form
+
+private:
+    QGraphicsView* picture;
+    QPushButton* closeButton;
 };

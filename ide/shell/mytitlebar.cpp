@@ -81,7 +81,8 @@ void MyTitleBar::setTitleWidth(int width) {
 
 void MyTitleBar::setButtonType(ButtonType type) {
     buttonType = type;
-    const bool maximised = buttonRestore->isVisible() && !buttonMax->isVisible();
+    // The buttons' own flags, not their visibility on screen: the bar may not be shown yet.
+    const bool maximised = !buttonRestore->isHidden() && buttonMax->isHidden();
     buttonMin->setVisible(type != OnlyCloseButton);
     buttonMax->setVisible(type == MinMaxCloseButton && !maximised);
     buttonRestore->setVisible(type == MinMaxCloseButton && maximised);
@@ -152,7 +153,7 @@ void MyTitleBar::paintEvent(QPaintEvent* event) {
 
 void MyTitleBar::mouseDoubleClickEvent(QMouseEvent* event) {
     if (buttonType == MinMaxCloseButton) {
-        if (buttonMax->isVisible())
+        if (!buttonMax->isHidden())
             onButtonMaxClicked();
         else
             onButtonRestoreClicked();
@@ -161,7 +162,7 @@ void MyTitleBar::mouseDoubleClickEvent(QMouseEvent* event) {
 }
 
 void MyTitleBar::mousePressEvent(QMouseEvent* event) {
-    if (event->button() == Qt::LeftButton && (buttonType != MinMaxCloseButton || buttonMax->isVisible())) {
+    if (event->button() == Qt::LeftButton && (buttonType != MinMaxCloseButton || !buttonMax->isHidden())) {
         pressed = true;
         pressPoint = event->globalPos();
     }

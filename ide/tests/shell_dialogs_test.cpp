@@ -232,8 +232,15 @@ TEST(AboutBoxes, CarryTheirPicturesTitlesAndVersion) {
     EXPECT_FALSE(company.isVisible());
 
     CAppAbout about;
+    auto* aboutPicture = Child<QGraphicsView>(&about, "pictureBoxAbout");
+    ASSERT_NE(aboutPicture, nullptr);
+    EXPECT_TRUE(aboutPicture->scene()->items().isEmpty()); // the form first, the picture with InitUi
+    EXPECT_EQ(Child<QPushButton>(&about, "btnClose")->geometry(), QRect(10, 180, 91, 41));
     about.InitUi();
     EXPECT_EQ(about.windowTitle(), "About");
+    about.show();
+    Click(&about, "btnClose");
+    EXPECT_FALSE(about.isVisible());
     EXPECT_EQ(Child<QLabel>(&about, "labelVer")->text(), "Ver 2.3");
     EXPECT_TRUE(Child<QLabel>(&about, "labelBuild")->text().startsWith("Build:"));
     EXPECT_FALSE(Child<QGraphicsView>(&about, "pictureBoxAbout")->scene()->items().isEmpty());

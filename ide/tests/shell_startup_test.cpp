@@ -4,9 +4,12 @@
 #include "scriptmainform.h"
 #include "shell_testutil.h"
 #include "shellviews.h"
+#include "startupdlg.h"
 
 #include <QApplication>
 #include <QMenu>
+#include <QPixmap>
+#include <QScreen>
 #include <QSet>
 #include <QToolButton>
 
@@ -82,6 +85,46 @@ TEST_F(StartUp, WithoutAppCfgTheLinkGetsTheDefaultsAndTheStartWindowShows) {
     EXPECT_EQ(form->size(), QSize(256, 138));
     EXPECT_EQ(form->AppCfgPath(), t.ConfigFile("app.cfg"));
     EXPECT_EQ(paused, 1300); // the splash sequence's pauses, all of them through the hook
+}
+
+TEST_F(StartUp, SplashIsCentredFramelessAndClosesAtTheEnd) {
+    TempToolkit t;
+    QRect splashGeometry;
+    bool frameless = false;
+    int firstValue = -1;
+    TStartUpHooks hooks;
+    hooks.pause = [&](int) {
+        if (splashGeometry.isValid())
+            return;
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (auto* splash = qobject_cast<CStartUpDlg*>(w)) {
+                splashGeometry = splash->geometry();
+                frameless = splash->windowFlags() & Qt::FramelessWindowHint;
+                firstValue = splash->value();
+            }
+        }
+    };
+    hooks.makeToolkit = [&t] { return t.get(); };
+    hooks.scptInit = [](CScptRunTime*, int, int, int) { return short(0); };
+    hooks.shiftHeld = [] { return false; };
+    form.reset(new CScriptMainForm(nullptr, hooks));
+    const QRect desktop = QGuiApplication::primaryScreen()->virtualGeometry();
+    ASSERT_TRUE(splashGeometry.isValid());
+    EXPECT_EQ(splashGeometry.size(), QSize(417, 180));
+    EXPECT_EQ(splashGeometry.topLeft(), QPoint((desktop.width() - 417) / 2, (desktop.height() - 180) / 2));
+    EXPECT_TRUE(frameless);
+    EXPECT_EQ(firstValue, 0);
+    EXPECT_FALSE(form->SplashOpen());
+}
+
+TEST(StartUpResources, ApplicationStyleSheetAndPicturesAreThere) {
+    QFile css(":css/default-windows.css"); // the very name the entry point opens
+    ASSERT_TRUE(css.open(QIODevice::ReadOnly));
+    EXPECT_FALSE(css.readAll().isEmpty());
+    for (const char* picture :
+         {":/CScriptMainForm/appIco", ":/CScriptMainForm/appRunView", ":/CScriptMainForm/appDbgView",
+          ":/images/imgLoad", ":/images/logClr", ":/images/logCopy", ":/CScriptMainForm/childWnd"})
+        EXPECT_FALSE(QPixmap(picture).isNull()) << picture;
 }
 
 TEST_F(StartUp, ClickOnRunOpensTheRunViewAndRemembersIt) {

@@ -202,6 +202,16 @@ TEST(TitleBar, ButtonTypesAndSignals) {
     EXPECT_EQ(closed, 1);
 }
 
+TEST(TitleBar, ButtonTypeKeepsTheMaximisedStateOfABarNotYetShown) {
+    QWidget window;
+    MyTitleBar bar(&window);
+    bar.onButtonMaxClicked(); // maximised before the window is first shown
+    bar.setButtonType(MyTitleBar::MinMaxCloseButton);
+    window.show();
+    EXPECT_TRUE(Child<QPushButton>(&bar, "ButtonRestore")->isVisible());
+    EXPECT_FALSE(Child<QPushButton>(&bar, "ButtonMax")->isVisible());
+}
+
 TEST(TitleBar, LeftDragMovesTheWindowUnlessMaximised) {
     QWidget window;
     window.setGeometry(100, 100, 300, 200);
