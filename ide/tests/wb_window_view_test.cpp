@@ -299,6 +299,26 @@ TEST_F(WbWindowTest, ClosingWithUnsavedChangesAsksAndSaves) {
     EXPECT_TRUE(prjtest::ReadBytes(appDir.path() + "/project/close/main.sc").contains("-- more"));
 }
 
+// Edits of a file the user has switched away from are not lost on close: the question covers every open
+// source, not only the one on view.
+TEST_F(WbWindowTest, ClosingAsksAlsoForAModifiedSourceNotOnView) {
+    MakeWindow(1);
+    w->LoadPrj(MakeProject("close2", kCountingScript));
+    CIdeProjectView* pv = w->ProjectView();
+    pv->NewSor(); // a second source
+    pv->OpenSorFile(0);
+    CScptEdit* mainEditor = pv->CurrentEditor();
+    ASSERT_NE(mainEditor, nullptr);
+    mainEditor->append("-- kept\n");
+    pv->OpenSorFile(1); // the second source on view, unmodified
+    ASSERT_NE(pv->CurrentEditor(), mainEditor);
+    ASSERT_FALSE(pv->CurrentEditor()->isModified());
+    boxAnswer = QMessageBox::Yes;
+    w->close();
+    EXPECT_EQ(boxes, QStringList{QStringLiteral("源文件被修改，是否先保存文件?")});
+    EXPECT_TRUE(prjtest::ReadBytes(appDir.path() + "/project/close2/main.sc").contains("-- kept"));
+}
+
 TEST_F(WbWindowTest, StartUpSeamEntersTheWorkbenchAndTheRunView) {
     void KorvaneRegisterWorkbenchViews();
     KorvaneRegisterWorkbenchViews();

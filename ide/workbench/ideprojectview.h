@@ -66,6 +66,8 @@ public:
     void SyncBreakPoints(int mode, int fileIdx = 0, int lineIdx = 0);
     CScptEdit* CurrentEditor() const { return curEditor; }
     bool IsCurrentModified() const;
+    // Whether any open source (one the auto-save would write) holds unsaved edits.
+    bool IsAnyModified() const;
     void FillFunctionList();
 
     // The splitter between tree and editor; the workbench saves and restores its state with its layout.

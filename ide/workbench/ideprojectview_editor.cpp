@@ -168,6 +168,13 @@ bool CIdeProjectView::IsCurrentModified() const {
     return curEditor && curEditor->isModified();
 }
 
+bool CIdeProjectView::IsAnyModified() const {
+    for (const TEditorSlot& s : slots_)
+        if (s.editor && s.path.size() > 1 && s.editor->isModified())
+            return true;
+    return false;
+}
+
 QString CIdeProjectView::SourcePath(int fileIndex) const {
     return project->prjStorePath + project->sorList->at(fileIndex);
 }

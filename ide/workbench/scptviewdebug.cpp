@@ -320,8 +320,8 @@ void CScptViewDebug::ToolsVisibilityChanged(CScptDockLayout::Section* section, b
 }
 
 void CScptViewDebug::closeEvent(QCloseEvent* event) {
-    CScptEdit* editor = prjView ? prjView->CurrentEditor() : nullptr;
-    if (editor && editor->isModified()) {
+    // Every open source counts, not only the one on view: edits of a file switched away from would be lost.
+    if (prjView && prjView->IsAnyModified()) {
         const QString q = QStringLiteral("源文件被修改，是否先保存文件?");
         CMsgBoxSeam::Box box{QMessageBox::Question, q, q + "1", QMessageBox::Yes | QMessageBox::No};
         if (CMsgBoxSeam::Show(this, box) == QMessageBox::Yes)
