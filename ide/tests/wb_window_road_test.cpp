@@ -503,6 +503,32 @@ TEST_F(WbRoadTest, CopyFolderFailsWhenTheTargetCannotBeMade) {
     EXPECT_EQ(prjtest::ReadBytes(appDir.path() + "/dst/deep/a.txt"), QByteArray("a"));
 }
 
+// Saving as into the folder the project already lies in copies nothing onto itself: no source is lost.
+TEST_F(WbRoadTest, SaveAsIntoItsOwnFolderKeepsTheSources) {
+    MakeWindow(1);
+    w->LoadPrj(MakeProject("same", kCountingScript));
+    const QString folder = appDir.path() + "/project";
+    CWbAsk::SetFolderHandler([folder](const QString&, const QString&) { return folder; });
+    w->SaveAsPrj();
+    EXPECT_EQ(prjtest::ReadBytes(folder + "/same/main.sc"), QByteArray(kCountingScript));
+    EXPECT_TRUE(QFileInfo::exists(folder + "/same/config/mc.cfg"));
+    ASSERT_NE(w->ProjectView()->CurrentEditor(), nullptr);
+    EXPECT_EQ(w->ProjectView()->CurrentEditor()->text(), QString(kCountingScript));
+}
+
+// A target inside the source is copied once, not again into itself.
+TEST_F(WbRoadTest, CopyFolderIntoItsOwnSubFolderCopiesOnce) {
+    const QString src = appDir.path() + "/src";
+    prjtest::WriteBytes(src + "/a.txt", "a");
+    prjtest::WriteBytes(src + "/sub/b.txt", "b");
+    EXPECT_TRUE(CScptViewDebug::CopyFolder(src, src + "/src", true));
+    EXPECT_EQ(prjtest::ReadBytes(src + "/src/a.txt"), QByteArray("a"));
+    EXPECT_EQ(prjtest::ReadBytes(src + "/src/sub/b.txt"), QByteArray("b"));
+    EXPECT_FALSE(QFileInfo::exists(src + "/src/src"));
+    EXPECT_TRUE(CScptViewDebug::CopyFolder(src, src, true)); // onto itself: nothing to do
+    EXPECT_EQ(prjtest::ReadBytes(src + "/a.txt"), QByteArray("a"));
+}
+
 // ---- views wired to the project view ----
 
 TEST_F(WbRoadTest, ToolViewsAndTheProjectViewAreWired) {

@@ -133,9 +133,16 @@ bool CScptViewDebug::CopyFolder(const QString& source, const QString& target, bo
     QDir targetDir(target);
     if (!targetDir.exists() && !QDir().mkpath(target))
         return false;
+    // Onto itself there is nothing to copy (removing the "old" copy would delete the source); a target
+    // inside the source is not copied into itself again.
+    const QString canonicalTarget = QDir(target).canonicalPath();
+    if (QDir(source).canonicalPath() == canonicalTarget)
+        return true;
     const QFileInfoList entries =
         QDir(source).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
     for (const QFileInfo& entry : entries) {
+        if (entry.isDir() && entry.canonicalFilePath() == canonicalTarget)
+            continue;
         const QString dest = target + "/" + entry.fileName();
         if (entry.isDir()) {
             if (!CopyFolder(entry.filePath(), dest, overwrite))
