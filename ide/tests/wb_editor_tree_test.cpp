@@ -189,6 +189,35 @@ TEST(WbEditorTree, SorRenameAsksAndRenames) {
     EXPECT_EQ(Node(w.view, 1002).data().toString(), "motion.sc");
 }
 
+// Adding, deleting or renaming a source rebuilds the tree, which reloads every editor from disk: unsaved
+// edits are written first so that they survive.
+TEST(WbEditorTree, SourceListChangesKeepUnsavedEdits) {
+    ViewWithProject w(ThreeSources());
+    w.Ed()->append("-- typed before adding\n");
+    w.view.NewSor();
+    EXPECT_TRUE(ReadText(w.sample.Source(0)).contains("-- typed before adding"));
+    w.view.OpenSorFile(0);
+    EXPECT_TRUE(w.Ed()->text().contains("-- typed before adding"));
+
+    w.view.OpenSorFile(2);
+    w.Ed()->append("-- typed before renaming\n");
+    w.view.TreeView()->setCurrentIndex(Node(w.view, 1002));
+    {
+        InputAnswer input("motion");
+        w.view.SorRename();
+    }
+    ASSERT_EQ(w.sample.prj.sorList->at(2), "motion.sc");
+    EXPECT_TRUE(ReadText(w.sample.Source(2)).contains("-- typed before renaming"));
+
+    w.view.OpenSorFile(1);
+    w.Ed()->append("-- typed before deleting another\n");
+    w.view.TreeView()->setCurrentIndex(Node(w.view, 1002));
+    BoxAnswer yes(QMessageBox::Yes);
+    w.view.DelSor();
+    ASSERT_EQ(w.sample.prj.sorList->size(), 3);
+    EXPECT_TRUE(ReadText(w.sample.Source(1)).contains("-- typed before deleting another"));
+}
+
 TEST(WbEditorTree, CommandsDoNothingWithoutProject) {
     CIdeProjectView view;
     ModalTitles modal;

@@ -194,6 +194,7 @@ short CIdeProjectView::BuildPrjTree(CScptProject* p) {
 void CIdeProjectView::NewSor() {
     if (!project)
         return;
+    TimerAutoSave(); // the rebuild reloads every editor from disk
     project->PrjAddFile(QString(""), 1);
     BuildPrjTree(project);
     OpenSorFile(project->sorList->size() - 1);
@@ -216,6 +217,7 @@ void CIdeProjectView::DelSor() {
                                                  QMessageBox::Yes | QMessageBox::No});
     if (answer != QMessageBox::Yes)
         return;
+    TimerAutoSave();
     project->PrjDelFile(1, short(id - kFileNodeBase));
     BuildPrjTree(project);
 }
@@ -240,6 +242,7 @@ void CIdeProjectView::SorRename() {
         AskText(QString::fromUtf8("重命名"), QString::fromUtf8("请输入新的文件名"), QString(), &ok);
     if (!ok)
         return;
+    TimerAutoSave();
     project->PrjRenameFile(1, short(id - kFileNodeBase), name);
     BuildPrjTree(project);
 }
