@@ -25,17 +25,19 @@ std::string ProgramFolder() {
     return slash == std::string::npos ? "." : p.substr(0, slash == 0 ? 1 : slash);
 }
 
+// The instance is never destroyed: a link's thread steps it for as long as the process lives, also while
+// the process runs its exit handlers.
 kvrt::CScptRuntime* Instance() {
     static std::once_flag once;
-    static std::unique_ptr<kvrt::CScptRuntime> instance;
+    static kvrt::CScptRuntime* instance = nullptr;
     std::call_once(once, [] {
         kvrt::TRuntimeOptions options;
         options.diskRoot = ProgramFolder() + "/SmDisk";
         const char* autoRun = getenv("KV_SIM_AUTORUN");
         options.autoRun = autoRun && std::string(autoRun) == "1";
-        instance = std::make_unique<kvrt::CScptRuntime>(options);
+        instance = new kvrt::CScptRuntime(options);
     });
-    return instance.get();
+    return instance;
 }
 
 constexpr short kInternalFault = -1;

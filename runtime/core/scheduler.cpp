@@ -279,6 +279,12 @@ void CScriptEngine::Step(int64_t sliceUs) {
         return; // nothing may run: no timer, no clock
     const int64_t start = SliceNow();
     const bool bound = m_timer.Bind();
+    // The timer leaves the thread with the step, also when the step leaves by an exception: its signal
+    // must never reach the thread once it does other work.
+    struct TUnbind {
+        CPreemptTimer& timer;
+        ~TUnbind() { timer.Unbind(); }
+    } unbind{m_timer};
     if (bound != m_timerBound) {
         m_timerBound = bound;
         ApplyHooks();
@@ -316,7 +322,6 @@ void CScriptEngine::Step(int64_t sliceUs) {
             ran = true;
         }
     }
-    m_timer.Unbind();
     if (wasRunning) // group 1: script time of one step
         m_machine.StatsRecord(1, SliceNow() - start);
     CheckRunEnd();

@@ -8,10 +8,10 @@
 
 #include <lua.hpp>
 
-#include <chrono>
 #include <cstdarg>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <stdexcept>
 
 namespace kvrt {
@@ -430,10 +430,12 @@ int64_t CScriptEngine::Now() const {
     return m_machine.NowUs();
 }
 
+// Slices and quanta count the processor time of the stepping thread: a thread the system keeps waiting
+// on a busy machine still gives its scripts the same amount of work per step.
 int64_t CScriptEngine::SliceNow() {
-    return std::chrono::duration_cast<std::chrono::microseconds>(
-               std::chrono::steady_clock::now().time_since_epoch())
-        .count();
+    timespec ts;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return int64_t(ts.tv_sec) * 1000000 + ts.tv_nsec / 1000;
 }
 
 int64_t CScriptEngine::RunTimeMs() const {

@@ -186,7 +186,7 @@ private:
     int Depth(lua_State* co) const;
     bool SetState(ERunState to);
     int64_t Now() const;       // machine time (delays, periods, run time)
-    static int64_t SliceNow(); // process time (slices and quanta)
+    static int64_t SliceNow(); // processor time of the calling thread (slices and quanta)
     static void* Alloc(void* ud, void* ptr, size_t osize, size_t nsize);
     TTask* TaskByNumber(int n);
     bool TaskDefined(int n) const;

@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <dlfcn.h>
+#include <unistd.h>
 
 namespace {
 
@@ -39,6 +41,28 @@ TEST(RuntimeExports, ReplyTooSmallForStatusIsRefused) {
     unsigned short replyLen = sizeof reply;
     EXPECT_EQ(Scpt_Rt_ReadProc(req, short(len), reply, &replyLen), 100);
     EXPECT_EQ(replyLen, 2);
+}
+
+// A link's thread keeps stepping the run-time while the process exits. The exit handler stands in for
+// that thread: registered before the first call, it runs after every static object made by that call.
+void StepAtExit() {
+    unsigned char req[1024];
+    const int len = kvpkt::BuildStatus(req);
+    unsigned char reply[1024];
+    unsigned short replyLen = sizeof reply;
+    const bool ok = Scpt_Rt_Main() == 0 && Scpt_Rt_ReadProc(req, short(len), reply, &replyLen) == 0;
+    _exit(ok ? 0 : 3);
+}
+
+TEST(RuntimeExportsDeathTest, RuntimeStaysUsableWhileTheProcessExits) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            atexit(StepAtExit);
+            Scpt_Rt_Main();
+            exit(1);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 TEST(RuntimeExports, OnlyScptRtSymbolsAreExported) {

@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <csignal>
+#include <ctime>
 #include <fstream>
 #include <pthread.h>
 #include <thread>
@@ -13,6 +13,13 @@
 namespace {
 
 using kvrt::test::RtFixture;
+
+// Processor time of the calling thread: what a step may spend does not depend on how busy the machine is.
+int64_t ThreadCpuUs() {
+    timespec ts;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return int64_t(ts.tv_sec) * 1000000 + ts.tv_nsec / 1000;
+}
 
 struct TCompileCase {
     const char* name;
@@ -188,10 +195,9 @@ TEST_F(RtFixture, RunawayScriptNeverBlocksPacketCalls) {
     ASSERT_EQ(LoadScript("n = 0\nwhile true do n = n + 1 end\n"), 0);
     ASSERT_EQ(Sub(kvpkt::kSubRun), 0);
     for (int i = 0; i < 5; ++i) {
-        const auto t0 = std::chrono::steady_clock::now();
-        rt->Main();
-        const auto spent = std::chrono::steady_clock::now() - t0;
-        EXPECT_LT(spent, std::chrono::milliseconds(100));
+        const int64_t t0 = ThreadCpuUs();
+        rt->Main(); // returns at all: the endless loop was interrupted
+        EXPECT_LT(ThreadCpuUs() - t0, 100000);
     }
     EXPECT_EQ(RunSts(), 2);
     EXPECT_NE(Global("n"), "0");
@@ -209,9 +215,9 @@ TEST_F(RtFixture, RunawayIsPausedAlsoOnAThreadThatBlocksSignals) {
         sigfillset(&all);
         pthread_sigmask(SIG_BLOCK, &all, nullptr);
         for (int i = 0; i < 3; ++i) {
-            const auto t0 = std::chrono::steady_clock::now();
+            const int64_t t0 = ThreadCpuUs();
             rt->Main();
-            quick = quick && std::chrono::steady_clock::now() - t0 < std::chrono::milliseconds(100);
+            quick = quick && ThreadCpuUs() - t0 < 100000;
         }
     });
     host.join();
@@ -241,9 +247,9 @@ TEST_F(RtFixture, RunawayInsideTheScriptsOwnCoroutineEndsAsRunError) {
     ASSERT_EQ(LoadScript("local spin = coroutine.wrap(function() while true do end end)\nspin()\n"), 0);
     ASSERT_EQ(Sub(kvpkt::kSubRun), 0);
     for (int i = 0; i < 20 && RunSts() == 2; ++i) {
-        const auto t0 = std::chrono::steady_clock::now();
+        const int64_t t0 = ThreadCpuUs();
         rt->Main();
-        EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(1000));
+        EXPECT_LT(ThreadCpuUs() - t0, 1000000);
     }
     const TScptSts s = Status();
     EXPECT_EQ(s.runSts, 3);
