@@ -17,6 +17,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFileInfo>
 #include <QGraphicsView>
 #include <QLabel>
 #include <QLineEdit>
@@ -521,6 +522,27 @@ TEST(TextEditer, UnwritableFileIsReportedAndTheUserMayKeepTheWindow) {
     Click(&dlg, "btnClose");
     EXPECT_EQ(giveUp.boxes.size(), 1u);
     EXPECT_FALSE(dlg.isVisible());
+}
+
+TEST(TextEditer, UnreadableFileIsNeverOverwrittenNorTypedTextDroppedSilently) {
+    TempToolkit t;
+    const QString file = t.App("readme.txt");
+    QDir(t.appPath).mkpath("readme.txt"); // exists, but cannot be read as a file
+    MsgBoxAnswer boxes(QMessageBox::No);
+    CTextEditer dlg;
+    dlg.InitUi(file);
+    EXPECT_EQ(dlg.Editor()->toPlainText(), "这里可以写开发过程的一些日志信息");
+    dlg.show();
+    Click(&dlg, "btnClose"); // nothing typed: nothing to lose
+    EXPECT_TRUE(boxes.boxes.empty());
+    EXPECT_FALSE(dlg.isVisible());
+    dlg.show();
+    dlg.Editor()->moveCursor(QTextCursor::End);
+    dlg.Editor()->insertPlainText(" typed");
+    Click(&dlg, "btnClose");
+    EXPECT_EQ(boxes.boxes.size(), 1u);
+    EXPECT_TRUE(dlg.isVisible());
+    EXPECT_TRUE(QFileInfo(file).isDir());
 }
 
 TEST(TextEditer, WrittenFileClosesWithoutAQuestion) {

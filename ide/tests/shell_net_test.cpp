@@ -43,13 +43,16 @@ TEST(ChooserNet, PicksTheSecondOfTwoFoundControllersAndConnectsToIt) {
         for (int i = 0; rows && i < rows->count(); ++i)
             if (rows->item(i)->text().endsWith("CTRL-B:127.0.0.3"))
                 chosenRow = i;
+        if (chosenRow < 0)
+            return 0; // not listed: the test fails below instead of reaching past the list
         EXPECT_TRUE(rows->item(chosenRow)->text().startsWith(QString::number(chosenRow + 1) + "  -->  "));
         rows->setCurrentRow(chosenRow);
         Click(d, "btnConnect");
         return d->result();
     });
-    ASSERT_EQ(CShellModal::Exec(&dlg), 1);
+    const int result = CShellModal::Exec(&dlg);
     ASSERT_GE(chosenRow, 0);
+    ASSERT_EQ(result, 1);
     EXPECT_EQ(dlg.GetSelectIndex(), chosenRow);
 
     ASSERT_EQ(t.get()->runTime->Scpt_Connect(short(dlg.GetSelectIndex())), 0);
