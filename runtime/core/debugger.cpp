@@ -32,6 +32,21 @@ bool SplitElement(std::string_view name, std::string_view* base, lua_Integer* in
 
 } // namespace
 
+void CDebugger::PushGlobal(lua_State* L, const char* name) {
+    lua_rawgeti(L, LUA_REGISTRYINDEX, LUA_RIDX_GLOBALS);
+    lua_pushstring(L, name);
+    lua_rawget(L, -2);
+    lua_remove(L, -2);
+}
+
+void CDebugger::SetGlobal(lua_State* L, const char* name) {
+    lua_rawgeti(L, LUA_REGISTRYINDEX, LUA_RIDX_GLOBALS);
+    lua_pushstring(L, name);
+    lua_pushvalue(L, -3);
+    lua_rawset(L, -3);
+    lua_pop(L, 2);
+}
+
 bool CDebugger::ValidName(std::string_view name) {
     if (name.empty() || !(std::isalpha(uint8_t(name[0])) || name[0] == '_'))
         return false;
@@ -59,7 +74,7 @@ int16_t CDebugger::SetCondition(std::string_view name, uint16_t op, double value
 bool CDebugger::CondHit(lua_State* L) {
     if (!m_condOp)
         return false;
-    lua_getglobal(L, m_condName.c_str());
+    PushGlobal(L, m_condName.c_str());
     int isNum = 0;
     const double v = lua_tonumberx(L, -1, &isNum);
     lua_pop(L, 1);
@@ -167,7 +182,7 @@ void CDebugger::PushVariable(lua_State* L, int localsRef, std::string_view name)
             lua_pop(L, 1);
     }
     if (!found)
-        lua_getglobal(L, key.c_str());
+        PushGlobal(L, key.c_str());
     if (element) {
         if (lua_istable(L, -1)) {
             lua_rawgeti(L, -1, index);

@@ -49,6 +49,10 @@ public:
     // 64 bytes), "nil", or the type name.
     static std::string ValueText(lua_State* L, int idx);
     static bool ValidName(std::string_view name);
+    // The plain global `name` (pushed) and its assignment (pops the value): a metatable the script put on
+    // its globals is not consulted, so no script code runs in a packet call or a hook.
+    static void PushGlobal(lua_State* L, const char* name);
+    static void SetGlobal(lua_State* L, const char* name);
 
 private:
     std::set<int> m_bps;

@@ -29,7 +29,7 @@ bool IsScriptSource(const char* source) {
 
 bool CScriptEngine::StartCoroutine(TTask& t, const char* function, int nargs, const int* args) {
     EndTask(t);
-    lua_getglobal(m_L, function);
+    CDebugger::PushGlobal(m_L, function);
     if (!lua_isfunction(m_L, -1)) {
         lua_pop(m_L, 1);
         return false;
@@ -88,7 +88,7 @@ void CScriptEngine::EndAllTasks() {
 bool CScriptEngine::TaskDefined(int n) const {
     if (!m_defs[n].set || (n != kCyclicTask && m_defs[n].prio <= 0))
         return false;
-    lua_getglobal(m_L, TaskFunction(n).c_str());
+    CDebugger::PushGlobal(m_L, TaskFunction(n).c_str());
     const bool fn = lua_isfunction(m_L, -1);
     lua_pop(m_L, 1);
     return fn;

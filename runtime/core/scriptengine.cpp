@@ -398,7 +398,7 @@ int16_t CScriptEngine::SetGlobal(std::string_view name, std::string_view value) 
     const std::string key(name);
     if (!CDebugger::ValidName(key))
         return kRtNoGlobal;
-    lua_getglobal(m_L, key.c_str());
+    CDebugger::PushGlobal(m_L, key.c_str());
     const bool exists = !lua_isnil(m_L, -1);
     lua_pop(m_L, 1);
     if (!exists)
@@ -412,7 +412,7 @@ int16_t CScriptEngine::SetGlobal(std::string_view name, std::string_view value) 
             s = s.substr(1, s.size() - 2);
         lua_pushlstring(m_L, s.data(), s.size());
     }
-    lua_setglobal(m_L, key.c_str());
+    CDebugger::SetGlobal(m_L, key.c_str());
     return kRtOk;
 }
 

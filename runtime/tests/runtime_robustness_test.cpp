@@ -75,3 +75,49 @@ TEST_F(RtFixture, ConcurrentLinksAreHeldApart) {
 }
 
 } // namespace
+
+namespace {
+
+using kvrt::test::RtFixture;
+
+// A script may put a metatable on its globals. The tools' reads and writes of variables, the conditional
+// breakpoint and the task start look at the plain globals only, so no script code runs inside a packet
+// call or a hook (where it could neither be interrupted nor fail safely).
+struct TGlobalsHook {
+    const char* name;
+    const char* metatable;
+};
+
+class GlobalsMetatable : public RtFixture, public ::testing::WithParamInterface<TGlobalsHook> {};
+
+TEST_P(GlobalsMetatable, VariableAccessOfTheToolsRunsNoScriptCode) {
+    const std::string script = std::string("x = 5\ndone = 0\nfunction task1_main() done = 1 end\n"
+                                           "kvcfg.setprop(1, 0, 5, 0, 0)\nsetmetatable(_G, ") +
+                               GetParam().metatable + ")\n";
+    ASSERT_EQ(LoadScript(script), 0);
+    ASSERT_EQ(Sub(kvpkt::kSubRun), 0);
+    ASSERT_TRUE(StepUntil([&] { return RunSts() != 2; }));
+    uint8_t req[1024];
+    ASSERT_EQ(Write(req, kvpkt::BuildWatchList(req, "x,missing,arr001[")), 0);
+    EXPECT_EQ(Watch(Status()), "5,nil,nil");
+    EXPECT_EQ(Global("missing"), "nil");
+    EXPECT_EQ(Global("x"), "5");
+    EXPECT_EQ(Write(req, kvpkt::BuildSetGlobal(req, "missing", "1")), 53);
+    EXPECT_EQ(Write(req, kvpkt::BuildSetGlobal(req, "x", "7")), 0);
+    EXPECT_EQ(Global("x"), "7");
+    EXPECT_EQ(Write(req, kvpkt::BuildCondBp(req, "missing", kvpkt::kOpEq, 1.0)), 0);
+    ASSERT_EQ(Sub(kvpkt::kSubDebugRun), 0);
+    ASSERT_TRUE(StepUntil([&] { return RunSts() != 2; }));
+    EXPECT_EQ(Status().errCode, 0);
+    EXPECT_EQ(Global("done"), "1");
+}
+
+const TGlobalsHook kGlobalsHooks[] = {
+    {"Failing", "{__index = function() error('no') end, __newindex = function() error('no') end}"},
+    {"Endless", "{__index = function() while true do end end, __newindex = function() while true do end end}"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Hooks, GlobalsMetatable, ::testing::ValuesIn(kGlobalsHooks),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
