@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSettings>
 #include <QTextCodec>
 
@@ -21,10 +22,20 @@ QString WithSeparator(const QString& folder) {
     return folder.endsWith('/') ? folder : folder + '/';
 }
 
+// A plain program that uses the library without a Qt application object has no application folder to ask
+// for; the folder of its executable is taken then, never an empty path (which would put SmDisk in the
+// file system's root).
+QString ProgramFolder() {
+    if (QCoreApplication::instance())
+        return QCoreApplication::applicationDirPath();
+    const QString exe = QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget();
+    return exe.isEmpty() ? QDir::currentPath() : QFileInfo(exe).absolutePath();
+}
+
 } // namespace
 
 int CScptEnv::Init() {
-    return InitAt(QCoreApplication::applicationDirPath());
+    return InitAt(ProgramFolder());
 }
 
 int CScptEnv::InitAt(const QString& appFolder) {

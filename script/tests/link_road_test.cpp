@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <cstdio>
 #include <unistd.h>
 
@@ -186,11 +187,15 @@ TEST_P(RoadTest, UserVariablesAndModbusRegistersRoundTrip) {
 
 TEST_P(RoadTest, StatisticsAnswerAndAResetIsTaken) {
     unsigned long stats[128];
+    std::fill(std::begin(stats), std::end(stats), 0xA5A5A5A5ul);
     stats[0] = 9999;
     EXPECT_EQ(rt.Scpt_GetStatsData(stats), 0);
-    stats[0] = 0;
+    for (int i = 24; i < 128; ++i) // words the run-time does not use come back as 0: all 128 were copied
+        ASSERT_EQ(stats[i], 0u) << i;
+    std::fill(std::begin(stats), std::end(stats), 0xA5A5A5A5ul);
     EXPECT_EQ(rt.Scpt_GetStatsData(stats), 0);
-    EXPECT_NE(stats[0], 9999u);
+    for (int i = 20; i < 128; ++i) // no timings since the reset, nothing else used
+        ASSERT_EQ(stats[i], 0u) << i;
 }
 
 // Mode 1: the in-process run-time through the simulation link; mode 0: the emulated controller's run-time

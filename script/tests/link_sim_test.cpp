@@ -95,6 +95,18 @@ TEST_F(RtSim, DisabledSimulationMeansNoCompileLinkAndNoCompile) {
     EXPECT_TRUE(Requests().empty());
 }
 
+TEST_F(RtSim, SimulationDisabledAfterInitIsHonouredByConnectAndCompile) {
+    rt.Scpt_DisableSim(1);
+    ASSERT_EQ(rt.Scpt_Connect(0), 0);
+    EXPECT_EQ(rt.CompileLink()->ready, 0); // not attached
+    TScptSts sts;
+    EXPECT_EQ(rt.Scpt_BuildBin("/w/p.bin", &sts), 0);
+    EXPECT_TRUE(Requests().empty());
+    rt.Scpt_DisableSim(0);
+    EXPECT_EQ(rt.Scpt_BuildBin("/w/p.bin", &sts), 6); // the compile link still answers "not ready"
+    EXPECT_TRUE(Requests().empty());
+}
+
 TEST_F(RtSim, ConnectAttachesTheCompileLinkAlsoWhenTheOpenFailed) {
     EXPECT_EQ(rt.Scpt_Connect(6), 20073);
     EXPECT_EQ(rt.Scpt_IsConnectOk(), 0);
