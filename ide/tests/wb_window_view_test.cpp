@@ -319,6 +319,20 @@ TEST_F(WbWindowTest, ClosingAsksAlsoForAModifiedSourceNotOnView) {
     EXPECT_TRUE(prjtest::ReadBytes(appDir.path() + "/project/close2/main.sc").contains("-- kept"));
 }
 
+// Opening another project reloads the editors: the edits of the project left are written first.
+TEST_F(WbWindowTest, OpeningAnotherProjectKeepsUnsavedEdits) {
+    MakeWindow(1);
+    w->LoadPrj(MakeProject("first", kCountingScript));
+    const QString second = MakeProject("second", kCountingScript);
+    ASSERT_NE(w->ProjectView()->CurrentEditor(), nullptr);
+    w->ProjectView()->CurrentEditor()->append("-- typed in the first\n");
+    w->LoadPrj(second);
+    EXPECT_TRUE(
+        prjtest::ReadBytes(appDir.path() + "/project/first/main.sc").contains("-- typed in the first"));
+    EXPECT_EQ(prjtest::ReadBytes(appDir.path() + "/project/second/main.sc"), QByteArray(kCountingScript));
+    EXPECT_EQ(w->ProjectView()->CurrentEditor()->text(), QString(kCountingScript));
+}
+
 TEST_F(WbWindowTest, StartUpSeamEntersTheWorkbenchAndTheRunView) {
     void KorvaneRegisterWorkbenchViews();
     KorvaneRegisterWorkbenchViews();

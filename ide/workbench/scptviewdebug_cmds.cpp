@@ -79,6 +79,7 @@ void CScptViewDebug::NewPrj() {
         CWbAsk::Folder(this, QStringLiteral("新建工程"), ShellPath(toolkit->env->appDir, "\\project"));
     if (folder.isEmpty())
         return;
+    prjView->SaveAllSor();
     CScptProject* p = Replace(project, oldProjects);
     // The new project fills itself: the dialog's values go into this object.
     if (p->PrjNew(folder, p) != 0)
@@ -97,6 +98,7 @@ void CScptViewDebug::OpenPrj() {
 void CScptViewDebug::LoadPrj(QString fileName) {
     if (fileName.isEmpty())
         return;
+    prjView->SaveAllSor(); // the next project's tree reloads every editor: unsaved edits would be lost
     CScptProject* p = Replace(project, oldProjects);
     if (p->PrjLoad(fileName) == 0)
         OnPrjOpened();
