@@ -333,6 +333,7 @@ void CScriptEngine::Resume(TTask& t, int64_t quantumEnd) {
         m_lastRun = &t;
     m_quantumEnd = quantumEnd;
     m_haltNow = false;
+    m_yieldLine = 0;
     m_libErr = 0;
     int nres = 0;
     m_timer.Arm(t.co, quantumEnd - SliceNow(), t.id == kShellTask ? 0 : BaseMask());
@@ -343,7 +344,8 @@ void CScriptEngine::Resume(TTask& t, int64_t quantumEnd) {
     m_current = nullptr;
     if (st == LUA_YIELD) {
         lua_pop(t.co, nres);
-        const int line = ScriptLine(t.co);
+        // A frame left by a hook's yield shows the line of the instruction before the one it resumes at.
+        const int line = m_yieldLine > 0 ? m_yieldLine : ScriptLine(t.co);
         if (line > 0)
             t.line = line;
         if (t.id != kShellTask && t.line > 0)
@@ -487,10 +489,10 @@ void CScriptEngine::Hook(lua_State* L, lua_Debug* ar) {
     if (ar->event == LUA_HOOKLINE)
         e->OnLine(L, ar);
     else
-        e->OnCount(L);
+        e->OnCount(L, ar);
 }
 
-void CScriptEngine::OnCount(lua_State* L) {
+void CScriptEngine::OnCount(lua_State* L, lua_Debug* ar) {
     TTask* t = m_current;
     if (!t)
         return;
@@ -510,6 +512,8 @@ void CScriptEngine::OnCount(lua_State* L) {
     }
     if (lua_isyieldable(L)) {
         SetBaseHook(L);
+        if (lua_getinfo(L, "Sl", ar) && IsScriptSource(ar->source) && ar->currentline > 0)
+            m_yieldLine = ar->currentline;
         lua_yield(L, 0);
         return;
     }
@@ -545,6 +549,7 @@ void CScriptEngine::OnLine(lua_State* L, lua_Debug* ar) {
         m_haltLocals = CDebugger::SnapshotLocals(m_L, L);
         m_haltNow = true;
         m_haltLine = line;
+        m_yieldLine = line;
         lua_yield(L, 0);
     }
 }

@@ -324,7 +324,7 @@ int16_t CScriptEngine::Pause() {
     for (size_t i = 0; !t && i < m_tasks.size(); ++i)
         if (m_tasks[i].co && m_tasks[i].id != kShellTask)
             t = &m_tasks[i];
-    Halt(t, t ? ScriptLine(t->co) : m_curLine);
+    Halt(t, t ? (t->line > 0 ? t->line : ScriptLine(t->co)) : m_curLine);
     if (t)
         m_haltLocals = CDebugger::SnapshotLocals(m_L, t->co);
     return kRtOk;

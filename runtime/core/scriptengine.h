@@ -181,7 +181,7 @@ private:
     void SetBaseHook(lua_State* co);
     static void Hook(lua_State* L, lua_Debug* ar);
     void OnLine(lua_State* L, lua_Debug* ar);
-    void OnCount(lua_State* L);
+    void OnCount(lua_State* L, lua_Debug* ar);
     int ScriptLine(lua_State* co) const;
     int Depth(lua_State* co) const;
     bool SetState(ERunState to);
@@ -227,6 +227,7 @@ private:
     TTask* m_lastRun = nullptr;
     int64_t m_quantumEnd = 0;
     int64_t m_sliceEnd = 0;
+    int m_yieldLine = 0; // line a hook yielded the task at (0: not by a hook, or not in the script)
     bool m_haltNow = false;
     int m_haltLine = 0;
     int16_t m_libErr = 0; // code of a pending library error

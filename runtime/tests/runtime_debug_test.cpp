@@ -4,6 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <pthread.h>
+#include <thread>
+#include <vector>
+
 namespace {
 
 using kvrt::test::RtFixture;
@@ -122,6 +127,29 @@ TEST_F(DebugFixture, PauseHaltsARunningScriptAndRunResumesIt) {
     ASSERT_EQ(Write(req, kvpkt::BuildSetGlobal(req, "n", "-100")), 0);
     ASSERT_TRUE(StepUntil([&] { return RunSts() == 1; }));
     EXPECT_EQ(Global("finished"), "1");
+}
+
+// A task is interrupted at whatever instruction its quantum ends, also the first one of a line; a pause
+// there must name that line, never the line of the instruction before it in the code.
+TEST_F(DebugFixture, PauseNamesTheLineTheTaskStandsIn) {
+    ASSERT_EQ(LoadScript("n = 0\nwhile n >= 0 do\n  n = n + 1\n  if stop then break end\nend\n"), 0);
+    ASSERT_EQ(Sub(kvpkt::kSubRun), 0);
+    std::vector<int> lines;
+    // Without the signal the quanta end by instruction count: the interruptions walk through the loop.
+    std::thread host([&] {
+        sigset_t all;
+        sigfillset(&all);
+        pthread_sigmask(SIG_BLOCK, &all, nullptr);
+        for (int i = 0; i < 60; ++i) {
+            rt->Main();
+            Sub(kvpkt::kSubPause);
+            lines.push_back(Status().curLine);
+            Sub(kvpkt::kSubRun);
+        }
+    });
+    host.join();
+    for (int line : lines)
+        EXPECT_TRUE(line >= 2 && line <= 5) << "paused at line " << line;
 }
 
 TEST_F(DebugFixture, ConditionalBreakpointHaltsWhenTheConditionBecomesTrue) {
