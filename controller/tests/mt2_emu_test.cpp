@@ -8,18 +8,6 @@
 
 namespace {
 
-struct ReadBackCase {
-    const char* name;
-    ExportCall set;
-    ExportCall get;
-    std::string before;
-    std::string after;
-};
-
-std::ostream& operator<<(std::ostream& os, const ReadBackCase& c) {
-    return os << c.name;
-}
-
 const ReadBackCase kReadBacks[] = {
     {"WatchDog", CALL(return VYL_SetWatchDog(kDev, 100, 2, 3, 4);),
      CALL(uint32_t a, d; int16_t b, c; int16_t r = VYL_GetWatchDog(kDev, &a, &b, &c, &d);
@@ -166,21 +154,7 @@ const ReadBackCase kReadBacks[] = {
      "0,0", "0.5,3"},
 };
 
-class ReadBack2Test : public EmuTest, public ::testing::WithParamInterface<ReadBackCase> {};
-
-TEST_P(ReadBack2Test, GetterReadsWhatTheSetterStored) {
-    ASSERT_EQ(OpenFirst(), kDev);
-    std::string out;
-    ASSERT_EQ(GetParam().get(out), 0);
-    EXPECT_EQ(out, GetParam().before);
-    ASSERT_EQ(GetParam().set(out), 0);
-    out.clear();
-    ASSERT_EQ(GetParam().get(out), 0);
-    EXPECT_EQ(out, GetParam().after);
-    EXPECT_TRUE(emu->UnknownWords().empty());
-}
-
-INSTANTIATE_TEST_SUITE_P(Emulator2, ReadBack2Test, ::testing::ValuesIn(kReadBacks),
+INSTANTIATE_TEST_SUITE_P(Emulator2, ReadBackTest, ::testing::ValuesIn(kReadBacks),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // ---- behaviour ---------------------------------------------------------------------------------------

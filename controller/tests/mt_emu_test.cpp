@@ -12,20 +12,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// A setter followed by its getter; the getter formats what it read. A fresh controller holds zeros,
-// coefficients of 1.
-struct ReadBackCase {
-    const char* name;
-    ExportCall set;
-    ExportCall get;
-    std::string before; // the getter before any set
-    std::string after;
-};
-
-std::ostream& operator<<(std::ostream& os, const ReadBackCase& c) {
-    return os << c.name;
-}
-
 const ReadBackCase kReadBacks[] = {
     {"LmtOnOff", CALL(return VYL_MtLmtOnOff(Ax(3), 1, 0);),
      CALL(int16_t p, n; int16_t r = VYL_MtGetLmtOnOff(Ax(3), &p, &n); o = Fmt("%d,%d", p, n); return r;),
@@ -182,8 +168,6 @@ const ReadBackCase kReadBacks[] = {
      CALL(uint8_t v; int16_t r = VYL_IOModuleRdOut8Bit(kDev, 2, 1, &v); o = Fmt("0x%X", v); return r;), "0x0",
      "0x5A"},
 };
-
-class ReadBackTest : public EmuTest, public ::testing::WithParamInterface<ReadBackCase> {};
 
 TEST_P(ReadBackTest, GetterReadsWhatTheSetterStored) {
     ASSERT_EQ(OpenFirst(), kDev);

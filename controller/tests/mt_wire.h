@@ -105,3 +105,19 @@ protected:
         EXPECT_EQ(frames[0].Args(), Hex(c.args));
     }
 };
+
+// A setter followed by its getter against the emulator; the getter formats what it read. A fresh controller
+// holds zeros, coefficients of 1. Each family's table instantiates ReadBackTest.
+struct ReadBackCase {
+    const char* name;
+    ExportCall set;
+    ExportCall get;
+    std::string before; // the getter before any set
+    std::string after;
+};
+
+inline std::ostream& operator<<(std::ostream& os, const ReadBackCase& c) {
+    return os << c.name;
+}
+
+class ReadBackTest : public EmuTest, public ::testing::WithParamInterface<ReadBackCase> {};
