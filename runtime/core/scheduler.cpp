@@ -307,12 +307,11 @@ void CScriptEngine::Step(int64_t sliceUs) {
     if (m_state.Get() == ERunState::Running)
         StartCyclic(Now());
     // Rounds: every runnable task gets one quantum per round, in priority order.
-    std::vector<int> order;
     bool ran = true;
     while (ran && SliceNow() < m_sliceEnd) {
         ran = false;
-        RoundOrder(&order);
-        for (int id : order) {
+        RoundOrder(&m_order);
+        for (int id : m_order) {
             TTask& t = m_tasks[size_t(id)];
             if (SliceNow() >= m_sliceEnd)
                 break;

@@ -218,6 +218,7 @@ private:
     bool m_mcCfgPending = true;
     std::vector<TTask> m_tasks; // index = task number (0 boot .. 26 shell)
     std::deque<TBootStep> m_boot;
+    std::vector<int> m_order; // resume order of the current round, kept so a step does not allocate
     uint32_t m_runMask = 0; // tasks started after the boot (0 = all)
     int64_t m_cyclicDueUs = 0;
     int64_t m_runStartUs = 0;
