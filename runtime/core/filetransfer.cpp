@@ -12,16 +12,7 @@ namespace kvrt {
 namespace {
 
 int16_t DiskCode(int r) {
-    switch (r) {
-    case kvm::kDiskOk:
-        return kRtOk;
-    case kvm::kDiskBadName:
-    case kvm::kDiskMissing:
-    case kvm::kDiskTooLarge:
-    case kvm::kDiskIo:
-        return kRtFileIo;
-    }
-    return kRtFileIo;
+    return r == kvm::kDiskOk ? int16_t(kRtOk) : int16_t(kRtFileIo);
 }
 
 } // namespace
