@@ -178,14 +178,14 @@ void CScriptEngine::NewState() {
 
 // ---- program ---------------------------------------------------------------------------------------------
 
-TCompileResult CScriptEngine::Compile(std::string_view file) {
+TCompileResult CScriptEngine::Compile(std::string_view file, std::string* translated) {
     TCompileResult r;
     if (file.size() > kMaxScriptBytes) {
         r.code = kRtBadScript;
         r.message = "script larger than " + std::to_string(kMaxScriptBytes) + " bytes";
         return r;
     }
-    const std::string text = TranslateScript(file);
+    std::string text = TranslateScript(file);
     lua_State* L = luaL_newstate();
     if (!L) {
         r.code = kRtMemory;
@@ -200,6 +200,8 @@ TCompileResult CScriptEngine::Compile(std::string_view file) {
         r.message = AtLine(body, r.line);
     }
     lua_close(L);
+    if (translated)
+        *translated = std::move(text);
     return r;
 }
 
@@ -216,14 +218,15 @@ void CScriptEngine::ClearCompileError() {
 }
 
 int16_t CScriptEngine::Load(std::string_view file) {
-    const TCompileResult r = Compile(file);
+    std::string program;
+    const TCompileResult r = Compile(file, &program);
     if (r.code) {
         ReportCompileError(r);
         return r.code;
     }
     if (m_state.Active())
         Stop();
-    m_program = TranslateScript(file);
+    m_program = std::move(program);
     NewState();
     SetState(ERunState::Ready);
     m_errCode = 0;

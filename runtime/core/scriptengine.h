@@ -76,7 +76,8 @@ public:
     CScriptEngine& operator=(const CScriptEngine&) = delete;
 
     // ---- program ------------------------------------------------------------------------------------
-    static TCompileResult Compile(std::string_view file); // checks only: nothing is loaded
+    // Checks only: nothing is loaded. The translated program text goes to *translated when given.
+    static TCompileResult Compile(std::string_view file, std::string* translated = nullptr);
     int16_t Load(std::string_view file);                  // replaces the program (stops a run)
     // Records a compile or load failure in the status (errCode, errLine, message).
     void ReportCompileError(const TCompileResult& r);
