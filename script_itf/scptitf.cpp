@@ -126,6 +126,14 @@ double ParseGlobalValue(const char* text) {
     return c ? strtod_l(text, nullptr, c) : std::atof(text);
 }
 
+// One user variable of any type, as the run-time reads and writes it; zeroed through its widest member.
+union UserElement {
+    double f64;
+    float f32;
+    int32_t i32;
+    int16_t i16;
+};
+
 int ElementSize(int16_t type) {
     static const int sizes[] = {8, 4, 4, 2};
     return type >= 0 && type <= 3 ? sizes[type] : 0;
@@ -299,13 +307,7 @@ SCPTITF_API int ScptItf_UserVarRead(uint32_t index, int16_t type, int16_t varInd
     return OnSlot(index, [&] {
         if (ElementSize(type) == 0 || !value)
             return SCPTITF_ERR_INDEX;
-        union {
-            double f64;
-            float f32;
-            int32_t i32;
-            int16_t i16;
-        } element;
-        std::memset(&element, 0, sizeof element);
+        UserElement element{};
         const int r = Rt(index)->Scpt_RWUserVar(0, 0, type, varIndex, 1, &element);
         if (r != 0)
             return r;
@@ -336,13 +338,7 @@ SCPTITF_API int ScptItf_UserVarWrite(uint32_t index, int16_t type, int16_t varIn
     return OnSlot(index, [&] {
         if (ElementSize(type) == 0)
             return SCPTITF_ERR_INDEX;
-        union {
-            double f64;
-            float f32;
-            int32_t i32;
-            int16_t i16;
-        } element;
-        std::memset(&element, 0, sizeof element);
+        UserElement element{};
         switch (type) {
         case SCPTITF_VAR_F64:
             element.f64 = value;
