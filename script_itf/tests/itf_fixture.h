@@ -58,16 +58,38 @@ struct Answer {
     Bytes data;
 };
 
-// The controller's script run-time is played by the test: every user-command frame is recorded and
-// answered by the responder (status 0 and zero data when none is set), so the bytes on the wire and the
-// replies are exactly those written in the test.
-class ItfEmuTest : public ::testing::Test {
+// An emulated controller and a folder of the test's own for the scripts it writes.
+class ItfEmuBase : public ::testing::Test {
 protected:
     void SetUp() override {
         emu.reset(new emu::CControllerEmulator());
         std::string error;
         ASSERT_TRUE(emu->Start(&error)) << error;
         ASSERT_TRUE(dir.isValid());
+    }
+    void TearDown() override { emu->Stop(); }
+
+    std::string WriteScript(const QByteArray& text, const char* name = "demo.bin") {
+        const QString path = dir.filePath(name);
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(text);
+        return path.toStdString();
+    }
+
+    std::unique_ptr<emu::CControllerEmulator> emu;
+    QTemporaryDir dir;
+};
+
+// The controller's script run-time is played by the test: every user-command frame is recorded and
+// answered by the responder (status 0 and zero data when none is set), so the bytes on the wire and the
+// replies are exactly those written in the test.
+class ItfEmuTest : public ItfEmuBase {
+protected:
+    void SetUp() override {
+        ItfEmuBase::SetUp();
+        if (HasFatalFailure())
+            return;
         emu->SetUserHandler([this](uint8_t type, const uint8_t* data, size_t n, Bytes& reply) {
             Bytes bytes(data, data + n);
             std::function<Answer(uint8_t, const Bytes&)> answer;
@@ -86,7 +108,6 @@ protected:
             return a.status;
         });
     }
-    void TearDown() override { emu->Stop(); }
 
     // Slot 0 connected to the emulator through the controller link.
     void InitSlot0() {
@@ -118,17 +139,6 @@ protected:
                 out.push_back(p);
         return out;
     }
-
-    std::string WriteScript(const QByteArray& text, const char* name = "demo.bin") {
-        const QString path = dir.filePath(name);
-        QFile f(path);
-        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(text);
-        return path.toStdString();
-    }
-
-    std::unique_ptr<emu::CControllerEmulator> emu;
-    QTemporaryDir dir;
 
 private:
     std::mutex m_mutex;

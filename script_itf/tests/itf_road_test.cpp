@@ -5,23 +5,13 @@
 namespace {
 
 // The emulator's run-time answers; nothing is played by the test.
-class ItfRoad : public ::testing::Test {
+class ItfRoad : public ItfEmuBase {
 protected:
     void SetUp() override {
-        emu.reset(new emu::CControllerEmulator());
-        std::string error;
-        ASSERT_TRUE(emu->Start(&error)) << error;
-        ASSERT_TRUE(dir.isValid());
+        ItfEmuBase::SetUp();
+        if (HasFatalFailure())
+            return;
         ASSERT_EQ(ScptItf_Init(0, 0, 0, kItfTimeoutMs, kItfRetries), 0);
-    }
-    void TearDown() override { emu->Stop(); }
-
-    std::string WriteScript(const QByteArray& text) {
-        const QString path = dir.filePath("road.bin");
-        QFile f(path);
-        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(text);
-        return path.toStdString();
     }
 
     static bool Global(const char* name, double* value) {
@@ -29,13 +19,10 @@ protected:
         std::snprintf(n, sizeof n, "%s", name);
         return ScptItf_GetGlobalNumVarValue(0, n, value) == 0;
     }
-
-    std::unique_ptr<emu::CControllerEmulator> emu;
-    QTemporaryDir dir;
 };
 
 TEST_F(ItfRoad, DownloadedScriptRunsAndStops) {
-    const std::string path = WriteScript("speed = 12.5\nwhile true do speed = speed end\n");
+    const std::string path = WriteScript("speed = 12.5\nwhile true do speed = speed end\n", "road.bin");
     ASSERT_EQ(ScptItf_Download(0, path.c_str(), 0), 0);
     ASSERT_EQ(ScptItf_RunControl(0, SCPTITF_RUN), 0);
     double speed = 0;
