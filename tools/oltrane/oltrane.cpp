@@ -3,6 +3,7 @@
 #include "oltrane.h"
 
 #include "kv_scpt_itf.h"
+#include "toollocal8bit.h"
 #include "toolseam.h"
 #include "varno.h"
 #include "vyl_ziv20.h"
@@ -20,7 +21,6 @@
 #include <QPushButton>
 #include <QSettings>
 #include <QShortcut>
-#include <QTextCodec>
 #include <QTextStream>
 #include <QThread>
 #include <QTimer>
@@ -32,11 +32,6 @@ const char* const kFaceIdle = "background: rgb(220,220,220)";
 const char* const kFaceRunning = "background: rgb(150,150,150)";
 const char* const kFaceOk = "background: rgb(0,150,0)";
 const char* const kFaceFailed = "background: rgb(125,0,0)";
-
-QByteArray Local8Bit(const QString& text) {
-    QTextCodec* gbk = QTextCodec::codecForName("GBK");
-    return gbk ? gbk->fromUnicode(text) : text.toLocal8Bit();
-}
 
 QString TextAt(const char* record, int at) {
     const char* p = record + at;

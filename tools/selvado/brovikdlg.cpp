@@ -4,6 +4,7 @@
 
 #include "kv_scpt_itf.h"
 #include "packet/scptpacket.h"
+#include "toollocal8bit.h"
 #include "vyl_ziv20.h"
 
 #include <QCheckBox>
@@ -12,7 +13,6 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QShortcut>
-#include <QTextCodec>
 #include <QThread>
 #include <QVBoxLayout>
 #include <cstring>
@@ -27,11 +27,6 @@ constexpr uint16_t kEndMarker = 0x3579;
 constexpr uint32_t kMaxRunLength = 65534;
 constexpr uint32_t kRunBuffer = 40960;
 constexpr uint32_t kPiece = 1000;
-
-QByteArray Local8Bit(const QString& text) {
-    QTextCodec* gbk = QTextCodec::codecForName("GBK");
-    return gbk ? gbk->fromUnicode(text) : text.toLocal8Bit();
-}
 
 uint32_t Le32(const uint8_t* p) {
     return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
