@@ -85,6 +85,11 @@ void CScriptEngine::EndAllTasks() {
     m_cyclicOn = false;
 }
 
+// A task the run starts: the run's task mask holds it (an empty mask holds every task).
+bool CScriptEngine::Selected(int n) const {
+    return m_runMask == 0 || (m_runMask >> (n - 1) & 1u);
+}
+
 bool CScriptEngine::TaskDefined(int n) const {
     if (!m_defs[n].set || (n != kCyclicTask && m_defs[n].prio <= 0))
         return false;
@@ -116,10 +121,9 @@ void CScriptEngine::NextBootStep() {
 }
 
 void CScriptEngine::StartTasks() {
-    auto selected = [this](int n) { return m_runMask == 0 || (m_runMask >> (n - 1) & 1u); };
     std::vector<int> init;
     for (int n = 1; n <= kTaskCount; ++n)
-        if (selected(n) && TaskDefined(n) && m_defs[n].type == 1)
+        if (Selected(n) && TaskDefined(n) && m_defs[n].type == 1)
             init.push_back(n);
     std::stable_sort(init.begin(), init.end(),
                      [this](int a, int b) { return m_defs[a].prio > m_defs[b].prio; });
@@ -142,11 +146,10 @@ void CScriptEngine::AdvanceStart() {
     if (!m_workPending)
         return;
     m_workPending = false;
-    auto selected = [this](int n) { return m_runMask == 0 || (m_runMask >> (n - 1) & 1u); };
     for (int n = 1; n <= kTaskCount; ++n)
-        if (selected(n) && TaskDefined(n) && m_defs[n].type == 0)
+        if (Selected(n) && TaskDefined(n) && m_defs[n].type == 0)
             StartTask(n);
-    if (selected(kCyclicTask) && TaskDefined(kCyclicTask)) {
+    if (Selected(kCyclicTask) && TaskDefined(kCyclicTask)) {
         const TTaskDef& d = m_defs[kCyclicTask];
         m_cyclicPeriodUs = int64_t(d.type) * 10000 + d.prio;
         if (m_cyclicPeriodUs > 100) {

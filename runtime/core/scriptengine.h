@@ -191,6 +191,7 @@ private:
     static void* Alloc(void* ud, void* ptr, size_t osize, size_t nsize);
     TTask* TaskByNumber(int n);
     bool TaskDefined(int n) const;
+    bool Selected(int n) const;
 
     kvm::CMachine& m_machine;
     lua_State* m_L = nullptr;
