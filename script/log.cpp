@@ -2,10 +2,11 @@
 // library, which keeps their texts; the rest come from the table below.
 #include "log.h"
 
+#include "localcodec.h"
+
 #include "vyl_ziv20.h"
 
 #include <QDateTime>
-#include <QTextCodec>
 
 namespace {
 
@@ -103,8 +104,7 @@ QString ControllerLibraryText(int code) {
     char text[128] = {};
     VYL_GetErrDesc(int16_t(code), text);
     text[sizeof text - 1] = 0;
-    QTextCodec* gbk = QTextCodec::codecForName("GBK");
-    return gbk ? gbk->toUnicode(text) : QString::fromLocal8Bit(text);
+    return FromLocal8Bit(text);
 }
 
 QString WithCode(const QString& text, int code, bool describe) {

@@ -1,6 +1,8 @@
 // Folders of the application and the app.prm settings file (an INI file in the configuration folder).
 #include "scptenv.h"
 
+#include "localcodec.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -14,7 +16,7 @@ const char kDefaultGroup[] = "AppConfig";
 
 // The folder as it reads after a trip through the local 8-bit code page, as every caller stores it.
 QString Through8Bit(const QString& path) {
-    QTextCodec* gbk = QTextCodec::codecForName("GBK");
+    QTextCodec* gbk = LocalCodec();
     return gbk ? gbk->toUnicode(gbk->fromUnicode(path)) : path;
 }
 

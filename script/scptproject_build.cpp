@@ -3,6 +3,7 @@
 // key, written through a temporary file. A plain build also records the line map that turns a combined
 // line into (source, line) and back; it is counted while writing, so no text inside the script can be
 // mistaken for a source's marker line.
+#include "localcodec.h"
 #include "scptenv.h"
 #include "scptproject.h"
 #include "scpttoolkit.h"
@@ -27,11 +28,6 @@ std::vector<CScptProject::TBuildLine>& LineMap() {
     return map;
 }
 
-QByteArray Local8Bit(const QString& text) {
-    static QTextCodec* gbk = QTextCodec::codecForName("GBK");
-    return gbk ? gbk->fromUnicode(text) : text.toLocal8Bit();
-}
-
 // The editor keeps a source that is valid UTF-8 (with bytes above 0x7F, or a byte-order mark) in UTF-8; in
 // the script it is local 8-bit text like everything else, without the mark. Other sources are taken byte
 // for byte.
@@ -47,7 +43,7 @@ QByteArray LocalSource(const QByteArray& raw) {
     const QString text = utf8->toUnicode(raw.constData(), raw.size(), &state);
     if (state.invalidChars != 0 || state.remainingChars != 0)
         return raw;
-    return Local8Bit(text);
+    return ToLocal8Bit(text);
 }
 
 // A lead byte of a two-byte local character; its trail byte may look like an ASCII letter and must be left
@@ -71,7 +67,7 @@ inline char Lower(char c) {
 class CWideLower {
 public:
     CWideLower() : m_map(0x10000, 0) {
-        QTextCodec* gbk = QTextCodec::codecForName("GBK");
+        QTextCodec* gbk = LocalCodec();
         if (!gbk)
             return;
         for (int lead = 0x81; lead <= 0xFE; ++lead) {
@@ -297,7 +293,7 @@ private:
 void CommentLines(CBuildWriter& w, const QString& value) {
     static const QRegularExpression breaks(QStringLiteral("\r\n|\r|\n"));
     for (const QString& part : value.split(breaks))
-        w.Line("//" + Local8Bit(part));
+        w.Line("//" + ToLocal8Bit(part));
 }
 
 void Function(CBuildWriter& w, const char* section, const char* name, const QList<QByteArray>& body) {
@@ -373,7 +369,7 @@ short WriteSources(CBuildWriter& w, const CScptProject& p, std::vector<CScptProj
         const int marker = w.CurrentLine();
         if (!map->empty())
             map->back().endLine = marker;
-        w.Marker("//" + Local8Bit(p.sorList->at(i)));
+        w.Marker("//" + ToLocal8Bit(p.sorList->at(i)));
         const int first = w.CurrentLine(); // the line after the marker, whatever the name holds
         const int lines = w.Source(LocalSource(f.readAll()));
         map->push_back({short(i), first, 0, lines});

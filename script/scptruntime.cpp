@@ -4,6 +4,8 @@
 // count towards losing it: a status that the run-time answered proves the link alive.
 #include "scptruntime.h"
 
+#include "localcodec.h"
+
 #include "vylparent.h"
 #include "vylsim.h"
 #include "vyludp.h"
@@ -33,18 +35,9 @@ constexpr short kErrGlobalValue = 20081;
 const char kScrambleMark[] = "/1/2/0";
 constexpr int kScrambleMarkLen = 6;
 
-QTextCodec* Gbk() {
-    static QTextCodec* codec = QTextCodec::codecForName("GBK");
-    return codec;
-}
-
-QByteArray ToLocal(const QString& text) {
-    return Gbk() ? Gbk()->fromUnicode(text) : text.toLocal8Bit();
-}
-
 // Lower case by characters, so that the second byte of a double-byte character is never touched.
 QByteArray LowerLocal(const char* text) {
-    QTextCodec* codec = Gbk();
+    QTextCodec* codec = LocalCodec();
     return codec ? codec->fromUnicode(codec->toUnicode(text).toLower()) : QByteArray(text).toLower();
 }
 
@@ -284,7 +277,7 @@ short CScptRunTime::Scpt_SetWatchVarList(char* list) {
 short CScptRunTime::Scpt_SetConditionBP(QString var, short op, double value) {
     if (var.length() > kMaxCondName)
         return kErrGlobalName;
-    const QByteArray name = ToLocal(var);
+    const QByteArray name = ToLocal8Bit(var);
     if (name.size() > kMaxCondName)
         return kErrGlobalName;
     const uint16_t sentOp = var.length() < 2 ? uint16_t(kOpNone) : uint16_t(op);
@@ -387,7 +380,7 @@ short CScptRunTime::Scpt_BuildBin(QString file, TScptSts* sts) {
         return kErrArgument;
     if (simDisabled)
         return 0;
-    const QByteArray path = ToLocal(file);
+    const QByteArray path = ToLocal8Bit(file);
     if (path.size() > kMaxCompilePath)
         return kErrArgument;
     uint8_t req[kPacketSize], rep[kReplyCapacity];
@@ -409,7 +402,7 @@ short CScptRunTime::Scpt_BuildBin(QString file, TScptSts* sts) {
 short CScptRunTime::Scpt_UpdateBinFile(QString name) {
     if (name.isEmpty())
         return kErrArgument;
-    const QByteArray bytes = ToLocal(name);
+    const QByteArray bytes = ToLocal8Bit(name);
     uint8_t req[kPacketSize], rep[kReplyCapacity];
     return Query(m_link, req, BuildLoad(req, View(bytes)), rep);
 }
@@ -431,7 +424,7 @@ short CScptRunTime::Scpt_DownloadDataFile(QString localPath, QString targetName)
 short CScptRunTime::Download(const QString& localPath, const QString& targetName, bool dataFile) {
     if (localPath.isEmpty())
         return kErrArgument;
-    const QByteArray target = ToLocal(targetName);
+    const QByteArray target = ToLocal8Bit(targetName);
     uint8_t req[kPacketSize];
     short r = Send(req, BuildDownloadStart(req, View(target), dataFile));
     if (r != 0)
@@ -472,7 +465,7 @@ short CScptRunTime::StartFetch(uint8_t* req, int len, QFile& file) {
 short CScptRunTime::Scpt_UploadFile(QString remoteName, QString localPath) {
     if (remoteName.isEmpty() || localPath.isEmpty())
         return kErrArgument;
-    const QByteArray remote = ToLocal(remoteName);
+    const QByteArray remote = ToLocal8Bit(remoteName);
     uint8_t req[kPacketSize], rep[kReplyCapacity];
     QFile file(localPath);
     short r = StartFetch(req, BuildUploadStart(req, View(remote)), file);
@@ -496,7 +489,7 @@ short CScptRunTime::Scpt_UploadFile(QString remoteName, QString localPath) {
 }
 
 short CScptRunTime::Scpt_UpLoadScriptBin(QString remoteName, QString localPath, QString password) {
-    const QByteArray pass = ToLocal(password);
+    const QByteArray pass = ToLocal8Bit(password);
     if (password.length() > kMaxPassword || pass.size() > kMaxPassword)
         return kErrPassword;
     uint8_t req[kPacketSize];
@@ -509,7 +502,7 @@ short CScptRunTime::Scpt_UpLoadScriptBin(QString remoteName, QString localPath, 
 short CScptRunTime::Scpt_GetDirFileList(QString dir, QString localPath) {
     if (localPath.isEmpty())
         return kErrArgument;
-    const QByteArray name = ToLocal(dir);
+    const QByteArray name = ToLocal8Bit(dir);
     uint8_t req[kPacketSize], rep[kReplyCapacity];
     QFile file(localPath);
     short r = StartFetch(req, BuildDirStart(req, View(name)), file);
@@ -532,7 +525,7 @@ short CScptRunTime::Scpt_GetDirFileList(QString dir, QString localPath) {
 short CScptRunTime::Scpt_DelFile(QString name) {
     if (name.isEmpty())
         return kErrArgument;
-    const QByteArray bytes = ToLocal(name);
+    const QByteArray bytes = ToLocal8Bit(name);
     uint8_t req[kPacketSize];
     return Send(req, BuildDelete(req, View(bytes)));
 }
