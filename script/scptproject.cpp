@@ -2,6 +2,8 @@
 // <prjPath>/<prjName>.prj, and the source list with its files in the project folder.
 #include "scptproject.h"
 
+#include "prjpaths.h"
+
 #include <QDateTime>
 #include <QDialog>
 #include <QDir>
@@ -19,10 +21,6 @@ constexpr int kMaxNewSources = 127; // test1.sc .. test127.sc
 CScptProject::ModalRunner& Runner() {
     static CScptProject::ModalRunner runner;
     return runner;
-}
-
-QString StorePathOf(const QString& prjPath, const QString& prjName) {
-    return QDir::cleanPath(prjPath + QLatin1Char('/') + prjName) + QLatin1Char('/');
 }
 
 void WriteTaskTable(QXmlStreamWriter& xml, const char* prefix, const TPrjTaskRec* table) {
@@ -100,11 +98,11 @@ void CScptProject::InitPrjSection() {
 }
 
 QString CScptProject::PrjFilePath() const {
-    return QDir::cleanPath(prjPath + QLatin1Char('/') + prjName + QStringLiteral(".prj"));
+    return PrjFileOf(prjPath, prjName);
 }
 
 QString CScptProject::BinFilePath() const {
-    return StorePathOf(prjPath, prjName) + prjName + QStringLiteral(".bin");
+    return PrjStoreOf(prjPath, prjName) + prjName + QStringLiteral(".bin");
 }
 
 bool CScptProject::IsValidName(const QString& name) {
@@ -130,7 +128,7 @@ short CScptProject::PreBuild(QString) {
 // ---- project file ------------------------------------------------------------------------------------
 
 short CScptProject::PrjSave(QString dir) {
-    QSaveFile file(QDir::cleanPath(dir + QLatin1Char('/') + prjName + QStringLiteral(".prj")));
+    QSaveFile file(PrjFileOf(dir, prjName));
     if (!file.open(QIODevice::WriteOnly | QIODevice::Text))
         return kPrjErrSaveOpen;
     QXmlStreamWriter xml(&file);
@@ -207,7 +205,7 @@ short CScptProject::PrjLoad(QString fileName) {
     const QFileInfo info(fileName);
     prjName = info.completeBaseName();
     prjPath = info.absolutePath();
-    prjStorePath = StorePathOf(prjPath, prjName);
+    prjStorePath = PrjStoreOf(prjPath, prjName);
     return kPrjOk;
 }
 
@@ -219,7 +217,7 @@ short CScptProject::NewPrjBase(CScptProject* p) {
     if (!QDir().mkpath(p->prjPath))
         return kPrjErrSaveOpen;
     p->prjPath = QFileInfo(p->prjPath).absoluteFilePath();
-    const QString folder = StorePathOf(p->prjPath, p->prjName);
+    const QString folder = PrjStoreOf(p->prjPath, p->prjName);
     if (QFileInfo::exists(QDir::cleanPath(folder)) || QFileInfo::exists(p->PrjFilePath()))
         return kPrjErrNewCancel;
     if (!QDir().mkpath(folder + QStringLiteral("config")))

@@ -2,6 +2,7 @@
 // They run in the dialog frame; the project changes only when the dialog was accepted.
 #include "dlgcontain.h"
 #include "prjhmieditor.h"
+#include "prjpaths.h"
 #include "scptprjcfgedit.h"
 #include "scptprjpropdlg.h"
 #include "scptprjtaskedit.h"
@@ -10,14 +11,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-
-namespace {
-
-QString StoreOf(const QString& prjPath, const QString& prjName) {
-    return QDir::cleanPath(prjPath + QLatin1Char('/') + prjName) + QLatin1Char('/');
-}
-
-} // namespace
 
 short CScptProject::PrjNew(QString dir, CScptProject* p) {
     if (!p)
@@ -80,7 +73,7 @@ short CScptProject::PrjTaskEdit() {
 
 short CScptProject::PrjHMIEdit(bool) {
     CPrjHMIEditor editor;
-    editor.LoadHmiCfg(StoreOf(prjPath, prjName) + QStringLiteral("config/hmi.cfg"));
+    editor.LoadHmiCfg(PrjStoreOf(prjPath, prjName) + QStringLiteral("config/hmi.cfg"));
     RunModal(&editor);
     return kPrjOk;
 }
@@ -90,13 +83,12 @@ short CScptProject::ApplyProperties(const QString& name, const QString& desc, co
         return kPrjErrLoadName;
     const QString oldName = prjName;
     const QString oldPrjFile = PrjFilePath();
-    const QString oldStore = StoreOf(prjPath, oldName);
-    const QString newStore = StoreOf(prjPath, name);
+    const QString oldStore = PrjStoreOf(prjPath, oldName);
+    const QString newStore = PrjStoreOf(prjPath, name);
     const bool renamed = name != oldName;
 
     if (renamed) {
-        const QString newPrjFile =
-            QDir::cleanPath(prjPath + QLatin1Char('/') + name + QStringLiteral(".prj"));
+        const QString newPrjFile = PrjFileOf(prjPath, name);
         if (QFileInfo::exists(QDir::cleanPath(newStore)) || QFileInfo::exists(newPrjFile))
             return kPrjErrNewCancel; // another project of that name is never overwritten
         const bool moved = QFileInfo::exists(QDir::cleanPath(oldStore))
