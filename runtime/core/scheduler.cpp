@@ -494,17 +494,22 @@ void CScriptEngine::Hook(lua_State* L, lua_Debug* ar) {
         e->OnCount(L, ar);
 }
 
+// Code that keeps the processor long past its slice without a chance to pause it ends as a run error.
+void CScriptEngine::CheckRunaway(lua_State* L, int64_t now) {
+    if (now > m_sliceEnd + kRunawayUs) {
+        m_libErr = kRtCallError;
+        luaL_error(L, "script kept the processor for more than %d ms without a chance to pause it",
+                   int(kRunawayUs / 1000));
+    }
+}
+
 void CScriptEngine::OnCount(lua_State* L, lua_Debug* ar) {
     TTask* t = m_current;
     if (!t)
         return;
     const int64_t now = SliceNow();
     if (L != t->co) { // a coroutine of the script's own: it cannot give the processor back
-        if (now > m_sliceEnd + kRunawayUs) {
-            m_libErr = kRtCallError;
-            luaL_error(L, "script kept the processor for more than %d ms without a chance to pause it",
-                       int(kRunawayUs / 1000));
-        }
+        CheckRunaway(L, now);
         return;
     }
     if (now < m_quantumEnd) { // a late signal of an earlier quantum
@@ -519,11 +524,7 @@ void CScriptEngine::OnCount(lua_State* L, lua_Debug* ar) {
         lua_yield(L, 0);
         return;
     }
-    if (now > m_sliceEnd + kRunawayUs) {
-        m_libErr = kRtCallError;
-        luaL_error(L, "script kept the processor for more than %d ms without a chance to pause it",
-                   int(kRunawayUs / 1000));
-    }
+    CheckRunaway(L, now);
     // Inside a call that cannot yield: look again soon.
     lua_sethook(L, &CScriptEngine::Hook, BaseMask() | LUA_MASKCOUNT, kHookCount);
 }

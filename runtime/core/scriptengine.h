@@ -183,6 +183,7 @@ private:
     static void Hook(lua_State* L, lua_Debug* ar);
     void OnLine(lua_State* L, lua_Debug* ar);
     void OnCount(lua_State* L, lua_Debug* ar);
+    void CheckRunaway(lua_State* L, int64_t now);
     int ScriptLine(lua_State* co) const;
     int Depth(lua_State* co) const;
     bool SetState(ERunState to);
