@@ -55,10 +55,12 @@ public:
         const int len = int(n);
         if (type == 7)
             return m_runtime->WriteProc(data, len);
-        std::vector<uint8_t> buf(std::max<size_t>(n, kvpkt::kPacketSize) + 8, 0);
+        // The run-time writes straight into the reply; its 2-byte status head is then dropped.
+        reply.assign(std::max<size_t>(n, kvpkt::kPacketSize) + 8, 0);
         int written = 0;
-        const int16_t st = m_runtime->ReadProc(data, len, buf.data(), int(buf.size()), &written);
-        reply.assign(buf.begin() + 2, buf.begin() + 2 + std::max(written - 2, 0));
+        const int16_t st = m_runtime->ReadProc(data, len, reply.data(), int(reply.size()), &written);
+        reply.resize(size_t(std::max(written, 2)));
+        reply.erase(reply.begin(), reply.begin() + 2);
         reply.resize(n, 0);
         return st;
     }
