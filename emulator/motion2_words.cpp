@@ -9,6 +9,7 @@
 #include "emu_machine.h"
 #include "machine/axisparams.h"
 #include "machine/peripherals.h"
+#include "word_args.h"
 
 #include <algorithm>
 #include <cmath>
@@ -29,34 +30,7 @@ constexpr int kFollowCapacity = 512;  // follow FIFO entries
 constexpr uint32_t kMultiLineCapacity = 256;
 constexpr uint16_t kEcatInit = 1, kEcatOp = 8;
 
-// Little-endian reader over a request's arguments; reads past the end give zeros.
-struct In {
-    const uint8_t* p;
-    size_t n;
-    size_t at = 0;
-    template <typename T> T Get() {
-        T v{};
-        if (at + sizeof(T) <= n)
-            memcpy(&v, p + at, sizeof(T));
-        at += sizeof(T);
-        return v;
-    }
-    std::vector<uint8_t> Bytes(size_t count) {
-        std::vector<uint8_t> b(count, 0);
-        if (at < n)
-            memcpy(b.data(), p + at, std::min(count, n - at));
-        at += count;
-        return b;
-    }
-};
-
-template <typename T> void Put(std::vector<uint8_t>& out, T v) {
-    const size_t at = out.size();
-    out.resize(at + sizeof(T));
-    memcpy(out.data() + at, &v, sizeof(T));
-}
-
-using Body = std::function<int16_t(uint8_t handle, In& in, std::vector<uint8_t>& out)>;
+using Body = std::function<int16_t(uint8_t handle, Args& in, std::vector<uint8_t>& out)>;
 
 // What the words below keep besides the model.
 struct Motion2State {
@@ -96,14 +70,12 @@ public:
     }
 
 private:
-    // A command word, or a generic-channel sub-word (Cw/Cr ids as in motion_words.cpp). An axis word sent
-    // with handle byte 0 addresses no axis and gets the generic acknowledgement.
-    static constexpr uint32_t Cw(uint16_t sub) { return 0x20000u | sub; }
-    static constexpr uint32_t Cr(uint16_t sub) { return 0x10000u | sub; }
+    // A command word, or a generic-channel sub-word (Cw/Cr ids). An axis word sent with handle byte 0
+    // addresses no axis and gets the generic acknowledgement.
 
     void On(uint32_t id, Body body) {
         CommandHandler h = [body](const Command& c, std::vector<uint8_t>& out) {
-            In in{c.args, c.n};
+            Args in{c.args, c.n};
             out.clear();
             const int16_t status = body(c.handle, in, out);
             return c.handle == 0 && status == kvm::kMcBadAxis ? int16_t(0) : status;
@@ -141,9 +113,9 @@ private:
 void Motion2Words::InstallHomeAndBuffers() {
     kvm::CMachine& m = m_m;
     for (uint16_t word : {5, 401})
-        On(word, [&m](uint8_t h, In&, std::vector<uint8_t>&) { return m.Home(h - 1); });
-    On(13, [&m](uint8_t h, In&, std::vector<uint8_t>&) { return m.Stop(h - 1); });
-    On(3, [&m](uint8_t h, In&, std::vector<uint8_t>& out) {
+        On(word, [&m](uint8_t h, Args&, std::vector<uint8_t>&) { return m.Home(h - 1); });
+    On(13, [&m](uint8_t h, Args&, std::vector<uint8_t>&) { return m.Stop(h - 1); });
+    On(3, [&m](uint8_t h, Args&, std::vector<uint8_t>& out) {
         int16_t state = 0;
         const int16_t s = m.WithAxis(h - 1, [&](kvm::TAxis& a) {
             state = a.mode == kvm::EAxisMode::Home ? 1 : a.homed ? 2 : 0;
@@ -151,44 +123,44 @@ void Motion2Words::InstallHomeAndBuffers() {
         Put(out, state);
         return s;
     });
-    On(4, [&m](uint8_t h, In&, std::vector<uint8_t>& out) {
+    On(4, [&m](uint8_t h, Args&, std::vector<uint8_t>& out) {
         kvm::TAxisView v;
         const int16_t s = m.View(h - 1, &v);
         Put(out, uint32_t((v.status & kvm::kAxHomeErr) ? 1 : 0));
         return s;
     });
-    On(1002, [this](uint8_t h, In& in, std::vector<uint8_t>&) {
+    On(1002, [this](uint8_t h, Args& in, std::vector<uint8_t>&) {
         const int16_t n = in.Get<int16_t>();
         Locked([&] { m_s.ptUsed[h] = std::min(kPtCapacity, m_s.ptUsed[h] + std::max<int>(n, 0)); });
         return int16_t(0);
     });
-    On(1003, [this](uint8_t h, In&, std::vector<uint8_t>&) {
+    On(1003, [this](uint8_t h, Args&, std::vector<uint8_t>&) {
         Locked([&] { m_s.ptUsed[h] = 0; });
         return int16_t(0);
     });
-    On(1001, [this](uint8_t h, In&, std::vector<uint8_t>& out) {
+    On(1001, [this](uint8_t h, Args&, std::vector<uint8_t>& out) {
         const int used = Locked([&] { return m_s.ptUsed[h]; });
         Put(out, int16_t(kPtCapacity - used));
         Put(out, int16_t(used));
         return int16_t(0);
     });
-    On(Cw(12), [this](uint8_t h, In& in, std::vector<uint8_t>&) {
+    On(Cw(12), [this](uint8_t h, Args& in, std::vector<uint8_t>&) {
         const int16_t n = in.Get<int16_t>();
         Locked([&] { m_s.pvtUsed[h] = std::min(kPvtCapacity, m_s.pvtUsed[h] + std::max<int>(n, 0)); });
         return int16_t(0);
     });
-    On(Cw(10), [this](uint8_t h, In&, std::vector<uint8_t>&) {
+    On(Cw(10), [this](uint8_t h, Args&, std::vector<uint8_t>&) {
         Locked([&] { m_s.pvtUsed[h] = 0; });
         return int16_t(0);
     });
-    On(Cr(8), [this](uint8_t h, In&, std::vector<uint8_t>& out) {
+    On(Cr(8), [this](uint8_t h, Args&, std::vector<uint8_t>& out) {
         const int used = Locked([&] { return m_s.pvtUsed[h]; });
         Put(out, int16_t(kPvtCapacity - used));
         Put(out, int16_t(used));
         return int16_t(0);
     });
     // The follow FIFO of an axis: pushes fill it, a clear empties it.
-    On(1238, [this](uint8_t h, In& in, std::vector<uint8_t>&) {
+    On(1238, [this](uint8_t h, Args& in, std::vector<uint8_t>&) {
         in.at = 14;
         const int fifo = in.Get<int16_t>();
         Locked([&] {
@@ -197,12 +169,12 @@ void Motion2Words::InstallHomeAndBuffers() {
         });
         return int16_t(0);
     });
-    On(1237, [this](uint8_t h, In& in, std::vector<uint8_t>&) {
+    On(1237, [this](uint8_t h, Args& in, std::vector<uint8_t>&) {
         const int fifo = in.Get<uint16_t>();
         Locked([&] { m_s.followUsed[{h, fifo}] = 0; });
         return int16_t(0);
     });
-    On(1236, [this](uint8_t h, In& in, std::vector<uint8_t>& out) {
+    On(1236, [this](uint8_t h, Args& in, std::vector<uint8_t>& out) {
         const int fifo = in.Get<uint16_t>();
         Put(out, int16_t(kFollowCapacity - Locked([&] { return m_s.followUsed[{h, fifo}]; })));
         return int16_t(0);
@@ -213,7 +185,7 @@ void Motion2Words::InstallHomeAndBuffers() {
 void Motion2Words::InstallMoves() {
     kvm::CMachine& m = m_m;
     for (uint16_t word : {1066, 1067})
-        On(word, [&m, word](uint8_t h, In& in, std::vector<uint8_t>&) {
+        On(word, [&m, word](uint8_t h, Args& in, std::vector<uint8_t>&) {
             const double acc = in.Get<double>(), dec = in.Get<double>();
             in.at = 32;
             const double vel = in.Get<double>();
@@ -235,13 +207,13 @@ void Motion2Words::InstallMoves() {
 // Parameters keyed by a trailing channel, the sub-word 13 that serves two families (a device-level 2-D
 // parameter record, an axis's minimum event times), and the 2-D grid table: header, chunks, end 999.
 void Motion2Words::InstallCompensation() {
-    On(1022, [this](uint8_t, In& in, std::vector<uint8_t>&) {
+    On(1022, [this](uint8_t, Args& in, std::vector<uint8_t>&) {
         std::vector<uint8_t> rec = in.Bytes(16);
         const uint16_t chn = in.Get<uint16_t>();
         Locked([&] { m_s.linearPara[chn] = rec; });
         return int16_t(0);
     });
-    On(1023, [this](uint8_t, In& in, std::vector<uint8_t>& out) {
+    On(1023, [this](uint8_t, Args& in, std::vector<uint8_t>& out) {
         const uint16_t chn = in.Get<uint16_t>();
         out = Locked([&] {
             auto it = m_s.linearPara.find(chn);
@@ -249,7 +221,7 @@ void Motion2Words::InstallCompensation() {
         });
         return int16_t(0);
     });
-    auto cw13Key = [](uint8_t h, In& in) {
+    auto cw13Key = [](uint8_t h, Args& in) {
         std::vector<uint8_t> key{h};
         if (h == 0) {
             const auto chnX = in.Bytes(4);
@@ -257,14 +229,14 @@ void Motion2Words::InstallCompensation() {
         }
         return key;
     };
-    On(Cw(13), [this, cw13Key](uint8_t h, In& in, std::vector<uint8_t>&) {
+    On(Cw(13), [this, cw13Key](uint8_t h, Args& in, std::vector<uint8_t>&) {
         const auto key = cw13Key(h, in);
         std::vector<uint8_t> rest = in.Bytes(h == 0 ? 60 : 8);
         Locked([&] { m_s.cw13[key] = rest; });
         return int16_t(0);
     });
     auto cw13Read = [this, cw13Key](size_t size) {
-        return [this, cw13Key, size](uint8_t h, In& in, std::vector<uint8_t>& out) {
+        return [this, cw13Key, size](uint8_t h, Args& in, std::vector<uint8_t>& out) {
             const auto key = cw13Key(h, in);
             out = Locked([&] {
                 auto it = m_s.cw13.find(key);
@@ -276,7 +248,7 @@ void Motion2Words::InstallCompensation() {
     On(Cr(9), cw13Read(60));
     On(Cr(11), cw13Read(8));
 
-    On(Cw(4), [this](uint8_t, In& in, std::vector<uint8_t>&) {
+    On(Cw(4), [this](uint8_t, Args& in, std::vector<uint8_t>&) {
         const uint16_t count = in.Get<uint16_t>(), idx = in.Get<uint16_t>();
         Locked([&] {
             if (count == 0) {
@@ -289,7 +261,7 @@ void Motion2Words::InstallCompensation() {
         });
         return int16_t(0);
     });
-    On(Cr(4), [this](uint8_t, In& in, std::vector<uint8_t>& out) {
+    On(Cr(4), [this](uint8_t, Args& in, std::vector<uint8_t>& out) {
         const uint16_t count = in.Get<uint16_t>(), idx = in.Get<uint16_t>();
         Locked([&] {
             size_t& at = m_s.gridReadAt[idx];
@@ -313,19 +285,19 @@ void Motion2Words::InstallCompensation() {
 // The master's state follows start and stop; the output image of a slave loops back as its input image;
 // slave objects keep what was written.
 void Motion2Words::InstallEcat() {
-    On(Cw(1004), [this](uint8_t, In&, std::vector<uint8_t>&) {
+    On(Cw(1004), [this](uint8_t, Args&, std::vector<uint8_t>&) {
         Locked([&] { m_s.ecatState = kEcatOp; });
         return int16_t(0);
     });
-    On(Cw(1005), [this](uint8_t, In&, std::vector<uint8_t>&) {
+    On(Cw(1005), [this](uint8_t, Args&, std::vector<uint8_t>&) {
         Locked([&] { m_s.ecatState = kEcatInit; });
         return int16_t(0);
     });
-    On(Cr(1006), [this](uint8_t, In&, std::vector<uint8_t>& out) {
+    On(Cr(1006), [this](uint8_t, Args&, std::vector<uint8_t>& out) {
         Put(out, Locked([&] { return m_s.ecatState; }));
         return int16_t(0);
     });
-    On(Cw(1007), [this](uint8_t, In& in, std::vector<uint8_t>&) {
+    On(Cw(1007), [this](uint8_t, Args& in, std::vector<uint8_t>&) {
         const uint16_t dev = in.Get<uint16_t>(), offset = in.Get<uint16_t>();
         const int16_t n = in.Get<int16_t>();
         const auto bytes = in.Bytes(size_t(std::max<int>(n, 0)));
@@ -338,7 +310,7 @@ void Motion2Words::InstallEcat() {
         return int16_t(0);
     });
     for (uint16_t sub : {1004, 1005})
-        On(Cr(sub), [this](uint8_t, In& in, std::vector<uint8_t>& out) {
+        On(Cr(sub), [this](uint8_t, Args& in, std::vector<uint8_t>& out) {
             const uint16_t dev = in.Get<uint16_t>(), offset = in.Get<uint16_t>(), n = in.Get<uint16_t>();
             out.assign(n, 0);
             Locked([&] {
@@ -348,7 +320,7 @@ void Motion2Words::InstallEcat() {
             });
             return int16_t(0);
         });
-    On(Cr(1000), [this](uint8_t, In& in, std::vector<uint8_t>& out) {
+    On(Cr(1000), [this](uint8_t, Args& in, std::vector<uint8_t>& out) {
         const uint16_t dev = in.Get<uint16_t>(), idx = in.Get<uint16_t>();
         const uint8_t sub = in.Get<uint8_t>();
         in.Get<uint8_t>();
@@ -361,7 +333,7 @@ void Motion2Words::InstallEcat() {
         Put(out, uint32_t(0));
         return int16_t(0);
     });
-    On(Cr(1001), [this](uint8_t, In& in, std::vector<uint8_t>& out) {
+    On(Cr(1001), [this](uint8_t, Args& in, std::vector<uint8_t>& out) {
         const uint16_t dev = in.Get<uint16_t>(), idx = in.Get<uint16_t>();
         const uint8_t sub = in.Get<uint8_t>();
         in.at = 8;
@@ -377,7 +349,7 @@ void Motion2Words::InstallEcat() {
 void Motion2Words::InstallBlockReads() {
     using Value = std::function<void(int axis, const kvm::TAxisView&, std::vector<uint8_t>&)>;
     auto block = [this](Value value) {
-        return [this, value](uint8_t h, In& in, std::vector<uint8_t>& out) {
+        return [this, value](uint8_t h, Args& in, std::vector<uint8_t>& out) {
             const int16_t count = in.Get<int16_t>();
             int16_t status = 0;
             for (int i = 0; i < count; ++i) {
@@ -409,7 +381,7 @@ void Motion2Words::InstallBlockReads() {
     On(1201, block([](int, const kvm::TAxisView&, std::vector<uint8_t>& o) { Put(o, 0.0); }));
     On(1202, block([](int, const kvm::TAxisView&, std::vector<uint8_t>& o) { Put(o, int32_t(0)); }));
     kvm::CPeripherals& io = m_io;
-    On(1219, [this, &io](uint8_t, In& in, std::vector<uint8_t>& out) {
+    On(1219, [this, &io](uint8_t, Args& in, std::vector<uint8_t>& out) {
         const uint16_t first = in.Get<uint16_t>();
         const int16_t count = in.Get<int16_t>();
         for (int i = 0; i < count; ++i)
@@ -417,7 +389,7 @@ void Motion2Words::InstallBlockReads() {
         Put(out, uint32_t(m_m.NowUs() / 1000));
         return int16_t(0);
     });
-    On(1193, [this](uint8_t, In&, std::vector<uint8_t>& out) {
+    On(1193, [this](uint8_t, Args&, std::vector<uint8_t>& out) {
         const int64_t us = m_m.NowUs();
         Put(out, uint32_t(us / 1000));
         Put(out, uint32_t(us));
@@ -428,7 +400,7 @@ void Motion2Words::InstallBlockReads() {
 // Analog voltages per channel (an input reads the output of its number); laser power, switch and
 // parameters per channel, the channel being the last argument of the setters.
 void Motion2Words::InstallLaserAndAnalog() {
-    On(1207, [this](uint8_t, In& in, std::vector<uint8_t>&) {
+    On(1207, [this](uint8_t, Args& in, std::vector<uint8_t>&) {
         const uint16_t first = in.Get<uint16_t>();
         const int16_t count = in.Get<int16_t>();
         Locked([&] {
@@ -438,7 +410,7 @@ void Motion2Words::InstallLaserAndAnalog() {
         return int16_t(0);
     });
     for (uint16_t word : {1206, 1208})
-        On(word, [this](uint8_t, In& in, std::vector<uint8_t>& out) {
+        On(word, [this](uint8_t, Args& in, std::vector<uint8_t>& out) {
             const uint16_t first = in.Get<uint16_t>();
             const int16_t count = in.Get<int16_t>();
             Locked([&] {
@@ -447,40 +419,40 @@ void Motion2Words::InstallLaserAndAnalog() {
             });
             return int16_t(0);
         });
-    On(1016, [this](uint8_t, In& in, std::vector<uint8_t>&) {
+    On(1016, [this](uint8_t, Args& in, std::vector<uint8_t>&) {
         const uint32_t power = in.Get<uint32_t>();
         const uint16_t ch = in.Get<uint16_t>();
         Locked([&] { m_s.laserPower[ch] = power; });
         return int16_t(0);
     });
-    On(1033, [this](uint8_t, In& in, std::vector<uint8_t>&) {
+    On(1033, [this](uint8_t, Args& in, std::vector<uint8_t>&) {
         const double power = in.Get<double>();
         const uint16_t ch = in.Get<uint16_t>();
         Locked([&] { m_s.laserPower[ch] = power; });
         return int16_t(0);
     });
-    On(1056, [this](uint8_t, In& in, std::vector<uint8_t>& out) {
+    On(1056, [this](uint8_t, Args& in, std::vector<uint8_t>& out) {
         const uint16_t ch = in.Get<uint16_t>();
         Put(out, Locked([&] { return m_s.laserPower[ch]; }));
         return int16_t(0);
     });
-    On(1017, [this](uint8_t, In& in, std::vector<uint8_t>&) {
+    On(1017, [this](uint8_t, Args& in, std::vector<uint8_t>&) {
         const uint16_t on = in.Get<uint16_t>(), ch = in.Get<uint16_t>();
         Locked([&] { m_s.laserOn[ch] = int16_t(on); });
         return int16_t(0);
     });
-    On(1087, [this](uint8_t, In& in, std::vector<uint8_t>& out) {
+    On(1087, [this](uint8_t, Args& in, std::vector<uint8_t>& out) {
         const uint16_t ch = in.Get<uint16_t>();
         Put(out, Locked([&] { return m_s.laserOn[ch]; }));
         return int16_t(0);
     });
-    On(1018, [this](uint8_t, In& in, std::vector<uint8_t>&) {
+    On(1018, [this](uint8_t, Args& in, std::vector<uint8_t>&) {
         auto values = in.Bytes(20);
         const uint16_t ch = uint16_t(in.Get<int16_t>());
         Locked([&] { m_s.laserParam[ch] = values; });
         return int16_t(0);
     });
-    On(1019, [this](uint8_t, In& in, std::vector<uint8_t>& out) {
+    On(1019, [this](uint8_t, Args& in, std::vector<uint8_t>& out) {
         const uint16_t ch = in.Get<uint16_t>();
         out = Locked([&] {
             auto it = m_s.laserParam.find(ch);
@@ -493,7 +465,7 @@ void Motion2Words::InstallLaserAndAnalog() {
 // The MultiLine queue: system parameters read back with their count, moves fill the queue, a clear
 // empties it; the user ID is the last move's.
 void Motion2Words::InstallMultiLine() {
-    On(1262, [this](uint8_t, In& in, std::vector<uint8_t>&) {
+    On(1262, [this](uint8_t, Args& in, std::vector<uint8_t>&) {
         const int16_t count = in.Get<int16_t>();
         Locked([&] {
             m_s.sysPara.clear();
@@ -502,7 +474,7 @@ void Motion2Words::InstallMultiLine() {
         });
         return int16_t(0);
     });
-    On(1263, [this](uint8_t, In&, std::vector<uint8_t>& out) {
+    On(1263, [this](uint8_t, Args&, std::vector<uint8_t>& out) {
         Locked([&] {
             Put(out, uint16_t(m_s.sysPara.size()));
             Put(out, uint16_t(0));
@@ -511,7 +483,7 @@ void Motion2Words::InstallMultiLine() {
         });
         return int16_t(0);
     });
-    On(1273, [this](uint8_t, In& in, std::vector<uint8_t>&) {
+    On(1273, [this](uint8_t, Args& in, std::vector<uint8_t>&) {
         in.at = 168;
         const uint32_t id = uint32_t(in.Get<int32_t>());
         Locked([&] {
@@ -520,15 +492,15 @@ void Motion2Words::InstallMultiLine() {
         });
         return int16_t(0);
     });
-    On(1271, [this](uint8_t, In&, std::vector<uint8_t>&) {
+    On(1271, [this](uint8_t, Args&, std::vector<uint8_t>&) {
         Locked([&] { m_s.multiLineQueued = 0; });
         return int16_t(0);
     });
-    On(1270, [this](uint8_t, In&, std::vector<uint8_t>& out) {
+    On(1270, [this](uint8_t, Args&, std::vector<uint8_t>& out) {
         Put(out, Locked([&] { return kMultiLineCapacity - m_s.multiLineQueued; }));
         return int16_t(0);
     });
-    On(1269, [this](uint8_t, In&, std::vector<uint8_t>& out) {
+    On(1269, [this](uint8_t, Args&, std::vector<uint8_t>& out) {
         Put(out, Locked([&] { return m_s.multiLineLastId; }));
         return int16_t(0);
     });

@@ -12,6 +12,7 @@
 #include "machine/axismotion.h"
 #include "machine/axisparams.h"
 #include "machine/peripherals.h"
+#include "word_args.h"
 
 #include <algorithm>
 #include <cmath>
@@ -26,38 +27,11 @@ namespace {
 constexpr double kPerMs = 1000.0;     // pulses/ms -> pulses/s
 constexpr double kPerMs2 = 1000000.0; // pulses/ms^2 -> pulses/s^2
 
-// Ids of the stored settings: command words as they are, channel sub-words lifted apart.
-constexpr uint32_t Cw(uint16_t sub) {
-    return 0x20000u | sub;
-}
-constexpr uint32_t Cr(uint16_t sub) {
-    return 0x10000u | sub;
-}
-
 // ---- reading arguments, writing replies ------------------------------------------------------------------
-
-struct Args {
-    const uint8_t* p;
-    size_t n;
-    size_t at = 0;
-    template <typename T> T Get() {
-        T v{};
-        if (at + sizeof(T) <= n)
-            memcpy(&v, p + at, sizeof(T));
-        at += sizeof(T);
-        return v;
-    }
-    const uint8_t* Rest() const { return p + std::min(at, n); }
-    size_t RestSize() const { return at < n ? n - at : 0; }
-};
 
 struct Reply {
     std::vector<uint8_t>& out;
-    template <typename T> void Put(T v) {
-        const size_t at = out.size();
-        out.resize(at + sizeof(T));
-        memcpy(out.data() + at, &v, sizeof(T));
-    }
+    template <typename T> void Put(T v) { emu::Put(out, v); }
     void Zeros(size_t n) { out.resize(out.size() + n, 0); }
 };
 

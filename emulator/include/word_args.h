@@ -1,0 +1,48 @@
+// Argument reading, reply writing and sub-word ids shared by the axis-family command words.
+#pragma once
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+namespace emu {
+
+// Ids of the words: command words as they are, generic-channel sub-words lifted apart (write, read).
+constexpr uint32_t Cw(uint16_t sub) {
+    return 0x20000u | sub;
+}
+constexpr uint32_t Cr(uint16_t sub) {
+    return 0x10000u | sub;
+}
+
+// Little-endian reader over a request's arguments; reads past the end give zeros.
+struct Args {
+    const uint8_t* p;
+    size_t n;
+    size_t at = 0;
+    template <typename T> T Get() {
+        T v{};
+        if (at + sizeof(T) <= n)
+            memcpy(&v, p + at, sizeof(T));
+        at += sizeof(T);
+        return v;
+    }
+    std::vector<uint8_t> Bytes(size_t count) {
+        std::vector<uint8_t> b(count, 0);
+        if (at < n)
+            memcpy(b.data(), p + at, std::min(count, n - at));
+        at += count;
+        return b;
+    }
+    const uint8_t* Rest() const { return p + std::min(at, n); }
+    size_t RestSize() const { return at < n ? n - at : 0; }
+};
+
+template <typename T> void Put(std::vector<uint8_t>& out, T v) {
+    const size_t at = out.size();
+    out.resize(at + sizeof(T));
+    memcpy(out.data() + at, &v, sizeof(T));
+}
+
+} // namespace emu
