@@ -38,17 +38,6 @@ protected:
 
     QString TempFile(const QString& name) const { return dir->path() + "/" + name; }
 
-    QByteArray ReadFile(const QString& path) const {
-        QFile f(path);
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-    }
-
-    void WriteFile(const QString& path, const QByteArray& bytes) const {
-        QFile f(path);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(bytes);
-    }
-
     CScptRunTime rt;
     std::unique_ptr<QTemporaryDir> dir;
 };

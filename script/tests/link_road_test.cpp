@@ -35,15 +35,6 @@ protected:
     QString Local(const QString& name) const { return dir.path() + "/" + name; }
     QString Remote(const QString& suffix) const { return tag + suffix; }
 
-    void WriteFile(const QString& path, const QByteArray& bytes) {
-        QFile f(path);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(bytes);
-    }
-    QByteArray ReadFile(const QString& path) {
-        QFile f(path);
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-    }
 
     // Compiles, downloads and loads a script; the road of a build and download.
     void Deploy(const char* text, const QString& remote) {
