@@ -1,4 +1,5 @@
 // Configuration records: file bytes, sums, refusals that lose nothing, defaults and the generated calls.
+#include "config_testutil.h"
 #include "prjcfgrecords.h"
 
 #include <QByteArray>
@@ -8,11 +9,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-QByteArray ReadAll(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
 void WriteRaw(const QString& path, const QByteArray& bytes) {
     QFile f(path);
@@ -70,7 +66,7 @@ TEST_F(ConfigRecords, McCfgWriteGivesTheSameBytesBack) {
     TPrjMcCfg rec;
     ASSERT_EQ(ReadMcCfg(Path("in.cfg"), &rec), 0);
     ASSERT_EQ(WriteMcCfg(Path("out.cfg"), &rec), 0);
-    EXPECT_EQ(ReadAll(Path("out.cfg")), fixture);
+    EXPECT_EQ(FileBytes(Path("out.cfg")), fixture);
 }
 
 TEST_F(ConfigRecords, McCfgRefusesBadFilesAndKeepsTheRecord) {
@@ -104,7 +100,7 @@ TEST_F(ConfigRecords, NullRecordsAreRefusedWithoutTouchingFiles) {
     EXPECT_EQ(WriteMcCfg(Path("mc.cfg"), nullptr), 2);
     EXPECT_EQ(WriteHmiCfg(Path("mc.cfg"), nullptr), 2);
     EXPECT_EQ(WriteTaskCfg(Path("mc.cfg"), nullptr), 2);
-    EXPECT_EQ(ReadAll(Path("mc.cfg")), McFixture());
+    EXPECT_EQ(FileBytes(Path("mc.cfg")), McFixture());
 }
 
 TEST_F(ConfigRecords, McCfgWithCorrectedSumReads) {
@@ -146,7 +142,7 @@ TEST_F(ConfigRecords, HmiCfgAcceptsAnyLeadingWordAndWritesOneHundred) {
     EXPECT_EQ(rec.map[0].varType, 4);
     EXPECT_EQ(rec.map[0].varAddress, 2);
     ASSERT_EQ(WriteHmiCfg(Path("out.cfg"), &rec), 0);
-    EXPECT_EQ(ReadAll(Path("out.cfg")), HmiFixture(100));
+    EXPECT_EQ(FileBytes(Path("out.cfg")), HmiFixture(100));
 }
 
 TEST_F(ConfigRecords, HmiCfgRefusesBadFilesAndKeepsTheRecord) {
@@ -167,7 +163,7 @@ TEST_F(ConfigRecords, TaskCfgIsTheBareTableOf192Bytes) {
     PrjTaskDefaults(table, ex);
     table[2] = TPrjTaskRec{1, 24, -1, 7};
     ASSERT_EQ(WriteTaskCfg(Path("task.cfg"), table), 0);
-    const QByteArray bytes = ReadAll(Path("task.cfg"));
+    const QByteArray bytes = FileBytes(Path("task.cfg"));
     ASSERT_EQ(bytes.size(), 192);
     EXPECT_EQ(bytes.mid(0, 8), QByteArray("\x00\x00\x05\x00\x00\x00\x00\x00", 8));
     EXPECT_EQ(bytes.mid(16, 8), QByteArray("\x01\x00\x18\x00\xff\xff\x07\x00", 8));
