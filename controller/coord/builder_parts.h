@@ -1,6 +1,7 @@
 // Pieces every segment builder starts from: the crd index of a handle, the first two checks, and a
 // blank record. Internal to the builders.
 #pragma once
+#include "builders.h"
 #include "crd_state.h"
 #include "segment.h"
 
@@ -31,6 +32,16 @@ inline SegRecord Blank(uint16_t kind, uint32_t segNo, uint8_t flow = 0, uint8_t 
     r.shape = shape;
     r.flow = flow;
     return r;
+}
+
+// The records that carry a channel, one value and, for some kinds, a real number.
+inline int16_t ChannelValue(uint16_t crd, uint16_t kind, uint32_t segNo, uint16_t channel, int32_t value,
+                            double real = 0) {
+    SegRecord r = Blank(kind, segNo, 0);
+    r.u.chan.channel = channel;
+    r.u.chan.value = value;
+    r.u.chan.real = real;
+    return CrdSegSubmit(crd, &r);
 }
 
 } // namespace vyl::crd::parts

@@ -367,11 +367,7 @@ int16_t CrdSegSetLeftLenForLaserWaveOff(uint16_t crd, uint32_t segNo, double len
         return g;
     if (!(len >= 0))
         return 1430;
-    SegRecord r = Blank(kSegLaserWaveOffLen, segNo, 0);
-    r.u.chan.channel = b;
-    r.u.chan.value = a;
-    r.u.chan.real = len;
-    return CrdSegSubmit(crd, &r);
+    return ChannelValue(crd, kSegLaserWaveOffLen, segNo, b, a, len);
 }
 
 int16_t CrdSegAxFollowOnOff(uint16_t crd, uint32_t segNo, uint16_t axMaster, uint16_t value, int16_t on) {
@@ -425,21 +421,14 @@ int16_t CrdSegLaserSetParamTableIdx(uint16_t crd, uint32_t segNo, uint16_t index
         return g;
     if (channel > 1)
         return 1521;
-    SegRecord r = Blank(kSegLaserTableIdx, segNo, 0);
-    r.u.chan.channel = channel;
-    r.u.chan.value = index;
-    return CrdSegSubmit(crd, &r);
+    return ChannelValue(crd, kSegLaserTableIdx, segNo, channel, index);
 }
 
 // The three values are passed through; the controller judges their ranges.
 int16_t CrdSegLaserCrdVelCompOnOff(uint16_t crd, uint32_t segNo, uint16_t a, uint16_t b, uint16_t c) {
     if (BuilderIndex(crd) < 0)
         return 1423;
-    SegRecord r = Blank(kSegLaserVelComp, segNo, 0);
-    r.u.chan.channel = c;
-    r.u.chan.value = a;
-    r.u.chan.real = b;
-    return CrdSegSubmit(crd, &r);
+    return ChannelValue(crd, kSegLaserVelComp, segNo, c, a, b);
 }
 
 } // namespace vyl::crd

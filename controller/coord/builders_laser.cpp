@@ -14,14 +14,6 @@ namespace {
 
 using namespace parts;
 
-// Kinds 14, 15, 18, 53: a channel and one value.
-int16_t ChannelValue(uint16_t crd, uint16_t kind, uint32_t segNo, uint16_t channel, int32_t value) {
-    SegRecord r = Blank(kind, segNo, 0);
-    r.u.chan.channel = channel;
-    r.u.chan.value = value;
-    return CrdSegSubmit(crd, &r);
-}
-
 template <typename T> T Field(const uint8_t* rec, int at) {
     T v;
     memcpy(&v, rec + at, sizeof v);
@@ -55,11 +47,7 @@ int16_t CrdSegLaserSetFollow(uint16_t crd, uint32_t segNo, double follow, uint16
         return g;
     if (channel < 0 || channel > 1)
         return 583;
-    SegRecord r = Blank(kSegLaserFollow, segNo, 0);
-    r.u.chan.channel = uint16_t(channel);
-    r.u.chan.value = value;
-    r.u.chan.real = follow;
-    return CrdSegSubmit(crd, &r);
+    return ChannelValue(crd, kSegLaserFollow, segNo, uint16_t(channel), value, follow);
 }
 
 int16_t CrdSegLaserSetParam(uint16_t crd, uint32_t segNo, const uint32_t values[5], uint16_t channel) {
