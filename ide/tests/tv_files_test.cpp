@@ -93,14 +93,14 @@ TEST_F(FilesNet, DeleteAfterYesRemovesTheFileAndRefreshes) {
     ASSERT_GE(row, 0);
     view.fileTable->selectRow(row);
     {
-        BoxAnswer no(QMessageBox::No);
+        MsgBoxAnswer no(QMessageBox::No);
         Click(&view, "btnDelete");
         ASSERT_EQ(no.boxes.size(), 1u);
         EXPECT_EQ(no.boxes[0].title, "删除文件警告");
         EXPECT_EQ(no.boxes[0].text, "确定要删除选中的文件吗?");
     }
     EXPECT_GE(RowOf(view, "gone.txt"), 0);
-    BoxAnswer yes(QMessageBox::Yes);
+    MsgBoxAnswer yes(QMessageBox::Yes);
     Click(&view, "btnDelete");
     EXPECT_LT(RowOf(view, "gone.txt"), 0);
 }
@@ -117,7 +117,7 @@ TEST_F(FilesNet, DeleteStopsAtTheFirstFailureAndKeepsTheTable) {
     view.fileTable->setSelectionMode(QAbstractItemView::MultiSelection);
     for (const char* name : {"f1.txt", "f2.txt", "f3.txt"})
         view.fileTable->selectRow(RowOf(view, name));
-    BoxAnswer yes(QMessageBox::Yes);
+    MsgBoxAnswer yes(QMessageBox::Yes);
     Click(&view, "btnDelete");
     EXPECT_EQ(LogTexts(log, 2), QStringList{"删除文件错误：f2.txt"});
     EXPECT_EQ(view.fileTable->rowCount(), rows);
@@ -174,7 +174,7 @@ TEST_F(FilesNet, CurrentRowWithoutSelectionAsksThenDeletesNothing) {
     view.fileTable->setCurrentCell(RowOf(view, "keep.txt"), 0);
     view.fileTable->clearSelection();
     emulator->ClearRecord();
-    BoxAnswer yes(QMessageBox::Yes);
+    MsgBoxAnswer yes(QMessageBox::Yes);
     Click(&view, "btnDelete");
     EXPECT_EQ(yes.boxes.size(), 1u);
     EXPECT_TRUE(Packets().empty());

@@ -152,14 +152,14 @@ TEST_F(AxisNet, StopEnableClearAndResetAfterYes) {
     Click(&view, "btnAxisOn");
     Click(&view, "btnClrSts");
     {
-        BoxAnswer no(QMessageBox::No);
+        MsgBoxAnswer no(QMessageBox::No);
         Click(&view, "btnReset");
         ASSERT_EQ(no.boxes.size(), 1u);
         EXPECT_EQ(no.boxes[0].title, "复位警告");
         EXPECT_EQ(no.boxes[0].text, "您确定要复位控制器吗?");
     }
     {
-        BoxAnswer yes(QMessageBox::Yes);
+        MsgBoxAnswer yes(QMessageBox::Yes);
         Click(&view, "btnReset");
     }
     EXPECT_EQ(

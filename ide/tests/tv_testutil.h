@@ -113,18 +113,6 @@ inline TScptSts StsWithText(const std::string& watch, const std::string& message
     return sts;
 }
 
-// Answers every message box with one button for the scope of the object and keeps what was asked.
-struct BoxAnswer {
-    explicit BoxAnswer(QMessageBox::StandardButton answer)
-        : previous(CMsgBoxSeam::SetHandler([this, answer](QWidget*, const CMsgBoxSeam::Box& box) {
-              boxes.push_back(box);
-              return answer;
-          })) {}
-    ~BoxAnswer() { CMsgBoxSeam::SetHandler(previous); }
-    CMsgBoxSeam::Handler previous;
-    std::vector<CMsgBoxSeam::Box> boxes;
-};
-
 // The texts of the log lines of one level.
 inline QStringList LogTexts(const LogLines& log, int level) {
     QStringList out;

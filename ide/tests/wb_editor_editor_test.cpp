@@ -106,7 +106,7 @@ TEST(WbEditorEditor, FailedAutoSaveWarnsAndStopsThePass) {
     // A folder where file 0 was: it cannot be opened for writing.
     QFile::remove(w.sample.Source(0));
     QDir().mkpath(w.sample.Source(0));
-    BoxAnswer ok(QMessageBox::Ok);
+    MsgBoxAnswer ok(QMessageBox::Ok);
     EXPECT_FALSE(w.view.SaveAllSor());
     ASSERT_EQ(ok.boxes.size(), 1u);
     EXPECT_EQ(ok.boxes[0].title, "Application");

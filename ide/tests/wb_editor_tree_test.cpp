@@ -142,7 +142,7 @@ TEST(WbEditorTree, DelSorAsksAndDeletesOnlyOnYes) {
     ViewWithProject w(ThreeSources());
     w.view.TreeView()->setCurrentIndex(Node(w.view, 1001));
     {
-        BoxAnswer no(QMessageBox::No);
+        MsgBoxAnswer no(QMessageBox::No);
         w.view.DelSor();
         ASSERT_EQ(no.boxes.size(), 1u);
         EXPECT_EQ(no.boxes[0].title, "删除源文件警告");
@@ -150,7 +150,7 @@ TEST(WbEditorTree, DelSorAsksAndDeletesOnlyOnYes) {
         EXPECT_EQ(no.boxes[0].buttons, QMessageBox::Yes | QMessageBox::No);
         EXPECT_EQ(w.sample.prj.sorList->size(), 3);
     }
-    BoxAnswer yes(QMessageBox::Yes);
+    MsgBoxAnswer yes(QMessageBox::Yes);
     w.view.TreeView()->setCurrentIndex(Node(w.view, 1001));
     const QString path = w.sample.Source(1);
     w.view.DelSor();
@@ -162,7 +162,7 @@ TEST(WbEditorTree, DelSorAsksAndDeletesOnlyOnYes) {
 TEST(WbEditorTree, DeleteAndRenameIgnoreNonSourceNodes) {
     ViewWithProject w(ThreeSources());
     w.view.TreeView()->setCurrentIndex(Node(w.view, 2));
-    BoxAnswer yes(QMessageBox::Yes);
+    MsgBoxAnswer yes(QMessageBox::Yes);
     InputAnswer input("other");
     w.view.DelSor();
     w.view.SorRename();
@@ -212,7 +212,7 @@ TEST(WbEditorTree, SourceListChangesKeepUnsavedEdits) {
     w.view.OpenSorFile(1);
     w.Ed()->append("-- typed before deleting another\n");
     w.view.TreeView()->setCurrentIndex(Node(w.view, 1002));
-    BoxAnswer yes(QMessageBox::Yes);
+    MsgBoxAnswer yes(QMessageBox::Yes);
     w.view.DelSor();
     ASSERT_EQ(w.sample.prj.sorList->size(), 3);
     EXPECT_TRUE(ReadText(w.sample.Source(1)).contains("-- typed before deleting another"));
@@ -221,7 +221,7 @@ TEST(WbEditorTree, SourceListChangesKeepUnsavedEdits) {
 TEST(WbEditorTree, CommandsDoNothingWithoutProject) {
     CIdeProjectView view;
     ModalTitles modal;
-    BoxAnswer yes(QMessageBox::Yes);
+    MsgBoxAnswer yes(QMessageBox::Yes);
     for (int cmd = 1; cmd <= 6; ++cmd)
         view.PrjCmd(cmd);
     view.NewSor();

@@ -13,9 +13,7 @@
 #include <memory>
 
 inline void WriteText(const QString& path, const QString& text) {
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(text.toUtf8());
+    WriteAll(path, text.toUtf8());
 }
 
 inline QString ReadText(const QString& path) {
@@ -38,19 +36,6 @@ struct SampleProject {
 
     TempToolkit tk;
     CScptProject prj;
-};
-
-// Records every message box and answers it with `answer`.
-struct BoxAnswer {
-    explicit BoxAnswer(QMessageBox::StandardButton answer) {
-        previous = CMsgBoxSeam::SetHandler([this, answer](QWidget*, const CMsgBoxSeam::Box& box) {
-            boxes.push_back(box);
-            return answer;
-        });
-    }
-    ~BoxAnswer() { CMsgBoxSeam::SetHandler(previous); }
-    std::vector<CMsgBoxSeam::Box> boxes;
-    CMsgBoxSeam::Handler previous;
 };
 
 // Answers input dialogs with `text` (accepted) or cancels them (reply 0); records title, label and initial.
