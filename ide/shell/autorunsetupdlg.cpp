@@ -2,6 +2,7 @@
 // n - 1), the password as local 8-bit bytes with its NUL.
 #include "autorunsetupdlg.h"
 
+#include "dlgbuttons.h"
 #include "log.h"
 #include "scptruntime.h"
 #include "scpttoolkit.h"
@@ -21,14 +22,6 @@ namespace {
 
 // Leaves the controller's present upload password as it is.
 const char kKeepPassword[] = "!7{}*~#@416";
-
-QPushButton* FixedButton(const char* name, const char* text) {
-    auto* b = new QPushButton(text);
-    b->setObjectName(name);
-    b->setFixedSize(100, 30);
-    b->setFlat(false);
-    return b;
-}
 
 QByteArray Local8Bit(const QString& text) {
     QTextCodec* gbk = QTextCodec::codecForName("GBK");

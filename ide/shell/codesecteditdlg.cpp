@@ -2,6 +2,7 @@
 // filled in.
 #include "codesecteditdlg.h"
 
+#include "dlgbuttons.h"
 #include "log.h"
 #include "scpttoolkit.h"
 
@@ -13,18 +14,6 @@
 #include <QPushButton>
 #include <QTextEdit>
 #include <QVBoxLayout>
-
-namespace {
-
-QPushButton* FixedButton(const char* name, const char* text) {
-    auto* b = new QPushButton(text);
-    b->setObjectName(name);
-    b->setFixedSize(100, 30);
-    b->setFlat(false);
-    return b;
-}
-
-} // namespace
 
 CCodeSectEditDlg::CCodeSectEditDlg(QWidget* parent) : QDialog(parent) {}
 

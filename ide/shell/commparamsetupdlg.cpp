@@ -3,6 +3,7 @@
 #include "commparamsetupdlg.h"
 
 #include "appconfig.h"
+#include "dlgbuttons.h"
 #include "msgboxseam.h"
 
 #include <QFile>
@@ -21,14 +22,6 @@ QSpinBox* Spin(const char* name) {
     s->setObjectName(name);
     s->setRange(0, 10000);
     return s;
-}
-
-QPushButton* FixedButton(const char* name, const char* text) {
-    auto* b = new QPushButton(text);
-    b->setObjectName(name);
-    b->setFixedSize(100, 30);
-    b->setFlat(false);
-    return b;
 }
 
 } // namespace

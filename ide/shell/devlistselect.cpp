@@ -1,6 +1,7 @@
 // Controller chooser: a list in a "设备列表" group, "连接" (default) and "取消".
 #include "devlistselect.h"
 
+#include "dlgbuttons.h"
 #include "log.h"
 #include "scpttoolkit.h"
 
@@ -17,14 +18,6 @@ QString FieldText(const char* field, int size) {
     while (n < size && field[n])
         ++n;
     return QString::fromLatin1(field, n);
-}
-
-QPushButton* FixedButton(const char* name, const char* text) {
-    auto* b = new QPushButton(text);
-    b->setObjectName(name);
-    b->setFixedSize(100, 30);
-    b->setFlat(false);
-    return b;
 }
 
 } // namespace
