@@ -23,6 +23,13 @@ inline int16_t Gate(uint16_t crd, int16_t idxCode, int16_t cfgCode) {
     return Host().cfg[0][idx].configured == 1 ? 0 : cfgCode;
 }
 
+// A little-endian field of a caller's record, read at byte offset `at` whatever its alignment.
+template <typename T> T At(const uint8_t* rec, int at) {
+    T v;
+    memcpy(&v, rec + at, sizeof v);
+    return v;
+}
+
 // 144 zero bytes with the header filled in.
 inline SegRecord Blank(uint16_t kind, uint32_t segNo, uint8_t flow = 0, uint8_t shape = kShapeNone) {
     SegRecord r;

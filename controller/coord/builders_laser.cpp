@@ -10,17 +10,7 @@
 
 namespace vyl::crd {
 
-namespace {
-
 using namespace parts;
-
-template <typename T> T Field(const uint8_t* rec, int at) {
-    T v;
-    memcpy(&v, rec + at, sizeof v);
-    return v;
-}
-
-} // namespace
 
 int16_t CrdSegLaserOnOff(uint16_t crd, uint32_t segNo, uint16_t on, uint16_t channel) {
     if (const int16_t g = Gate(crd, 576, 577))
@@ -152,14 +142,14 @@ int16_t CrdSegSHIOConfigPara(uint16_t crd, uint32_t segNo, const uint8_t* shio, 
         return kErrArgs;
     SegRecord r = Blank(kSegShioConfig, segNo, 1);
     SegShioConfig& c = r.u.shioConfig;
-    c.gtime = Field<double>(shio, 16);
-    c.dist = Field<int32_t>(shio, 24);
+    c.gtime = At<double>(shio, 16);
+    c.dist = At<int32_t>(shio, 24);
     c.channel = uint8_t(channel);
-    c.arry = uint8_t(Field<int16_t>(shio, 0));
-    c.outm = uint8_t(Field<int16_t>(shio, 2));
-    c.rev2 = uint8_t(Field<int32_t>(shio, 32));
-    c.rev1 = uint16_t(Field<int32_t>(shio, 28));
-    c.msk = uint16_t(Field<int16_t>(shio, 6));
+    c.arry = uint8_t(At<int16_t>(shio, 0));
+    c.outm = uint8_t(At<int16_t>(shio, 2));
+    c.rev2 = uint8_t(At<int32_t>(shio, 32));
+    c.rev1 = uint16_t(At<int32_t>(shio, 28));
+    c.msk = uint16_t(At<int16_t>(shio, 6));
     return CrdSegSubmit(crd, &r, kErrPushRefused);
 }
 

@@ -3,6 +3,7 @@
 // replayed through the segment builders one entry at a time; otherwise it travels unchanged as command
 // 1057 and the controller unpacks it. One table row per entry type: its record size, its replay and its
 // log line.
+#include "builder_parts.h"
 #include "builders.h"
 #include "crd_state.h"
 #include "motion/export.h"
@@ -19,11 +20,7 @@ constexpr uint16_t kPackLimit = 1021; // data lengths from here on are refused
 constexpr int kMaxLoggedEntries = 1000;
 enum : int16_t { kErrPackTooLong = 1, kErrPackHandle = 759, kErrPackConfig = 760, kErrPackType = 761 };
 
-template <typename T> T At(const uint8_t* r, int off) {
-    T v;
-    memcpy(&v, r + off, sizeof v);
-    return v;
-}
+using parts::At;
 
 uint32_t SegNo(const uint8_t* r) {
     return At<uint32_t>(r, 0);
