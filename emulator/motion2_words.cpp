@@ -74,19 +74,10 @@ private:
     // addresses no axis and gets the generic acknowledgement.
 
     void On(uint32_t id, Body body) {
-        CommandHandler h = [body](const Command& c, std::vector<uint8_t>& out) {
+        InstallWord(m_emu, id, [body](const Command& c, std::vector<uint8_t>& out) {
             Args in{c.args, c.n};
-            out.clear();
-            const int16_t status = body(c.handle, in, out);
-            return c.handle == 0 && status == kvm::kMcBadAxis ? int16_t(0) : status;
-        };
-        CDeviceState& device = m_emu.Ext<CDeviceState>();
-        if (id & Cr(0))
-            device.SetCommonReadHandler(uint16_t(id), std::move(h));
-        else if (id & Cw(0))
-            device.SetCommonWriteHandler(uint16_t(id), std::move(h));
-        else
-            m_emu.SetHandler(uint16_t(id), std::move(h));
+            return body(c.handle, in, out);
+        });
     }
     template <typename F> auto Locked(F f) {
         std::lock_guard<std::mutex> lock(m_s.mutex);

@@ -182,20 +182,11 @@ private:
     // An axis word sent with handle byte 0 addresses no axis and gets the generic acknowledgement (its
     // zeroed reply); a byte beyond the last axis gets the model's bad-axis status.
     void On(uint32_t id, Handler h) {
-        CommandHandler wrapped = [h](const Command& c, std::vector<uint8_t>& out) {
+        InstallWord(m_emu, id, [h](const Command& c, std::vector<uint8_t>& out) {
             Req r{c.handle, Args{c.args, c.n}};
-            out.clear();
             Reply rep{out};
-            const int16_t status = h(r, rep);
-            return c.handle == 0 && status == kvm::kMcBadAxis ? int16_t(0) : status;
-        };
-        CDeviceState& device = m_emu.Ext<CDeviceState>();
-        if (id & Cr(0))
-            device.SetCommonReadHandler(uint16_t(id), std::move(wrapped));
-        else if (id & Cw(0))
-            device.SetCommonWriteHandler(uint16_t(id), std::move(wrapped));
-        else
-            m_emu.SetHandler(uint16_t(id), std::move(wrapped));
+            return h(r, rep);
+        });
     }
 
     // Keeps a setter's argument bytes after its key.

@@ -1,5 +1,9 @@
 // Argument reading, reply writing and sub-word ids shared by the axis-family command words.
 #pragma once
+#include "controller_emulator.h"
+#include "device_words.h"
+#include "emu_machine.h"
+
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -43,6 +47,23 @@ template <typename T> void Put(std::vector<uint8_t>& out, T v) {
     const size_t at = out.size();
     out.resize(at + sizeof(T));
     memcpy(out.data() + at, &v, sizeof(T));
+}
+
+// Registers a command word, or a generic-channel sub-word by its Cw/Cr id. An axis word sent with handle
+// byte 0 addresses no axis and gets the generic acknowledgement instead of the model's bad-axis status.
+inline void InstallWord(CControllerEmulator& emu, uint32_t id, CommandHandler h) {
+    CommandHandler wrapped = [h = std::move(h)](const Command& c, std::vector<uint8_t>& out) {
+        out.clear();
+        const int16_t status = h(c, out);
+        return c.handle == 0 && status == kvm::kMcBadAxis ? int16_t(0) : status;
+    };
+    CDeviceState& device = emu.Ext<CDeviceState>();
+    if (id & Cr(0))
+        device.SetCommonReadHandler(uint16_t(id), std::move(wrapped));
+    else if (id & Cw(0))
+        device.SetCommonWriteHandler(uint16_t(id), std::move(wrapped));
+    else
+        emu.SetHandler(uint16_t(id), std::move(wrapped));
 }
 
 } // namespace emu
