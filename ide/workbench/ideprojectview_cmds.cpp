@@ -11,6 +11,7 @@
 #include "scptruntime.h"
 #include "scptsyntaxbsw.h"
 #include "scpttoolkit.h"
+#include "shellpaths.h"
 #include "shellseam.h"
 #include "sourcecodec.h"
 
@@ -159,7 +160,7 @@ void CIdeProjectView::InsertCmd(int cfgType) {
         CScptSyntaxBsw browser(nullptr);
         browser.setWindowTitle(QString::fromUtf8("语法浏览器"));
         const QString appDir = toolkit && toolkit->env ? toolkit->env->appDir : QString();
-        browser.LoadSyntaxFile(appDir + "template/syntax.tmp");
+        browser.LoadSyntaxFile(ShellPath(appDir, "template\\syntax.tmp"));
         CShellModal::Exec(&browser);
     } else if (cfgType == 8) {
         ed->foldAll(false);
