@@ -1,33 +1,33 @@
-// The look-ahead planner alone, without transport: segments pushed per second for line, mixed arc,
-// IO-heavy and adversarial streams at window depths 10 to 4000, with the fit of the cost per push to
-// the depth. Heap allocations made while pushing are counted too (there should be none). After the
-// table the targets are checked: over a million segments per second at depth 50, a cost per push that
-// grows at most linearly with the depth, no allocation per push.
+// The look-ahead planner against a minimal two-pass planner with the textbook "planned" marker on the
+// same streams: the cost of a push at window depth 4,000 against depth 100 on every stream, segments per
+// second of the planner alone and through the exports on the virtual device against the reference at
+// depth 128, and the heap allocations per push.
 //
 // planner_bench --trace prints one planned pass of the mixed arc stream instead: what the controller
 // would receive, record by record.
+#include "alloccount.h"
+#include "benchtable.h"
 #include "coord/planner.h"
+#include "referenceplanner.h"
+#include "streams.h"
+#include "vyl_ziv20.h"
 
-#include <benchmark/benchmark.h>
-
-#include <cmath>
+#include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include <map>
 #include <string>
 #include <vector>
 
-extern "C" void* __libc_malloc(size_t);
-static long g_allocs = 0;
-extern "C" void* malloc(size_t n) {
-    ++g_allocs;
-    return __libc_malloc(n);
-}
+using namespace vyl::crd;
+using namespace plannerbench;
+using Clock = std::chrono::steady_clock;
 
 namespace {
 
-using namespace vyl::crd;
+constexpr int kRounds = 7;
+constexpr int kPushes = 200000;
+constexpr int kExportDepth = 128;
+constexpr uint16_t kVirtualCrd = 0x0101;
 
 // Takes every batch and keeps nothing.
 struct NullSink final : PlannerSink {
@@ -40,233 +40,158 @@ struct NullSink final : PlannerSink {
     void StreamEnded() override {}
 };
 
-SegRecord Motion(uint16_t kind, uint8_t shape, int32_t x, int32_t y, float vel, float acc) {
-    SegRecord s;
-    memset(&s, 0, sizeof s);
-    s.kind = kind;
-    s.shape = shape;
-    s.flow = 1;
-    s.u.motion.m.vel = vel;
-    s.u.motion.m.acc = acc;
-    s.u.motion.m.endPos[0] = x;
-    s.u.motion.m.endPos[1] = y;
-    return s;
-}
-
-SegRecord Line(int32_t x, int32_t y, float vel = 200, float acc = 20) {
-    return Motion(kSegLine, kShapeLine, x, y, vel, acc);
-}
-
-// A closed loop of 16 lines around a circle of radius 1000: 22.5-degree corners.
-std::vector<SegRecord> LineLoop() {
-    std::vector<SegRecord> v;
-    for (int i = 1; i <= 16; ++i) {
-        const double a = 2 * 3.141592653589793 * i / 16;
-        v.push_back(
-            Line(int32_t(std::lround(1000 * std::cos(a)) - 1000), int32_t(std::lround(1000 * std::sin(a)))));
-    }
-    return v;
-}
-
-// A stadium: lines joined by half circles given by centre, radius and middle point.
-std::vector<SegRecord> ArcLoop() {
-    std::vector<SegRecord> v;
-    v.push_back(Line(1000, 0));
-    SegRecord c = Motion(kSegArcXY, kShapeArcCentreXY, 1000, 200, 200, 20);
-    c.u.arc.dir = 1;
-    c.u.arc.point[0] = 1000;
-    c.u.arc.point[1] = 100;
-    v.push_back(c);
-    v.push_back(Line(0, 200));
-    SegRecord m = Motion(kSegArcXY, kShapeArcMidXY, 0, 0, 200, 20);
-    m.u.arc.point[0] = -100;
-    m.u.arc.point[1] = 100;
-    v.push_back(m);
-    v.push_back(Line(1000, 0));
-    SegRecord r = Motion(kSegArcXY, kShapeArcRadiusXY, 1000, 200, 200, 20);
-    r.u.arc.dir = 1;
-    r.u.arc.radius = 100;
-    v.push_back(r);
-    v.push_back(Line(0, 200));
-    v.push_back(m);
-    return v;
-}
-
-// Every line followed by three outputs.
-std::vector<SegRecord> IoLoop() {
-    std::vector<SegRecord> v;
-    for (const SegRecord& l : LineLoop()) {
-        v.push_back(l);
-        SegRecord d;
-        memset(&d, 0, sizeof d);
-        d.kind = kSegDoBit;
-        d.flow = 1;
-        d.u.doBit.group = 1;
-        v.push_back(d);
-        d.kind = kSegDoMask;
-        v.push_back(d);
-        d.kind = kSegOutGroup0;
-        v.push_back(d);
-    }
-    return v;
-}
-
-// Adversarial: two-pulse lines that are fast but accelerate slowly, 8000 out and 8000 back. Every end
-// velocity is bound by stopping at the end of the window, so each hand-out scans the whole window; each
-// reversal starts from rest.
-std::vector<SegRecord> ShortFromRestLoop() {
-    std::vector<SegRecord> v;
-    for (int i = 1; i <= 8000; ++i)
-        v.push_back(Line(2 * i, 0, 1000, 0.001f));
-    for (int i = 7999; i >= 0; --i)
-        v.push_back(Line(2 * i, 0, 1000, 0.001f));
-    return v;
-}
-
-void Run(benchmark::State& state, const std::vector<SegRecord>& loop) {
-    const int depth = int(state.range(0));
-    CrdPlanner planner;
-    NullSink sink;
-    if (!planner.Open(depth)) {
-        state.SkipWithError("no memory for the window");
-        return;
-    }
+PlannerParams Params() {
     PlannerParams p;
     p.velMax = 1000;
     p.accMax = 100;
     p.evt = 1;
     p.axisCount = 2;
-    planner.SetParams(p);
-    planner.SetSink(&sink);
-    // Fill the window, then count the allocations of as many pushes again, outside the timing.
-    size_t i = 0;
-    for (int n = 0; n < depth; ++n, i = (i + 1) % loop.size())
-        planner.Push(loop[i]);
-    const long before = g_allocs;
-    for (int n = 0; n < depth; ++n, i = (i + 1) % loop.size())
-        planner.Push(loop[i]);
-    state.counters["allocs_per_push"] = double(g_allocs - before) / depth;
-    long pushes = 0;
-    for (auto _ : state) {
-        if (planner.Push(loop[i]) != 0) {
-            state.SkipWithError("push refused");
-            break;
-        }
-        i = (i + 1) == loop.size() ? 0 : i + 1;
-        ++pushes;
-    }
-    state.SetItemsProcessed(pushes);
-    state.SetComplexityN(depth);
-    benchmark::DoNotOptimize(sink.records);
+    return p;
 }
 
-const std::vector<SegRecord> kLines = LineLoop();
-const std::vector<SegRecord> kArcs = ArcLoop();
-const std::vector<SegRecord> kIo = IoLoop();
-const std::vector<SegRecord> kShort = ShortFromRestLoop();
-
-void BM_Lines(benchmark::State& s) {
-    Run(s, kLines);
-}
-void BM_MixedArcs(benchmark::State& s) {
-    Run(s, kArcs);
-}
-void BM_IoHeavy(benchmark::State& s) {
-    Run(s, kIo);
-}
-void BM_AdversarialShortFromRest(benchmark::State& s) {
-    Run(s, kShort);
+double Seconds(Clock::duration d) {
+    return std::chrono::duration<double>(d).count();
 }
 
-#define DEPTHS ->Arg(10)->Arg(50)->Arg(200)->Arg(1000)->Arg(4000)->Complexity()
-BENCHMARK(BM_Lines) DEPTHS;
-BENCHMARK(BM_MixedArcs) DEPTHS;
-BENCHMARK(BM_IoHeavy) DEPTHS;
-BENCHMARK(BM_AdversarialShortFromRest) DEPTHS;
+// ---- the planner alone ------------------------------------------------------------------------------------
 
-// ---- targets ---------------------------------------------------------------------------------------------
-
-constexpr double kTargetAtDepth50 = 1e6; // segments per second
-
-struct StreamResult {
-    double perSecondAt50 = 0;
+struct Alone {
+    double nsPerPush = 0;
     double allocsPerPush = 0;
-    benchmark::BigO fit = benchmark::oNone;
 };
 
-const char* FitName(benchmark::BigO o) {
-    switch (o) {
-    case benchmark::o1:
-        return "O(1)";
-    case benchmark::oLogN:
-        return "O(log N)";
-    case benchmark::oN:
-        return "O(N)";
-    case benchmark::oNLogN:
-        return "O(N log N)";
-    case benchmark::oNSquared:
-        return "O(N^2)";
-    case benchmark::oNCubed:
-        return "O(N^3)";
-    default:
-        return "none";
-    }
+// Fills a window of `depth`, then times kPushes more; the allocations are counted over the timed pushes.
+Alone PlannerAlone(const std::vector<SegRecord>& stream, int depth) {
+    CrdPlanner planner;
+    NullSink sink;
+    if (!planner.Open(depth))
+        return {};
+    planner.SetParams(Params());
+    planner.SetSink(&sink);
+    size_t i = 0;
+    auto next = [&] {
+        const SegRecord& s = stream[i];
+        i = i + 1 == stream.size() ? 0 : i + 1;
+        return planner.Push(s);
+    };
+    for (int n = 0; n < depth; ++n)
+        next();
+    const long a0 = kvbench::ThreadAllocations();
+    const auto t0 = Clock::now();
+    for (int n = 0; n < kPushes; ++n)
+        if (next() != 0)
+            return {};
+    const double s = Seconds(Clock::now() - t0);
+    return {s * 1e9 / kPushes, double(kvbench::ThreadAllocations() - a0) / kPushes};
 }
 
-bool AtMostLinear(benchmark::BigO o) {
-    return o == benchmark::o1 || o == benchmark::oLogN || o == benchmark::oN;
+// ---- the reference ----------------------------------------------------------------------------------------
+
+double ReferenceNsPerPush(const std::vector<SegRecord>& stream, int depth) {
+    CReferencePlanner ref(depth);
+    size_t i = 0;
+    auto next = [&] {
+        const SegMotionTail& m = stream[i].u.motion.m;
+        i = i + 1 == stream.size() ? 0 : i + 1;
+        ref.Push(m.endPos[0], m.endPos[1], std::min(m.vel, Params().velMax),
+                 std::min(m.acc, Params().accMax));
+    };
+    for (int n = 0; n < depth; ++n)
+        next();
+    const auto t0 = Clock::now();
+    for (int n = 0; n < kPushes; ++n)
+        next();
+    const double s = Seconds(Clock::now() - t0);
+    if (ref.LastExit2() < 0)
+        printf("reference went wrong\n");
+    return s * 1e9 / kPushes;
 }
 
-// The console table as usual, with the figures the targets need kept aside.
-class TargetReporter : public benchmark::ConsoleReporter {
-public:
-    std::map<std::string, StreamResult> streams;
+// ---- through the exports on the virtual device ------------------------------------------------------------
 
-    TargetReporter() : ConsoleReporter(OO_None) {} // plain text: the table is pasted into notes
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& r : runs)
-            Keep(r);
-    }
+bool SetUpVirtualCrd(int depth) {
+    uint16_t dev = 0;
+    if (VYL_DevOpen(32767, &dev) != 0)
+        return false;
+    TCrdConfig c{};
+    c.axCnts = 2;
+    c.pAxAry[0] = 0;
+    c.pAxAry[1] = 1;
+    c.pAxAry[2] = c.pAxAry[3] = -1;
+    c.port[0] = c.port[1] = c.port[2] = c.port[3] = -1;
+    TCrdPara p{};
+    p.synVelMax = Params().velMax;
+    p.synAccMax = Params().accMax;
+    TCrdExtPara e{};
+    e.T = 1;
+    e.event = 1;
+    e.lookAheadSwitch = int16_t(depth);
+    return VYL_CrdConfig(kVirtualCrd, &c) == 0 && VYL_CrdSetPara(kVirtualCrd, &p) == 0 &&
+           VYL_CrdSetExtPara(kVirtualCrd, &e) == 0;
+}
 
-private:
-    void Keep(const Run& r) {
-        if (r.error_occurred)
-            return;
-        StreamResult& s = streams[r.run_name.function_name];
-        if (r.report_big_o) {
-            s.fit = r.complexity;
-        } else if (r.run_type == Run::RT_Iteration && r.run_name.args == "50") {
-            s.perSecondAt50 = Counter(r, "items_per_second");
-            s.allocsPerPush = Counter(r, "allocs_per_push");
-        }
-    }
-    static double Counter(const Run& r, const char* name) {
-        const auto it = r.counters.find(name);
-        return it == r.counters.end() ? 0.0 : double(it->second);
-    }
+double ExportsNsPerPush(const std::vector<SegRecord>& stream, int depth) {
+    if (!SetUpVirtualCrd(depth))
+        return -1;
+    size_t i = 0;
+    uint32_t segNo = 0;
+    auto next = [&] {
+        const SegMotionTail& m = stream[i].u.motion.m;
+        i = i + 1 == stream.size() ? 0 : i + 1;
+        int32_t tgt[2] = {m.endPos[0], m.endPos[1]};
+        return VYL_CrdLineXYZ(kVirtualCrd, ++segNo, 3, tgt, 0, m.vel, m.acc);
+    };
+    for (int n = 0; n < depth; ++n)
+        next();
+    const auto t0 = Clock::now();
+    for (int n = 0; n < kPushes; ++n)
+        if (next() != 0)
+            return -1;
+    const double s = Seconds(Clock::now() - t0);
+    VYL_CrdBufClr(kVirtualCrd);
+    return s * 1e9 / kPushes;
+}
+
+// ---- rows -------------------------------------------------------------------------------------------------
+
+struct Stream {
+    const char* name;
+    std::vector<SegRecord> records;
 };
 
-// Prints the targets; false when one is missed.
-bool ReportTargets(const std::map<std::string, StreamResult>& streams) {
-    bool all = true;
-    printf("\nTargets: > %.0f M segments/s at depth 50; cost per push at most linear in the depth; "
-           "no allocation per push\n",
-           kTargetAtDepth50 / 1e6);
-    printf("%-30s %14s %-6s %-10s %-6s %7s\n", "stream", "depth 50 (M/s)", "", "fit", "", "allocs");
-    for (const auto& [name, s] : streams) {
-        const bool fast = s.perSecondAt50 > kTargetAtDepth50, linear = AtMostLinear(s.fit);
-        const bool lean = s.allocsPerPush == 0;
-        all = all && fast && linear && lean;
-        printf("%-30s %14.2f %-6s %-10s %-6s %7.2f %s\n", name.c_str(), s.perSecondAt50 / 1e6,
-               fast ? "met" : "MISSED", FitName(s.fit), linear ? "met" : "MISSED", s.allocsPerPush,
-               lean ? "met" : "MISSED");
-    }
-    printf("%s\n", all ? "every target met" : "a target was missed");
-    return all;
+double MillionsPerSecond(double ns) {
+    return ns > 0 ? 1e3 / ns : 0;
 }
 
-// ---- trace -----------------------------------------------------------------------------------------------
+void DepthRows(const std::vector<Stream>& streams, double* allocs) {
+    for (const Stream& s : streams) {
+        const kvbench::Paired p = kvbench::Interleave(
+            kRounds,
+            [&] {
+                const Alone a = PlannerAlone(s.records, 4000);
+                *allocs = std::max(*allocs, a.allocsPerPush);
+                return a.nsPerPush;
+            },
+            [&] { return PlannerAlone(s.records, 100).nsPerPush; });
+        kvbench::Row(std::string("push at depth 4000, ") + s.name + " (depth 100)", p, "ns",
+                     kvbench::Goal::Max(1.5));
+    }
+}
+
+void ThroughputRows(const std::vector<SegRecord>& corners) {
+    const kvbench::Paired alone = kvbench::Interleave(
+        kRounds, [&] { return MillionsPerSecond(PlannerAlone(corners, kExportDepth).nsPerPush); },
+        [&] { return MillionsPerSecond(ReferenceNsPerPush(corners, kExportDepth)); });
+    kvbench::Row("planner alone, depth 128, random corners (two-pass reference)", alone, "Mseg/s",
+                 kvbench::Goal::Report());
+    const kvbench::Paired exports = kvbench::Interleave(
+        kRounds, [&] { return MillionsPerSecond(ExportsNsPerPush(corners, kExportDepth)); },
+        [&] { return MillionsPerSecond(ReferenceNsPerPush(corners, kExportDepth)); });
+    kvbench::Row("through the exports, depth 128, random corners (two-pass reference)", exports, "Mseg/s",
+                 kvbench::Goal::Min(1.0));
+}
+
+// ---- trace ------------------------------------------------------------------------------------------------
 
 struct PrintSink final : PlannerSink {
     int16_t SendBatch(const SegRecord* r, int count) override {
@@ -288,16 +213,14 @@ int Trace() {
     PrintSink sink;
     if (!planner.Open(10))
         return 1;
-    PlannerParams p;
-    p.velMax = 1000;
-    p.accMax = 100;
-    p.axisCount = 2;
+    PlannerParams p = Params();
+    p.evt = 0;
     planner.SetParams(p);
     planner.SetSink(&sink);
     printf("Mixed arc stream, window 10, velMax %.0f pulses/ms, accMax %.0f pulses/ms^2\n", double(p.velMax),
            double(p.accMax));
     uint32_t segNo = 1;
-    for (SegRecord s : kArcs) {
+    for (SegRecord s : ArcLoop()) {
         s.segNo = segNo++;
         if (const int16_t r = planner.Push(s)) {
             printf("push of segment %u refused: %d\n", s.segNo, r);
@@ -312,12 +235,13 @@ int Trace() {
 int main(int argc, char** argv) {
     if (argc > 1 && strcmp(argv[1], "--trace") == 0)
         return Trace();
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    TargetReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    ReportTargets(reporter.streams); // reported, not enforced: a busy machine must not stop the other benches
+    const std::vector<Stream> streams = {{"random corners", RandomCorners()},
+                                         {"mixed arcs", ArcLoop()},
+                                         {"lines with outputs", IoLoop()},
+                                         {"short lines from rest", ShortFromRest()}};
+    double allocs = 0;
+    DepthRows(streams, &allocs);
+    kvbench::ValueRow("heap allocations per push", allocs, "0", "", kvbench::Goal::Max(0));
+    ThroughputRows(streams[0].records);
     return 0;
 }

@@ -1,16 +1,18 @@
-// Build of the combined script for a generated project of 50 sources of 2,000 lines each, timed against a
-// plain read-and-write copy of the same source bytes; prints both medians, their ratio and the peak memory.
+// Build of the combined script for a generated project of 50 sources of 2,000 lines each, against cat (a
+// process of its own) writing the same source bytes into one file; medians of interleaved runs, and the
+// peak memory.
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QSaveFile>
 #include <QTemporaryDir>
-#include <algorithm>
 #include <cstdio>
 #include <sys/resource.h>
 #include <vector>
 
+#include "benchtable.h"
+#include "childprocess.h"
 #include "prjcfgrecords.h"
 #include "scptproject.h"
 
@@ -41,30 +43,18 @@ QByteArray SourceText(int file) {
     return text;
 }
 
-double MedianMs(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
 long PeakKb() {
     rusage ru{};
     getrusage(RUSAGE_SELF, &ru);
     return ru.ru_maxrss;
 }
 
-// Reads every source and writes their bytes into one file through a temporary file, as the build does.
-qint64 PlainCopy(const CScptProject& p, const QString& target) {
-    QByteArray all;
-    for (const QString& name : *p.sorList) {
-        QFile f(p.prjStorePath + name);
-        if (!f.open(QIODevice::ReadOnly))
-            return -1;
-        all += f.readAll();
-    }
-    QSaveFile out(target);
-    if (!out.open(QIODevice::WriteOnly) || out.write(all) != all.size() || !out.commit())
-        return -1;
-    return all.size();
+// cat of every source into one file.
+double CatMs(const CScptProject& p, const QString& target) {
+    std::vector<std::string> argv = {"/bin/cat"};
+    for (const QString& name : *p.sorList)
+        argv.push_back((p.prjStorePath + name).toStdString());
+    return kvbench::CChildProcess::TimeRun(argv, target.toStdString()) * 1000.0;
 }
 
 } // namespace
@@ -90,24 +80,24 @@ int main(int argc, char** argv) {
     }
 
     const long before = PeakKb();
-    std::vector<double> build, copy;
-    qint64 bytes = 0;
-    for (int run = 0; run < kRuns; ++run) {
-        QElapsedTimer t;
-        t.start();
-        if (p.BuildMe(nullptr, nullptr, 0) != 0) {
-            std::fprintf(stderr, "build failed\n");
-            return 1;
-        }
-        build.push_back(t.nsecsElapsed() / 1e6);
-        t.restart();
-        bytes = PlainCopy(p, p.prjStorePath + "copy.bin");
-        copy.push_back(t.nsecsElapsed() / 1e6);
+    bool built = true;
+    const kvbench::Paired runs = kvbench::Interleave(
+        kRuns,
+        [&] {
+            QElapsedTimer t;
+            t.start();
+            built = built && p.BuildMe(nullptr, nullptr, 0) == 0;
+            return t.nsecsElapsed() / 1e6;
+        },
+        [&] { return CatMs(p, p.prjStorePath + "copy.bin"); });
+    if (!built) {
+        std::fprintf(stderr, "build failed\n");
+        return 1;
     }
-    const double b = MedianMs(build), c = MedianMs(copy);
     std::printf("project build: %d sources x %d lines, %lld source bytes, %lld combined bytes\n", kSources,
-                kLines, static_cast<long long>(bytes), static_cast<long long>(QFile(p.BinFilePath()).size()));
-    std::printf("build %.2f ms, plain copy %.2f ms, ratio %.2f (target <= 3)\n", b, c, b / c);
+                kLines, static_cast<long long>(QFile(p.prjStorePath + "copy.bin").size()),
+                static_cast<long long>(QFile(p.BinFilePath()).size()));
     std::printf("peak memory %ld KB (%ld KB before the builds)\n", PeakKb(), before);
+    kvbench::Row("project build, 50 x 2000 lines (cat of the sources)", runs, "ms", kvbench::Goal::Max(3.0));
     return 0;
 }

@@ -1,7 +1,10 @@
-// runtime_bench: one CPU-bound script (loops, arithmetic, table work, strings) run by the script run-time
-// without breakpoints, stepped in its time slices, against the same translated script run by the plain
-// Lua 5.4 interpreter (library, no hooks) in the same process; and the time to compile a 10,000-line
-// combined script. Prints the times and their ratios; the target is a ratio within 1.5.
+// runtime_bench: the script run-time against the plain Lua 5.4 interpreter (lua5.4, a process of its
+// own) on the same translated script: a CPU-bound script (loops, arithmetic, table work, strings) run
+// without breakpoints, and a numeric loop under a debug run with a breakpoint on a line it never reaches,
+// measured against the same loop under an empty C line hook. Medians of interleaved runs. Also prints the
+// time to compile a 10,000-line combined script.
+#include "benchtable.h"
+#include "childprocess.h"
 #include "core/scptruntime.h"
 #include "core/scriptengine.h"
 #include "core/translator.h"
@@ -15,12 +18,17 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <unistd.h>
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
+namespace fs = std::filesystem;
+
+constexpr int kRounds = 5;
 
 const char* kWork = "// CPU-bound work\n"
                     "local function fib(n) if n < 2 then return n end return fib(n - 1) + fib(n - 2) end\n"
@@ -38,43 +46,91 @@ const char* kWork = "// CPU-bound work\n"
                     "local s = table.concat(parts, ',')\n"
                     "result = acc + fib(24) + #s + x\n";
 
+// A numeric loop; line 7 is never reached.
+const char* kLoop = "local x = 0\n"
+                    "for i = 1, 3000000 do\n"
+                    "  x = (x + i * 3) % 1000003\n"
+                    "end\n"
+                    "result = x\n"
+                    "if result < 0 then\n"
+                    "  result = 0\n"
+                    "end\n";
+constexpr int kNeverReached = 7;
+
 double Seconds(Clock::duration d) {
     return std::chrono::duration<double>(d).count();
 }
 
-double PlainLua(const std::string& text, double* result) {
+void EmptyHook(lua_State*, lua_Debug*) {}
+
+// The translated script in this process's Lua, with an empty line hook or none.
+double PlainLua(const std::string& text, bool lineHook) {
     lua_State* L = luaL_newstate();
     luaL_openlibs(L);
+    if (lineHook)
+        lua_sethook(L, EmptyHook, LUA_MASKLINE, 0);
     const auto t0 = Clock::now();
-    if (luaL_loadbuffer(L, text.data(), text.size(), "=script") != LUA_OK ||
-        lua_pcall(L, 0, 0, 0) != LUA_OK) {
-        fprintf(stderr, "plain Lua failed: %s\n", lua_tostring(L, -1));
-        lua_close(L);
-        return -1;
-    }
+    const bool ok =
+        luaL_loadbuffer(L, text.data(), text.size(), "=script") == LUA_OK && lua_pcall(L, 0, 0, 0) == LUA_OK;
     const double s = Seconds(Clock::now() - t0);
-    lua_getglobal(L, "result");
-    *result = lua_tonumber(L, -1);
     lua_close(L);
-    return s;
+    return ok ? s : -1;
 }
 
-double RunTime(kvrt::CScptRuntime& rt, const std::string& file, double* result) {
-    rt.Disk().WriteAll("bench.bin", reinterpret_cast<const uint8_t*>(file.data()), file.size());
-    uint8_t req[kvpkt::kPacketSize], reply[kvpkt::kPacketSize];
-    int n = 0;
-    if (rt.ReadProc(req, kvpkt::BuildLoad(req, "bench.bin"), reply, sizeof reply, &n) != 0)
-        return -1;
-    const auto t0 = Clock::now();
-    rt.WriteProc(req, kvpkt::BuildRunControl(req, kvpkt::kSubRun));
-    while (rt.RunSts() == 2)
-        rt.Main();
-    const double s = Seconds(Clock::now() - t0);
-    const int len = kvpkt::BuildGetGlobal(req, "result");
-    rt.ReadProc(req, len, reply, sizeof reply, &n);
-    *result = atof(reinterpret_cast<char*>(reply + 2));
-    return s;
-}
+class CBench {
+public:
+    CBench() : m_dir(fs::temp_directory_path() / ("kv-rt-bench-" + std::to_string(getpid()))) {
+        fs::create_directories(m_dir);
+        kvrt::TRuntimeOptions options;
+        options.diskRoot = m_dir.string();
+        m_rt = std::make_unique<kvrt::CScptRuntime>(options);
+    }
+    ~CBench() {
+        m_rt.reset();
+        std::error_code ec;
+        fs::remove_all(m_dir, ec);
+    }
+
+    // The script run by the run-time until it ends; with `bpLine`, a debug run with that breakpoint.
+    double RunTime(const std::string& script, int bpLine = 0) {
+        m_rt->Disk().WriteAll("bench.bin", reinterpret_cast<const uint8_t*>(script.data()), script.size());
+        int n = 0;
+        if (m_rt->ReadProc(m_req, kvpkt::BuildLoad(m_req, "bench.bin"), m_reply, sizeof m_reply, &n) != 0)
+            return -1;
+        m_rt->WriteProc(m_req, kvpkt::BuildRunControl(m_req, kvpkt::kSubClearBps));
+        if (bpLine)
+            m_rt->WriteProc(m_req, kvpkt::BuildRunControl(m_req, kvpkt::kSubSetBp, bpLine - 1));
+        const auto t0 = Clock::now();
+        m_rt->WriteProc(m_req, kvpkt::BuildRunControl(m_req, bpLine ? kvpkt::kSubDebugRun : kvpkt::kSubRun));
+        while (m_rt->RunSts() == 2)
+            m_rt->Main();
+        return Seconds(Clock::now() - t0);
+    }
+    std::string Result() {
+        int n = 0;
+        m_rt->ReadProc(m_req, kvpkt::BuildGetGlobal(m_req, "result"), m_reply, sizeof m_reply, &n);
+        return reinterpret_cast<char*>(m_reply + 2);
+    }
+
+    // The translated script run by the lua5.4 program; its result is written to `out`.
+    double LuaProcess(const std::string& script) {
+        const fs::path file = m_dir / "plain.lua";
+        std::ofstream(file) << kvrt::TranslateScript(script)
+                            << "\nio.write(string.format('%.14g', result))\n";
+        return kvbench::CChildProcess::TimeRun({"/usr/bin/lua5.4", file.string()}, (m_dir / "out").string());
+    }
+    std::string LuaResult() const {
+        std::ifstream in(m_dir / "out");
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+
+private:
+    fs::path m_dir;
+    std::unique_ptr<kvrt::CScptRuntime> m_rt;
+    uint8_t m_req[kvpkt::kPacketSize], m_reply[kvpkt::kPacketSize];
+};
 
 std::string CombinedScript(int lines) {
     std::string s = "///project infos\n//1\n//bench\n//0\n//0\n//\n//\n///mc\nfunction mc_config()\nend\n";
@@ -91,36 +147,40 @@ std::string CombinedScript(int lines) {
     return s;
 }
 
-} // namespace
-
-int main() {
-    const auto dir = std::filesystem::temp_directory_path() / ("kv-rt-bench-" + std::to_string(getpid()));
-    kvrt::TRuntimeOptions options;
-    options.diskRoot = dir.string();
-    std::filesystem::create_directories(dir);
-    kvrt::CScptRuntime rt(options);
-
-    const std::string translated = kvrt::TranslateScript(kWork);
-    double plainBest = 1e9, rtBest = 1e9, plainResult = 0, rtResult = 0;
-    for (int rep = 0; rep < 3; ++rep) { // best of three, interleaved
-        plainBest = std::min(plainBest, PlainLua(translated, &plainResult));
-        rtBest = std::min(rtBest, RunTime(rt, kWork, &rtResult));
-    }
-    // The run-time's value comes back as text with 14 significant digits.
-    const bool same = std::fabs(plainResult - rtResult) <= 1e-12 * std::fabs(plainResult) + 1e-9;
-    printf("cpu-bound script: plain Lua %.3f s, run-time %.3f s, ratio %.2f (target <= 1.50)%s\n", plainBest,
-           rtBest, rtBest / plainBest, same ? "" : "  RESULTS DIFFER");
-
+void CompileTime() {
     const std::string combined = CombinedScript(10000);
-    const int lines = int(std::count(combined.begin(), combined.end(), '\n'));
-    double compileBest = 1e9;
+    double best = 1e9;
     int16_t code = 0;
     for (int rep = 0; rep < 5; ++rep) {
         const auto t0 = Clock::now();
         code = kvrt::CScriptEngine::Compile(combined).code;
-        compileBest = std::min(compileBest, Seconds(Clock::now() - t0));
+        best = std::min(best, Seconds(Clock::now() - t0));
     }
-    printf("compile of a %d-line combined script: %.2f ms (result %d)\n", lines, compileBest * 1000.0, code);
-    std::filesystem::remove_all(dir);
-    return same && code == 0 ? 0 : 1;
+    printf("compile of a 10000-line combined script: %.2f ms (result %d)\n", best * 1000.0, code);
+}
+
+} // namespace
+
+int main() {
+    CBench b;
+    const kvbench::Paired work = kvbench::Interleave(
+        kRounds, [&] { return b.RunTime(kWork); }, [&] { return b.LuaProcess(kWork); });
+    const bool same = b.Result() == b.LuaResult();
+    printf("results: run-time %s, lua5.4 %s%s\n", b.Result().c_str(), b.LuaResult().c_str(),
+           same ? "" : "  RESULTS DIFFER");
+    kvbench::Row(std::string("CPU-bound script, no breakpoint (lua5.4 process)") +
+                     (same ? "" : " RESULTS DIFFER"),
+                 work, "s", kvbench::Goal::Max(1.10));
+
+    const std::string loop = kvrt::TranslateScript(kLoop);
+    const kvbench::Paired bp = kvbench::Interleave(
+        kRounds, [&] { return b.RunTime(kLoop, kNeverReached); }, [&] { return PlainLua(loop, true); });
+    kvbench::Row("numeric loop, breakpoint never reached (empty C line hook)", bp, "s",
+                 kvbench::Goal::Max(1.20));
+    const kvbench::Paired bare = kvbench::Interleave(
+        kRounds, [&] { return b.RunTime(kLoop, kNeverReached); }, [&] { return b.LuaProcess(kLoop); });
+    kvbench::Row("numeric loop, breakpoint never reached (lua5.4 process)", bare, "s",
+                 kvbench::Goal::Report());
+    CompileTime();
+    return same ? 0 : 1;
 }

@@ -1,138 +1,215 @@
-// Round trips of DevCmdQuery against a bare UDP ping-pong with the same frames and the same emulator,
-// and exchanges per second from several threads over four emulated controllers. Also counts heap
-// allocations made by the calling thread per exchange.
-#include "controller_emulator.h"
+// The link's exchange against the socket's own cost. A responder process of ours answers every command
+// frame with a valid reply of a fixed size; the library's DevCmdQuery and a bare UDP client (one send, one
+// blocking receive, no checks) take turns against it with the same frames. Only exchanges that returned
+// 0 are counted. Also: exchanges per second of four and eight threads sharing one device against one
+// thread alone, and the heap allocations of the calling thread per exchange.
+//
+// transport_bench --respond ADDRESS runs the responder.
+#include "alloccount.h"
+#include "benchtable.h"
+#include "childprocess.h"
 #include "link/transport.h"
 #include "vyl_ziv20.h"
 
-#include <algorithm>
 #include <arpa/inet.h>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
+#include <cstring>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
 
-extern "C" void* __libc_malloc(size_t);
-static thread_local long t_allocs = 0;
-extern "C" void* malloc(size_t n) {
-    ++t_allocs;
-    return __libc_malloc(n);
-}
-
 using Clock = std::chrono::steady_clock;
 
 namespace {
 
-constexpr int kSamples = 20000;
+constexpr char kAddress[] = "127.0.0.2";
+constexpr int kDevice = 1;
+constexpr int kRounds = 9;
+constexpr int kSamples = 4000;
+constexpr auto kRateWindow = std::chrono::milliseconds(300);
 constexpr uint16_t kWord = 300;
-constexpr int kReply = 16;
+constexpr int kReply = 16;                             // reply data bytes after the status
+constexpr int kReplyFrame = (4 + 2 + kReply + 2) & ~1; // header, status, data, pad and sum
 
-struct Stats {
-    double median, p99;
-};
-
-Stats Summarise(std::vector<double>& us) {
-    std::sort(us.begin(), us.end());
-    return {us[us.size() / 2], us[us.size() * 99 / 100]};
+uint8_t Sum8(const uint8_t* p, int n) {
+    unsigned s = 0;
+    for (int i = 0; i < n; ++i)
+        s += p[i];
+    return uint8_t(s);
 }
 
-Stats LibraryRoundTrips(uint16_t dev) {
+sockaddr_in CommandAddress() {
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(vyl::kCommandPort);
+    inet_pton(AF_INET, kAddress, &a.sin_addr);
+    return a;
+}
+
+// ---- the responder process --------------------------------------------------------------------------------
+
+// Answers [type][tag]... with [6][tag][len][status 0][zero data][pad][sum]; nothing else.
+int Respond() {
+    const int s = socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in a = CommandAddress();
+    if (s < 0 || bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+        perror("responder");
+        return 1;
+    }
+    printf("ready\n");
+    fflush(stdout);
+    uint8_t rx[2048], tx[kReplyFrame] = {};
+    tx[0] = 6;
+    tx[2] = uint8_t(kReply + 2);
+    for (;;) {
+        sockaddr_in from{};
+        socklen_t len = sizeof from;
+        const ssize_t n = recvfrom(s, rx, sizeof rx, 0, reinterpret_cast<sockaddr*>(&from), &len);
+        if (n < 4)
+            continue;
+        tx[1] = rx[1];
+        tx[kReplyFrame - 1] = Sum8(tx, kReplyFrame - 1);
+        sendto(s, tx, sizeof tx, 0, reinterpret_cast<sockaddr*>(&from), len);
+    }
+}
+
+// ---- round trips ------------------------------------------------------------------------------------------
+
+struct Trips {
+    double median = 0, p99 = 0;
+    long failed = 0, allocs = 0, counted = 0;
+};
+
+Trips Summary(std::vector<double>& us, long failed, long allocs) {
+    Trips t;
+    t.median = kvbench::Summarise(us).median;
+    t.p99 = kvbench::Percentile(us, 0.99);
+    t.failed = failed;
+    t.allocs = allocs;
+    t.counted = long(us.size());
+    return t;
+}
+
+Trips LibraryTrips() {
     std::vector<double> us;
     us.reserve(kSamples);
     uint8_t reply[kReply];
     const uint8_t args[4] = {1, 2, 3, 4};
+    long failed = 0;
+    const long before = kvbench::ThreadAllocations();
     for (int i = 0; i < kSamples; ++i) {
-        auto t0 = Clock::now();
-        if (vyl::DevCmdQuery(uint16_t(dev << 8), kWord, args, 4, reply, kReply) != 0)
-            abort();
-        us.push_back(std::chrono::duration<double, std::micro>(Clock::now() - t0).count());
+        const auto t0 = Clock::now();
+        const int16_t r = vyl::DevCmdQuery(uint16_t(kDevice << 8), kWord, args, 4, reply, kReply);
+        const auto t1 = Clock::now();
+        if (r != 0)
+            ++failed;
+        else
+            us.push_back(std::chrono::duration<double, std::micro>(t1 - t0).count());
     }
-    return Summarise(us);
+    const long allocs = kvbench::ThreadAllocations() - before;
+    return Summary(us, failed, allocs);
 }
 
-// The same request bytes, sent and received with one blocking socket and no checks at all.
-Stats BareRoundTrips() {
-    int s = socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in to{};
-    to.sin_family = AF_INET;
-    to.sin_port = htons(45454);
-    inet_pton(AF_INET, "127.0.0.2", &to.sin_addr);
-    const uint8_t frame[] = {0x08, 0x00, 0x07, 0x00, 0x2C, 0x01, 0x00, 1, 2, 3, 4, 0x46};
+// The library's request bytes for the same call (short form, tag 0), sent and received with one blocking
+// socket and no checks at all.
+Trips BareTrips() {
+    const int s = socket(AF_INET, SOCK_DGRAM, 0);
+    const sockaddr_in to = CommandAddress();
+    uint8_t frame[] = {vyl::kFrameQuery, 0, 7, 0, uint8_t(kWord), uint8_t(kWord >> 8), 0, 1, 2, 3, 4, 0};
+    frame[sizeof frame - 1] = Sum8(frame, sizeof frame - 1);
     std::vector<double> us;
     us.reserve(kSamples);
     uint8_t rx[1600];
+    long failed = 0;
     for (int i = 0; i < kSamples; ++i) {
-        auto t0 = Clock::now();
-        sendto(s, frame, sizeof frame, 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
-        if (recv(s, rx, sizeof rx, 0) <= 0)
-            abort();
-        us.push_back(std::chrono::duration<double, std::micro>(Clock::now() - t0).count());
+        const auto t0 = Clock::now();
+        sendto(s, frame, sizeof frame, 0, reinterpret_cast<const sockaddr*>(&to), sizeof to);
+        const ssize_t n = recv(s, rx, sizeof rx, 0);
+        const auto t1 = Clock::now();
+        if (n != kReplyFrame)
+            ++failed;
+        else
+            us.push_back(std::chrono::duration<double, std::micro>(t1 - t0).count());
     }
     close(s);
-    return Summarise(us);
+    return Summary(us, failed, 0);
 }
 
-double ExchangesPerSecond(int threads, const std::vector<uint16_t>& devs) {
-    std::atomic<long> total{0};
+// ---- threads sharing one device ---------------------------------------------------------------------------
+
+double ExchangesPerSecond(int threads) {
+    std::atomic<long> done{0};
     std::atomic<bool> stop{false};
     std::vector<std::thread> pool;
     for (int t = 0; t < threads; ++t)
-        pool.emplace_back([&, t] {
-            const uint16_t h = uint16_t(devs[size_t(t) % devs.size()] << 8);
+        pool.emplace_back([&] {
             uint8_t reply[kReply];
             long n = 0;
-            while (!stop.load(std::memory_order_relaxed)) {
-                vyl::DevCmdQuery(h, kWord, nullptr, 0, reply, kReply);
-                ++n;
-            }
-            total += n;
+            while (!stop.load(std::memory_order_relaxed))
+                if (vyl::DevCmdQuery(uint16_t(kDevice << 8), kWord, nullptr, 0, reply, kReply) == 0)
+                    ++n;
+            done += n;
         });
-    std::this_thread::sleep_for(std::chrono::seconds(1));
+    const auto t0 = Clock::now();
+    std::this_thread::sleep_for(kRateWindow);
     stop = true;
     for (auto& th : pool)
         th.join();
-    return double(total.load());
+    return double(done.load()) / std::chrono::duration<double>(Clock::now() - t0).count();
 }
 
 } // namespace
 
-int main() {
-    std::vector<std::unique_ptr<emu::CControllerEmulator>> emus;
-    for (int i = 2; i <= 5; ++i) {
-        emu::EmulatorConfig c;
-        c.ip = "127.0.0." + std::to_string(i);
-        c.id = "BENCH" + std::to_string(i);
-        emus.emplace_back(new emu::CControllerEmulator(c));
-        emus.back()->SetReplySize(kWord, kReply);
-        if (!emus.back()->Start())
-            return 1;
+int main(int argc, char** argv) {
+    if (argc > 1 && strcmp(argv[1], "--respond") == 0)
+        return Respond();
+    kvbench::CChildProcess responder;
+    if (!responder.Start({kvbench::SelfPath(), "--respond"}) || responder.WaitLine(5000) != "ready") {
+        fprintf(stderr, "transport_bench: the responder did not start\n");
+        return 1;
     }
+    in_addr a{};
+    inet_pton(AF_INET, kAddress, &a);
     VYL_SetCommPara(0, 100000, 3);
-    std::vector<uint16_t> devs;
-    for (int i = 0; i < 4; ++i) {
-        uint16_t h = 0;
-        if (VYL_DevOpen(int16_t(i), &h) != 0)
-            return 1;
-        devs.push_back(h);
+    vyl::TransportSetTarget(kDevice, true, a.s_addr); // the responder stands in for an opened controller
+
+    LibraryTrips(); // warm-up
+    BareTrips();
+    std::vector<Trips> lib, bare;
+    const kvbench::Paired med = kvbench::Interleave(
+        kRounds,
+        [&] {
+            lib.push_back(LibraryTrips());
+            return lib.back().median;
+        },
+        [&] {
+            bare.push_back(BareTrips());
+            return bare.back().median;
+        });
+    kvbench::Paired p99;
+    long failed = 0, allocs = 0, counted = 0;
+    for (size_t i = 0; i < lib.size(); ++i) {
+        p99.ours.push_back(lib[i].p99);
+        p99.ref.push_back(bare[i].p99);
+        failed += lib[i].failed + bare[i].failed;
+        allocs += lib[i].allocs;
+        counted += lib[i].counted;
     }
-    // The bare client talks to 127.0.0.2, which the search lists first.
-    LibraryRoundTrips(devs[0]); // warm-up
-    BareRoundTrips();
-    const long before = t_allocs;
-    Stats lib = LibraryRoundTrips(devs[0]);
-    const long allocs = t_allocs - before;
-    Stats bare = BareRoundTrips();
-    printf("round trip (us)       median    p99\n");
-    printf("  DevCmdQuery         %7.2f %7.2f\n", lib.median, lib.p99);
-    printf("  bare UDP            %7.2f %7.2f\n", bare.median, bare.p99);
-    printf("  ratio               %7.2f %7.2f   (target <= 1.30)\n", lib.median / bare.median, lib.p99 / bare.p99);
-    printf("heap allocations per exchange in the calling thread: %.3f\n", double(allocs) / kSamples);
-    for (int threads : {1, 4, 8})
-        printf("exchanges per second, %d thread(s) on 4 devices: %.0f\n", threads, ExchangesPerSecond(threads, devs));
+    kvbench::Row("query round trip, median (bare UDP ping-pong)", med, "us", kvbench::Goal::Max(1.10));
+    kvbench::Row("query round trip, p99 (bare UDP ping-pong)", p99, "us", kvbench::Goal::Report());
+    kvbench::ValueRow("failed exchanges, not counted", double(failed), "0", "", kvbench::Goal::Max(0));
+    kvbench::ValueRow("heap allocations per exchange", double(allocs) / double(counted ? counted : 1), "0",
+                      "", kvbench::Goal::Max(0));
+    for (const auto& [threads, goal] :
+         {std::pair{4, kvbench::Goal::Min(0.95)}, {8, kvbench::Goal::Report()}}) {
+        const kvbench::Paired rate = kvbench::Interleave(
+            kRounds, [t = threads] { return ExchangesPerSecond(t); }, [] { return ExchangesPerSecond(1); });
+        kvbench::Row("exchanges/s, " + std::to_string(threads) + " threads on one device (one thread)", rate,
+                     "/s", goal);
+    }
     return 0;
 }
