@@ -38,6 +38,7 @@ struct DevLink {
     Socket sock = kNoSocket;
     platform::CAutoEvent lock;
     uint8_t tagA = 0, tagB = 0, tagC = 0, tagD = 0;
+    uint8_t tagE = 0; // frames 3, 6 and 8: a reply that comes late or twice must not match the next transfer
     uint8_t failed = 0;
     bool found = false; // the target, written under the lock
     uint32_t addr = 0;
@@ -119,6 +120,9 @@ uint32_t ChooseTag(DevLink& dl, int d, uint8_t type) {
     const uint32_t base = T().tagBase.load(std::memory_order_relaxed);
     switch (type) {
     case 2: return dl.tagD++;
+    case 3:
+    case 6:
+    case 8: return dl.tagE++;
     case 5:
     case 9: return dl.tagA++;
     case 7: return dl.tagB++;
@@ -463,7 +467,7 @@ void TransportResetTags(int d) {
     if (!ValidDevice(d))
         return;
     DevLink& dl = T().dev[d];
-    dl.tagA = dl.tagB = dl.tagD = 0;
+    dl.tagA = dl.tagB = dl.tagD = dl.tagE = 0;
 }
 
 void SetTagBase(uint16_t base) { T().tagBase = base; }

@@ -47,7 +47,7 @@ int16_t DevMarkLost(uint16_t handle);
 // Sets where device d's frames go (found, IPv4 address in network order; 0 = nowhere). Taken under the
 // device's lock so that a transfer never sees half an update.
 void TransportSetTarget(int device, bool found, uint32_t addr);
-void TransportResetTags(int device); // counters A, B and D, reset by every search
+void TransportResetTags(int device); // every short-form tag counter, reset by every search
 void SetTagBase(uint16_t base);
 uint16_t GetTagBase();
 

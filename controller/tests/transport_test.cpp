@@ -57,8 +57,91 @@ TEST_F(TransportTest, ReplyStatusAndDataReachTheCaller) {
     EXPECT_EQ(std::vector<uint8_t>(reply, reply + 4), Bytes({3, 2, 0xAB, 0xCD}));
     auto f = emu->Frames().at(0);
     EXPECT_EQ(f.type, 8);
-    EXPECT_EQ(f.tag, vyl::GetTagBase() & 0xFFu); // queries carry the tag base
     EXPECT_EQ(f.payload, Bytes({0x2C, 0x01, 0x03, 0xAB, 0xCD}));
+}
+
+// A short-form reply to `tag`: [06][tag][len][payload][pad][sum].
+std::vector<uint8_t> ShortReply(uint8_t tag, const std::vector<uint8_t>& payload) {
+    std::vector<uint8_t> f = {0x06, tag, uint8_t(payload.size()), uint8_t(payload.size() >> 8)};
+    f.insert(f.end(), payload.begin(), payload.end());
+    if ((f.size() + 1) % 2 != 0)
+        f.push_back(0);
+    int sum = 0;
+    for (uint8_t b : f)
+        sum += b;
+    f.push_back(uint8_t(sum));
+    return f;
+}
+
+// One transfer of a frame type that waits for reply data: the caller's byte goes out, the reply's
+// first data byte comes back in *got.
+struct StaleCase {
+    const char* name;
+    uint8_t type;
+    int16_t (*call)(uint16_t handle, uint8_t out, uint8_t* got);
+    std::vector<uint8_t> (*payload)(uint8_t value); // the reply payload that answers with `value`
+};
+void PrintTo(const StaleCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+const StaleCase kStaleCases[] = {
+    {"Query", 8,
+     [](uint16_t h, uint8_t out, uint8_t* got) { return vyl::DevCmdQuery(h, 300, &out, 1, got, 1); },
+     [](uint8_t v) { return Bytes({0, 0, v}); }},
+    {"UserRead", 6,
+     [](uint16_t h, uint8_t out, uint8_t* got) { return vyl::DevUserCmdRead(h, &out, 1, got, 1); },
+     [](uint8_t v) { return Bytes({0, 0, v}); }},
+    {"User", 3, [](uint16_t h, uint8_t out, uint8_t* got) { return vyl::DevUserCmd(h, &out, 1, got, 1); },
+     [](uint8_t v) { return Bytes({v}); }},
+};
+
+class StaleReplyTest : public TransportTest, public ::testing::WithParamInterface<StaleCase> {};
+
+// Each transfer carries a tag of its own and every retry keeps it, so a reply that arrives during the
+// next transfer (late, or a second copy) fails that try instead of being taken for its answer.
+TEST_P(StaleReplyTest, ReplyToThePreviousTransferIsNeverTheAnswer) {
+    const StaleCase& c = GetParam();
+    emu->SetHandler(300, [](const emu::Command& cmd, std::vector<uint8_t>& reply) {
+        reply = {uint8_t(cmd.args[0] + 100)};
+        return int16_t(0);
+    });
+    emu->SetUserHandler([](uint8_t, const uint8_t* data, size_t, std::vector<uint8_t>& reply) {
+        reply = {uint8_t(data[0] + 100)};
+        return int16_t(0);
+    });
+    uint8_t got = 0;
+    ASSERT_EQ(c.call(handle, 1, &got), 0);
+    ASSERT_EQ(got, 101);
+    const uint8_t previous = uint8_t(emu->Frames().at(0).tag);
+    // The next transfer first meets a well-formed reply to the previous one, of the expected size.
+    emu->InjectFault({FaultKind::Replace, 1, 0, 0, ShortReply(previous, c.payload(101))});
+    ASSERT_EQ(c.call(handle, 2, &got), 0);
+    EXPECT_EQ(got, 102);
+    const auto frames = emu->Frames();
+    ASSERT_EQ(frames.size(), 3u);
+    EXPECT_EQ(frames[1].type, c.type);
+    EXPECT_NE(frames[1].tag, previous);
+    EXPECT_EQ(frames[2].raw, frames[1].raw); // the retry carries the same tag
+}
+
+INSTANTIATE_TEST_SUITE_P(Types, StaleReplyTest, ::testing::ValuesIn(kStaleCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(TransportTest, SearchRestartsTheShortFormCounters) {
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_EQ(vyl::DevCmdQuery(handle, 300, nullptr, 0, nullptr, 0), 0);
+        ASSERT_EQ(vyl::DevUserCmd(handle, nullptr, 0, nullptr, 0), 0);
+    }
+    auto frames = emu->Frames();
+    ASSERT_EQ(frames.size(), 6u);
+    for (size_t i = 1; i < frames.size(); ++i)
+        EXPECT_EQ(frames[i].tag, uint8_t(frames[0].tag + i)) << i; // one counter for types 3, 6 and 8
+    uint16_t again = 0;
+    ASSERT_EQ(VYL_DevOpen(0, &again), 0);
+    emu->ClearRecord();
+    ASSERT_EQ(vyl::DevUserCmd(handle, nullptr, 0, nullptr, 0), 0);
+    EXPECT_EQ(emu->Frames().at(0).tag, frames[0].tag); // counted again from the search
 }
 
 TEST_F(TransportTest, EmptyAndOneBytePayloadFrames) {
