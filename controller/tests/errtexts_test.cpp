@@ -97,9 +97,7 @@ TEST(ErrTexts, NullBufferIsIgnored) { EXPECT_EQ(VYL_GetErrDesc(-1, nullptr), 0);
 
 // The source list next to the library code, converted here with the C library's own iconv.
 std::string SourceList() {
-    std::string path = __FILE__;
-    path = path.substr(0, path.rfind('/')) + "/../link/errtexts.txt";
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(VYL_ERRTEXTS_PATH, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
