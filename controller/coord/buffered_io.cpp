@@ -3,9 +3,7 @@
 // takes one of two roads: its segment builder while the crd plans on the host, else its own command word
 // with the arguments packed in order. Exports whose arguments are all scalars are rows; the ones that
 // take arrays are written out below.
-#include "builders.h"
-#include "crd_state.h"
-#include "motion/export.h"
+#include "buffered_export.h"
 
 #include <cstdio>
 
@@ -14,10 +12,6 @@ using namespace vyl::crd;
 
 namespace {
 
-bool HostRoad(uint16_t crd) {
-    return CrdLookAheadActive((crd & 0xF) - 1);
-}
-
 int16_t ObjectSwitch(uint16_t crd, uint32_t segNo, int32_t cx, int32_t cy, int32_t px, int32_t py, int32_t ox,
                      int32_t oy, double angle, double vel, double acc) {
     const int32_t v[6] = {cx, cy, px, py, ox, oy};
@@ -25,16 +19,6 @@ int16_t ObjectSwitch(uint16_t crd, uint32_t segNo, int32_t cx, int32_t cy, int32
 }
 
 } // namespace
-
-// A buffered export: the builder on the host road, the exchange otherwise, then its log line with the
-// status appended.
-#define VYL_BUFFERED(name, params, build, exchange, ...)                                                     \
-    VYL_API int16_t name params {                                                                            \
-        using namespace ::vyl::mt;                                                                           \
-        const int16_t r_ = HostRoad(crd) ? int16_t(build) : (exchange).status;                               \
-        VYL_LOG(__VA_ARGS__, int(r_));                                                                       \
-        return r_;                                                                                           \
-    }
 
 // clang-format off
 VYL_BUFFERED(VYL_CrdBufDo, (uint16_t crd, uint32_t segNo, uint16_t group, int32_t bit, int32_t value),
@@ -195,9 +179,9 @@ VYL_API int16_t OEM_CrdBufSetPtpTwoStage(uint16_t crd, uint32_t segNo, uint16_t 
                                          double d2, double d3, int16_t stop) {
     const uint16_t c[4] = {c0, c1, c2, c3};
     const double d[4] = {d0, d1, d2, d3};
-    const int16_t r = HostRoad(crd)
-                          ? CrdSegSetPtpTwoStage(crd, segNo, a, b, c, d, stop)
-                          : mt::CommonW(crd, 28, segNo, a, b, c0, c1, c2, c3, d0, d1, d2, d3, stop).status;
+    const int16_t r =
+        HostRoad(crd) ? CrdSegSetPtpTwoStage(crd, segNo, a, b, c, d, stop)
+                      : mt::CommonW(crd, 28, segNo, a, b, c0, c1, c2, c3, d0, d1, d2, d3, stop).Run().status;
     VYL_LOG("OEM_CrdBufSetPtpTwoStage(0x%X,%d,%d,%d,%d,%d,%d,%d,%.3f,%.3f,%.3f,%.3f,%d)=%d\r\n", crd, segNo,
             a, int(b), c0, c1, c2, c3, d0, d1, d2, d3, stop, r);
     return r;
@@ -212,7 +196,7 @@ VYL_API int16_t VYL_CrdBufSetScaleLimit(uint16_t crd, uint32_t segNo, uint16_t a
     const int16_t r =
         HostRoad(crd)
             ? CrdSegSetScaleLimit(crd, segNo, a, l1, l2, l3)
-            : mt::Send(crd, 1162, segNo, a, mt::Rec(l1, 12), mt::Rec(l2, 12), mt::Rec(l3, 12)).status;
+            : mt::Send(crd, 1162, segNo, a, mt::Rec(l1, 12), mt::Rec(l2, 12), mt::Rec(l3, 12)).Run().status;
     if (l1 && l2 && l3)
         VYL_LOG("VYL_CrdBufSetScaleLimit(0x%X,%d,%d,%d,%d,%d,%d,%d,%d,%d,%d,%d)=%d\r\n", crd, segNo, a, l1[0],
                 l1[1], l1[2], l2[0], l2[1], l2[2], l3[0], l3[1], l3[2], r);
@@ -224,7 +208,7 @@ VYL_API int16_t VYL_CrdBufFlyFollowLineXY(uint16_t crd, uint32_t segNo, const in
     if (!tgtPos)
         return kErrArgs;
     const int16_t r = HostRoad(crd) ? CrdSegFlyFollowLineXY(crd, segNo, tgtPos, vel, acc)
-                                    : mt::Send(crd, 1185, segNo, mt::Rec(tgtPos, 8), vel, acc).status;
+                                    : mt::Send(crd, 1185, segNo, mt::Rec(tgtPos, 8), vel, acc).Run().status;
     VYL_LOG("VYL_CrdBufFlyFollowLineXY(0x%X,%d,%d,%d,%.2f,%.2f)=%d\r\n", crd, segNo, tgtPos[0], tgtPos[1],
             vel, acc, r);
     return r;
@@ -253,8 +237,10 @@ int16_t AxMoveRoad(const AxMoveCall& k, uint16_t crd, uint32_t segNo, uint16_t m
         }
     }
     if (k.form == AxMoveForm::Ex)
-        return mt::Send(crd, k.word, segNo, mask, mt::Rec(tgt, uint16_t(4 * n)), vel, acc, wait, last).status;
-    return mt::Send(crd, k.word, segNo, mask, mt::Rec(tgt, uint16_t(4 * n)), wait, last).status;
+        return mt::Send(crd, k.word, segNo, mask, mt::Rec(tgt, uint16_t(4 * n)), vel, acc, wait, last)
+            .Run()
+            .status;
+    return mt::Send(crd, k.word, segNo, mask, mt::Rec(tgt, uint16_t(4 * n)), wait, last).Run().status;
 }
 
 // " tgtPos[0]=1; tgtPos[1]=2;" before the call itself.

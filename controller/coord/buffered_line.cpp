@@ -2,9 +2,7 @@
 // Each export checks what holds on both roads, then either hands its arguments to its segment builder
 // (the crd plans on the host) or sends its own command word with the arguments packed in order, and
 // logs a line that replays the call.
-#include "builders.h"
-#include "crd_state.h"
-#include "motion/export.h"
+#include "buffered_export.h"
 
 #include <cstdio>
 
@@ -14,10 +12,6 @@ using namespace vyl::crd;
 namespace {
 
 constexpr int kMaxLineAxes = 8;
-
-bool HostRoad(uint16_t crd) {
-    return CrdLookAheadActive((crd & 0xF) - 1);
-}
 
 // Axes named by a line mask (bits 0..7); the whole mask may set at most `limit` bits.
 int LineAxes(int16_t mask, int limit) {
@@ -415,7 +409,7 @@ VYL_API int16_t VYL_CrdEllipse(uint16_t crd, uint32_t segNo, double ratio, const
     if (HostRoad(crd)) {
         r = CrdSegEllipse(crd, segNo, ratio, centPos, dir, vel, synAcc);
     } else {
-        r = mt::Send(crd, 1158, segNo, ratio, centPos[0], centPos[1], dir, vel, synAcc).status;
+        r = mt::Send(crd, 1158, segNo, ratio, centPos[0], centPos[1], dir, vel, synAcc).Run().status;
     }
     VYL_LOG("VYL_CrdEllipse(0x%X,%d,%.3f,(%d,%d),%d,%.3f,%.3f)=%d\r\n", crd, segNo, ratio, centPos[0],
             centPos[1], dir, vel, synAcc, r);
@@ -433,7 +427,7 @@ VYL_API int16_t VYL_CrdVortexCenter(uint16_t crd, uint32_t segNo, const int32_t*
     } else {
         r = mt::CommonW(crd, 25, segNo, centOffset[0], centOffset[1], mt::Rec(tgtPos, 12), dir, rounds,
                         velEnd, vel, synAcc)
-                .status;
+                .Run().status;
     }
     VYL_LOG("tgtPos[0]=%d;tgtPos[1]=%d;tgtPos[2]=%d;centPos[0]=%d;centPos[1]=%d;VYL_CrdVortexCenter(0x%X,%d"
             ",tgtPos,midPos,%d,%.3f,%.3f,%.3f,%.3f)=%d\r\n",

@@ -2,9 +2,7 @@
 // of four targets in one call. On the host road each record goes through the line builders in order
 // and the first refusal ends the pack (the records before it stay queued); otherwise the records travel
 // unchanged behind their count.
-#include "builders.h"
-#include "crd_state.h"
-#include "motion/export.h"
+#include "buffered_export.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -17,10 +15,6 @@ namespace {
 
 constexpr int16_t kErrPackCount = 22;
 enum : int16_t { kErrPackRange = 1298, kErrPackHandle = 1299, kErrPackConfig = 1300 };
-
-bool HostRoad(uint16_t crd) {
-    return CrdLookAheadActive((crd & 0xF) - 1);
-}
 
 int16_t PackGate(uint16_t crd, int count, int limit) {
     const int i = crd % 16;
@@ -60,7 +54,7 @@ template <typename Rec, int N> int16_t HostD8Lines(uint16_t crd, int count, cons
 }
 
 template <typename Rec> int16_t Packed(uint16_t crd, uint16_t word, int16_t count, const Rec* lines) {
-    return mt::Send(crd, word, count, mt::Rec(lines, uint16_t(sizeof(Rec) * size_t(count)))).status;
+    return mt::Send(crd, word, count, mt::Rec(lines, uint16_t(sizeof(Rec) * size_t(count)))).Run().status;
 }
 
 template <typename Rec, int N> void LogD8Lines(uint16_t crd, int count, const Rec* lines) {

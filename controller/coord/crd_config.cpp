@@ -161,7 +161,7 @@ int16_t CountedRead(uint16_t crd, uint16_t word, int16_t count, int32_t* pos, in
         return bad;
     if (!pos)
         return kErrArgs;
-    return mt::Query(crd, word, mt::To(pos, uint16_t(4 * count)), uint16_t(count)).status;
+    return mt::Query(crd, word, mt::To(pos, uint16_t(4 * count)), uint16_t(count)).Run().status;
 }
 
 // [count u16][count i32]: a crd has at most four axes, so 1..4 values travel.
@@ -170,7 +170,7 @@ int16_t SendOffsets(uint16_t crd, uint16_t word, int count, const int32_t* offse
         return kErrOffsetCount;
     if (!offset)
         return kErrArgs;
-    return mt::Send(crd, word, uint16_t(count), mt::Rec(offset, uint16_t(4 * count))).status;
+    return mt::Send(crd, word, uint16_t(count), mt::Rec(offset, uint16_t(4 * count))).Run().status;
 }
 
 } // namespace
@@ -209,7 +209,7 @@ VYL_API int16_t VYL_CrdSetOffset(uint16_t crd, uint16_t count, const int32_t* of
 VYL_API int16_t VYL_CrdSetTransScara(uint16_t crd, uint16_t count, const uint16_t* data) {
     int16_t r = kErrArgs;
     if (2 + 2 * size_t(count) <= size_t(kMaxCommandArgs) && (data || count == 0))
-        r = mt::Send(crd, 1132, count, mt::Rec(data, uint16_t(2 * count))).status;
+        r = mt::Send(crd, 1132, count, mt::Rec(data, uint16_t(2 * count))).Run().status;
     VYL_LOG("VYL_CrdSetTransScara(0x%X,%d,)=%d\r\n", crd, count, r);
     return r;
 }
@@ -220,13 +220,13 @@ VYL_API int16_t VYL_CrdSetTransScara(uint16_t crd, uint16_t count, const uint16_
 VYL_API int16_t VYL_CrdSetFourthAxisTolTurnVel(uint16_t crd, double vel) {
     if (CrdHost* c = DeviceCrd(crd))
         c->f.turnVel4 = vel;
-    const int16_t r = mt::Send(crd, 1127, vel).status;
+    const int16_t r = mt::Send(crd, 1127, vel).Run().status;
     VYL_LOG("VYL_CrdSetFourthAxisTolTurnVel(0x%X,%.2f)=%d\r\n", crd, vel, r);
     return r;
 }
 
 VYL_API int16_t VYL_CrdSetXYZAPara(uint16_t crd, double k, int32_t ox, int32_t oy) {
-    const int16_t r = mt::Send(crd, 1181, k, ox, oy).status;
+    const int16_t r = mt::Send(crd, 1181, k, ox, oy).Run().status;
     if (r == 0)
         if (CrdHostConfig* cfg = DeviceCrdConfig(crd)) {
             cfg->xyzaK = k;
@@ -247,7 +247,7 @@ VYL_API int16_t VYL_CrdSetXYZAJointTransCrdPos(uint16_t crd, uint16_t on) {
             cfg->jointTrans = on;
         r = cfg ? 0 : kErrHostIndex;
     } else {
-        r = mt::Send(crd, 1184, on).status;
+        r = mt::Send(crd, 1184, on).Run().status;
     }
     VYL_LOG("VYL_CrdSetXYZAJointTransCrdPos(0x%X,%d)=%d\r\n", crd, on, r);
     return r;

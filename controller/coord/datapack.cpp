@@ -329,7 +329,7 @@ VYL_API int16_t VYL_CrdBufDataPack(uint16_t crd, const uint8_t* data, uint16_t l
     if (CrdLookAheadActive((crd & 0xF) - 1))
         r = Dispatch(crd, data, len);
     else
-        r = mt::Send(crd, 1057, len, mt::Rec(data, len)).status;
+        r = mt::Send(crd, 1057, len, mt::Rec(data, len)).Run().status;
     VYL_LOG("VYL_CrdBufDataPack(0x%X,dataLen=%d)=%d\r\n", crd, len, r);
     if (CmdLogOn() && len > 0)
         LogEntries(crd, data, len);

@@ -122,7 +122,7 @@ VYL_EXPORT(VYL_Set2DCompensation, (uint16_t dev, const int16_t* rec),
 // The switch record is read without a log line.
 VYL_API int16_t VYL_Get2DCompensation(uint16_t dev, int16_t* rec) {
     using namespace vyl::mt;
-    return CommonR(Dev(dev), 3, To(rec, 14)).status;
+    return CommonR(Dev(dev), 3, To(rec, 14)).Run().status;
 }
 
 VYL_API int16_t VYL_Comp2DimensStatusEx(uint16_t dev, uint16_t chn, TComp2DimensStsEx* sts, uint16_t x) {
@@ -295,11 +295,13 @@ VYL_API int16_t VYL_Set2DCompensationTable(uint16_t dev, uint16_t idx, const T2D
     if (head.status != 0)
         return head.status;
     const int16_t r = ForEachChunk(total, [&](int offset, int count) {
-        return CommonW(Dev(dev), 4, uint16_t(count), idx, Rec(points + offset, uint16_t(12 * count))).status;
+        return CommonW(Dev(dev), 4, uint16_t(count), idx, Rec(points + offset, uint16_t(12 * count)))
+            .Run()
+            .status;
     });
     if (r != 0)
         return r;
-    return CommonW(Dev(dev), 4, k2DTableEnd, idx, Rec(header, sizeof *header)).status;
+    return CommonW(Dev(dev), 4, k2DTableEnd, idx, Rec(header, sizeof *header)).Run().status;
 }
 
 // The header comes first; the grid it announces is then read in chunks of 80 points. A negative grid
@@ -314,6 +316,8 @@ VYL_API int16_t VYL_Get2DCompensationTable(uint16_t dev, uint16_t idx, T2DCompTa
     if (head.status != 0)
         return head.status;
     return ForEachChunk(GridPoints(*header), [&](int offset, int count) {
-        return CommonR(Dev(dev), 4, To(points + offset, uint16_t(12 * count)), uint16_t(count), idx).status;
+        return CommonR(Dev(dev), 4, To(points + offset, uint16_t(12 * count)), uint16_t(count), idx)
+            .Run()
+            .status;
     });
 }

@@ -62,7 +62,7 @@ VYL_EXPORT(VYL_EcatGetHomeSts, (uint16_t axis, uint8_t* sts),
 // The saved configuration information is read without a log line.
 VYL_API int16_t VYL_EcatGetSaveInfo(uint16_t dev, uint16_t a, uint16_t b, uint8_t* info) {
     using namespace vyl::mt;
-    return CommonR(Dev(dev), 1011, To(info, kSaveInfoBytes), a, b).status;
+    return CommonR(Dev(dev), 1011, To(info, kSaveInfoBytes), a, b).Run().status;
 }
 
 // ---- process image: byte counts are checked against one frame before anything goes ---------------------
