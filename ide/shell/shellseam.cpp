@@ -62,6 +62,7 @@ QFont CShellModal::GetFont(bool* ok, const QFont& initial, QWidget* parent, cons
 
 static void InitShellQrc() {
     Q_INIT_RESOURCE(shell);
+    Q_INIT_RESOURCE(shellicons);
 }
 
 void ShellInitResources() {

@@ -35,7 +35,7 @@
 #include "msgboxseam.h"
 
 static void InitProjectViewResources() {
-    Q_INIT_RESOURCE(ideprojectview);
+    Q_INIT_RESOURCE(workbenchicons);
 }
 
 namespace {

@@ -52,7 +52,7 @@ QFrame* ZeroMarginFrame(QWidget* content) {
 } // namespace
 
 void WorkbenchInitResources() {
-    Q_INIT_RESOURCE(scptviewdebug);
+    Q_INIT_RESOURCE(workbenchicons);
 }
 
 CScptViewDebug::CScptViewDebug(QWidget* parent) : QMainWindow(parent) {

@@ -25,12 +25,14 @@
 
 #include <QAction>
 #include <QCoreApplication>
+#include <QDesktopServices>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QSettings>
 #include <QTextCodec>
 #include <QThread>
+#include <QUrl>
 #include <cstring>
 
 namespace {
@@ -214,12 +216,12 @@ void CScptViewDebug::StartCompanion(const QString& path, const QStringList& args
     process->start(path, args, QIODevice::ReadWrite);
 }
 
+// The manual is HTML, shown by the desktop's viewer for it.
 void CScptViewDebug::OnHelp() {
-    const QString help = QString("%1/%2").arg(CWbAsk::ProgramFolder(), "KorvaneHelp.chm");
+    const QString help = QString("%1/%2").arg(CWbAsk::ProgramFolder(), "help/index.html");
     if (!QFileInfo::exists(help))
         return;
-    auto* process = new QProcess(this);
-    process->start("xdg-open", {help}, QIODevice::ReadWrite);
+    QDesktopServices::openUrl(QUrl::fromLocalFile(help));
 }
 
 void CScptViewDebug::OnNodrin() {

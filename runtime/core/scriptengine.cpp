@@ -95,7 +95,19 @@ int LuaPrint(lua_State* L) {
     return 0;
 }
 
+const TLibFun kBaseGlobals[] = {
+    {"print", LuaPrint, "...",
+     "输出一行文本到输出窗口：各参数转为文本，以制表符隔开。"},
+    {"load", SafeLoad, "text [, name]",
+     "把文本编译为一个函数并返回它；只接受源码文本，不接受预编译代码。\n"
+     "编译出错时返回 nil 和错误信息。"},
+};
+
 } // namespace
+
+TLibRows BaseGlobalRows() {
+    return {nullptr, kBaseGlobals, sizeof kBaseGlobals / sizeof kBaseGlobals[0]};
+}
 
 CScriptEngine::CScriptEngine(kvm::CMachine& machine) : m_machine(machine) {
     m_tasks.resize(kShellTask + 1);
@@ -160,8 +172,7 @@ void CScriptEngine::NewState() {
         lua_pushnil(m_L);
         lua_setglobal(m_L, name);
     }
-    lua_register(m_L, "load", SafeLoad);
-    lua_register(m_L, "print", LuaPrint);
+    RegisterLib(m_L, BaseGlobalRows());
     lua_getglobal(m_L, "string");
     lua_pushnil(m_L);
     lua_setfield(m_L, -2, "dump");

@@ -172,30 +172,48 @@ int SetReg(lua_State* L) {
     return 1;
 }
 
-const luaL_Reg kKvCfg[] = {
-    {"cfgstopaction", CfgStopAction},
-    {"cfgsignal", CfgSignal},
-    {"cfgmech", CfgMech},
-    {"cfgsafe", CfgSafe},
-    {"cfghome", CfgHome},
-    {"cfghomemv", CfgHomeMv},
-    {"cfgsyspos", CfgSysPos},
-    {"setprop", SetProp},
-    {nullptr, nullptr},
+const TLibFun kKvCfg[] = {
+    {"cfgstopaction", CfgStopAction, "mode, axisMask, doMask, doValue",
+     "配置停止动作：停止时对 axisMask 中的轴按 mode 处理，并把 doMask 中的输出设为 doValue 的对应位。"},
+    {"cfgsignal", CfgSignal, "axis, negMode, posMode, alarmMode, stepMode, encMode",
+     "配置轴的负限位、正限位和报警信号的有效方式，以及脉冲和编码器方式。"},
+    {"cfgmech", CfgMech, "axis, distPerRev, pulsesPerRev, softNeg, softPos",
+     "配置轴的机械参数：每转距离、每转脉冲数（由此得出每用户单位的脉冲数），\n"
+     "以及负、正软限位（softNeg < softPos 时启用软限位）。"},
+    {"cfgsafe", CfgSafe, "axis, maxVel, maxAcc, maxDec, maxDiff, smooth",
+     "配置轴的最大速度、加速度和减速度（用户单位），以及最大跟随误差和平滑时间。"},
+    {"cfghome", CfgHome, "axis, prio, type, dir, secondHome, param, offset",
+     "配置轴的回零：优先级 prio（mc.homeall 按其分组）、方式 type、方向 dir、二次回零、\n"
+     "回零参数和回零后的偏移 offset。"},
+    {"cfghomemv", CfgHomeMv, "axis, edgeMask, highVel, lowVel, acc, maxDist",
+     "配置轴回零的信号边沿、高速、低速、加速度和最大搜索距离（0 为不限）。"},
+    {"cfgsyspos", CfgSysPos, "n, axisMask, v1, v2, v3, v4", "设置系统位置 n：axisMask 中各轴的位置值。"},
+    {"setprop", SetProp, "task, type, prio [, prm, prm2]",
+     "配置任务：type 0 工作任务，1 初始化任务；prio 为优先级（0 不启动）。\n"
+     "周期任务（25）：周期为 type * 10000 + prio 微秒。"},
 };
 
-const luaL_Reg kMbus[] = {
-    {"modbusinit", ModbusInit}, {"setregmap", SetRegMap}, {"getreg", GetReg},
-    {"setreg", SetReg},         {nullptr, nullptr},
+const TLibFun kMbus[] = {
+    {"modbusinit", ModbusInit, "mode, slaveAddr, port, baud, parity",
+     "设置 Modbus 通讯：mode 0 RTU，1 ASCII，2 TCP，16 RTU 主站；从站地址、端口、波特率和校验。"},
+    {"setregmap", SetRegMap, "n, varType, varAddress",
+     "设置寄存器映射项 n（1..8），输入寄存器 n 随之显示：varType 1 输入字，2 输出字，\n"
+     "3/4 轴位置乘10/乘100（varAddress 为轴号），5 时间 hhmmss，6 日期 yyyymmdd。"},
+    {"getreg", GetReg, "type, offset",
+     "读 Modbus 表：type 0 离散输入，1 线圈，2 输入寄存器，3 保持寄存器；offset 为地址。"},
+    {"setreg", SetReg, "type, offset, value", "写 Modbus 表（类型同 mbus.getreg）。返回 0 或错误码。"},
 };
 
 } // namespace
 
+TLibRows CfgLibRows(size_t i) {
+    return i == 0 ? TLibRows{"kvcfg", kKvCfg, sizeof kKvCfg / sizeof kKvCfg[0]}
+                  : TLibRows{"mbus", kMbus, sizeof kMbus / sizeof kMbus[0]};
+}
+
 void OpenCfgLibs(lua_State* L) {
-    luaL_newlib(L, kKvCfg);
-    lua_setglobal(L, "kvcfg");
-    luaL_newlib(L, kMbus);
-    lua_setglobal(L, "mbus");
+    RegisterLib(L, CfgLibRows(0));
+    RegisterLib(L, CfgLibRows(1));
 }
 
 } // namespace kvrt

@@ -244,50 +244,87 @@ int MemInfo(lua_State* L) {
     return Result(L, kvm::kMcOk);
 }
 
-const luaL_Reg kMc[] = {
-    {"delay", Delay},
-    {"time", Time},
-    {"setdo", SetDo},
-    {"getdo", GetDo},
-    {"getdi", GetDi},
-    {"enable", Enable},
-    {"jog", Jog},
-    {"moveabs", MoveAbs},
-    {"moverel", MoveRel},
-    {"stop", Stop},
-    {"estop", EStop},
-    {"home", Home},
-    {"homeall", HomeAll},
-    {"ishomed", IsHomed},
-    {"clear", Clear},
-    {"setpos", SetPos},
-    {"getpos", GetPos},
-    {"getvel", GetVel},
-    {"getsts", GetSts},
-    {"isbusy", IsBusy},
-    {"waitaxis", WaitAxis},
-    {"waitdi", WaitDi},
-    {"getvar", GetVar},
-    {"setvar", SetVar},
-    {"reset", Reset},
-    {"debugsetopt", DebugSetOpt},
-    {"debugprintsts", DebugPrintSts},
-    {"netinfo", NetInfo},
-    {nullptr, nullptr},
+// Axes and IO count from 1; positions and velocities in user units.
+const TLibFun kMc[] = {
+    {"delay", Delay, "ms", "暂停当前任务 ms 毫秒，其他任务继续运行。"},
+    {"time", Time, "", "返回脚本开始运行以来的时间（毫秒）。"},
+    {"setdo", SetDo, "n, on", "设置通用输出 n（1..32）：on 为 1 或 true 时打开，为 0 或 false 时关闭。\n"
+                             "返回 0；输出号超出范围时返回 23。"},
+    {"getdo", GetDo, "n", "返回通用输出 n（1..32）的状态：1 打开，0 关闭。"},
+    {"getdi", GetDi, "n", "返回通用输入 n（1..32）的电平：1 或 0。"},
+    {"enable", Enable, "axis [, on]", "轴使能（on 省略或为 1）或关闭使能（on 为 0）。返回 0 或错误码。"},
+    {"jog", Jog, "axis, vel",
+     "以速度 vel（单位/秒，带符号表示方向）连续运动，直到 mc.stop。轴须先使能。返回 0 或错误码。"},
+    {"moveabs", MoveAbs, "axis, pos [, vel]",
+     "点位运动到绝对位置 pos；vel 省略或为 0 时用轴的默认速度。\n"
+     "指令立即返回，用 mc.waitaxis 等待运动结束。返回 0 或错误码。"},
+    {"moverel", MoveRel, "axis, dist [, vel]",
+     "从当前位置相对运动 dist；vel 省略或为 0 时用轴的默认速度。返回 0 或错误码。"},
+    {"stop", Stop, "[axis]", "减速停止一个轴；axis 省略时停止所有轴。"},
+    {"estop", EStop, "[axis]", "急停一个轴（锁存急停状态，须 mc.clear 清除）；axis 省略时急停所有轴。"},
+    {"home", Home, "axis", "按配置的回零方式启动一个轴回零；用 mc.waitaxis 等待结束。返回 0 或错误码。"},
+    {"homeall", HomeAll, "", "所有已配置的轴按回零优先级分组回零。返回 0 或错误码。"},
+    {"ishomed", IsHomed, "", "所有已配置的轴都已回零时返回 true。"},
+    {"clear", Clear, "[axis]", "清除一个轴锁存的报警、急停和错误状态；axis 省略时清除所有轴。"},
+    {"setpos", SetPos, "axis, pos", "把轴的当前位置设为 pos（不运动）。返回 0 或错误码。"},
+    {"getpos", GetPos, "axis", "返回轴的当前位置（用户单位）。"},
+    {"getvel", GetVel, "axis", "返回轴的当前速度（用户单位/秒）。"},
+    {"getsts", GetSts, "axis",
+     "返回轴状态字：1 运动中，2 已使能，4 运动错误，8 已回零，16 到位，32 回零中，\n"
+     "64/128 负/正硬限位，256/512 负/正软限位，1024 报警，4096 急停，8192 回零失败。"},
+    {"isbusy", IsBusy, "axis", "轴正在运动或回零时返回 true。"},
+    {"waitaxis", WaitAxis, "axis", "等待轴的运动或回零结束；其他任务继续运行。"},
+    {"waitdi", WaitDi, "n [, level]", "等待通用输入 n 变为电平 level（省略时为 1）；其他任务继续运行。"},
+    {"getvar", GetVar, "type, index",
+     "读用户变量区：type 0 双精度，1 单精度，2 32位整数，3 16位整数；index 从 0 起。"},
+    {"setvar", SetVar, "type, index, value", "写用户变量区（类型同 mc.getvar）。返回 0 或错误码 48。"},
+    {"reset", Reset, "", "复位控制器的运动状态：停止所有轴并清除状态。"},
+    {"debugsetopt", DebugSetOpt, "opt", "设置控制器的诊断选项 opt，并在输出窗口中说明。"},
+    {"debugprintsts", DebugPrintSts, "[part]",
+     "在输出窗口打印控制器状态：1 运行状态（默认），2 各轴位置和状态，3 输入输出，4 内存。"},
+    {"netinfo", NetInfo, "", "在输出窗口打印控制器的网络信息。"},
 };
+
+const TLibFun kGlobals[] = {
+    {"delay", Delay, "ms", "同 mc.delay：暂停当前任务 ms 毫秒。"},
+    {"meminfo", MemInfo, "", "在输出窗口打印脚本使用的内存（KB）。"},
+};
+
+template <size_t N> TLibRows Rows(const char* lib, const TLibFun (&rows)[N]) {
+    return {lib, rows, N};
+}
 
 } // namespace
 
+void RegisterLib(lua_State* L, const TLibRows& rows) {
+    if (rows.lib)
+        lua_createtable(L, 0, int(rows.count));
+    for (size_t i = 0; i < rows.count; ++i) {
+        lua_pushcfunction(L, rows.rows[i].fn);
+        if (rows.lib)
+            lua_setfield(L, -2, rows.rows[i].name);
+        else
+            lua_setglobal(L, rows.rows[i].name);
+    }
+    if (rows.lib)
+        lua_setglobal(L, rows.lib);
+}
+
 void OpenMcLib(lua_State* L) {
-    luaL_newlib(L, kMc);
-    lua_setglobal(L, "mc");
-    lua_register(L, "delay", Delay);
-    lua_register(L, "meminfo", MemInfo);
+    RegisterLib(L, Rows("mc", kMc));
+    RegisterLib(L, Rows(nullptr, kGlobals));
 }
 
 void OpenScriptLibs(lua_State* L) {
     OpenMcLib(L);
     OpenCfgLibs(L);
+}
+
+std::vector<TLibRows> ScriptLibReference() {
+    std::vector<TLibRows> all{BaseGlobalRows(), Rows(nullptr, kGlobals), Rows("mc", kMc)};
+    for (size_t i = 0; i < 2; ++i)
+        all.push_back(CfgLibRows(i));
+    return all;
 }
 
 } // namespace kvrt

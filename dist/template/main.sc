@@ -1,0 +1,3 @@
+// Task 1 starts here.
+function Task1_Main()
+end

@@ -1,0 +1,240 @@
+// The files Korvane ships are found and read by the views that use them, and every resource the code names
+// exists and draws.
+#include "examplebswdlg.h"
+#include "log.h"
+#include "prjcfgrecords.h"
+#include "scptenv.h"
+#include "scptprjtaskedit.h"
+#include "scptproject.h"
+#include "scptruntime.h"
+#include "scptsyntaxbsw.h"
+#include "scpttoolkit.h"
+#include "scptviewdebug.h"
+#include "shellseam.h"
+#include "toolsviewerrcode.h"
+#include "toolsviewparent.h"
+#include "wbask.h"
+
+#include <QAction>
+#include <QDesktopServices>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QIcon>
+#include <QLineEdit>
+#include <QListView>
+#include <QListWidget>
+#include <QRegularExpression>
+#include <QSpinBox>
+#include <QStandardItemModel>
+#include <QTemporaryDir>
+#include <QUrl>
+#include <gtest/gtest.h>
+
+void WorkbenchInitResources();
+
+namespace {
+
+// Copies the staged application folder, so that what the views create (SmDisk, settings) stays out of it.
+bool CopyTree(const QString& from, const QString& to) {
+    QDirIterator it(from, QDir::Files | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString file = it.next();
+        const QString target = to + file.mid(from.size());
+        if (!QDir().mkpath(QFileInfo(target).absolutePath()) || !QFile::copy(file, target))
+            return false;
+    }
+    return true;
+}
+
+// Takes the URLs the desktop would open.
+class CUrlCatcher : public QObject {
+    Q_OBJECT
+public:
+    QList<QUrl> urls;
+public slots:
+    void Open(const QUrl& url) { urls << url; }
+};
+
+class ShippedFiles : public ::testing::Test {
+protected:
+    QTemporaryDir app;
+    CScptEnv env;
+    CLog log;
+    CScptRunTime rt;
+    CScptToolkit tk;
+
+    void SetUp() override {
+        ASSERT_TRUE(app.isValid());
+        ASSERT_TRUE(CopyTree(KV_APP_STAGE, app.path()));
+        env.InitAt(app.path());
+        tk.env = &env;
+        tk.log = &log;
+        tk.runTime = &rt;
+    }
+};
+
+} // namespace
+
+TEST_F(ShippedFiles, ErrorCodeViewShowsEveryCodeWithItsCategory) {
+    CToolsViewErrCode view(nullptr);
+    view.Init(&tk);
+    ASSERT_TRUE(view.isEnabled());
+    struct Case {
+        int code;
+        const char* category;
+    };
+    const Case cases[] = {{13, "脚本运行"}, {21, "轴运动"}, {1001, "控制器库"}, {10046, "控制器"}, {20061, "上位机"}};
+    for (const Case& c : cases) {
+        view.codeSpin->setValue(c.code);
+        EXPECT_EQ(view.categoryEdit->text(), QString::fromUtf8(c.category)) << c.code;
+        EXPECT_FALSE(view.descEdit->text().isEmpty()) << c.code;
+    }
+    view.codeSpin->setValue(13);
+    EXPECT_EQ(view.descEdit->text(), CLog::GetErrDesc(13));
+    // Every code the script tools describe is there, with the tools' own text after the category.
+    int described = 0;
+    for (int code = 1; code <= 32767; ++code) {
+        const QString text = CLog::GetErrDesc(code).simplified();
+        if (text.isEmpty())
+            continue;
+        ++described;
+        ASSERT_TRUE(view.errTexts.contains(code)) << code;
+        EXPECT_TRUE(view.errTexts.value(code).endsWith(":" + text)) << code;
+    }
+    EXPECT_GT(described, 400);
+}
+
+TEST_F(ShippedFiles, SyntaxBrowserListsTheLibraryWithDescriptions) {
+    CScptSyntaxBsw browser(nullptr);
+    browser.LoadSyntaxFile(env.appDir + "template/syntax.tmp");
+    ASSERT_GE(browser.Names().size(), 40);
+    EXPECT_EQ(browser.ItemList()->count(), browser.Names().size());
+    const int at = browser.Names().indexOf(QRegularExpression("^mc\\.moveabs\\(.*"));
+    ASSERT_GE(at, 0);
+    EXPECT_TRUE(browser.Texts().at(at).contains("\r\n")) << "its further lines are joined";
+    for (const QString& text : browser.Texts())
+        EXPECT_FALSE(text.trimmed().isEmpty());
+}
+
+TEST_F(ShippedFiles, ExampleBrowserListsSixExamplesThatExist) {
+    CExampleBswDlg dlg(nullptr);
+    dlg.InitUi(&tk);
+    auto* list = dlg.findChild<QListWidget*>("listExamples");
+    ASSERT_NE(list, nullptr);
+    ASSERT_GE(list->count(), 6);
+    for (int row = 0; row < list->count(); ++row) {
+        EXPECT_FALSE(list->item(row)->text().isEmpty());
+        CExampleBswDlg pick(nullptr);
+        pick.InitUi(&tk);
+        pick.findChild<QListWidget*>("listExamples")->setCurrentRow(row);
+        pick.SaveClicked();
+        QString file;
+        pick.GetPrjFile(file);
+        EXPECT_TRUE(QFileInfo::exists(file)) << file.toStdString();
+        CScptProject project;
+        EXPECT_EQ(project.PrjLoad(file), 0) << file.toStdString();
+        EXPECT_FALSE(project.sorList->isEmpty());
+        EXPECT_TRUE(QFileInfo::exists(project.prjStorePath + "config/mc.cfg"));
+    }
+}
+
+TEST_F(ShippedFiles, DefaultLayoutBringsBackClosedToolViews) {
+    rt.Scpt_Init(1, 50, 1);
+    auto* w = new CScptViewDebug(nullptr);
+    w->InitToolkit(&tk);
+    CToolsViewParent* shown = nullptr;
+    for (CToolsViewParent* view : w->ToolViews())
+        if (w->DockLayout()->IsSectionVisible(view->section))
+            shown = view;
+    ASSERT_NE(shown, nullptr) << "the default layout shows tool views";
+    w->DockLayout()->HideSection(shown->section);
+    ASSERT_FALSE(w->DockLayout()->IsSectionVisible(shown->section));
+    w->DefaultLayouts();
+    EXPECT_TRUE(w->DockLayout()->IsSectionVisible(shown->section));
+    delete w;
+}
+
+TEST_F(ShippedFiles, HelpOpensTheManualInTheDesktopViewer) {
+    CUrlCatcher catcher;
+    QDesktopServices::setUrlHandler("file", &catcher, "Open");
+    CWbAsk::SetProgramFolder(app.path());
+    rt.Scpt_Init(1, 50, 1);
+    auto* w = new CScptViewDebug(nullptr);
+    w->InitToolkit(&tk);
+    w->OnHelp();
+    delete w;
+    CWbAsk::SetProgramFolder(QString());
+    QDesktopServices::unsetUrlHandler("file");
+    ASSERT_EQ(catcher.urls.size(), 1);
+    const QString page = catcher.urls.front().toLocalFile();
+    EXPECT_TRUE(page.endsWith("help/index.html"));
+    QFile file(page);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QString html = QString::fromUtf8(file.readAll());
+    for (const char* link : {"workbench.html", "language.html", "library.html", "tools.html"}) {
+        EXPECT_TRUE(html.contains(link)) << link;
+        EXPECT_TRUE(QFileInfo::exists(app.path() + "/help/" + link)) << link;
+    }
+}
+
+TEST(ShippedResources, EveryResourceTheCodeNamesExists) {
+    ShellInitResources();
+    WorkbenchInitResources();
+    const QRegularExpression literal("\"(:/?[A-Za-z][^\"\\s]*)\"");
+    int named = 0;
+    for (const char* folder : {"ide", "script"}) {
+        QDirIterator it(QStringLiteral(KV_SOURCE_DIR "/") + folder, {"*.cpp", "*.h"}, QDir::Files,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            if (path.contains("/tests/"))
+                continue;
+            QFile source(path);
+            ASSERT_TRUE(source.open(QIODevice::ReadOnly));
+            auto matches = literal.globalMatch(QString::fromUtf8(source.readAll()));
+            while (matches.hasNext()) {
+                const QString name = matches.next().captured(1);
+                if (name.endsWith('/')) // a prefix the code completes: its users are checked below
+                    continue;
+                ++named;
+                EXPECT_TRUE(QFile::exists(name)) << name.toStdString() << " named in " << path.toStdString();
+                if (!name.endsWith(".css")) {
+                    EXPECT_FALSE(QIcon(name).pixmap(16).isNull()) << name.toStdString() << " does not draw";
+                }
+            }
+        }
+    }
+    EXPECT_GT(named, 50);
+}
+
+TEST_F(ShippedFiles, EveryWorkbenchActionIconDraws) {
+    rt.Scpt_Init(1, 50, 1);
+    auto* w = new CScptViewDebug(nullptr);
+    w->InitToolkit(&tk);
+    int withIcon = 0;
+    for (QAction* act : w->findChildren<QAction*>()) {
+        if (act->icon().isNull())
+            continue;
+        ++withIcon;
+        EXPECT_FALSE(act->icon().pixmap(22).isNull()) << act->text().toStdString();
+    }
+    delete w;
+    EXPECT_GT(withIcon, 20);
+}
+
+TEST_F(ShippedFiles, TaskEditorRowsCarryTheTaskIcon) {
+    CScptProject project;
+    PrjTaskDefaults(project.task, project.exTask);
+    CScptPrjTaskEdit edit(nullptr);
+    edit.InitTasks(&project);
+    auto* list = edit.findChild<QListView*>("listViewTask");
+    ASSERT_NE(list, nullptr);
+    auto* model = qobject_cast<QStandardItemModel*>(list->model());
+    ASSERT_NE(model, nullptr);
+    ASSERT_EQ(model->rowCount(), kPrjTaskCount);
+    for (int row = 0; row < model->rowCount(); ++row)
+        EXPECT_FALSE(model->item(row)->icon().pixmap(16).isNull()) << row;
+}
+
+#include "ship_test.moc"
