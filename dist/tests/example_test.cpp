@@ -1,11 +1,13 @@
 // Every example that Data/example.list names loads, builds, downloads and runs to its end (the script sets
 // Done to 1) without a run error, on the PC-side simulation and on an emulated controller.
 #include "controller_emulator.h"
+#include "link_fixture.h"
 #include "log.h"
 #include "scptenv.h"
 #include "scptproject.h"
 #include "scptruntime.h"
 #include "scpttoolkit.h"
+#include "ship_testutil.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -32,28 +34,6 @@ QStringList ExampleNames() {
             names << line.section(':', 0, 0);
     }
     return names;
-}
-
-bool CopyTree(const QString& from, const QString& to) {
-    QDirIterator it(from, QDir::Files | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString file = it.next();
-        const QString target = to + file.mid(from.size());
-        if (!QDir().mkpath(QFileInfo(target).absolutePath()) || !QFile::copy(file, target))
-            return false;
-    }
-    return true;
-}
-
-bool WaitFor(const std::function<bool()>& done, int ms) {
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > ms)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
 }
 
 struct ExampleCase {

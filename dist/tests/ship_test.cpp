@@ -11,6 +11,7 @@
 #include "scpttoolkit.h"
 #include "scptviewdebug.h"
 #include "shellseam.h"
+#include "ship_testutil.h"
 #include "toolsviewerrcode.h"
 #include "toolsviewparent.h"
 #include "wbask.h"
@@ -34,18 +35,6 @@
 void WorkbenchInitResources();
 
 namespace {
-
-// Copies the staged application folder, so that what the views create (SmDisk, settings) stays out of it.
-bool CopyTree(const QString& from, const QString& to) {
-    QDirIterator it(from, QDir::Files | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString file = it.next();
-        const QString target = to + file.mid(from.size());
-        if (!QDir().mkpath(QFileInfo(target).absolutePath()) || !QFile::copy(file, target))
-            return false;
-    }
-    return true;
-}
 
 // Takes the URLs the desktop would open.
 class CUrlCatcher : public QObject {

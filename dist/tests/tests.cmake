@@ -10,6 +10,7 @@ kv_add_test(ship_view_tests NET SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/tests/ship_t
 set_target_properties(ship_view_tests PROPERTIES AUTOMOC ON)
 kv_add_test(ship_example_tests NET SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/tests/example_test.cpp
             ${CMAKE_SOURCE_DIR}/script/tests/qt_test_main.cpp LIBS kv_scpt_comm controller_emulator)
+target_include_directories(ship_example_tests PRIVATE ${CMAKE_SOURCE_DIR}/script/tests)
 foreach(t ship_syntax_tests ship_view_tests ship_example_tests)
     target_compile_definitions(${t} PRIVATE ${KV_SHIP_DEFS})
     add_dependencies(${t} appdata)
