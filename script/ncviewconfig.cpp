@@ -2,6 +2,7 @@
 #include "ncviewconfig.h"
 
 #include "cfgformutil.h"
+#include "kvsavefile.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -274,7 +275,7 @@ short CNcViewConfig::LoadConfig(const QString& projectFile, const QString& defau
         // The project takes its copy only of a default that reads, so a bad default is not spread.
         status = ReadMcCfg(defaultFile, &m_cfg);
         if (status == kPrjCfgOk)
-            QFile::copy(defaultFile, projectFile);
+            KvCopyFile(defaultFile, projectFile); // a copy that fails leaves no half file; the form has the record
     }
     if (status != kPrjCfgOk)
         return 1;

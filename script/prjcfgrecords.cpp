@@ -1,10 +1,11 @@
 // Readers, writers, defaults and generated calls of the project's configuration records.
 #include "prjcfgrecords.h"
 
+#include "kvsavefile.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
 #include <charconv>
 #include <cstring>
 #include <initializer_list>
@@ -55,14 +56,7 @@ bool ReadExact(QFile& f, void* dst, qint64 size) {
 }
 
 short WriteWhole(const QString& path, const QByteArray& bytes) {
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly))
-        return kPrjCfgCannotOpen;
-    if (f.write(bytes) != bytes.size()) {
-        f.cancelWriting();
-        return kPrjCfgShortWrite;
-    }
-    return f.commit() ? kPrjCfgOk : kPrjCfgShortWrite;
+    return KvSaveCode(KvSaveWhole(path, bytes), kPrjCfgCannotOpen, kPrjCfgShortWrite);
 }
 
 void AppendU32(QByteArray& out, uint32_t v) {

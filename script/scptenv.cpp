@@ -1,6 +1,7 @@
 // Folders of the application and the app.prm settings file (an INI file in the configuration folder).
 #include "scptenv.h"
 
+#include "kvsavefile.h"
 #include "localcodec.h"
 
 #include <QCoreApplication>
@@ -69,12 +70,12 @@ int CScptEnv::GetAppData(QString key, QString* value) {
 int CScptEnv::SetAppData(QString group, QString key, QString value) {
     if (!QDir(configDir).exists())
         QDir().mkpath(configDir);
-    QSettings ini(configDir + "app.prm", QSettings::IniFormat);
-    ini.beginGroup(group);
-    ini.setValue(key, value);
-    ini.endGroup();
-    ini.sync();
-    return ini.status() == QSettings::NoError ? 0 : 4;
+    const KvSave r = KvSaveSettings(configDir + "app.prm", [&](QSettings& ini) {
+        ini.beginGroup(group);
+        ini.setValue(key, value);
+        ini.endGroup();
+    });
+    return r == KvSave::Ok ? 0 : 4;
 }
 
 int CScptEnv::SetAppData(QString key, QString value) {

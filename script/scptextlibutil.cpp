@@ -6,6 +6,8 @@
 #include <QFileInfo>
 #include <QSettings>
 
+#include "kvsavefile.h"
+
 namespace {
 
 const char* const kInfoGroup = "ScptExtLibInfo";
@@ -95,10 +97,13 @@ void CScptExtLibUtil::GetPathLibList(QString dir, QStringList& files) {
     }
 }
 
-void CScptExtLibUtil::SaveAsLibFunList(QString file, QList<TExtLibFunUnit> list) {
+bool CScptExtLibUtil::SaveAsLibFunList(QString file, QList<TExtLibFunUnit> list, bool replace) {
     if (list.size() < 2 || file.isEmpty())
-        return;
-    QSettings ini(file, QSettings::IniFormat);
+        return false;
+    return KvSaveSettings(file, [&](QSettings& ini) { FillLibrary(ini, list); }, replace) == KvSave::Ok;
+}
+
+void CScptExtLibUtil::FillLibrary(QSettings& ini, const QList<TExtLibFunUnit>& list) {
     ini.beginGroup(kInfoGroup);
     ini.setValue(QStringLiteral("Desc"), QStringLiteral("Scpt external library file"));
     ini.setValue(QStringLiteral("Ver"), QStringLiteral("110"));
@@ -113,7 +118,6 @@ void CScptExtLibUtil::SaveAsLibFunList(QString file, QList<TExtLibFunUnit> list)
         ini.setValue(DescKey(i), list.at(i).desc);
     }
     ini.endGroup();
-    ini.sync();
 }
 
 void CScptExtLibUtil::GetFunInfo(TExtLibFunUnit unit, QString& name, QString& info) {

@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringList>
 
+class QSettings;
+
 #include "kvscptcomm_global.h"
 
 // One function of a library: its name and its description text. In element 0 of a library list the two
@@ -28,7 +30,11 @@ public:
     void GetPathFunList(QString dir, QList<TExtLibFunUnit>& list);
     void GetPathLibList(QString dir, QStringList& files);
     // Writes the library record and the functions; functions of the file that the list no longer holds
-    // are removed. A list without any function writes nothing.
-    void SaveAsLibFunList(QString file, QList<TExtLibFunUnit> list);
+    // are removed. A list without any function writes nothing. replace: the file is written anew instead of
+    // keeping its other keys. False when nothing was written; the file then keeps its old bytes.
+    bool SaveAsLibFunList(QString file, QList<TExtLibFunUnit> list, bool replace = false);
     void GetFunInfo(TExtLibFunUnit unit, QString& name, QString& info);
+
+private:
+    static void FillLibrary(QSettings& ini, const QList<TExtLibFunUnit>& list);
 };

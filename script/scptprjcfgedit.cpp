@@ -65,8 +65,7 @@ void CScptPrjCfgEdit::PrjPropCommit() {
     // A configuration that did not reach the disk is not accepted: the next download would not carry it.
     if (m_page->SaveConfig(m_projectFile) != kPrjCfgOk) {
         m_accepted = 0;
-        CMsgBoxSeam::Warning(this, QString::fromUtf8("错误"),
-                             QString::fromUtf8("控制器配置文件写入失败：") + m_projectFile);
+        WarnNotWritten(m_projectFile);
         return;
     }
     m_accepted = 1;
@@ -79,7 +78,12 @@ void CScptPrjCfgEdit::PrjPropCancel() {
 }
 
 void CScptPrjCfgEdit::PrjMcCfgSaveAsDefault() {
-    m_page->SaveConfig(m_defaultFile);
+    if (m_page->SaveConfig(m_defaultFile) != kPrjCfgOk)
+        WarnNotWritten(m_defaultFile);
+}
+
+void CScptPrjCfgEdit::WarnNotWritten(const QString& file) {
+    CMsgBoxSeam::Warning(this, QString::fromUtf8("错误"), QString::fromUtf8("控制器配置文件写入失败：") + file);
 }
 
 void CScptPrjCfgEdit::PrjMcCfgLoadDefault() {
@@ -88,5 +92,6 @@ void CScptPrjCfgEdit::PrjMcCfgLoadDefault() {
     // No readable default: make the factory one, so that the next press loads it. The form stays as it is.
     TPrjMcCfg factory;
     PrjMcCfgFactoryDefault(&factory);
-    CNcViewConfig::WriteRecord(m_defaultFile, factory);
+    if (CNcViewConfig::WriteRecord(m_defaultFile, factory) != kPrjCfgOk)
+        WarnNotWritten(m_defaultFile);
 }

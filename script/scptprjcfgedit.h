@@ -32,6 +32,8 @@ public slots:
     void PrjMcCfgLoadDefault();
 
 private:
+    void WarnNotWritten(const QString& file);
+
     CNcViewConfig* m_page = nullptr;
     CScptProject* m_project = nullptr;
     QString m_projectFile;

@@ -182,8 +182,9 @@ void CScptPrjTaskEdit::PrjPropDefault() {
     ShowTask(m_current);
     if (!CheckTasks())
         return;
-    WriteTaskCfg(PrjConfigFilePath(PrjAppFolder(), QStringLiteral("task.cfg")),
-                 m_task); // skipped when it fails
+    const QString file = PrjConfigFilePath(PrjAppFolder(), QStringLiteral("task.cfg"));
+    if (WriteTaskCfg(file, m_task) != kPrjCfgOk) // the old default stays whole
+        CMsgBoxSeam::Warning(this, QString::fromUtf8("错误"), QString::fromUtf8("任务配置文件写入失败：") + file);
 }
 
 void CScptPrjTaskEdit::itemClicked(QModelIndex index) {

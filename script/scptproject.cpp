@@ -2,14 +2,15 @@
 // <prjPath>/<prjName>.prj, and the source list with its files in the project folder.
 #include "scptproject.h"
 
+#include "kvsavefile.h"
 #include "prjpaths.h"
 
+#include <QBuffer>
 #include <QDateTime>
 #include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 #include <cstring>
@@ -128,10 +129,10 @@ short CScptProject::PreBuild(QString) {
 // ---- project file ------------------------------------------------------------------------------------
 
 short CScptProject::PrjSave(QString dir) {
-    QSaveFile file(PrjFileOf(dir, prjName));
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Text))
-        return kPrjErrSaveOpen;
-    QXmlStreamWriter xml(&file);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QXmlStreamWriter xml(&buffer);
     xml.setAutoFormatting(true);
     xml.writeStartDocument();
     xml.writeStartElement(QStringLiteral("PrjInfo"));
@@ -149,11 +150,10 @@ short CScptProject::PrjSave(QString dir) {
     WriteTaskTable(xml, "EXTASK", exTask);
     xml.writeEndElement();
     xml.writeEndDocument();
-    if (xml.hasError()) {
-        file.cancelWriting();
+    if (xml.hasError())
         return kPrjErrSaveWrite;
-    }
-    return file.commit() ? kPrjOk : kPrjErrSaveWrite;
+    // The old project file stays whole unless the new one reached the disk completely.
+    return KvSaveCode(KvSaveWhole(PrjFileOf(dir, prjName), bytes), kPrjErrSaveOpen, kPrjErrSaveWrite);
 }
 
 short CScptProject::PrjLoad(QString fileName) {
@@ -253,7 +253,7 @@ short CScptProject::PrjAddFile(QString file, short kind) {
     }
     const QString name = src.fileName();
     const QString target = prjStorePath + name;
-    if (!QFileInfo::exists(target) && !QFile::copy(src.absoluteFilePath(), target))
+    if (!QFileInfo::exists(target) && KvCopyFile(src.absoluteFilePath(), target) != KvSave::Ok)
         return kPrjErrCreateSource;
     if (!sorList->contains(name))
         sorList->append(name);

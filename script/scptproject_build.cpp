@@ -3,6 +3,7 @@
 // key, written through a temporary file. A plain build also records the line map that turns a combined
 // line into (source, line) and back; it is counted while writing, so no text inside the script can be
 // mistaken for a source's marker line.
+#include "kvsavefile.h"
 #include "localcodec.h"
 #include "scptenv.h"
 #include "scptproject.h"
@@ -12,7 +13,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QTextCodec>
 #include <cstring>
 
@@ -388,8 +388,8 @@ const std::vector<CScptProject::TBuildLine>& CScptProject::BuildLineMap() {
 short CScptProject::BuildMe(QString* /*err*/, CScptToolkit* tk, short scramble) {
     if (sorList->isEmpty())
         return kPrjErrNoSource;
-    QSaveFile file(BinFilePath());
-    if (!file.open(QIODevice::WriteOnly))
+    CKvSaveFile file(BinFilePath());
+    if (!file.Open())
         return kPrjErrCreateBin;
     const QString configDir =
         (tk && tk->env) ? tk->env->configDir : PrjConfigFilePath(PrjAppFolder(), QString());
@@ -405,12 +405,8 @@ short CScptProject::BuildMe(QString* /*err*/, CScptToolkit* tk, short scramble) 
     if (r != kPrjOk)
         return r; // the previous combined script and its line map stay as they were
 
-    if (file.write(w.Bytes()) != w.Bytes().size()) {
-        file.cancelWriting();
-        return kPrjErrCreateBin;
-    }
-    if (!file.commit())
-        return kPrjErrCreateBin;
+    if (!file.Write(w.Bytes()) || file.Commit() != KvSave::Ok)
+        return kPrjErrCreateBin; // the previous combined script stays whole
     LineMap().clear();
     if (!w.Scrambled())
         LineMap() = std::move(map);

@@ -4,6 +4,7 @@
 // count towards losing it: a status that the run-time answered proves the link alive.
 #include "scptruntime.h"
 
+#include "kvsavefile.h"
 #include "localcodec.h"
 
 #include "vylparent.h"
@@ -445,21 +446,23 @@ short CScptRunTime::Download(const QString& localPath, const QString& targetName
     return Send(req, BuildDownloadEnd(req, dataFile));
 }
 
-// Ends an upload that cannot complete: the local file is closed and the target told to stop.
-short CScptRunTime::AbortUpload(QFile& file) {
-    file.close();
+// Ends an upload that cannot complete: the local file keeps what it held before and the target is told to
+// stop.
+short CScptRunTime::AbortUpload(CKvSaveFile& file) {
+    file.Cancel();
     uint8_t req[kPacketSize];
     Send(req, BuildUploadAbort(req));
     return kErrArgument;
 }
 
-// The start of an upload or a listing: the start packet (req, len) goes first, then the local file is
-// opened for writing from its beginning. 0, the start's failure, or 2.
-short CScptRunTime::StartFetch(uint8_t* req, int len, QFile& file) {
+// The start of an upload or a listing: the start packet (req, len) goes first, then the local file's
+// replacement is opened beside it. 0, the start's failure, or 2. The local file changes only when the whole
+// transfer has been written and put in place, so a controller that stops answering leaves it as it was.
+short CScptRunTime::StartFetch(uint8_t* req, int len, CKvSaveFile& file) {
     const short r = Send(req, len);
     if (r != 0)
         return r;
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) ? 0 : kErrLocalFile;
+    return file.Open() ? 0 : kErrLocalFile;
 }
 
 short CScptRunTime::Scpt_UploadFile(QString remoteName, QString localPath) {
@@ -467,23 +470,23 @@ short CScptRunTime::Scpt_UploadFile(QString remoteName, QString localPath) {
         return kErrArgument;
     const QByteArray remote = ToLocal8Bit(remoteName);
     uint8_t req[kPacketSize], rep[kReplyCapacity];
-    QFile file(localPath);
+    CKvSaveFile file(localPath);
     short r = StartFetch(req, BuildUploadStart(req, View(remote)), file);
     if (r != 0)
         return r;
     for (int block = 0; block < m_uploadBlockLimit; ++block) {
         if ((r = Query(m_link, req, BuildUploadBlock(req, BlockToggle(block)), rep)) != 0)
-            return r; // the file closes with its object
+            return r; // the local file stays as it was
         int n = 0;
         const uint8_t* data = nullptr;
         if (!ReadUploadReply(rep, kPacketSize, &n, &data))
             return AbortUpload(file); // a block count the reply cannot hold
         if (block == 0 && n >= kScrambleMarkLen && memcmp(data, kScrambleMark, kScrambleMarkLen) == 0)
             memset(rep + 6, ' ', kScrambleMarkLen);
-        if (n > 0 && file.write(reinterpret_cast<const char*>(data), n) < n)
+        if (n > 0 && !file.Write(reinterpret_cast<const char*>(data), n))
             return AbortUpload(file);
         if (n < kTransferBlock)
-            return file.flush() ? 0 : AbortUpload(file);
+            return file.Commit() == KvSave::Ok ? 0 : AbortUpload(file);
     }
     return AbortUpload(file); // the run-time never ended the upload
 }
@@ -504,7 +507,7 @@ short CScptRunTime::Scpt_GetDirFileList(QString dir, QString localPath) {
         return kErrArgument;
     const QByteArray name = ToLocal8Bit(dir);
     uint8_t req[kPacketSize], rep[kReplyCapacity];
-    QFile file(localPath);
+    CKvSaveFile file(localPath);
     short r = StartFetch(req, BuildDirStart(req, View(name)), file);
     if (r != 0)
         return r;
@@ -514,10 +517,10 @@ short CScptRunTime::Scpt_GetDirFileList(QString dir, QString localPath) {
         bool last = false;
         std::string_view text;
         ReadDirReply(rep, kPacketSize, &last, &text); // bounded by the packet, with or without a NUL
-        if (!text.empty() && file.write(text.data(), qint64(text.size())) < qint64(text.size()))
+        if (!text.empty() && !file.Write(text.data(), qint64(text.size())))
             return kErrLocalFile;
         if (last)
-            return file.flush() ? 0 : kErrLocalFile;
+            return file.Commit() == KvSave::Ok ? 0 : kErrLocalFile;
     }
     return kErrArgument; // the run-time never marked a last block
 }

@@ -8,7 +8,7 @@
 
 #include <QString>
 
-class QFile;
+class CKvSaveFile;
 
 class CVylParent;
 class CVylSim;
@@ -77,8 +77,8 @@ private:
     short Send(uint8_t* buf, int len);
     short Query(CVylParent* link, uint8_t* buf, int len, uint8_t* reply);
     short Download(const QString& localPath, const QString& targetName, bool dataFile);
-    short AbortUpload(QFile& file);
-    short StartFetch(uint8_t* req, int len, QFile& file);
+    short AbortUpload(CKvSaveFile& file);
+    short StartFetch(uint8_t* req, int len, CKvSaveFile& file);
 
     short connected = 0;
     short failCount = 0;

@@ -1,9 +1,12 @@
 // The command log. One lock keeps each line whole when several threads log at once; switching the mode
-// closes the target of the previous mode, so no file stays open behind the pipe and the reverse.
+// closes the target of the previous mode, so no file stays open behind the pipe and the reverse. A line the
+// file cannot take (full disk) is dropped whole, the lines before it stay, and the debugger output says so
+// once when dropping starts and again, with the count, when lines reach the file again.
 #include "cmdlog.h"
 
 #include "../include/vyl_ziv20.h"
 #include "platform/debugout.h"
+#include "platform/logfile.h"
 #include "platform/logpipe.h"
 #include "transport.h"
 
@@ -22,8 +25,9 @@ constexpr int kLineMax = 512;
 struct CmdLog {
     std::mutex mutex;
     std::atomic<int16_t> mode{kLogOff};
-    FILE* file = nullptr;
+    platform::CLogFile file;
     char fileName[64] = {};
+    unsigned long dropped = 0; // lines the file could not take since the last one it took
     platform::CLogPipe pipe;
 };
 
@@ -35,11 +39,8 @@ CmdLog& L() {
 // Closes the file and the pipe; the transport trace goes off only with mode 0 and at unload. Called with
 // the lock held.
 void CloseTargets(CmdLog& log, bool traceToo = false) {
-    if (log.file) {
-        fflush(log.file);
-        fclose(log.file);
-        log.file = nullptr;
-    }
+    log.file.Close();
+    log.dropped = 0;
     log.pipe.Close();
     if (traceToo)
         TransportTraceEnable(false);
@@ -48,27 +49,40 @@ void CloseTargets(CmdLog& log, bool traceToo = false) {
 int16_t OpenFile(CmdLog& log, const char* name) {
     char copy[64] = {};
     strncpy(copy, name ? name : "", sizeof copy - 1);
-    FILE* f = fopen(copy, "wb"); // a fresh mode 2 starts an empty file
-    if (!f)
-        return 12;
-    fclose(f);
-    f = fopen(copy, "ab");
-    if (!f)
-        return 13;
-    CloseTargets(log);
+    switch (log.file.Open(copy)) { // a fresh mode 2 starts an empty file
+    case platform::CLogFile::kCannotCreate: return 12;
+    case platform::CLogFile::kCannotAppend: return 13;
+    default: break;
+    }
+    log.pipe.Close(); // the previous target goes only once the file is there
+    log.dropped = 0;
     memcpy(log.fileName, copy, sizeof copy);
-    log.file = f;
     return 0;
+}
+
+void WriteFileLine(CmdLog& log, const char* line, size_t n) {
+    if (!log.file.IsOpen())
+        return;
+    char note[160];
+    if (!log.file.Append(line, n)) {
+        if (log.dropped++ == 0) {
+            snprintf(note, sizeof note, "command log: %s cannot take more lines; lines are dropped\r\n",
+                     log.fileName);
+            platform::DebugOutput(note);
+        }
+        return;
+    }
+    if (log.dropped > 0) {
+        snprintf(note, sizeof note, "command log: %s takes lines again after %lu dropped\r\n", log.fileName,
+                 log.dropped);
+        platform::DebugOutput(note);
+        log.dropped = 0;
+    }
 }
 
 void WriteLine(CmdLog& log, const char* line, size_t n) {
     switch (log.mode.load()) {
-    case kLogFile:
-        if (log.file) {
-            fwrite(line, 1, n, log.file);
-            fflush(log.file);
-        }
-        break;
+    case kLogFile: WriteFileLine(log, line, n); break;
     case kLogPipe: log.pipe.Write(line, n); break;
     case kLogDebug: platform::DebugOutput(line); break;
     default: break;

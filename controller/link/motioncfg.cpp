@@ -4,12 +4,14 @@
 #include "../include/vyl_ziv20.h"
 #include "cmdlog.h"
 #include "ini.h"
+#include "platform/savefile.h"
 
 #include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace vyl {
@@ -180,20 +182,22 @@ int16_t EncoderModeWrite(uint16_t dev, int enc, int source, int mode) {
 // ---- the file
 // ------------------------------------------------------------------------------------------------
 
+// Collects the file's text; it reaches the disk only after every value has been read from the controller.
 class CfgWriter {
 public:
-    explicit CfgWriter(FILE* f) : m_f(f) {}
-    ~CfgWriter() { fclose(m_f); }
     void Line(const char* format, ...) __attribute__((format(printf, 2, 3))) {
+        char line[128];
         va_list ap;
         va_start(ap, format);
-        vfprintf(m_f, format, ap);
+        const int n = vsnprintf(line, sizeof line, format, ap);
         va_end(ap);
-        fputs("\r\n", m_f);
+        m_text.append(line, size_t(std::clamp(n, 0, int(sizeof line) - 1)));
+        m_text.append("\r\n");
     }
+    const std::string& Text() const { return m_text; }
 
 private:
-    FILE* m_f;
+    std::string m_text;
 };
 
 void WriteAxis(CfgWriter& w, int axis, const AxisConfig& c) {
@@ -246,15 +250,9 @@ int16_t SaveBits(uint16_t dev, CfgWriter& w, bool outputs) {
     return 0;
 }
 
-int16_t Save(uint16_t dev, const char* path) {
-    CardLayout card;
-    int16_t r = ReadCardLayout(dev, &card);
-    if (r != 0)
-        return r;
-    FILE* f = path ? fopen(path, "w") : nullptr;
-    if (!f)
-        return kErrCfgFile;
-    CfgWriter w(f);
+// Reads everything the file holds from the controller into w; 0 or the first failing call's result.
+int16_t ReadAll(uint16_t dev, const CardLayout& card, CfgWriter& w) {
+    int16_t r = 0;
     for (int axis : card.axes) {
         AxisConfig c{};
         if ((r = AxisConfigRead(dev, axis, &c)) != 0)
@@ -279,6 +277,24 @@ int16_t Save(uint16_t dev, const char* path) {
     w.Line("DOGroup0=%d", int32_t(do0));
     w.Line("DOGroup1=%d", int32_t(do1));
     w.Line("%s", "");
+    return 0;
+}
+
+// The file is replaced only by a complete one: a controller that stops answering, a full disk or a folder
+// that cannot be written leaves the previous file byte for byte.
+int16_t Save(uint16_t dev, const char* path) {
+    CardLayout card;
+    int16_t r = ReadCardLayout(dev, &card);
+    if (r != 0)
+        return r;
+    platform::CSaveFile file;
+    if (!file.Create(path))
+        return kErrCfgFile;
+    CfgWriter w;
+    if ((r = ReadAll(dev, card, w)) != 0)
+        return r;
+    if (!file.Write(w.Text().data(), w.Text().size()) || !file.Commit())
+        return kErrCfgFile;
     return 0;
 }
 

@@ -264,7 +264,8 @@ TEST_F(MotionCfgTest, SaveFailures) {
         return int16_t(9);
     });
     EXPECT_EQ(VYL_SaveConfigToFile(kDev, File("_a.ini").c_str()), 9);
-    EXPECT_EQ(ReadText(File("_a.ini")), ""); // nothing written before the first axis was read
+    EXPECT_FALSE(std::ifstream(File("_a.ini")).good()); // a failed save makes no file
+    WriteText(File("_a.ini"), "");
     emu->SetHandler(245, [](const emu::Command&, std::vector<uint8_t>& r) {
         r.assign(96, 0);
         return int16_t(3);

@@ -2,6 +2,7 @@
 // the last writer stored.
 #include "appconfig.h"
 
+#include "kvsavefile.h"
 #include "shellpaths.h"
 
 #include <QDir>
@@ -32,12 +33,8 @@ int ReadInt(const QString& file, const char* key) {
 
 bool WriteInt(const QString& file, const char* key, int value) {
     QDir().mkpath(QFileInfo(file).absolutePath()); // a missing config folder would lose the value
-    QSettings ini(file, QSettings::IniFormat);
-    ini.beginGroup(kGroup);
-    ini.setValue(key, value);
-    ini.endGroup();
-    ini.sync();
-    return ini.status() == QSettings::NoError;
+    return KvSaveSettings(file, [&](QSettings& ini) { ini.setValue(QString(kGroup) + '/' + key, value); }) ==
+           KvSave::Ok;
 }
 
 TAppConfig ReadForStartUp(const QString& file) {

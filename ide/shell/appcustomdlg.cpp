@@ -3,6 +3,7 @@
 
 #include "ctrlcolorbtn.h"
 #include "ctrlfontbtn.h"
+#include "msgboxseam.h"
 #include "uiassistscpt.h"
 
 #include <QCheckBox>
@@ -138,9 +139,10 @@ void CAppCustomDlg::LoadControls() {
         framelessCheck->setChecked(value == "1");
 }
 
-void CAppCustomDlg::StoreSettings() {
+// False (and said so) when ui.cfg could not be written; the file then keeps the settings it had.
+bool CAppCustomDlg::StoreSettings() {
     if (!uiAssist || !editorFont)
-        return;
+        return true;
     uiAssist->SetUnit(kFontUnit, 1, kTypeFont, editorFont->GetFont().toString());
     for (int i = 0; i < 6; ++i)
         uiAssist->SetUnit(kEditorColors[i].unit, 1, kTypeColor,
@@ -149,11 +151,15 @@ void CAppCustomDlg::StoreSettings() {
     uiAssist->SetUnit(kBorderUnit, 1, kTypeStyle, borderEdit->text());
     uiAssist->SetUnit(kToolButtonUnit, 1, kTypeColor, CUiAssistScpt::ColorToStr(toolButtonColor->GetColor()));
     uiAssist->SetUnit(kFramelessUnit, 1, kTypeText, framelessCheck->isChecked() ? "1" : "0");
-    uiAssist->SaveConfig();
+    if (uiAssist->SaveConfig() == 0)
+        return true;
+    CMsgBoxSeam::Warning(this, windowTitle(), "界面配置无法保存到文件：" + uiAssist->Path());
+    return false;
 }
 
 void CAppCustomDlg::CustomSave() {
-    StoreSettings();
+    if (!StoreSettings())
+        return; // the dialog stays open, so the choices are not lost
     setResult(1);
     accept();
 }

@@ -28,7 +28,7 @@ public slots:
 private:
     void BuildPages();
     void LoadControls();
-    void StoreSettings();
+    bool StoreSettings();
 
     QTabWidget* tabWidgetMain;
     QPushButton* btnApply;

@@ -4,6 +4,7 @@
 
 #include "appabout.h"
 #include "appconfig.h"
+#include "msgboxseam.h"
 #include "scptenv.h"
 #include "scptruntime.h"
 #include "scpttoolkit.h"
@@ -198,7 +199,8 @@ void CScriptMainForm::AutoEnterDebugView() {
 }
 
 void CScriptMainForm::EnterRunView(int viewIndex) {
-    appcfg::WriteInt(appCfgPath, appcfg::kAutoEnterView, viewIndex);
+    if (!appcfg::WriteInt(appCfgPath, appcfg::kAutoEnterView, viewIndex))
+        CMsgBoxSeam::Warning(this, windowTitle(), "启动设置无法保存到文件：" + appCfgPath);
     hide();
     if (viewIndex == CShellViews::kRunView) {
         AutoEnterRunView();

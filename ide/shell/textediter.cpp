@@ -2,14 +2,15 @@
 // through a temporary file, so a failed write leaves the old file as it was.
 #include "textediter.h"
 
+#include "kvsavefile.h"
 #include "msgboxseam.h"
 
+#include <QBuffer>
 #include <QCloseEvent>
 #include <QDateTime>
 #include <QFile>
 #include <QGridLayout>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QStringList>
 #include <QTextDocument>
 #include <QTextEdit>
@@ -81,11 +82,11 @@ void CTextEditer::closeEvent(QCloseEvent* event) {
 bool CTextEditer::Save() {
     if (!mayWrite) // an unreadable file is never overwritten; only typed text would be lost
         return !editor->document()->isModified();
-    QSaveFile out(fileName);
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Text))
-        return false;
+    QByteArray bytes;
+    QBuffer out(&bytes);
+    out.open(QIODevice::WriteOnly);
     QTextStream stream(&out); // the codec the file was read with
     stream << editor->toPlainText();
     stream.flush();
-    return out.commit();
+    return KvSaveWhole(fileName, bytes) == KvSave::Ok; // a failure keeps the old change-log whole
 }

@@ -2,12 +2,13 @@
 // UNIT_VALUE. The counter advances for skipped (type 0) units too, so readers ignore the number.
 #include "uiassistscpt.h"
 
+#include "kvsavefile.h"
 #include "scptenv.h"
 #include "scpttoolkit.h"
 #include "shellpaths.h"
 
+#include <QBuffer>
 #include <QFile>
-#include <QSaveFile>
 #include <QStringList>
 #include <QWidget>
 #include <QXmlStreamReader>
@@ -62,11 +63,13 @@ short CUiAssistScpt::LoadConfig(QString file) {
     return 0;
 }
 
-// Written to a temporary file and renamed, so a failed write never leaves half a settings file.
+// Written whole to a temporary file and renamed, so a failed write never leaves half a settings file.
 short CUiAssistScpt::SaveConfig(QString file) {
-    QSaveFile out(file);
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Text))
-        return 0;
+    if (file.isEmpty())
+        return -2;
+    QByteArray bytes;
+    QBuffer out(&bytes);
+    out.open(QIODevice::WriteOnly);
     QXmlStreamWriter xml(&out);
     xml.setAutoFormatting(true);
     xml.writeStartDocument();
@@ -85,12 +88,12 @@ short CUiAssistScpt::SaveConfig(QString file) {
     }
     xml.writeEndElement();
     xml.writeEndDocument();
-    out.commit();
-    return 0;
+    return KvSaveCode(KvSaveWhole(file, bytes), kSaveCannotCreate, kSaveWriteFailed);
 }
 
+// A store that was never given a file has nowhere to keep its units; that is not a failure.
 short CUiAssistScpt::SaveConfig() {
-    return SaveConfig(path);
+    return path.isEmpty() ? 0 : SaveConfig(path);
 }
 
 short CUiAssistScpt::GetUnit(QString name, short* group, short* type, QString* value) {

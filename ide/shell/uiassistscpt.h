@@ -28,7 +28,10 @@ public:
     // 0, -1 (cannot be opened; the table is left as it was) or -2 (empty path). Malformed XML keeps the
     // units read before the fault.
     short LoadConfig(QString path);
-    // Writes the table to path (replacing the file whole). Returns 0, also when the file cannot be written.
+    // Writes the table to path (replacing the file whole). 0, -2 (empty path), kSaveCannotCreate or
+    // kSaveWriteFailed; on a failure the file keeps its old bytes. Without argument: the kept path, 0 when
+    // there is none.
+    enum { kSaveCannotCreate = -1, kSaveWriteFailed = -3 };
     short SaveConfig(QString path);
     short SaveConfig();
     short GetUnit(QString name, short* group, short* type, QString* value);

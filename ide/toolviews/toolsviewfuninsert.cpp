@@ -2,6 +2,7 @@
 #include "toolsviewfuninsert.h"
 
 #include "codesecteditdlg.h"
+#include "kvsavefile.h"
 #include "log.h"
 #include "scptenv.h"
 #include "scptextlibutil.h"
@@ -18,7 +19,6 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QStandardItemModel>
 #include <QTextCodec>
 #include <QTreeView>
@@ -198,13 +198,8 @@ void CToolsViewFunInsert::EditSnippet(QString name, QString text, bool isEdit) {
     QString newName, newText;
     dlg.GetCodeSect(newName, newText);
     const bool badName = newName.contains('/') || newName.contains('\\') || newName.startsWith('.');
-    QSaveFile file(SnippetPath(newName));
-    bool saved = !badName && !snippetDir.isEmpty() && QDir().mkpath(snippetDir) &&
-                 file.open(QIODevice::WriteOnly | QIODevice::Text);
-    if (saved) {
-        file.write(LocalCodec()->fromUnicode(newText + "\n"));
-        saved = file.commit();
-    }
+    const bool saved = !badName && !snippetDir.isEmpty() && QDir().mkpath(snippetDir) &&
+                       KvSaveWhole(SnippetPath(newName), LocalCodec()->fromUnicode(newText + "\n")) == KvSave::Ok;
     if (!saved) {
         if (toolkit && toolkit->log)
             toolkit->log->AddLog(QString("保存错误"), 0);

@@ -111,7 +111,8 @@ void CToolsViewShell::SendShellCmd() {
         return;
     if (uiAssist) {
         uiAssist->SetUnit(kLastCommandUnit, 1, 4, cmd);
-        uiAssist->SaveConfig();
+        if (uiAssist->SaveConfig() != 0 && toolkit->log)
+            toolkit->log->AddLog(true, "界面配置无法保存到文件：" + uiAssist->Path());
     }
     if (cmd != lastCommand) {
         lastCommand = cmd;

@@ -2,6 +2,7 @@
 // breakpoint and debug-line markers, read-only while a script runs, appearance and call tips.
 #include "ideprojectview.h"
 
+#include "kvsavefile.h"
 #include "log.h"
 #include "msgboxseam.h"
 #include "scptedit.h"
@@ -324,17 +325,19 @@ void CIdeProjectView::TimerAutoSave() {
     for (TEditorSlot& s : slots_) {
         if (!s.editor || s.path.size() <= 1 || !s.editor->isModified())
             continue;
-        QFile f(s.path);
-        if (!f.open(QIODevice::WriteOnly)) {
+        // The source is replaced only once its new text is wholly on disk; until then the editor stays
+        // modified, so the edit is neither lost nor passed off as saved.
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        QString why;
+        const KvSave r = KvSaveWhole(
+            s.path, (s.codec ? s.codec : KvSourceCodec(QByteArray()))->fromUnicode(s.editor->text()), &why);
+        QApplication::restoreOverrideCursor();
+        if (r != KvSave::Ok) {
             CMsgBoxSeam::Warning(this, QStringLiteral("Application"),
                                  QStringLiteral("Cannot write file %1:\n%2.")
-                                     .arg(QDir::toNativeSeparators(s.path), f.errorString()));
+                                     .arg(QDir::toNativeSeparators(s.path), why));
             return;
         }
-        QApplication::setOverrideCursor(Qt::WaitCursor);
-        f.write((s.codec ? s.codec : KvSourceCodec(QByteArray()))->fromUnicode(s.editor->text()));
-        f.close();
-        QApplication::restoreOverrideCursor();
         s.editor->setModified(false);
     }
 }

@@ -380,11 +380,14 @@ void CLibInstallDlg::LibNewInstall() {
                    QString::fromUtf8("库文件已经存在，是否覆盖?"), QMessageBox::Yes | QMessageBox::No});
         if (answer != QMessageBox::Yes)
             return;
-        QFile::remove(path);
     }
     QList<TExtLibFunUnit> all = funRecords;
     all.prepend(TExtLibFunUnit{version, description});
-    CScptExtLibUtil(nullptr).SaveAsLibFunList(path, all);
+    // The library is written anew and replaces the old file only when complete.
+    if (!CScptExtLibUtil(nullptr).SaveAsLibFunList(path, all, true)) {
+        LogErr(QString::fromUtf8("库文件写入失败：") + path);
+        return;
+    }
     if (toolkit && toolkit->log)
         toolkit->log->AddLog(false, QString::fromUtf8("库安装完成"));
 }

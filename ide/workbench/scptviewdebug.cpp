@@ -3,6 +3,7 @@
 #include "scptviewdebug.h"
 
 #include "idelogview.h"
+#include "kvsavefile.h"
 #include "ideprojectview.h"
 #include "idetoolsview.h"
 #include "log.h"
@@ -231,12 +232,8 @@ QString CScptViewDebug::LayoutPath(const QString& name) const {
     return ShellPath(toolkit->env->configDir, "\\" + name);
 }
 
-void CScptViewDebug::WriteLayoutFile(QString path, QByteArray data) {
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly))
-        return;
-    f.write(data);
-    f.close();
+bool CScptViewDebug::WriteLayoutFile(QString path, QByteArray data) {
+    return KvSaveWhole(path, data) == KvSave::Ok;
 }
 
 QByteArray CScptViewDebug::ReadLayoutFile(QString path) {
@@ -247,11 +244,17 @@ QByteArray CScptViewDebug::ReadLayoutFile(QString path) {
 }
 
 void CScptViewDebug::SaveLayouts() {
-    WriteLayoutFile(LayoutPath("ui.dat"), saveGeometry());
-    WriteLayoutFile(LayoutPath("mui.dat"), dockContainer->SaveState());
-    WriteLayoutFile(LayoutPath("mui_s1.dat"), editorSplitter->saveState());
-    WriteLayoutFile(LayoutPath("mui_s2.dat"), mainSplitter->saveState());
-    WriteLayoutFile(LayoutPath("mui_s3.dat"), prjView->Splitter()->saveState());
+    // A layout that cannot be stored keeps the file it had, and the log says so.
+    const std::pair<const char*, QByteArray> files[] = {
+        {"ui.dat", saveGeometry()},
+        {"mui.dat", dockContainer->SaveState()},
+        {"mui_s1.dat", editorSplitter->saveState()},
+        {"mui_s2.dat", mainSplitter->saveState()},
+        {"mui_s3.dat", prjView->Splitter()->saveState()},
+    };
+    for (const auto& f : files)
+        if (!WriteLayoutFile(LayoutPath(f.first), f.second))
+            LogError(QStringLiteral("窗口布局无法保存到文件：") + LayoutPath(f.first));
 }
 
 // Applies the files in table order: geometry, dock state, editor splitter, main splitter and, for the saved

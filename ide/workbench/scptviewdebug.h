@@ -66,7 +66,8 @@ public:
 
     // Layout files in the configuration folder.
     QString LayoutPath(const QString& name) const;
-    static void WriteLayoutFile(QString path, QByteArray data);
+    // Replaces the layout file whole; false (the old file kept) when it could not be written.
+    static bool WriteLayoutFile(QString path, QByteArray data);
     static QByteArray ReadLayoutFile(QString path);
     static bool CopyFolder(const QString& source, const QString& target, bool overwrite);
 
@@ -136,6 +137,7 @@ private:
     template <typename F> QAction* AddEntry(QMenu* menu, const QString& text, const char* icon, F slot);
     void ApplyLayouts(const char* const names[], int count, bool withProjectSplitter);
     bool NeedsProject();
+    void RememberProject();
     bool NeedsConnection();
     void LogPlain(const QString& text);
     void LogNormal(const QString& text);

@@ -4,6 +4,7 @@
 
 #include "examplebswdlg.h"
 #include "ideprojectview.h"
+#include "kvsavefile.h"
 #include "log.h"
 #include "scptenv.h"
 #include "scptproject.h"
@@ -108,8 +109,18 @@ void CScptViewDebug::SavePrj() {
     if (!NeedsProject())
         return;
     prjView->SaveAllSor();
-    project->PrjSave(project->prjPath);
-    toolkit->env->SetAppData("LastProject", ShellPath(project->prjPath, "\\" + project->prjName + ".prj"));
+    const short r = project->PrjSave(project->prjPath);
+    if (r != 0) {
+        LogCode(QStringLiteral("保存工程错误："), r); // the project file on disk is still the previous one
+        return;
+    }
+    RememberProject();
+}
+
+// Stores the current project as the one to open next time; a settings file that cannot be written is said.
+void CScptViewDebug::RememberProject() {
+    if (toolkit->env->SetAppData("LastProject", ShellPath(project->prjPath, "\\" + project->prjName + ".prj")) != 0)
+        LogError(QStringLiteral("最近工程无法保存到文件：") + toolkit->env->configDir + "app.prm");
 }
 
 void CScptViewDebug::SaveAsPrj() {
@@ -121,14 +132,21 @@ void CScptViewDebug::SaveAsPrj() {
         return;
     const QString name = project->prjName;
     const QString newContent = ShellPath(chosen, "\\" + name + "\\");
-    CopyFolder(project->prjStorePath, newContent, true);
-    QFile::copy(ShellPath(project->prjPath, "\\" + name + ".prj"), ShellPath(chosen, "\\" + name + ".prj"));
+    // The workbench moves to the copy only when all of it is there; otherwise it stays on the original.
+    if (!CopyFolder(project->prjStorePath, newContent, true) ||
+        KvCopyFile(ShellPath(project->prjPath, "\\" + name + ".prj"), ShellPath(chosen, "\\" + name + ".prj")) !=
+            KvSave::Ok) {
+        LogError(QStringLiteral("工程另存失败：") + chosen);
+        return;
+    }
     project->prjPath = chosen;
     project->prjStorePath = newContent;
-    project->PrjSave(chosen);
+    const short r = project->PrjSave(chosen);
+    if (r != 0)
+        LogCode(QStringLiteral("保存工程错误："), r); // the copied project file stands
     project->PrjLoad(ShellPath(chosen, "\\" + name + ".prj"));
     OnPrjOpened();
-    toolkit->env->SetAppData("LastProject", ShellPath(project->prjPath, "\\" + name + ".prj"));
+    RememberProject();
 }
 
 bool CScptViewDebug::CopyFolder(const QString& source, const QString& target, bool overwrite) {
@@ -151,9 +169,8 @@ bool CScptViewDebug::CopyFolder(const QString& source, const QString& target, bo
                 return false;
             continue;
         }
-        if (overwrite && QFileInfo(dest).isFile())
-            QFile::remove(dest);
-        if (!QFile::copy(entry.filePath(), dest))
+        // A file of the same name is replaced only by a complete copy.
+        if ((!overwrite && QFileInfo::exists(dest)) || KvCopyFile(entry.filePath(), dest) != KvSave::Ok)
             return false;
     }
     return true;

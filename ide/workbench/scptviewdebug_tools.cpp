@@ -4,12 +4,14 @@
 #include "scptviewdebug.h"
 
 #include "aboutcompanydlg.h"
+#include "appconfig.h"
 #include "appabout.h"
 #include "appcustomdlg.h"
 #include "autorunsetupdlg.h"
 #include "commparamsetupdlg.h"
 #include "devlistselect.h"
 #include "idelogview.h"
+#include "kvsavefile.h"
 #include "libinstalldlg.h"
 #include "log.h"
 #include "msgboxseam.h"
@@ -29,7 +31,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
-#include <QSettings>
 #include <QTextCodec>
 #include <QThread>
 #include <QUrl>
@@ -51,15 +52,12 @@ QString CScptViewDebug::AppCfgPath() const {
 }
 
 void CScptViewDebug::RuntimeModeCfg(bool load) {
-    QSettings ini(AppCfgPath(), QSettings::IniFormat);
-    ini.beginGroup("AppConfig");
     if (load) {
-        if (ini.value("RuntimeMode", 0).toInt() > 0)
+        if (appcfg::ReadInt(AppCfgPath(), appcfg::kRuntimeMode) > 0)
             actRuntimeMode->setChecked(true);
-    } else {
-        ini.setValue("RuntimeMode", actRuntimeMode->isChecked() ? 1 : 0);
+    } else if (!appcfg::WriteInt(AppCfgPath(), appcfg::kRuntimeMode, actRuntimeMode->isChecked() ? 1 : 0)) {
+        LogError(QStringLiteral("运行模式无法保存到文件：") + AppCfgPath());
     }
-    ini.endGroup();
 }
 
 void CScptViewDebug::PrjConfig(int cfgType) {
@@ -94,7 +92,8 @@ void CScptViewDebug::PrjConfig(int cfgType) {
     }
     case 7:
         uiAssist->SetUnit(QStringLiteral("生成加密的运行文件"), 1, 4, actEncrypt->isChecked() ? "1" : "0");
-        uiAssist->SaveConfig();
+        if (uiAssist->SaveConfig() != 0)
+            LogError(QStringLiteral("界面配置无法保存到文件：") + uiAssist->Path());
         break;
     case 8:
         UploadScript();
@@ -168,8 +167,7 @@ void CScptViewDebug::MakeUpdatePackage() {
         LogPlain(QStringLiteral("请先编译下载脚本工程"));
         return;
     }
-    QFile::remove(target);
-    if (QFile::copy(source, target))
+    if (KvCopyFile(source, target) == KvSave::Ok) // the previous package stays whole when the copy fails
         LogPlain(QStringLiteral("更新文件已经自动生成到Selvado目录(test.bin)，请检查!"));
     else
         LogPlain(QStringLiteral("更新文件失败!"));

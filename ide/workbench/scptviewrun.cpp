@@ -181,7 +181,8 @@ void CScptViewRun::ScptBinFileBsw() {
     if (path.isEmpty() || !QFileInfo(path).isFile())
         return;
     scriptFile->setText(path);
-    toolkit->env->SetAppData("LastProjectBinFile", path);
+    if (toolkit->env->SetAppData("LastProjectBinFile", path) != 0)
+        toolkit->log->AddLog(true, QStringLiteral("最近运行文件无法保存到文件：") + toolkit->env->configDir + "app.prm");
 }
 
 bool CScptViewRun::EnsureConnected() {

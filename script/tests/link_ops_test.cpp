@@ -543,12 +543,13 @@ TEST_F(RtCtl, UploadBlanksTheScrambleMarkAndEndsAtAShortBlock) {
 TEST_F(RtCtl, UploadThatNeverEndsIsAbortedAtTheBlockLimit) {
     rt.SetTransferLimits(5, 5);
     Respond([](uint8_t type, const Bytes&) { return type == 6 ? UploadBlock(Pattern(1000)) : Answer{}; });
+    WriteFile(TempFile("up.bin"), "the previous upload");
     EXPECT_EQ(rt.Scpt_UploadFile("endless.bin", TempFile("up.bin")), 1);
     const auto f = Frames();
     ASSERT_EQ(f.size(), 7u); // start, five block requests, abort
     EXPECT_EQ(f[5].bytes, Pkt(1024, {8, 0, 1, 1}));
     EXPECT_EQ(f.back().bytes, Pkt(1024, {8, 0, 2, 0}));
-    EXPECT_EQ(ReadFile(TempFile("up.bin")).size(), 5000);
+    EXPECT_EQ(ReadFile(TempFile("up.bin")), "the previous upload"); // an aborted upload changes nothing
 }
 
 TEST_F(RtCtl, UploadBlockCountBeyondTheBlockIsRefused) {
@@ -562,7 +563,7 @@ TEST_F(RtCtl, UploadBlockCountBeyondTheBlockIsRefused) {
     const auto f = Frames();
     ASSERT_EQ(f.size(), 3u);
     EXPECT_EQ(f.back().bytes, Pkt(1024, {8, 0, 2, 0}));
-    EXPECT_EQ(ReadFile(TempFile("up.bin")).size(), 0);
+    EXPECT_EQ(ReadFile(TempFile("up.bin")), "<missing>"); // no file is made for a refused upload
 }
 
 TEST_F(RtCtl, UploadThatCannotBeStoredIsAbortedWithOne) {
@@ -637,9 +638,10 @@ TEST_F(RtCtl, DirectoryTextWithoutANulStopsAtThePacket) {
 TEST_F(RtCtl, DirectoryListThatNeverEndsStopsAtTheBlockLimit) {
     rt.SetTransferLimits(5, 4);
     Respond([](uint8_t type, const Bytes&) { return type == 6 ? DirBlock(false, "f\n") : Answer{}; });
+    WriteFile(TempFile("dir.txt"), "the previous list");
     EXPECT_EQ(rt.Scpt_GetDirFileList("", TempFile("dir.txt")), 1);
     EXPECT_EQ(Frames().size(), 5u);
-    EXPECT_EQ(ReadFile(TempFile("dir.txt")), QByteArray("f\nf\nf\nf\n"));
+    EXPECT_EQ(ReadFile(TempFile("dir.txt")), "the previous list"); // an unfinished list replaces nothing
 }
 
 TEST_F(RtCtl, DirectoryFailuresAreReturned) {

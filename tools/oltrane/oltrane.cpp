@@ -3,6 +3,7 @@
 #include "oltrane.h"
 
 #include "kv_scpt_itf.h"
+#include "kvsavefile.h"
 #include "toollocal8bit.h"
 #include "toolseam.h"
 #include "varno.h"
@@ -494,12 +495,15 @@ void Oltrane::ClrLog() {
     ui.logList->clear();
 }
 
+// The history is replaced whole or not at all; a failure is logged and the previous history stays.
 void Oltrane::SaveFileInfo() {
-    QFile f(Path(QStringLiteral("verlog.log")));
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text))
-        return;
-    QTextStream out(&f);
+    const QString path = Path(QStringLiteral("verlog.log"));
+    QByteArray bytes;
+    QTextStream out(&bytes);
     out << ui.editFw1->text() << '\n' << ui.editFw2->text() << '\n';
+    out.flush();
+    if (KvSaveWhole(path, bytes) != KvSave::Ok)
+        Log(1, QStringLiteral("固件文件信息无法保存到文件：") + path);
 }
 
 void Oltrane::LoadCfg() {

@@ -3,6 +3,7 @@
 #include "brovikdlg.h"
 
 #include "kv_scpt_itf.h"
+#include "kvsavefile.h"
 #include "packet/scptpacket.h"
 #include "toollocal8bit.h"
 #include "vyl_ziv20.h"
@@ -229,10 +230,16 @@ void CBrovikDlg::DumpRunFile(uint16_t dev) {
         Error(QString::asprintf("运行文件数据长度错误:%d   %d", 1, int(n)));
         return;
     }
+    // Every piece is read before the dump is written: a controller that stops answering leaves the previous
+    // dump as it was instead of one padded with zeros.
     std::vector<uint8_t> data(kRunBuffer, 0);
-    for (uint32_t at = 0; at < n; at += kPiece)
-        VYL_BackSramRead(dev, data.data() + at, qMin(kPiece, n - at), kRunDataAddress + at);
-    QFile out(DumpPath());
-    if (out.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text))
-        out.write(reinterpret_cast<const char*>(data.data()), qint64(n));
+    for (uint32_t at = 0; at < n; at += kPiece) {
+        const int16_t r = VYL_BackSramRead(dev, data.data() + at, qMin(kPiece, n - at), kRunDataAddress + at);
+        if (r != 0) {
+            Error(QString::asprintf("运行文件读取数据错误:%d ", r));
+            return;
+        }
+    }
+    if (KvSaveWhole(DumpPath(), QByteArray(reinterpret_cast<const char*>(data.data()), int(n))) != KvSave::Ok)
+        Error(QStringLiteral("运行文件无法保存到文件：") + DumpPath());
 }

@@ -1,0 +1,66 @@
+// Writes that never leave a half-written file: the bytes go to a temporary file in the target's folder,
+// every write and the final flush are checked, and only then does the temporary file replace the target.
+// On any failure the target keeps its old bytes and the temporary file is removed.
+#pragma once
+#include <QByteArray>
+#include <QFile>
+#include <QSaveFile>
+#include <QString>
+#include <functional>
+
+class QSettings;
+
+// How a save ended; the callers map it onto their own result codes.
+enum class KvSave {
+    Ok,
+    CannotCreate, // the temporary file cannot be made (missing or read-only folder, empty path)
+    WriteFailed,  // a write, the flush or the rename failed (full disk, I/O error)
+    CannotRead,   // the source of a copy cannot be read
+};
+
+// One file written piece by piece (uploads, streamed text). Destroyed without Commit: nothing changes. A
+// target that exists and is no regular file (a device, a pipe) is written directly: renaming would put a
+// plain file in its place.
+class CKvSaveFile {
+public:
+    explicit CKvSaveFile(const QString& path);
+    ~CKvSaveFile();
+    CKvSaveFile(const CKvSaveFile&) = delete;
+    CKvSaveFile& operator=(const CKvSaveFile&) = delete;
+
+    bool Open();
+    // False once any write came up short; later writes are refused.
+    bool Write(const char* data, qint64 size);
+    bool Write(const QByteArray& bytes) { return Write(bytes.constData(), bytes.size()); }
+    KvSave Commit();
+    void Cancel();
+    QString ErrorString() const { return m_error; }
+
+private:
+    QSaveFile m_save;
+    QFile m_direct;
+    QFileDevice* m_file = nullptr; // the one of the two in use while open
+    bool m_failed = false;
+    QString m_error;
+};
+
+// The whole of `bytes` replaces the file at path, or nothing changes. error (when given) gets the reason.
+KvSave KvSaveWhole(const QString& path, const QByteArray& bytes, QString* error = nullptr);
+
+// Copies from over to; an existing `to` is replaced only once the copy is complete.
+KvSave KvCopyFile(const QString& from, const QString& to, QString* error = nullptr);
+
+// An INI settings file changed by edit and stored whole. Qt's own sync reports success after a short write,
+// so the store is staged beside the file, read back and compared before it replaces the file. fresh: the
+// stage starts empty instead of from the file's current keys.
+KvSave KvSaveSettings(const QString& path, const std::function<void(QSettings&)>& edit, bool fresh = false);
+
+// A caller's own codes for a save: 0 on success, cannotCreate when the file could not be made, writeFailed
+// for everything later (a copy whose source cannot be read counts as cannotCreate).
+inline short KvSaveCode(KvSave r, short cannotCreate, short writeFailed) {
+    switch (r) {
+    case KvSave::Ok: return 0;
+    case KvSave::WriteFailed: return writeFailed;
+    default: return cannotCreate;
+    }
+}
