@@ -4,6 +4,7 @@
 
 #include "wire.h"
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <cerrno>
 #include <cstring>
@@ -175,10 +176,7 @@ void CControllerEmulator::OnCommand() {
         rec.type = rec.valid ? req.type : (n > 0 ? buf[0] : 0);
         rec.tag = req.tag;
         rec.payload = req.payload;
-        {
-            std::lock_guard<std::mutex> lock(m_mutex);
-            m_frames.push_back(rec);
-        }
+        Record(std::move(rec));
         if (!rec.valid) {
             Notify();
             continue;
@@ -227,7 +225,7 @@ std::vector<uint8_t> CControllerEmulator::CommandReply(uint8_t type, const std::
         auto sz = m_replySizes.find(cmd.word);
         if (sz != m_replySizes.end())
             size = sz->second;
-        else if (!handler)
+        else if (!handler && std::find(m_unknown.begin(), m_unknown.end(), cmd.word) == m_unknown.end())
             m_unknown.push_back(cmd.word);
     }
     std::vector<uint8_t> data(size, 0);
@@ -320,6 +318,15 @@ void CControllerEmulator::SendDue() {
         m_replies += due.size();
         m_changed.notify_all();
     }
+}
+
+void CControllerEmulator::Record(RecordedFrame&& frame) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (m_ring.size() < kFrameRing)
+        m_ring.push_back(std::move(frame));
+    else
+        m_ring[m_frameCount % kFrameRing] = std::move(frame);
+    ++m_frameCount;
 }
 
 bool CControllerEmulator::TakeFault(Fault* out) {
@@ -418,12 +425,17 @@ void CControllerEmulator::ClearFaults() {
 
 std::vector<RecordedFrame> CControllerEmulator::Frames() const {
     std::lock_guard<std::mutex> lock(m_mutex);
-    return m_frames;
+    if (m_ring.size() < kFrameRing)
+        return m_ring;
+    const size_t oldest = m_frameCount % kFrameRing;
+    std::vector<RecordedFrame> out(m_ring.begin() + long(oldest), m_ring.end());
+    out.insert(out.end(), m_ring.begin(), m_ring.begin() + long(oldest));
+    return out;
 }
 
 size_t CControllerEmulator::FrameCount() const {
     std::lock_guard<std::mutex> lock(m_mutex);
-    return m_frames.size();
+    return m_frameCount;
 }
 
 size_t CControllerEmulator::ReplyCount() const {
@@ -438,7 +450,7 @@ size_t CControllerEmulator::SearchCount() const {
 
 bool CControllerEmulator::WaitFrames(size_t n, std::chrono::milliseconds timeout) const {
     std::unique_lock<std::mutex> lock(m_mutex);
-    return m_changed.wait_for(lock, timeout, [&] { return m_frames.size() >= n; });
+    return m_changed.wait_for(lock, timeout, [&] { return m_frameCount >= n; });
 }
 
 bool CControllerEmulator::WaitReplies(size_t n, std::chrono::milliseconds timeout) const {
@@ -448,7 +460,8 @@ bool CControllerEmulator::WaitReplies(size_t n, std::chrono::milliseconds timeou
 
 void CControllerEmulator::ClearRecord() {
     std::lock_guard<std::mutex> lock(m_mutex);
-    m_frames.clear();
+    m_ring.clear();
+    m_frameCount = 0;
     m_unknown.clear();
     m_replies = 0;
     m_searches = 0;

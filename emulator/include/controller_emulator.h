@@ -1,5 +1,5 @@
 // The controller emulator: answers the device search on UDP 45455 and command frames on 45454 of its own
-// loopback address, records every frame and injects faults on request. Tests start it in-process; the
+// loopback address, counts every frame, keeps the most recent ones and injects faults on request. Tests start it in-process; the
 // program controller-emulator runs one from the command line.
 #pragma once
 #include <chrono>
@@ -100,7 +100,7 @@ public:
     void SetReplySize(uint16_t word, size_t n);
     void SetHandler(uint16_t word, CommandHandler handler);
     void SetUserHandler(UserHandler handler);
-    std::vector<uint16_t> UnknownWords() const;
+    std::vector<uint16_t> UnknownWords() const; // each word once, in the order first met
 
     // Per-emulator state of a word family, created on first use (by its installer) and kept for the
     // emulator's life. Each extension guards its own data.
@@ -117,8 +117,11 @@ public:
     void ClearFaults();
 
     // ---- record ------------------------------------------------------------------------------------
-    std::vector<RecordedFrame> Frames() const;
-    size_t FrameCount() const;
+    // The record stays the same size however long the emulator runs: it counts every frame but keeps
+    // only the last kFrameRing of them.
+    static constexpr size_t kFrameRing = 4096;
+    std::vector<RecordedFrame> Frames() const; // the kept frames since the last clear, oldest first
+    size_t FrameCount() const;                 // every frame since the last clear, kept or not
     size_t ReplyCount() const;  // reply datagrams sent, delayed ones counted when they leave
     size_t SearchCount() const; // search requests answered or ignored
     bool WaitFrames(size_t n, std::chrono::milliseconds timeout = std::chrono::seconds(5)) const;
@@ -142,6 +145,7 @@ private:
     void SendReply(std::vector<uint8_t> bytes, uint32_t addr, uint16_t port, const Fault* fault, bool longForm);
     bool TakeFault(Fault* out);
     void SendDue();
+    void Record(RecordedFrame&& frame);
     void InstallBuiltins();
     void Notify();
 
@@ -163,7 +167,8 @@ private:
     UserHandler m_userHandler;
     std::vector<uint16_t> m_unknown;
     std::vector<Fault> m_faults;
-    std::vector<RecordedFrame> m_frames;
+    std::vector<RecordedFrame> m_ring; // kFrameRing slots once full; frame n sits at n % kFrameRing
+    size_t m_frameCount = 0;
     size_t m_replies = 0;
     size_t m_searches = 0;
     std::vector<Pending> m_pending;

@@ -1,5 +1,5 @@
 // The emulator's fault injection and frame record seen from a bare UDP client: every fault kind changes
-// the reply the way it says, and every received frame is recorded with its sender. Expected replies are
+// the reply the way it says, every received frame is counted and the recent ones kept with their sender. Expected replies are
 // written by hand from the frame layout ([6][tag][length LE][status LE][data][pad][sum]).
 #include "controller_emulator.h"
 
@@ -167,6 +167,36 @@ TEST_F(EmulatorFaultTest, EveryFrameIsRecordedWithItsSender) {
     EXPECT_TRUE(frames[1].payload.empty());
     EXPECT_EQ(emu.FrameCount(), 2u);
     EXPECT_EQ(emu.ReplyCount(), 1u);
+}
+
+TEST_F(EmulatorFaultTest, RecordKeepsTheLastFramesAndCountsEveryOne) {
+    const size_t total = emu::CControllerEmulator::kFrameRing + 300;
+    for (size_t i = 0; i < total; ++i) {
+        const uint8_t tag = uint8_t(i);
+        Send(Request(tag));
+        ASSERT_EQ(Receive(), Answer(tag)) << i; // one at a time: no datagram is lost to a full buffer
+    }
+    EXPECT_EQ(emu.FrameCount(), total);
+    const auto frames = emu.Frames();
+    ASSERT_EQ(frames.size(), emu::CControllerEmulator::kFrameRing);
+    for (size_t k = 0; k < frames.size(); ++k)
+        ASSERT_EQ(frames[k].tag, uint8_t(300 + k)) << k; // the oldest kept frame first
+    emu.ClearRecord();
+    EXPECT_EQ(emu.FrameCount(), 0u);
+    EXPECT_TRUE(emu.Frames().empty());
+    Send(Request(1));
+    ASSERT_EQ(Receive(), Answer(1));
+    ASSERT_EQ(emu.Frames().size(), 1u);
+    EXPECT_EQ(emu.Frames()[0].tag, 1u);
+}
+
+TEST_F(EmulatorFaultTest, UnknownWordIsListedOnce) {
+    // [08][tag][03 00][34 12 00][sum]: word 0x1234, which nothing answers but the default.
+    for (uint8_t tag = 0; tag < 3; ++tag) {
+        Send(Bytes{0x08, tag, 0x03, 0x00, 0x34, 0x12, 0x00, uint8_t(0x08 + tag + 0x03 + 0x34 + 0x12)});
+        ASSERT_FALSE(Receive().empty());
+    }
+    EXPECT_EQ(emu.UnknownWords(), std::vector<uint16_t>{0x1234});
 }
 
 } // namespace
