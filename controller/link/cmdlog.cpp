@@ -89,13 +89,24 @@ void WriteLine(CmdLog& log, const char* line, size_t n) {
     }
 }
 
+bool EndsWithCrLf(const char* text) {
+    const size_t n = strlen(text);
+    return n >= 2 && text[n - 2] == '\r' && text[n - 1] == '\n';
+}
+
 void VLogPrintf(const char* format, va_list ap) {
     char line[kLineMax];
     int n = vsnprintf(line, sizeof line, format, ap);
     if (n < 0)
         return;
-    if (n >= kLineMax)
-        n = kLineMax - 1; // over-long lines are cut to the buffer
+    if (n >= kLineMax) {
+        // Over-long lines are cut to the buffer; a line keeps its CR LF so the next one starts on its own.
+        n = kLineMax - 1;
+        if (EndsWithCrLf(format)) {
+            line[n - 2] = '\r';
+            line[n - 1] = '\n';
+        }
+    }
     CmdLog& log = L();
     std::lock_guard<std::mutex> lock(log.mutex);
     WriteLine(log, line, size_t(n));

@@ -10,15 +10,11 @@ static_assert(sizeof(TUartPara) == 24 && offsetof(TUartPara, tx) == 14, "TUartPa
 
 namespace {
 
-constexpr int16_t kErrUartLength = 1600; // more than 256 bytes in one transfer
+constexpr int16_t kErrUartLength = 1600; // a transfer length outside 0..256
 constexpr int kUartMax = 256;
 
-// A transfer length must lie in 0..256: a negative one is a bad argument, a longer one the serial
-// port's own refusal.
 int16_t CheckUartLength(int16_t n) {
-    if (n < 0)
-        return vyl::kErrArgs;
-    return n > kUartMax ? kErrUartLength : 0;
+    return n < 0 || n > kUartMax ? kErrUartLength : 0;
 }
 
 } // namespace

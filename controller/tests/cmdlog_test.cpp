@@ -254,6 +254,19 @@ TEST_F(CmdLogTest, OverlongLinesAreCutToTheBuffer) {
     EXPECT_EQ(ReadFile(file), std::string(511, 'x'));
 }
 
+TEST_F(CmdLogTest, CutLineKeepsItsLineEnd) {
+    ASSERT_EQ(VYL_SetCmdDebug(2, file.c_str()), 0);
+    const std::string longText(600, 'y');
+    VYL_UserPrint("%s\r\n", longText.c_str());
+    VYL_UserPrint("next %d\r\n", 2);
+    EXPECT_EQ(ReadFile(file), std::string(509, 'y') + "\r\nnext 2\r\n");
+    // A line exactly one character too long loses a character of text, not its line end.
+    ASSERT_EQ(VYL_SetCmdDebug(0, nullptr), 0);
+    ASSERT_EQ(VYL_SetCmdDebug(2, file.c_str()), 0);
+    VYL_UserPrint("%s\r\n", std::string(510, 'z').c_str());
+    EXPECT_EQ(ReadFile(file), std::string(509, 'z') + "\r\n");
+}
+
 TEST_F(CmdLogTest, LinkExportsWriteTheirLines) {
     ASSERT_EQ(VYL_SetCmdDebug(2, file.c_str()), 0);
     VYL_SetCommPara(5, 20000, 3);

@@ -143,7 +143,7 @@ const LocalCase kLocal[] = {
     {"UartReadNegative",
      CALL(uint8_t b[4]; int16_t g = 9; int16_t r = OEM_DevUartRead(kDev, b, -1, &g, 0); o = Fmt("%d", g);
           return r;),
-     -2, "9"},
+     1600, "9"},
     {"UartWriteOver256",
      CALL(uint8_t b[300] = {}; int16_t w = 9; int16_t r = OEM_DevUartWrite(kDev, b, 257, &w, 0);
           o = Fmt("%d", w); return r;),
@@ -151,7 +151,7 @@ const LocalCase kLocal[] = {
     {"UartWriteNegative",
      CALL(uint8_t b[4] = {}; int16_t w = 9; int16_t r = OEM_DevUartWrite(kDev, b, -5, &w, 0);
           o = Fmt("%d", w); return r;),
-     -2, "9"},
+     1600, "9"},
     {"NullReplyVariable", CALL(return VYL_MtGetVel(Ax(2), nullptr);), -2, ""},
     {"NullRecord", CALL(return VYL_MtSetSafePara(Ax(2), nullptr);), -2, ""},
     {"NullSplitOutput",
