@@ -5,6 +5,8 @@
 #include "crd_state.h"
 #include "segment.h"
 
+#include <cfloat>
+#include <cmath>
 #include <cstring>
 
 namespace vyl::crd::parts {
@@ -21,6 +23,18 @@ inline int16_t Gate(uint16_t crd, int16_t idxCode, int16_t cfgCode) {
     if (idx < 0)
         return idxCode;
     return Host().cfg[0][idx].configured == 1 ? 0 : cfgCode;
+}
+
+// Real arguments must be numbers that every field of the record can carry: NaN, the infinities and
+// values beyond the single-precision range (which would become infinite in an f32 field) are refused.
+inline bool Finite(double v) {
+    return std::fabs(v) <= double(FLT_MAX); // false for NaN
+}
+inline bool Positive(double v) {
+    return v > 0 && Finite(v);
+}
+inline bool NotNegative(double v) {
+    return v >= 0 && Finite(v);
 }
 
 // A little-endian field of a caller's record, read at byte offset `at` whatever its alignment.

@@ -32,8 +32,9 @@ struct MotionCodes {
     int16_t idx, cfg, axes, vel, acc;
 };
 
-// Index, configured, three axes, vel, synAcc, lookaheadDis. A NaN velocity is refused like 0.
-int16_t CheckMotion(uint16_t crd, const MotionCodes& k, double vel, double synAcc, int16_t lookaheadDis) {
+// Index, configured, three axes, vel (and a velEnd that is not a number), synAcc, lookaheadDis.
+int16_t CheckMotion(uint16_t crd, const MotionCodes& k, double velEnd, double vel, double synAcc,
+                    int16_t lookaheadDis) {
     const int idx = BuilderIndex(crd);
     if (idx < 0)
         return k.idx;
@@ -41,9 +42,9 @@ int16_t CheckMotion(uint16_t crd, const MotionCodes& k, double vel, double synAc
         return k.cfg;
     if (k.axes && ConfigOf(idx).axisCount < 3)
         return k.axes;
-    if (!(vel > 0))
+    if (!Positive(vel) || !Finite(velEnd))
         return k.vel;
-    if (!(synAcc > 0))
+    if (!Positive(synAcc))
         return k.acc;
     if (lookaheadDis != 0 && lookaheadDis != 1)
         return kErrLookaheadDis;
@@ -54,7 +55,7 @@ void SetMotion(SegRecord* r, double velEnd, double vel, double synAcc, int16_t l
     r->flow = uint8_t(1 + lookaheadDis);
     r->u.motion.m.vel = float(vel);
     r->u.motion.m.acc = float(synAcc);
-    r->u.motion.m.velEnd = velEnd > 0 ? float(velEnd) : 0.0f; // a negative (or NaN) end velocity is 0
+    r->u.motion.m.velEnd = velEnd > 0 ? float(velEnd) : 0.0f; // a negative end velocity is 0
 }
 
 // Which of X, Y, Z, A a command leaves at a new position.
@@ -175,7 +176,7 @@ bool InRange(int32_t v) {
 
 int16_t LineBuilder(uint16_t crd, uint32_t segNo, int16_t mask, int32_t* tgt, int count, double velEnd,
                     double vel, double synAcc, int16_t lookaheadDis) {
-    if (const int16_t r = CheckMotion(crd, kLineCodes, vel, synAcc, lookaheadDis))
+    if (const int16_t r = CheckMotion(crd, kLineCodes, velEnd, vel, synAcc, lookaheadDis))
         return r;
     const int idx = BuilderIndex(crd);
     const CrdHostConfig& cfg = ConfigOf(idx);
@@ -271,8 +272,10 @@ int16_t PlanarArc(uint16_t crd, uint32_t segNo, ArcPlane plane, ArcForm form, co
     const MotionCodes& codes = form == ArcForm::Middle   ? kPppCodes
                                : form == ArcForm::Radius ? p.radius
                                                          : p.centre;
-    if (const int16_t r = CheckMotion(crd, codes, vel, synAcc, lookaheadDis))
+    if (const int16_t r = CheckMotion(crd, codes, velEnd, vel, synAcc, lookaheadDis))
         return r;
+    if (form == ArcForm::Radius && !Finite(radius))
+        return kErrArcRadius;
     if (!tgt || (form != ArcForm::Radius && !point))
         return kErrArgs;
     const int idx = BuilderIndex(crd);
@@ -328,9 +331,9 @@ int16_t CrdSegHelixCenter(uint16_t crd, uint32_t segNo, const int32_t tgt[3], co
                           int16_t dir, double rounds, double velEnd, double vel, double synAcc,
                           int16_t lookaheadDis) {
     const int idx = BuilderIndex(crd);
-    if (idx >= 0 && ConfigOf(idx).configured == 1 && !(rounds > 0))
+    if (idx >= 0 && ConfigOf(idx).configured == 1 && !Positive(rounds))
         return 1178; // turns come before the velocities
-    if (const int16_t r = CheckMotion(crd, {1174, 1175, 0, 1176, 1177}, vel, synAcc, lookaheadDis))
+    if (const int16_t r = CheckMotion(crd, {1174, 1175, 0, 1176, 1177}, velEnd, vel, synAcc, lookaheadDis))
         return r;
     if (!tgt || !cent)
         return kErrArgs;
@@ -352,7 +355,7 @@ int16_t CrdSegHelixCenter(uint16_t crd, uint32_t segNo, const int32_t tgt[3], co
 
 int16_t CrdSegArc3D(uint16_t crd, uint32_t segNo, int32_t mid[3], int32_t tgt[3], double velEnd, double vel,
                     double synAcc, int16_t lookaheadDis, bool circle) {
-    if (const int16_t r = CheckMotion(crd, {671, 672, 675, 673, 674}, vel, synAcc, lookaheadDis))
+    if (const int16_t r = CheckMotion(crd, {671, 672, 675, 673, 674}, velEnd, vel, synAcc, lookaheadDis))
         return r;
     if (!mid || !tgt)
         return kErrArgs;
@@ -388,9 +391,9 @@ int16_t CrdSegEllipse(uint16_t crd, uint32_t segNo, double ratio, const int32_t 
         return 1166;
     if (ConfigOf(idx).configured != 1)
         return 1167;
-    if (!(vel > 0))
+    if (!Positive(vel))
         return 1168;
-    if (!(synAcc > 0) || !(ratio >= 0.05 && ratio <= 1.0))
+    if (!Positive(synAcc) || !(ratio >= 0.05 && ratio <= 1.0))
         return kRatioOrAcc;
     if (!cent)
         return kErrArgs;

@@ -4,7 +4,9 @@
 // a command does not name) and count the records handed over.
 //
 // Every builder takes the crd handle (index = handle % 16, 1 or 2) and the user's segment number first,
-// then the command's own arguments in the export's order, and returns 0 or a refusal code. A refusal
+// then the command's own arguments in the export's order, and returns 0 or a refusal code. A real
+// argument that is NaN, infinite or beyond the single-precision range is refused: with the code of its
+// own range check where it has one, a radius with kErrArcRadius, any other with kErrArgs. A refusal
 // changes nothing: no record is queued, positions and counts stay. The expanding builders (vortex, line
 // with accompanying axes, packs) keep the records they queued before a refusal.
 //
@@ -26,6 +28,7 @@ enum BuilderError : int16_t {
     kErrNoSpace = 1257,       // the planner reports less room than one record
     kErrPushRefused = 1258,   // hand-over refused (builders that report it so)
     kErrVortexRounds = 1178,  // vortex turns not finite, or more lines than kVortexMaxLines
+    kErrArcRadius = 1207,     // a radius-form arc whose radius is not a number
     kErrAccompanyAxes = 1197, // accompanying axes: a crd axis named, or more than six
 };
 

@@ -54,6 +54,8 @@ int16_t AxMoveBuilder(uint16_t crd, uint32_t segNo, uint16_t mask, const int32_t
         return kErrAccompanyAxes;
     if (n > count || (n > 0 && !tgt))
         return kErrAxisMask;
+    if (a.withProfile && (!Finite(a.vel) || !Finite(a.acc)))
+        return kErrArgs;
     SegRecord r = Blank(a.kind, segNo);
     SegAxMove& m = r.u.axMove;
     m.relative = a.relative ? 1 : 0;
@@ -125,6 +127,11 @@ int16_t CrdSegLineXYZD8(uint16_t crd, uint32_t segNo, uint32_t crdMask, uint32_t
     const int nc = __builtin_popcount(crdMask & 0xFFu), ne = __builtin_popcount(extMask & 0xFFu);
     if (nc + ne > count || !tgt)
         return kErrAxisMask;
+    // Reals that are not numbers are refused before the accompanying axes are queued.
+    if (!Finite(velEnd) || !Finite(vel))
+        return 1160;
+    if (!Finite(synAcc))
+        return 1161;
     CrdHostResync(idx);
     const double d2 = PathDistance2(idx, crdMask, tgt);
     const bool alongside = d2 >= kShortLinePulses * kShortLinePulses;
@@ -180,9 +187,9 @@ int16_t CrdSegVortex(uint16_t crd, uint32_t segNo, const int32_t centOffset[2], 
         return 1174;
     if (!centOffset || !tgt)
         return kErrArgs;
-    if (!(vel > 0))
+    if (!Positive(vel) || !Finite(velEnd))
         return 1160; // the codes of the lines it becomes
-    if (!(synAcc > 0))
+    if (!Positive(synAcc))
         return 1161;
     if (!std::isfinite(rounds))
         return kErrVortexRounds;

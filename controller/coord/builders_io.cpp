@@ -46,16 +46,16 @@ int16_t PtpBuilder(uint16_t crd, uint32_t segNo, const PtpArgs& a) {
         return g;
     if (a.axis > 7 || IsCrdAxis(BuilderIndex(crd), a.axis))
         return 1200;
-    if (!(a.vel > 0))
+    if (!Positive(a.vel))
         return 1201;
-    if (!(a.acc > 0))
+    if (!Positive(a.acc))
         return 1202;
     if (a.kind == kSegPtpParaEx) {
-        if (!(a.dec > 0.0001))
+        if (!(a.dec > 0.0001 && Finite(a.dec)))
             return 1588;
-        if (!(a.velS >= 0))
+        if (!NotNegative(a.velS))
             return 1589;
-        if (!(a.velE >= 0))
+        if (!NotNegative(a.velE))
             return 1590;
     }
     if (a.smooth < 0 || a.smooth > 200)
@@ -89,6 +89,9 @@ int16_t CrdSegSetPtpTwoStage(uint16_t crd, uint32_t segNo, uint16_t a, uint32_t 
                              const double d[4], int16_t stop) {
     if (const int16_t g = Gate(crd, 1195, 1196))
         return g;
+    for (int i = 0; i < 4; ++i)
+        if (!Finite(d[i]))
+            return kErrArgs;
     SegRecord r = Blank(kSegPtpTwoStage, segNo, 0);
     r.u.twoStage.arg3 = uint8_t(a);
     for (int i = 0; i < 4; ++i) {
@@ -105,7 +108,7 @@ int16_t CrdSegBeforeAxSyncMove(uint16_t crd, uint32_t segNo, uint16_t axis, int3
         return g;
     if (axis > 7)
         return 987;
-    if (!(vel >= 0))
+    if (!NotNegative(vel))
         return 988;
     SegRecord r = Blank(kSegBeforeAxSync, segNo, 0);
     r.u.axMove.count = uint8_t(axis); // this kind keeps its one axis where the move keeps its count
@@ -122,8 +125,10 @@ int16_t CrdSegObjectSwitch(uint16_t crd, uint32_t segNo, const int32_t v[6], dou
         return g;
     if (!(vel > 0 && vel < 4500.0))
         return 1000;
-    if (!(acc > 0))
+    if (!Positive(acc))
         return 1001;
+    if (!Finite(angle))
+        return kErrArgs;
     uint32_t a = 0, b = 0;
     int16_t axes[2] = {};
     if (const int16_t e = VYL_CrdGetDoubleHeadPara(crd, &a, &b, axes))
@@ -365,7 +370,7 @@ int16_t CrdSegEnableFlyFollow(uint16_t crd, uint32_t segNo, uint16_t value) {
 int16_t CrdSegSetLeftLenForLaserWaveOff(uint16_t crd, uint32_t segNo, double len, uint16_t a, uint16_t b) {
     if (const int16_t g = Gate(crd, 1423, 1422))
         return g;
-    if (!(len >= 0))
+    if (!NotNegative(len))
         return 1430;
     return ChannelValue(crd, kSegLaserWaveOffLen, segNo, b, a, len);
 }
@@ -385,7 +390,7 @@ int16_t CrdSegAxFollowOnOff(uint16_t crd, uint32_t segNo, uint16_t axMaster, uin
 int16_t CrdSegFlyFollowLineXY(uint16_t crd, uint32_t segNo, const int32_t tgt[2], double vel, double acc) {
     if (const int16_t g = Gate(crd, 1418, 1419))
         return g;
-    if (!(vel > 0.00001))
+    if (!(vel > 0.00001 && Finite(vel)))
         return 1420;
     if (!(acc > 0.00001 && acc < 4500.0))
         return 1421;

@@ -37,6 +37,8 @@ int16_t CrdSegLaserSetFollow(uint16_t crd, uint32_t segNo, double follow, uint16
         return g;
     if (channel < 0 || channel > 1)
         return 583;
+    if (!Finite(follow))
+        return kErrArgs;
     return ChannelValue(crd, kSegLaserFollow, segNo, uint16_t(channel), value, follow);
 }
 
@@ -72,9 +74,9 @@ int16_t CrdSegSHIOSetParam(uint16_t crd, uint32_t segNo, double delay, double ga
         return g;
     if (!(gateTime > 0 && gateTime <= 0.0009))
         return 508;
-    if (!(delay >= 0))
+    if (!NotNegative(delay))
         return 509;
-    if (!(gateDistance >= 1.0))
+    if (!(gateDistance >= 1.0 && Finite(gateDistance)))
         return 510;
     SegRecord r = Blank(kSegShioParam, segNo, 1);
     r.u.shioParam.delay = delay;
@@ -88,9 +90,9 @@ int16_t CrdSegSHIOGatePulse(uint16_t crd, uint32_t segNo, double gateTime, doubl
                             uint16_t channel) {
     if (const int16_t g = Gate(crd, 862, 863))
         return g;
-    if (!(gateTime >= 0))
+    if (!NotNegative(gateTime))
         return 864;
-    if (!(gateFrq > 0))
+    if (!Positive(gateFrq))
         return 865;
     if (outCount < 0)
         return 866;
@@ -138,7 +140,7 @@ int16_t CrdSegSHIOGate(uint16_t crd, uint32_t segNo, bool on) {
 int16_t CrdSegSHIOConfigPara(uint16_t crd, uint32_t segNo, const uint8_t* shio, uint16_t channel) {
     if (const int16_t g = Gate(crd, 1179, 1180))
         return g;
-    if (!shio)
+    if (!shio || !Finite(At<double>(shio, 16)))
         return kErrArgs;
     SegRecord r = Blank(kSegShioConfig, segNo, 1);
     SegShioConfig& c = r.u.shioConfig;

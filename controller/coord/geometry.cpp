@@ -22,8 +22,10 @@
 // follows the order start, middle, end. The closed ellipse turns once about its centre with semi-axes
 // a = |start - centre| and ratio·a; its length is Ramanujan's perimeter, its tightest bend b²/a.
 //
-// Angles are radians. The stored record is never modified here: the controller reads the fields the
-// builders wrote, and everything derived stays with the planner.
+// Angles are radians. What the controller reads of a measured curve goes back into its record
+// (WriteBackCurve): a planar arc's centre into its centre fields and its radius, positive, at byte 56;
+// a helix's radius at byte 56. Work values (start angle, planar path) stay with the planner, so the
+// record's bytes 112..139 leave as 0.
 #include "geometry.h"
 
 #include <algorithm>
@@ -336,6 +338,23 @@ int16_t MeasureCurve(const SegRecord& s, const int32_t start[4], bool windowEmpt
         return Arc3D(s, st, en, g, length);
     default:
         return PlanarArc(s, st, en, windowEmpty, arcDiff, g, length);
+    }
+}
+
+void WriteBackCurve(SegRecord* s, const CurveGeom& g) {
+    switch (s->kind) {
+    case kSegArcXY:
+    case kSegArcYZ:
+    case kSegArcZX:
+        for (int i = 0; i < 3; ++i)
+            s->u.arc.point[i] = g.centre[i];
+        s->u.arc.radius = g.radius;
+        break;
+    case kSegHelix:
+        s->u.helix.radius = g.radius;
+        break;
+    default:
+        break; // the 3-D arc and the ellipse keep what their builders wrote
     }
 }
 

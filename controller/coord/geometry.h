@@ -46,6 +46,10 @@ struct CurveGeom {
 int16_t MeasureCurve(const SegRecord& s, const int32_t start[4], bool windowEmpty, double arcDiff,
                      CurveGeom* g, double* length);
 
+// Writes what the controller reads of the measured curve `g` into its record: a planar arc's centre
+// (X, Y, Z; the axis outside the plane at its start value) and radius, a helix's radius.
+void WriteBackCurve(SegRecord* s, const CurveGeom& g);
+
 // Chord points of a corner: one radius along the tangent from `at`, ahead of it for a curve that leaves
 // the corner, behind it for a curve that reaches the corner. `at` lies on the curve.
 void ChordPointAhead(const CurveGeom& g, const double at[3], double out[3]);

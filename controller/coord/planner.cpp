@@ -243,6 +243,7 @@ int16_t CrdPlanner::Prepare(int k, const int32_t start[4], bool windowEmpty, boo
         const int16_t r = MeasureCurve(s, start, windowEmpty, m_p.arcDiff, &sh.curve, &length);
         if (r != 0)
             return r;
+        WriteBackCurve(&s, sh.curve);
         sh.curved = true;
     } else {
         memcpy(s.u.motion.m.endPos, start, sizeof s.u.motion.m.endPos);

@@ -109,6 +109,8 @@ struct SegMotion {
 struct SegArc {
     uint16_t dir; // +16 non-zero: counter-clockwise in the plane's (first, second) coordinates
     uint8_t r18[6];
+    // The builder's values; once measured, every shape carries its centre here and its radius at +56,
+    // positive (what the controller reads).
     double point[3]; // +24 centre (shapes 3, 9, 11) or middle point (shape 4) as X, Y, Z, pulses
     uint8_t r48[8];
     double radius; // +56 shapes 2, 8, 10: radius, pulses; negative takes the arc over 180 degrees
@@ -122,7 +124,8 @@ struct SegHelix {
     uint16_t dir; // +16
     uint8_t r18[6];
     double centre[2]; // +24 centre X, Y relative to the start, pulses
-    uint8_t r40[24];
+    uint8_t r40[16];
+    double radius;   // +56 written once measured: the radius of the turns, pulses
     double rounds;   // +64 turns
     SegMotionTail m; // +72
     uint8_t r112[28];
@@ -507,6 +510,7 @@ VYL_SEG_AT(u.arc.point, 24);
 VYL_SEG_AT(u.arc.radius, 56);
 VYL_SEG_AT(u.arc.m, 72);
 VYL_SEG_AT(u.helix.centre, 24);
+VYL_SEG_AT(u.helix.radius, 56);
 VYL_SEG_AT(u.helix.rounds, 64);
 VYL_SEG_AT(u.helix.m, 72);
 VYL_SEG_AT(u.arc3d.circle, 16);

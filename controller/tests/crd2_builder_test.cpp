@@ -76,6 +76,20 @@ protected:
     }
     void TearDown() override { SetSegmentTap(nullptr); }
     const int32_t* LastPos() { return Crd1().f.lastTarget; }
+    void Restart() {
+        VYL_CrdBufClr(crd); // rereads 1000, 2000, 3000
+        emu->ClearRecord();
+        Tapped().clear();
+    }
+    void ExpectNothingChanged() {
+        EXPECT_TRUE(Tapped().empty());
+        EXPECT_EQ(Crd1().f.segCount, 0u);
+        EXPECT_EQ(Crd1().planner.Queued(), 0);
+        EXPECT_EQ(LastPos()[0], 1000);
+        EXPECT_EQ(LastPos()[1], 2000);
+        EXPECT_EQ(LastPos()[2], 3000);
+        EXPECT_TRUE(FramesOf(2003).empty());
+    }
 };
 
 struct RecordCase {
@@ -444,16 +458,9 @@ class BuilderRefusal : public BuilderTest, public ::testing::WithParamInterface<
 
 TEST_P(BuilderRefusal, RefusesBeforeAnythingIsQueuedOrMoved) {
     const RefusalCase& c = GetParam();
-    VYL_CrdBufClr(crd); // rereads 1000, 2000, 3000
-    emu->ClearRecord();
+    Restart();
     EXPECT_EQ(c.call(crd), c.code);
-    EXPECT_TRUE(Tapped().empty());
-    EXPECT_EQ(Crd1().f.segCount, 0u);
-    EXPECT_EQ(Crd1().planner.Queued(), 0);
-    EXPECT_EQ(LastPos()[0], 1000);
-    EXPECT_EQ(LastPos()[1], 2000);
-    EXPECT_EQ(LastPos()[2], 3000);
-    EXPECT_TRUE(FramesOf(2003).empty());
+    ExpectNothingChanged();
 }
 
 const RefusalCase kRefusals[] = {
@@ -622,6 +629,90 @@ const RefusalCase kRefusals[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Codes, BuilderRefusal, ::testing::ValuesIn(kRefusals),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Every real argument of a builder, given NaN, an infinity or a value no f32 field can carry: refused with
+// the code of its own range check, or -2 where it has none, before anything is queued.
+struct NonFiniteCase {
+    const char* name;
+    std::function<int16_t(uint16_t crd, double bad)> call;
+    int16_t code;
+};
+
+std::ostream& operator<<(std::ostream& os, const NonFiniteCase& c) {
+    return os << c.name;
+}
+
+int32_t g_t3[3] = {1100, 2100, 3000}; // targets of the calls below
+int32_t g_k2[2] = {1000, 2100};       // a centre or middle point
+int32_t g_d8[4] = {1100, 2100, 3000, 5};
+
+const NonFiniteCase kNonFinite[] = {
+    {"LineVelEnd", [](uint16_t h, double x) { return VYL_CrdLineXYZ(h, 1, 1, g_t3, x, 5, 1); }, 1160},
+    {"LineVel", [](uint16_t h, double x) { return VYL_CrdLineXYZ(h, 1, 1, g_t3, 0, x, 1); }, 1160},
+    {"LineAcc", [](uint16_t h, double x) { return VYL_CrdLineXYZ(h, 1, 1, g_t3, 0, 5, x); }, 1161},
+    {"ArcRadius", [](uint16_t h, double x) { return VYL_CrdArcRadiusEx(h, 1, g_t3, x, 1, 0, 5, 1, 0); }, 1207},
+    {"ArcRadiusYZ", [](uint16_t h, double x) { return VYL_CrdArcRadiusYZEx(h, 1, g_t3, x, 1, 0, 5, 1, 0); },
+     1207},
+    {"ArcCentreVelEnd",
+     [](uint16_t h, double x) { return VYL_CrdArcCenterEx(h, 1, g_t3, g_k2, 1, x, 5, 1, 0); }, 1168},
+    {"ArcPPPAcc", [](uint16_t h, double x) { return VYL_CrdArcPPPEx(h, 1, g_k2, g_t3, 0, 5, x, 0); }, 1173},
+    {"HelixRounds",
+     [](uint16_t h, double x) { return VYL_CrdHelixCenterEx(h, 1, g_t3, g_k2, 1, x, 0, 5, 1, 0); }, 1178},
+    {"HelixVelEnd",
+     [](uint16_t h, double x) { return VYL_CrdHelixCenterEx(h, 1, g_t3, g_k2, 1, 1, x, 5, 1, 0); }, 1176},
+    {"Arc3DVelEnd", [](uint16_t h, double x) { return VYL_CrdArc3DEx(h, 1, g_d8, g_t3, x, 5, 1, 0); }, 673},
+    {"EllipseVel", [](uint16_t h, double x) { return VYL_CrdEllipse(h, 1, 0.5, g_k2, 1, x, 1); }, 1168},
+    {"EllipseRatio", [](uint16_t h, double x) { return VYL_CrdEllipse(h, 1, x, g_k2, 1, 5, 1); }, 1169},
+    {"VortexVelEnd",
+     [](uint16_t h, double x) { return VYL_CrdVortexCenter(h, 1, g_k2, g_t3, 1, 1, x, 50, 5); }, 1160},
+    {"LineD8Vel", [](uint16_t h, double x) { return VYL_CrdLineXYZD8(h, 1, 7, 8, g_d8, 0, x, 1, 0); }, 1160},
+    {"AxMoveExVel", [](uint16_t h, double x) { return VYL_CrdBufAxMoveEx(h, 1, 8, g_d8, x, 1, 0, 0); }, -2},
+    {"AxMoveExAcc", [](uint16_t h, double x) { return VYL_CrdBufAxMoveEx(h, 1, 8, g_d8, 1, x, 0, 0); }, -2},
+    {"PtpVel", [](uint16_t h, double x) { return VYL_CrdBufSetPtpMovePara(h, 1, 4, x, 1, 0); }, 1201},
+    {"PtpAcc", [](uint16_t h, double x) { return VYL_CrdBufSetPtpMovePara(h, 1, 4, 1, x, 0); }, 1202},
+    {"PtpExDec", [](uint16_t h, double x) { return OEM_CrdBufSetPtpMoveParaEx(h, 1, 4, 1, 1, x, 0, 0, 0); },
+     1588},
+    {"PtpExVelS", [](uint16_t h, double x) { return OEM_CrdBufSetPtpMoveParaEx(h, 1, 4, 1, 1, 1, x, 0, 0); },
+     1589},
+    {"PtpExVelE", [](uint16_t h, double x) { return OEM_CrdBufSetPtpMoveParaEx(h, 1, 4, 1, 1, 1, 0, x, 0); },
+     1590},
+    {"TwoStageValue",
+     [](uint16_t h, double x) { return OEM_CrdBufSetPtpTwoStage(h, 1, 0, 0, 0, 0, 0, 0, 1, 2, x, 4, 0); }, -2},
+    {"BeforeAxSyncVel", [](uint16_t h, double x) { return VYL_CrdBufBeforeAxSyncMove(h, 1, 4, 0, x); }, 988},
+    {"ObjectSwitchAngle",
+     [](uint16_t h, double x) { return VYL_CrdBufObjectSwitch(h, 1, 0, 0, 0, 0, 0, 0, x, 5, 1); }, -2},
+    {"ObjectSwitchAcc",
+     [](uint16_t h, double x) { return VYL_CrdBufObjectSwitch(h, 1, 0, 0, 0, 0, 0, 0, 0, 5, x); }, 1001},
+    {"LaserWaveOffLength",
+     [](uint16_t h, double x) { return VYL_CrdBufSetLeftLenForLaserWaveOff(h, 1, x, 0, 0); }, 1430},
+    {"FlyLineVel", [](uint16_t h, double x) { return VYL_CrdBufFlyFollowLineXY(h, 1, g_k2, x, 1); }, 1420},
+    {"LaserFollow", [](uint16_t h, double x) { return CrdSegLaserSetFollow(h, 1, x, 0, 0); }, -2},
+    {"ShioDelay", [](uint16_t h, double x) { return CrdSegSHIOSetParam(h, 1, x, 0.0005, 2, 0); }, 509},
+    {"ShioGateDistance", [](uint16_t h, double x) { return CrdSegSHIOSetParam(h, 1, 0, 0.0005, x, 0); }, 510},
+    {"GatePulseTime", [](uint16_t h, double x) { return CrdSegSHIOGatePulse(h, 1, x, 1, 1, 0); }, 864},
+    {"GatePulseFrq", [](uint16_t h, double x) { return CrdSegSHIOGatePulse(h, 1, 0, x, 1, 0); }, 865},
+    {"ShioConfigGateTime",
+     [](uint16_t h, double x) {
+         TSHIOPara p{};
+         p.gtime = x;
+         return CrdSegSHIOConfigPara(h, 1, reinterpret_cast<const uint8_t*>(&p), 0);
+     },
+     -2},
+};
+
+class BuilderNonFinite : public BuilderTest, public ::testing::WithParamInterface<NonFiniteCase> {};
+
+TEST_P(BuilderNonFinite, RefusesNaNInfinityAndValuesBeyondSinglePrecision) {
+    for (double bad : {double(NAN), double(INFINITY), -double(INFINITY), 1e39}) {
+        SCOPED_TRACE(bad);
+        Restart();
+        EXPECT_EQ(GetParam().call(crd, bad), GetParam().code);
+        ExpectNothingChanged();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Reals, BuilderNonFinite, ::testing::ValuesIn(kNonFinite),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // ---- positions, planner state, transform ---------------------------------------------------------------

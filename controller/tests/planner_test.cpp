@@ -305,20 +305,62 @@ TEST_F(PlannerTest, AxisIndicesBeyondTheTrackedAxesAreSkipped) {
     EXPECT_DOUBLE_EQ(planner.TimeFloor(), 0.2);
 }
 
-TEST_F(PlannerTest, CurveRecordsLeaveAsTheBuildersMadeThem) {
-    // The radius form's sign chooses the long arc on the controller too; no centre is written for it.
-    Push(ArcRadius(1, {100, 100}, -100, true, 50, 10));
-    SegRecord mid = ArcMid(2, {300, 100}, {200, 200}, 50, 10);
-    Push(mid);
+// A curve leaves with what the controller reads of it: the centre (X, Y, Z) in a planar arc's centre
+// fields and the radius, positive, at byte 56; a helix keeps its relative centre and gains its radius.
+// The work values at bytes 112..139 leave as 0. Expected centres are worked out by hand.
+struct WriteBackCase {
+    const char* name;
+    std::vector<SegRecord> push; // the last one is the curve; the start is the origin
+    double centre[3];
+    double radius;
+};
+void PrintTo(const WriteBackCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+const WriteBackCase kWriteBack[] = {
+    // r < 0 takes the 270-degree arc from (0,0) to (100,100): about (100,0), not (0,100).
+    {"RadiusLongWay", {ArcRadius(1, {100, 100}, -100, true, 50, 10)}, {100, 0, 0}, 100},
+    {"RadiusShortWay", {ArcRadius(1, {100, 100}, 100, true, 50, 10)}, {0, 100, 0}, 100},
+    {"MiddlePoint", {ArcMid(1, {200, 0}, {100, 100}, 50, 10)}, {100, 0, 0}, 100},
+    {"Centre", {ArcCentre(1, {200, 0}, {100, 0, 0}, false, 50, 10)}, {100, 0, 0}, 100},
+    // In YZ from (50,0,0) to (50,100,100): the centre's X is the start's.
+    {"RadiusYZ",
+     {Line(1, {50, 0, 0}, 50, 10), ArcRadius(2, {50, 100, 100}, 100, true, 50, 10, kSegArcYZ, kShapeArcRadiusYZ)},
+     {50, 0, 100},
+     100},
+};
+
+class CurveWriteBackTest : public PlannerTest, public ::testing::WithParamInterface<WriteBackCase> {};
+
+TEST_P(CurveWriteBackTest, ArcLeavesWithCentreAndPositiveRadius) {
+    const WriteBackCase& c = GetParam();
+    for (const SegRecord& s : c.push)
+        Push(s);
     auto out = Drain();
-    ASSERT_EQ(out.size(), 2u);
-    EXPECT_EQ(out[0].u.arc.radius, -100.0);
-    EXPECT_EQ(out[0].u.arc.point[0], 0.0);
-    EXPECT_EQ(out[0].u.arc.point[1], 0.0);
-    EXPECT_NEAR(M(out[0]).length, 150 * 3.141592653589793, 1e-9);
-    EXPECT_EQ(out[1].u.arc.point[0], 200.0); // the middle point, not the centre
-    EXPECT_EQ(out[1].u.arc.point[1], 200.0);
-    ExpectPlannedStream(out, true);
+    ASSERT_EQ(out.size(), c.push.size());
+    const SegRecord& arc = out.back();
+    EXPECT_EQ(arc.shape, c.push.back().shape);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_NEAR(arc.u.arc.point[i], c.centre[i], 1e-9) << i;
+    EXPECT_NEAR(arc.u.arc.radius, c.radius, 1e-9);
+    for (int b = 112; b < 140; ++b)
+        EXPECT_EQ(reinterpret_cast<const uint8_t*>(&arc)[b], 0) << b;
+}
+
+INSTANTIATE_TEST_SUITE_P(Arcs, CurveWriteBackTest, ::testing::ValuesIn(kWriteBack),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(PlannerTest, HelixLeavesWithItsRadius) {
+    Push(Helix(1, {0, 0, 500}, 100, 0, true, 2.0, 50, 10));
+    auto out = Drain();
+    ASSERT_EQ(out.size(), 1u);
+    EXPECT_NEAR(out[0].u.helix.radius, 100.0, 1e-9);
+    EXPECT_EQ(out[0].u.helix.centre[0], 100.0); // still relative to the start
+    EXPECT_EQ(out[0].u.helix.centre[1], 0.0);
+    EXPECT_EQ(out[0].u.helix.rounds, 2.0);
+    for (int b = 112; b < 140; ++b)
+        EXPECT_EQ(reinterpret_cast<const uint8_t*>(&out[0])[b], 0) << b;
 }
 
 // ---- refusals
