@@ -257,6 +257,8 @@ int16_t AxMoveExport(const AxMoveCall& k, uint16_t crd, uint32_t segNo, uint16_t
     if (n > 0 && !tgt)
         return kErrArgs;
     const int16_t r = AxMoveRoad(k, crd, segNo, mask, tgt, n, vel, acc, wait, last);
+    if (!CmdLogOn())
+        return r;
     char text[256];
     TargetsText(text, sizeof text, tgt, n);
     if (k.form == AxMoveForm::Ex)

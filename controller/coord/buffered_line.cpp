@@ -15,8 +15,8 @@ constexpr int kMaxLineAxes = 8;
 
 // Axes named by a line mask (bits 0..7); the whole mask may set at most `limit` bits.
 int LineAxes(int16_t mask, int limit) {
-    const int axes = __builtin_popcount(unsigned(mask) & 0xFFu);
-    const int all = __builtin_popcount(unsigned(uint16_t(mask)));
+    const int axes = CountBits(unsigned(mask) & 0xFFu);
+    const int all = CountBits(unsigned(uint16_t(mask)));
     return axes >= 1 && all <= limit ? axes : 0;
 }
 
@@ -25,9 +25,11 @@ int16_t Direct(uint16_t crd, uint16_t word, const mt::ArgBlock& block) {
 }
 
 // The replay text of the targets: "tgtPos[0]=%d;" then "; tgtPos[1]=%d;" style, as the line exports
-// print them (a blank after the first semicolon).
+// print them (a blank after the first semicolon). Nothing is formatted while the log is off.
 void LogLine(const char* name, const int32_t* t, int n, uint16_t crd, uint32_t segNo, int16_t mask,
              double velEnd, double vel, double synAcc, const int16_t* lookaheadDis) {
+    if (!CmdLogOn())
+        return;
     char head[160];
     switch (n) {
     case 1:
@@ -145,11 +147,11 @@ VYL_API int16_t VYL_CrdLineXYZD8(uint16_t crd, uint32_t segNo, uint32_t crdMask,
                      mt::Rec(tgtPos, uint16_t(4 * n)));
         r = Direct(crd, 258, b);
     }
-    if (r == 0) {
+    if (r == 0 && CmdLogOn()) {
         char text[512];
         D8Text(text, sizeof text, crd, segNo, crdMask, extMask, tgtPos, n, velEnd, vel, synAcc, lookaheadDis);
         VYL_LOG("%s\r\n", text);
-    } else {
+    } else if (r != 0) {
         VYL_LOG("VYL_CrdLineXYZD8=%d\r\n", r);
     }
     return r;

@@ -58,7 +58,7 @@ template <typename Rec> int16_t Packed(uint16_t crd, uint16_t word, int16_t coun
 }
 
 template <typename Rec, int N> void LogD8Lines(uint16_t crd, int count, const Rec* lines) {
-    for (int k = 0; k < count; ++k) {
+    for (int k = 0; k < count && CmdLogOn(); ++k) {
         const Rec& l = lines[k];
         char text[512];
         size_t at = 0;

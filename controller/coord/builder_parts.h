@@ -44,10 +44,13 @@ template <typename T> T At(const uint8_t* rec, int at) {
     return v;
 }
 
+// 144 zero bytes, defined in another file (crd_state.cpp) on purpose: copied from memory they are a few
+// vector moves, where a zero fill the compiler can see becomes a slow string instruction.
+extern const SegRecord kZeroRecord;
+
 // 144 zero bytes with the header filled in.
 inline SegRecord Blank(uint16_t kind, uint32_t segNo, uint8_t flow = 0, uint8_t shape = kShapeNone) {
-    SegRecord r;
-    memset(&r, 0, sizeof r);
+    SegRecord r = kZeroRecord;
     r.kind = kind;
     r.segNo = segNo;
     r.shape = shape;

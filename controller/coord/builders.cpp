@@ -138,36 +138,40 @@ namespace {
 
 constexpr MotionCodes kLineCodes{1158, 1159, 0, 1160, 1161};
 
-// Index into the target array of crd axis i (bit i named): the named axes below it.
-int TargetIndex(int16_t mask, int axis) {
-    return __builtin_popcount(unsigned(mask) & 0xFFu & ((1u << axis) - 1));
-}
-
 bool Named(int16_t mask, int axis) {
     return (unsigned(mask) >> axis) & 1u;
 }
 
-// Every named crd axis must find its value in the array.
-bool TargetsCover(int16_t mask, int axes, int count) {
-    for (int i = 0; i < axes; ++i)
-        if (Named(mask, i) && TargetIndex(mask, i) >= count)
+// Where each of the first `axes` crd axes finds its value in the target array (the named axes below it
+// come first); -1 for an axis not named. False when a named axis finds none.
+bool TargetIndexes(int16_t mask, int axes, int count, int at[4]) {
+    int next = 0;
+    for (int i = 0; i < 4; ++i) {
+        at[i] = -1;
+        if (i < axes && Named(mask, i) && (at[i] = next++) >= count)
             return false;
+    }
     return true;
 }
 
 // The joint transform: the offset (ox, oy) turned by k·A is added to X and Y, truncated toward zero.
 void JointTransform(const CrdHostConfig& cfg, int16_t mask, int32_t* tgt, int count) {
+    int at[4], k = 0;
     double p[4] = {};
-    for (int i = 0; i < 4; ++i)
-        if (Named(mask, i) && TargetIndex(mask, i) < count)
-            p[i] = tgt[TargetIndex(mask, i)];
+    for (int i = 0; i < 4; ++i) {
+        at[i] = Named(mask, i) ? k++ : -1;
+        if (at[i] >= count)
+            at[i] = -1;
+        if (at[i] >= 0)
+            p[i] = tgt[at[i]];
+    }
     const double a = cfg.xyzaK * p[3], ox = cfg.xyzaOffset[0], oy = cfg.xyzaOffset[1];
     const double x = p[0] + ox * std::cos(a) - oy * std::sin(a);
     const double y = p[1] + ox * std::sin(a) + oy * std::cos(a);
-    if (Named(mask, 0) && TargetIndex(mask, 0) < count)
-        tgt[TargetIndex(mask, 0)] = int32_t(x);
-    if (Named(mask, 1) && TargetIndex(mask, 1) < count)
-        tgt[TargetIndex(mask, 1)] = int32_t(y);
+    if (at[0] >= 0)
+        tgt[at[0]] = int32_t(x);
+    if (at[1] >= 0)
+        tgt[at[1]] = int32_t(y);
 }
 
 bool InRange(int32_t v) {
@@ -181,20 +185,20 @@ int16_t LineBuilder(uint16_t crd, uint32_t segNo, int16_t mask, int32_t* tgt, in
     const int idx = BuilderIndex(crd);
     const CrdHostConfig& cfg = ConfigOf(idx);
     const int axes = cfg.axisCount > 4 ? 4 : cfg.axisCount;
-    if (!tgt || !TargetsCover(mask, axes, count))
+    int at[4];
+    if (!tgt || !TargetIndexes(mask, axes, count, at))
         return kErrAxisMask;
     if (cfg.jointTrans == 1)
         JointTransform(cfg, mask, tgt, count);
     int32_t pos[4];
     CurrentPos(idx, pos);
     NewPos np;
-    for (int i = 0; i < axes; ++i)
-        if (Named(mask, i))
-            np.Set(i, tgt[TargetIndex(mask, i)]);
     bool moves = false;
     SegRecord r = Blank(kSegLine, segNo, 1, kShapeLine);
     for (int i = 0; i < 4; ++i) {
-        r.u.motion.m.endPos[i] = (np.mask >> i) & 1 ? np.v[i] : pos[i];
+        if (at[i] >= 0)
+            np.Set(i, tgt[at[i]]);
+        r.u.motion.m.endPos[i] = at[i] >= 0 ? np.v[i] : pos[i];
         moves = moves || r.u.motion.m.endPos[i] != pos[i];
     }
     if (!moves) {

@@ -20,6 +20,14 @@
 
 namespace vyl::crd {
 
+// Set bits of v, without a library call on machines whose compiler may not assume a popcount
+// instruction: line exports count their axis masks on every call.
+inline int CountBits(uint32_t v) {
+    v = v - ((v >> 1) & 0x55555555u);
+    v = (v & 0x33333333u) + ((v >> 2) & 0x33333333u);
+    return int((((v + (v >> 4)) & 0x0F0F0F0Fu) * 0x01010101u) >> 24);
+}
+
 // Refusal codes shared by several builders.
 enum BuilderError : int16_t {
     kErrAxisMask = 9,         // a target array that holds fewer values than the axes it names

@@ -100,8 +100,16 @@ void StartWindow(CrdHost& c, uint16_t handle, int16_t depth, double T, uint16_t 
 
 } // namespace
 
-HostState& Host() {
+std::atomic<HostState*> g_hostState{nullptr};
+
+namespace parts {
+extern const SegRecord kZeroRecord;
+const SegRecord kZeroRecord{};
+} // namespace parts
+
+HostState& HostCreate() {
     static HostState* h = new HostState; // never destroyed: the unload hook runs after static teardown
+    g_hostState.store(h, std::memory_order_release);
     return *h;
 }
 

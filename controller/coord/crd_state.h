@@ -85,8 +85,14 @@ struct HostState {
     uint16_t periodUs = kDefaultPeriodUs;
 };
 
-// The state, created on first use and never destroyed: the library's unload still reaches it.
-HostState& Host();
+// The state, created on first use and never destroyed: the library's unload still reaches it. Every
+// export reaches it several times, so the look-up after the first is inline.
+HostState& HostCreate();
+extern std::atomic<HostState*> g_hostState;
+inline HostState& Host() {
+    HostState* h = g_hostState.load(std::memory_order_acquire);
+    return h ? *h : HostCreate();
+}
 
 // ---- addressing -------------------------------------------------------------------------------------------
 // The planner, the set-up and the builders use the first group, by crd index (handle's low nibble - 1).

@@ -29,8 +29,8 @@
 //     which is what a backward pass w(i) = min(limit(i)², w(next) + 2·acc(next)·length(next)) gives,
 //     and no faster than it can reach from startVel: min(w, startVel² + 2·acc·length). Together these
 //     are the greatest profile that keeps |vE² - vS²| <= 2·a·L on every segment; only the head's value
-//     is kept, the rest is worked out again at the next hand-out. The scan runs forward from the head
-//     and stops as soon as the sum alone reaches the least value found.
+//     is kept. The least term is a sliding minimum over the window (end_velocity.cpp): the part of the
+//     window that another segment already undercuts is settled and never looked at again.
 //   - Event limit: the head's vel is lowered so that it cruises for at least evt ms.
 //   - The head goes to the output (planner_output.cpp), startVel and sentPos advance, the window shifts.
 //
@@ -38,9 +38,8 @@
 // vel nor the next motion segment's vel; the last segment of a drained stream ends at rest; velocities
 // are only ever lowered.
 //
-// Cost: a push is O(1) apart from the hand-out's scan, which visits the segments the path needs to
-// stop from the head's speed (the whole window at worst: short segments, slow acceleration): additions
-// and comparisons only. Nothing is allocated after Open. The window is a ring of sequence numbers.
+// Cost: a push and a hand-out are amortised O(1) at any window depth; a record is copied once into the
+// window. Nothing is allocated after Open. The window is a ring of sequence numbers.
 //
 // Known limits: the curve-limit radius of a helix is its XY radius (the true bend is wider); corners are
 // measured on X, Y, Z only; a segment of flow 2 keeps its velEnd as a limit but is still brought to rest
@@ -61,18 +60,33 @@ constexpr uint64_t kNoSeq = std::numeric_limits<uint64_t>::max();
 constexpr double kCosLimit = 0.9999999999999;
 constexpr double kRadToDeg = 180.0 / 3.141592653589793;
 
-double Dist4(const int32_t a[4], const int32_t b[4]) {
-    double s = 0;
-    for (int i = 0; i < 4; ++i) {
-        const double d = double(b[i]) - double(a[i]);
-        s += d * d;
-    }
-    return std::sqrt(s);
-}
-
 void ToPoint(const int32_t p[4], double out[3]) {
     for (int i = 0; i < 3; ++i)
         out[i] = p[i];
+}
+
+// The direction and length of the straight leg a -> b over X, Y, Z.
+void Direction(const double a[3], const double b[3], double dir[3], double* length) {
+    double d[3], s = 0;
+    for (int i = 0; i < 3; ++i) {
+        d[i] = b[i] - a[i];
+        s += d[i] * d[i];
+    }
+    *length = std::sqrt(s);
+    const double inv = *length > 0 ? 1.0 / *length : 0.0;
+    for (int i = 0; i < 3; ++i)
+        dir[i] = d[i] * inv;
+}
+
+// A line's Euclidean length over the four axes; its direction and length over X, Y, Z are kept for the
+// corners it takes part in.
+double MeasureLine(const int32_t start[4], const int32_t end[4], SlotShape* sh) {
+    double a[3], b[3];
+    ToPoint(start, a);
+    ToPoint(end, b);
+    Direction(a, b, sh->dir, &sh->length3);
+    const double dA = double(end[3]) - double(start[3]);
+    return dA == 0 ? sh->length3 : std::sqrt(sh->length3 * sh->length3 + dA * dA);
 }
 
 } // namespace
@@ -83,14 +97,17 @@ bool CrdPlanner::Open(int depth) {
     Close();
     if (depth < 2)
         return false;
-    m_rec.reset(new (std::nothrow) SegRecord[size_t(depth)]);
-    m_plan.reset(new (std::nothrow) SlotPlan[size_t(depth)]);
-    m_shape.reset(new (std::nothrow) SlotShape[size_t(depth)]);
-    if (!m_rec || !m_plan || !m_shape) {
+    const size_t ring = RingSize(depth);
+    m_rec.reset(new (std::nothrow) SegRecord[ring]);
+    m_plan.reset(new (std::nothrow) SlotPlan[ring]);
+    m_shape.reset(new (std::nothrow) SlotShape[ring]);
+    m_curve.reset(new (std::nothrow) CurveGeom[ring]);
+    if (!m_rec || !m_plan || !m_shape || !m_curve || !m_ends.Open(depth)) {
         Close();
         return false;
     }
     m_depth = depth;
+    m_slotMask = ring - 1;
     Clear();
     return true;
 }
@@ -99,7 +116,10 @@ void CrdPlanner::Close() {
     m_rec.reset();
     m_plan.reset();
     m_shape.reset();
+    m_curve.reset();
+    m_ends.Close();
     m_depth = 0;
+    m_slotMask = 0;
     Clear();
 }
 
@@ -110,6 +130,16 @@ void CrdPlanner::Clear() {
     m_startVel = 0;
     m_outCnt = 0;
     m_cross.pending = false;
+    m_ends.Clear();
+}
+
+// Turns beyond stopAng stop and turns below slowAng keep full velocity: compared as cosines, which fall
+// as the turn grows from 0 to 180 degrees.
+void CrdPlanner::SetParams(const PlannerParams& p) {
+    m_p = p;
+    auto cosOf = [](double deg) { return std::cos(std::clamp(deg, 0.0, 180.0) / kRadToDeg); };
+    m_cosSlow = p.slowAng <= 0 ? 2.0 : p.slowAng >= 180 ? -2.0 : cosOf(p.slowAng);
+    m_cosStop = p.stopAng >= 180 ? -2.0 : p.stopAng <= 0 ? 2.0 : cosOf(p.stopAng);
 }
 
 void CrdPlanner::SetSentPos(const int32_t pos[4]) {
@@ -139,15 +169,16 @@ int16_t CrdPlanner::Push(const SegRecord& in) {
     const bool motion = IsMotionKind(in.kind);
     if (motion && !(in.u.motion.m.vel > 0 && in.u.motion.m.acc > 0))
         return kErrBadMotion;
-    SegRecord s = in;
-    if (motion)
-        ClampToLimits(&s);
-    const AxisFloor floor = AxisTimeFloor(s);
+    const AxisFloor floor = AxisTimeFloor(in);
     while (m_queued >= m_depth) {
         const int16_t r = HandOutHead();
         if (r != 0 && r != kDrained)
             return r;
     }
+    SegRecord& s = m_rec[Slot(m_head + uint64_t(m_queued))]; // the one copy: straight into the window
+    s = in;
+    if (motion)
+        ClampToLimits(&s);
     const int16_t r = Append(s);
     if (r == 0 && floor.valid) {
         memcpy(m_axisPos, floor.axisPos, sizeof m_axisPos);
@@ -190,10 +221,10 @@ CrdPlanner::AxisFloor CrdPlanner::AxisTimeFloor(const SegRecord& s) {
     return f;
 }
 
+// Queues the record already written to the window's next slot.
 int16_t CrdPlanner::Append(const SegRecord& s) {
     const uint64_t seq = m_head + uint64_t(m_queued);
     const int k = Slot(seq);
-    m_rec[k] = s;
     if (IsMotionKind(s.kind) && s.flow != 2)
         m_rec[k].u.motion.m.velEnd = 0;
     const bool empty = m_queued == 0;
@@ -205,13 +236,18 @@ int16_t CrdPlanner::Append(const SegRecord& s) {
     memcpy(m_plannedPos, m_shape[k].end, sizeof m_plannedPos);
     if (floorUsed)
         m_timeFloor = 0;
-    if (!m_plan[k].motion)
+    const bool lastInWindow = m_haveMotion && InWindow(m_lastMotion);
+    if (!m_plan[k].motion) {
+        if (m_plan[k].stop && lastInWindow)
+            m_plan[Slot(m_lastMotion)].stopAfter = 1;
         return 0;
+    }
     CurveLimit(k);
-    const uint64_t p = m_haveMotion && InWindow(m_lastMotion) ? m_lastMotion : kNoSeq;
+    const uint64_t p = lastInWindow ? m_lastMotion : kNoSeq;
     m_shape[k].prevMotion = p;
     m_lastMotion = seq;
     m_haveMotion = true;
+    m_ends.AddMotion(seq, m_plan[k].twoAL);
     if (m_plan[k].flow == 2)
         KeepCallersEnd(k, m_rec[k].u.motion.m.vel);
     if (p == kNoSeq)
@@ -220,7 +256,14 @@ int16_t CrdPlanner::Append(const SegRecord& s) {
         KeepCallersEnd(Slot(p), m_rec[k].u.motion.m.vel);
     else
         Corner(m_shape[Slot(p)].prevMotion, p, seq);
+    m_ends.SetLimit(p, EndLimit2(p));
     return 0;
+}
+
+// What a motion segment of the window may end at, squared, once the next motion segment is known.
+double CrdPlanner::EndLimit2(uint64_t seq) const {
+    const SlotPlan& p = m_plan[Slot(seq)];
+    return p.flow == 0 || p.stopAfter ? 0.0 : double(p.velEnd) * p.velEnd;
 }
 
 // A segment of flow 2 keeps the caller's end velocity instead of a corner limit, but never ends faster
@@ -238,12 +281,12 @@ int16_t CrdPlanner::Prepare(int k, const int32_t start[4], bool windowEmpty, boo
     sh.prevMotion = kNoSeq;
     double length = 0;
     if (s.kind == kSegLine) {
-        length = Dist4(start, s.u.motion.m.endPos);
+        length = MeasureLine(start, s.u.motion.m.endPos, &sh);
     } else if (IsCurveKind(s.kind)) {
-        const int16_t r = MeasureCurve(s, start, windowEmpty, m_p.arcDiff, &sh.curve, &length);
+        const int16_t r = MeasureCurve(s, start, windowEmpty, m_p.arcDiff, &m_curve[k], &length);
         if (r != 0)
             return r;
-        WriteBackCurve(&s, sh.curve);
+        WriteBackCurve(&s, m_curve[k]);
         sh.curved = true;
     } else {
         memcpy(s.u.motion.m.endPos, start, sizeof s.u.motion.m.endPos);
@@ -265,6 +308,7 @@ int16_t CrdPlanner::Prepare(int k, const int32_t start[4], bool windowEmpty, boo
     p.velEnd = p.motion ? m.velEnd : 0.0f;
     p.flow = s.flow;
     p.stop = IsStoppingKind(s);
+    p.stopAfter = 0;
     return 0;
 }
 
@@ -275,7 +319,7 @@ void CrdPlanner::CurveLimit(int k) {
         return;
     SegMotionTail& m = m_rec[k].u.motion.m;
     const double a = m_p.centAccEn && m_p.centAcc > 0 ? m_p.centAcc : m.acc;
-    const double v = std::sqrt(a * sh.curve.curvatureRadius);
+    const double v = std::sqrt(a * m_curve[k].curvatureRadius);
     if (v < m.vel)
         m.vel = float(v);
 }
@@ -284,50 +328,74 @@ void CrdPlanner::CurveLimit(int k) {
 
 void CrdPlanner::Corner(uint64_t pp, uint64_t p, uint64_t n) {
     const int kp = Slot(p), kn = Slot(n);
-    const SlotShape& sp = m_shape[kp];
-    const SlotShape& sn = m_shape[kn];
-    double P0[3], P1[3], P2[3];
-    ToPoint(sp.end, P1);
-    if (sp.curved)
-        ChordPointBehind(sp.curve, P1, P0);
-    else
-        ToPoint(sp.start, P0);
-    if (sn.curved)
-        ChordPointAhead(sn.curve, P1, P2);
-    else
-        ToPoint(sn.end, P2);
-    if (sp.curved && m_p.shortLine)
+    const Leg in = LegIn(kp), out = LegOut(kp, kn);
+    if (m_shape[kp].curved && m_p.shortLine)
         CurvatureAtCorner(pp, kp);
     bool stop = false;
-    const double vCorner = CornerLimit(kp, kn, P0, P1, P2, &stop);
-    const float vp = m_rec[kp].u.motion.m.vel, vn = m_rec[kn].u.motion.m.vel;
-    m_plan[kp].velEnd = stop ? 0.0f : float(std::min({double(vp), double(vn), vCorner}));
+    const double v = CornerLimit(kp, kn, in, out, &stop);
+    m_plan[kp].velEnd = stop ? 0.0f : float(v);
 }
 
-// The corner velocity of the turn P0 -> P1 -> P2; `stop` when the turn exceeds stopAng.
-double CrdPlanner::CornerLimit(int kp, int kn, const double P0[3], const double P1[3], const double P2[3],
-                               bool* stop) {
-    double in[3], out[3];
-    for (int i = 0; i < 3; ++i) {
-        in[i] = P1[i] - P0[i];
-        out[i] = P2[i] - P1[i];
+// The leg into the corner at the end of p: a line itself, or a curve's chord to its end.
+CrdPlanner::Leg CrdPlanner::LegIn(int kp) const {
+    const SlotShape& sp = m_shape[kp];
+    Leg leg;
+    if (!sp.curved) {
+        std::copy(sp.dir, sp.dir + 3, leg.dir);
+        leg.length = sp.length3;
+        return leg;
     }
-    const double L1 = std::sqrt(in[0] * in[0] + in[1] * in[1] + in[2] * in[2]);
-    const double L2 = std::sqrt(out[0] * out[0] + out[1] * out[1] + out[2] * out[2]);
-    if (!(L1 * L2 > 1e-5))
-        return m_rec[kn].u.motion.m.vel;
-    const double c =
-        std::clamp((in[0] * out[0] + in[1] * out[1] + in[2] * out[2]) / (L1 * L2), -kCosLimit, kCosLimit);
-    const double angle = std::max(std::acos(c) * kRadToDeg, 1e-7);
-    if (angle > m_p.stopAng) {
+    double P0[3], P1[3];
+    ToPoint(sp.end, P1);
+    ChordPointBehind(m_curve[kp], P1, P0);
+    Direction(P0, P1, leg.dir, &leg.length);
+    return leg;
+}
+
+// The leg out of the corner at the end of p: a line that starts there itself, else from p's end to
+// the line's end or a chord point of the curve.
+CrdPlanner::Leg CrdPlanner::LegOut(int kp, int kn) const {
+    const SlotShape& sp = m_shape[kp];
+    const SlotShape& sn = m_shape[kn];
+    Leg leg;
+    if (!sn.curved && sp.end[0] == sn.start[0] && sp.end[1] == sn.start[1] && sp.end[2] == sn.start[2]) {
+        std::copy(sn.dir, sn.dir + 3, leg.dir);
+        leg.length = sn.length3;
+        return leg;
+    }
+    double P1[3], P2[3];
+    ToPoint(sp.end, P1);
+    if (sn.curved)
+        ChordPointAhead(m_curve[kn], P1, P2);
+    else
+        ToPoint(sn.end, P2);
+    Direction(P1, P2, leg.dir, &leg.length);
+    return leg;
+}
+
+// The corner velocity of the turn from leg `in` to leg `out`; `stop` when the turn exceeds stopAng.
+// The least of vp, vn, the turn's own limit T·accMax / sqrt(2(1 - cos A)) (full velocity below slowAng)
+// and, per axis, dvMax over the axis's velocity change per unit speed. The root and the divisions are
+// taken only where they lower the result.
+double CrdPlanner::CornerLimit(int kp, int kn, const Leg& in, const Leg& out, bool* stop) {
+    const double vp = m_rec[kp].u.motion.m.vel, vn = m_rec[kn].u.motion.m.vel;
+    if (!(in.length * out.length > 1e-5))
+        return std::min(vp, vn);
+    const double c = std::clamp(in.dir[0] * out.dir[0] + in.dir[1] * out.dir[1] + in.dir[2] * out.dir[2],
+                                -kCosLimit, kCosLimit);
+    if (c < m_cosStop) { // the turn exceeds stopAng
         *stop = true;
         return 0;
     }
-    const double k = std::max(2 * (1 - c), 1e-7);
-    const double ta = m_p.cornerT * m_p.cornerAcc;
-    double v = angle < m_p.slowAng ? double(m_rec[kp].u.motion.m.vel) : std::sqrt(ta * ta / k);
+    double v = std::min(vp, vn);
+    if (!(c > m_cosSlow)) {
+        const double k = std::max(2 * (1 - c), 1e-7);
+        const double ta = m_p.cornerT * m_p.cornerAcc;
+        if (ta * ta < k * v * v)
+            v = std::sqrt(ta * ta / k);
+    }
     for (int axis = 0; axis < 3; ++axis) {
-        const double jump = std::fabs(out[axis] / L2 - in[axis] / L1); // velocity change per unit speed
+        const double jump = std::fabs(out.dir[axis] - in.dir[axis]); // velocity change per unit speed
         if (jump > 0 && v * jump > m_p.dvMax[axis])
             v = std::max(m_p.dvMax[axis], 0.0) / jump;
     }
@@ -339,13 +407,15 @@ double CrdPlanner::CornerLimit(int kp, int kn, const double P0[3], const double 
 void CrdPlanner::CurvatureAtCorner(uint64_t pp, int kp) {
     SegMotionTail& m = m_rec[kp].u.motion.m;
     const double a = m_p.centAccEn && m_p.centAcc > 0 ? m_p.centAcc : m.acc;
-    const double R = m_shape[kp].curve.curvatureRadius;
+    const double R = m_curve[kp].curvatureRadius;
     if (!(R > 0))
         return;
     const float vR = float(std::sqrt(a * R));
     m.vel = std::min(m.vel, vR);
-    if (InWindow(pp))
+    if (InWindow(pp)) {
         m_plan[Slot(pp)].velEnd = std::min(m_plan[Slot(pp)].velEnd, vR);
+        m_ends.LowerLimit(pp, EndLimit2(pp));
+    }
 }
 
 // ---- hand-out ------------------------------------------------------------------------------------------
@@ -355,7 +425,9 @@ int16_t CrdPlanner::HandOutHead() {
     SegRecord& h = m_rec[k];
     const bool motion = m_plan[k].motion != 0;
     if (motion) {
-        h.u.motion.m.velEnd = float(std::sqrt(HeadEndVelocity2()));
+        const double startVel2 = double(m_startVel) * m_startVel;
+        h.u.motion.m.velEnd =
+            float(std::sqrt(std::max(0.0, m_ends.HeadEnd2(m_head, startVel2, m_plan[k].twoAL))));
         if (m_p.evt > 0)
             EventLimit(k);
     }
@@ -367,14 +439,24 @@ int16_t CrdPlanner::HandOutHead() {
     memcpy(m_sentPos, m_shape[k].end, sizeof m_sentPos);
     ++m_head;
     --m_queued;
-    if (m_queued > 0)
+    m_ends.Leave(m_head);
+    if (m_queued > 0) {
+        WarmHead();
         return 0;
+    }
     const int16_t f = Output(nullptr, nullptr, true);
     return f == 0 ? kDrained : f;
 }
 
-double CrdPlanner::HeadEndVelocity2() const {
-    return HeadEndVelocitySquared(m_plan.get(), m_depth, Slot(m_head), m_queued, m_startVel);
+// The next head leaves at the next push; its slot was last touched a whole window ago.
+void CrdPlanner::WarmHead() const {
+    const int k = Slot(m_head);
+    const char* rec = reinterpret_cast<const char*>(&m_rec[k]);
+    for (size_t at = 0; at < sizeof(SegRecord); at += 64)
+        __builtin_prefetch(rec + at);
+    __builtin_prefetch(&m_plan[k]);
+    __builtin_prefetch(&m_shape[k]);
+    m_ends.Warm(m_head);
 }
 
 void CrdPlanner::EventLimit(int k) {
@@ -382,7 +464,7 @@ void CrdPlanner::EventLimit(int k) {
     double L = m.length;
     const SegRecord& s = m_rec[k];
     if (s.kind == kSegHelix && s.u.helix.rounds > 1.0)
-        L = m_shape[k].curve.planarPath / s.u.helix.rounds;
+        L = m_curve[k].planarPath / s.u.helix.rounds;
     m.vel = float(EventLimitedVel(L, m.acc, m_startVel, m.velEnd, m.vel, m_p.evt));
 }
 
@@ -408,53 +490,21 @@ int16_t CrdPlanner::Flush() {
 
 // ---- pure formulas ---------------------------------------------------------------------------------------
 
-// The least of limit(j)² + the 2·acc·length of the motion segments after the head up to j, over every
-// motion segment j of the window (see the account at the top), and what the head can reach from
-// startVel. Scans forward from the head and stops once the sum alone reaches the least value found:
-// later terms can only be larger.
-double HeadEndVelocitySquared(const SlotPlan* ring, int depth, int head, int count, float startVel) {
-    const SlotPlan& h = ring[head];
-    double best = std::numeric_limits<double>::infinity();
-    double sum = 0;                                                   // what the path regains up to j
-    double pending = h.flow == 0 ? 0.0 : double(h.velEnd) * h.velEnd; // limit of the last motion seen
-    double pendingSum = 0;
-    bool cut = false;
-    int i = head;
-    for (int n = 1; n < count; ++n) {
-        if (++i == depth)
-            i = 0;
-        const SlotPlan& p = ring[i];
-        if (!p.motion) {
-            if (p.stop)
-                pending = 0; // the segment before a stopping kind ends at rest
-            continue;
-        }
-        best = std::min(best, pendingSum + pending);
-        sum += p.twoAL;
-        if (sum >= best) {
-            cut = true;
-            break;
-        }
-        pendingSum = sum;
-        pending = p.flow == 0 ? 0.0 : double(p.velEnd) * p.velEnd;
-    }
-    if (!cut)
-        best = std::min(best, pendingSum); // the window's last motion segment ends at rest
-    return std::min(best, double(startVel) * startVel + h.twoAL);
-}
-
+// Cruising for evt ms is possible while the time at the higher end velocity, t = (L - s) / hi (s the
+// distance the velocity change takes), exceeds evt; the peak velocity is then the root below, unless vm
+// is lower. Both tests are made without dividing and the root is taken only when it can matter.
 double EventLimitedVel(double L, double a, double vS, double vE, double vm, double evt) {
     if (vS == vm || vE == vm || !(a > 0))
         return vm;
-    const double s = std::fabs(vE * vE - vS * vS) / (2 * a);
+    const double change = std::fabs(vE * vE - vS * vS); // 2·a·s
     const double hi = std::max(vS, vE);
-    const double t = hi < 1e-11 ? 99999999999999.0 : (L - s) / hi;
-    double v;
-    if (evt < t)
-        v = (std::sqrt((a * evt) * (a * evt) + 2 * (vS * vS + vE * vE + 2 * a * L)) - a * evt) / 2;
-    else
-        v = vE <= vS ? vS : vE;
-    return std::min(vm, v);
+    const bool cruises = hi < 1e-11 ? evt < 99999999999999.0 : 2 * a * evt * hi < 2 * a * L - change;
+    if (!cruises)
+        return std::min(vm, vE <= vS ? vS : vE);
+    const double ae = a * evt, root2 = ae * ae + 2 * (vS * vS + vE * vE + 2 * a * L);
+    if (root2 >= (2 * vm + ae) * (2 * vm + ae))
+        return vm;
+    return std::min(vm, (std::sqrt(root2) - ae) / 2);
 }
 
 double TrapezoidTime(double vS, double vel, double velEnd, double length, double acc) {

@@ -2,6 +2,7 @@
 // velocities it plans, and an output buffer that hands planned records on seven at a time. It knows
 // nothing of the transport: planned batches go to a PlannerSink. The algorithm is told in planner.cpp.
 #pragma once
+#include "end_velocity.h"
 #include "geometry.h"
 #include "segment.h"
 
@@ -55,12 +56,12 @@ protected:
 
 // The planner's view of one queued segment, read by the velocity pass.
 struct SlotPlan {
-    double twoAL;   // 2·acc·length: how far v² may change along the segment, (pulses/ms)²
-    float velEnd;   // end velocity allowed by the corner rule or the caller, pulses/ms
-    uint8_t motion; // 1 = moves the path (length above 0)
-    uint8_t flow;   // the record's flow
-    uint8_t stop;   // 1 = the path must be at rest when it reaches this segment
-    uint8_t r;
+    double twoAL;      // 2·acc·length: how far v² may change along the segment, (pulses/ms)²
+    float velEnd;      // end velocity allowed by the corner rule or the caller, pulses/ms
+    uint8_t motion;    // 1 = moves the path (length above 0)
+    uint8_t flow;      // the record's flow
+    uint8_t stop;      // 1 = the path must be at rest when it reaches this segment
+    uint8_t stopAfter; // motion only: a stopping kind follows before the next motion segment
 };
 
 // Where a queued segment lies.
@@ -68,20 +69,22 @@ struct SlotShape {
     int32_t start[4];    // position where it begins, pulses
     int32_t end[4];      // position where it leaves the path (a full circle ends where it began), pulses
     double length;       // path length, pulses
+    double dir[3];       // lines: unit direction over X, Y, Z
+    double length3;      // lines: length over X, Y, Z, pulses
     uint64_t prevMotion; // sequence number of the motion segment before it; kNoSeq when none
-    bool curved;
-    CurveGeom curve; // curved kinds only
+    bool curved;         // its geometry is in the window's curve slot of the same index
 };
 
 class CrdPlanner {
 public:
+    CrdPlanner() { SetParams(m_p); }
     // Allocates a window of `depth` (2 or more) records; false when memory is short or the depth is too
     // small. Any earlier window is dropped.
     bool Open(int depth);
     void Close();
     bool IsOpen() const { return m_depth > 0; }
 
-    void SetParams(const PlannerParams& p) { m_p = p; }
+    void SetParams(const PlannerParams& p);
     const PlannerParams& Params() const { return m_p; }
     void SetSink(PlannerSink* sink) { m_sink = sink; }
     void SetSentPos(const int32_t pos[4]);
@@ -107,8 +110,8 @@ public:
 private:
     struct AxisFloor {
         bool valid = false;
-        double floor = 0;                   // ms
-        int32_t axisPos[kTrackedAxes] = {}; // pulses
+        double floor = 0;              // ms
+        int32_t axisPos[kTrackedAxes]; // pulses; set only when valid
     };
     enum class GateAct : uint8_t { Pass, Hold, Absorb, MergeOut, ReleaseThenPass };
     struct Gate {
@@ -122,7 +125,7 @@ private:
         int32_t start[4] = {}; // where the held chain begins, pulses
     };
 
-    int Slot(uint64_t seq) const { return int(seq % uint64_t(m_depth)); }
+    int Slot(uint64_t seq) const { return int(seq & m_slotMask); }
     bool InWindow(uint64_t seq) const;
     void ClampToLimits(SegRecord* s) const;
     AxisFloor AxisTimeFloor(const SegRecord& s);
@@ -131,10 +134,17 @@ private:
     void CurveLimit(int k);
     void KeepCallersEnd(int k, float vel);
     void Corner(uint64_t pp, uint64_t p, uint64_t n);
-    double CornerLimit(int p, int n, const double P0[3], const double P1[3], const double P2[3], bool* stop);
+    struct Leg {
+        double dir[3]; // unit direction over X, Y, Z
+        double length; // pulses
+    };
+    Leg LegIn(int kp) const;
+    Leg LegOut(int kp, int kn) const;
+    double CornerLimit(int kp, int kn, const Leg& in, const Leg& out, bool* stop);
     void CurvatureAtCorner(uint64_t pp, int p);
     int16_t HandOutHead();
-    double HeadEndVelocity2() const;
+    void WarmHead() const;
+    double EndLimit2(uint64_t seq) const;
     void EventLimit(int k);
     int16_t Output(const SegRecord* s, const int32_t* end, bool final);
     Gate Decide(const SegRecord* s, const int32_t* end) const;
@@ -143,11 +153,15 @@ private:
     int16_t SendOut();
 
     PlannerParams m_p;
+    double m_cosSlow = 1, m_cosStop = -1; // cosines of slowAng and stopAng (see CornerLimit)
     PlannerSink* m_sink = nullptr;
     int m_depth = 0;
+    uint64_t m_slotMask = 0; // the ring holds the next power of two at or above the depth: no division
     std::unique_ptr<SegRecord[]> m_rec;
     std::unique_ptr<SlotPlan[]> m_plan;
     std::unique_ptr<SlotShape[]> m_shape;
+    std::unique_ptr<CurveGeom[]> m_curve; // curved kinds only; apart, so that lines keep the window small
+    EndVelocityQueue m_ends;
     uint64_t m_head = 0; // sequence number of the oldest queued segment
     int m_queued = 0;
     uint64_t m_lastMotion = 0;
@@ -164,10 +178,6 @@ private:
     int m_outCnt = 0;
     Crossing m_cross;
 };
-
-// The squared end velocity of the head of a window held in `ring` (depth slots, `count` queued from
-// `head`), given the end velocity of the segment handed out before it. The head must move the path.
-double HeadEndVelocitySquared(const SlotPlan* ring, int depth, int head, int count, float startVel);
 
 // Velocity of a head segment after the event limit: the segment keeps cruising for at least evt ms.
 // L pulses, a pulses/ms², velocities pulses/ms, evt ms.

@@ -95,10 +95,10 @@ TEST_F(PlannerTest, CollinearLinesFromRestReachOnlyWhatTheyCanStopFrom) {
     ExpectPlannedStream(out, true);
 }
 
-// The planner's forward scan against the two-pass form it replaces: a backward pass lowering each end
-// velocity to what the next segment can slow down from, re-checked forward where a segment could not
-// speed up to its end velocity. Squared velocities throughout.
-double TwoPassHeadEnd(const std::vector<SlotPlan>& w, float startVel) {
+// The two-pass form of the hand-out rule: a backward pass lowering each end velocity to what the next
+// segment can slow down from, re-checked forward where a segment could not speed up to its end velocity.
+// Squared velocities throughout.
+double TwoPassHeadEnd(const std::vector<SlotPlan>& w, double startVel2) {
     std::vector<int> motion;
     for (int i = 0; i < int(w.size()); ++i)
         if (w[i].motion)
@@ -113,11 +113,10 @@ double TwoPassHeadEnd(const std::vector<SlotPlan>& w, float startVel) {
         const bool last = m + 1 == motion.size();
         v[i] = (last || stopAhead || w[i].flow == 0) ? 0.0 : double(w[i].velEnd) * w[i].velEnd;
     }
-    const double start = double(startVel) * startVel;
     for (int m = int(motion.size()) - 1; m >= 0; --m) {
         const int i = motion[size_t(m)];
         const double d = w[i].twoAL;
-        const double vS = m == 0 ? start : v[motion[size_t(m - 1)]];
+        const double vS = m == 0 ? startVel2 : v[motion[size_t(m - 1)]];
         if (d >= std::fabs(v[i] - vS))
             continue;
         if (v[i] <= vS) {
@@ -136,35 +135,173 @@ double TwoPassHeadEnd(const std::vector<SlotPlan>& w, float startVel) {
     return v[motion[0]];
 }
 
-TEST(PlannerScan, MatchesTheTwoPassForm) {
-    std::mt19937 rng(11);
+// A random window entry: motion (with a velocity limit, flow 2 now and then), a stopping kind, or
+// another kind.
+SlotPlan RandomEntry(std::mt19937& rng, bool motionOnly) {
     std::uniform_real_distribution<double> len(0.5, 400), acc(0.001, 5), vel(0, 300);
-    std::uniform_int_distribution<int> kind(0, 9), count(1, 60);
+    std::uniform_int_distribution<int> kind(0, 9);
+    const int k = motionOnly ? 0 : kind(rng);
+    SlotPlan p{};
+    p.motion = k < 6;
+    p.stop = k == 9;
+    p.flow = uint8_t(k == 5 ? 2 : 1);
+    if (p.motion) {
+        p.twoAL = 2 * acc(rng) * len(rng);
+        p.velEnd = float(vel(rng));
+    }
+    return p;
+}
+
+double LimitOf(const SlotPlan& p, bool stopAfter) {
+    return p.flow == 0 || stopAfter ? 0.0 : double(p.velEnd) * p.velEnd;
+}
+
+// Feeds segments to the queue as the planner does: a motion segment's limit once the next one arrives.
+class QueueFeeder {
+public:
+    explicit QueueFeeder(EndVelocityQueue& q) : m_q(q) {}
+    void Push(uint64_t seq, const SlotPlan& p) {
+        if (!p.motion) {
+            m_stopSince = m_stopSince || p.stop;
+            return;
+        }
+        m_q.AddMotion(seq, p.twoAL);
+        if (m_havePrev)
+            m_q.SetLimit(m_prev, LimitOf(m_prevPlan, m_stopSince));
+        m_havePrev = true;
+        m_prev = seq;
+        m_prevPlan = p;
+        m_stopSince = false;
+    }
+
+private:
+    EndVelocityQueue& m_q;
+    bool m_havePrev = false, m_stopSince = false;
+    uint64_t m_prev = 0;
+    SlotPlan m_prevPlan{};
+};
+
+TEST(PlannerEndVelocity, MatchesTheTwoPassForm) {
+    std::mt19937 rng(11);
+    std::uniform_real_distribution<double> vel(0, 300);
+    std::uniform_int_distribution<int> count(1, 60);
     for (int round = 0; round < 2000; ++round) {
         const int n = count(rng);
-        std::vector<SlotPlan> w(static_cast<size_t>(n));
-        for (int i = 0; i < n; ++i) {
-            const int k = i == 0 ? 0 : kind(rng);
-            SlotPlan& p = w[size_t(i)];
-            p = SlotPlan{};
-            p.motion = k < 6;
-            p.stop = k == 9;
-            p.flow = uint8_t(k == 5 ? 2 : 1);
-            if (p.motion) {
-                p.twoAL = 2 * acc(rng) * len(rng);
-                p.velEnd = float(vel(rng));
-            }
-        }
-        const float startVel = float(vel(rng) / 10);
-        // The same window in a ring whose head sits near its end, so the scan wraps.
-        const int depth = n + 7, head = depth - 3;
-        std::vector<SlotPlan> ring(static_cast<size_t>(depth));
+        std::vector<SlotPlan> w;
         for (int i = 0; i < n; ++i)
-            ring[size_t((head + i) % depth)] = w[size_t(i)];
-        const double want = TwoPassHeadEnd(w, startVel);
-        EXPECT_NEAR(HeadEndVelocitySquared(ring.data(), depth, head, n, startVel), want,
-                    1e-9 * std::max(1.0, want))
+            w.push_back(RandomEntry(rng, i == 0));
+        const double startVel = vel(rng) / 10;
+        // Sequence numbers from near the end of the ring, so the slots wrap.
+        const int depth = n + 7;
+        const uint64_t head = uint64_t(depth - 3);
+        EndVelocityQueue q;
+        ASSERT_TRUE(q.Open(depth));
+        QueueFeeder feed(q);
+        for (int i = 0; i < n; ++i)
+            feed.Push(head + uint64_t(i), w[size_t(i)]);
+        const double want = TwoPassHeadEnd(w, startVel * startVel);
+        EXPECT_NEAR(q.HeadEnd2(head, startVel * startVel, w[0].twoAL), want, 1e-9 * std::max(1.0, want))
             << "round " << round;
+    }
+}
+
+// A long stream through windows of random depth: every hand-out against the two-pass form of the window
+// it leaves, with limits lowered after they were set (the corner after a curve) and the sums rebased
+// many times over.
+TEST(PlannerEndVelocity, SlidingWindowMatchesTheTwoPassFormAtEveryHandOut) {
+    std::mt19937 rng(18);
+    std::uniform_int_distribution<int> depthOf(2, 40), coin(0, 3);
+    for (int round = 0; round < 40; ++round) {
+        const int depth = depthOf(rng);
+        EndVelocityQueue q;
+        ASSERT_TRUE(q.Open(depth));
+        std::vector<SlotPlan> stream;
+        std::vector<uint64_t> motions; // sequence numbers of the motion segments so far
+        std::vector<bool> stopAfter;
+        uint64_t head = 0;
+        double startVel2 = 0;
+        auto handOut = [&] {
+            const std::vector<SlotPlan> w(stream.begin() + long(head), stream.end());
+            if (w[0].motion) {
+                const double want = TwoPassHeadEnd(w, startVel2);
+                const double got = q.HeadEnd2(head, startVel2, w[0].twoAL);
+                ASSERT_NEAR(got, want, 1e-9 * std::max(1.0, want)) << "round " << round << " head " << head;
+                startVel2 = got;
+            }
+            q.Leave(++head);
+        };
+        for (uint64_t seq = 0; seq < 1500; ++seq) {
+            if (seq - head == uint64_t(depth))
+                handOut();
+            SlotPlan p = RandomEntry(rng, false);
+            stream.push_back(p);
+            if (!p.motion) {
+                if (p.stop && !motions.empty())
+                    stopAfter[motions.size() - 1] = true;
+                continue;
+            }
+            q.AddMotion(seq, p.twoAL);
+            const size_t m = motions.size();
+            if (m >= 2 && motions[m - 2] >= head && coin(rng) == 0) { // lower the limit set last
+                SlotPlan& pp = stream[size_t(motions[m - 2])];
+                pp.velEnd *= 0.5f;
+                q.LowerLimit(motions[m - 2], LimitOf(pp, stopAfter[m - 2]));
+            }
+            if (m >= 1 && motions[m - 1] >= head)
+                q.SetLimit(motions[m - 1], LimitOf(stream[size_t(motions[m - 1])], stopAfter[m - 1]));
+            motions.push_back(seq);
+            stopAfter.push_back(false);
+        }
+        while (head < stream.size())
+            handOut();
+    }
+}
+
+// The planner itself over many windows: collinear lines (their limit is the smaller velocity of the two),
+// outputs and delays, each record's end velocity against the two-pass form of the window it left.
+TEST_F(PlannerTest, LongStreamKeepsTheTwoPassEndVelocitiesAcrossManyWindows) {
+    std::mt19937 rng(5);
+    std::uniform_int_distribution<int> len(1, 50), kind(0, 7);
+    std::uniform_real_distribution<double> vel(1, 300), acc(0.01, 3);
+    std::vector<SegRecord> in;
+    std::vector<SlotPlan> plans;
+    int32_t x = 0;
+    for (uint32_t i = 1; i <= 600; ++i) {
+        const int k = i == 1 ? 0 : kind(rng);
+        if (k == 6) {
+            in.push_back(Delay(i, 1));
+            plans.push_back(SlotPlan{0, 0, 0, 1, 1, 0});
+        } else if (k == 7) {
+            in.push_back(DoBit(i));
+            plans.push_back(SlotPlan{0, 0, 0, 1, 0, 0});
+        } else {
+            const int l = len(rng);
+            x += l;
+            in.push_back(Line(i, {x}, vel(rng), acc(rng)));
+            plans.push_back(SlotPlan{2.0 * double(M(in.back()).acc) * l, M(in.back()).vel, 1, 1, 0, 0});
+        }
+    }
+    // Corner limits of collinear lines: the smaller velocity of the two.
+    for (size_t i = 0, prev = SIZE_MAX; i < in.size(); ++i) {
+        if (!plans[i].motion)
+            continue;
+        if (prev != SIZE_MAX)
+            plans[prev].velEnd = std::min(plans[prev].velEnd, plans[i].velEnd);
+        prev = i;
+    }
+    for (const SegRecord& s : in)
+        Push(s);
+    const auto out = Drain();
+    ASSERT_EQ(out.size(), in.size());
+    double startVel2 = 0;
+    for (size_t i = 0; i < in.size(); ++i) {
+        if (!plans[i].motion)
+            continue;
+        const std::vector<SlotPlan> window(plans.begin() + long(i),
+                                           plans.begin() + long(std::min(in.size(), i + 10)));
+        const double want = std::sqrt(TwoPassHeadEnd(window, startVel2));
+        EXPECT_NEAR(M(out[i]).velEnd, want, 1e-4 * std::max(1.0, want)) << "record " << i;
+        startVel2 = double(M(out[i]).velEnd) * M(out[i]).velEnd;
     }
 }
 
