@@ -70,9 +70,7 @@ WordsRegistrar::WordsRegistrar(WordsInstaller installer) { Installers().push_bac
 
 CControllerEmulator::CControllerEmulator(EmulatorConfig config)
     : m_config(std::move(config)), m_version(64, 0), m_cardInfo(96, 0) {
-    SetVersionText(m_config.version);
-    PutText(m_version, 16, 16, "EMULATOR");
-    PutText(m_version, 32, 16, "2026-12-12");
+    SetFirmwareTexts(m_config.version, "EMULATOR", "2026-12-12");
     SetCardInfo(8, 8);
     InstallBuiltins();
     for (WordsInstaller install : Installers())
@@ -355,6 +353,15 @@ void CControllerEmulator::SetVersionText(const std::string& text) {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_config.version = text;
     PutText(m_version, 0, 16, text);
+}
+
+void CControllerEmulator::SetFirmwareTexts(const std::string& version, const std::string& oem,
+                                           const std::string& build) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_config.version = version;
+    PutText(m_version, 0, 16, version);
+    PutText(m_version, 16, 16, oem);
+    PutText(m_version, 32, 16, build);
 }
 
 void CControllerEmulator::SetCardInfo(int16_t axes, int16_t encoders) {

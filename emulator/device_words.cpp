@@ -14,6 +14,7 @@ namespace {
 constexpr int16_t kStatusBadLength = 100;   // the arguments do not have the documented length
 constexpr int16_t kStatusBackSramRead = 104; // address and length outside battery-backed memory
 constexpr int16_t kStatusBackSramWrite = 105;
+constexpr uint32_t kMaxSramReply = 1440;
 constexpr int16_t kStatusUserParaWrite = 110; // start and length outside the user parameter area
 constexpr int16_t kStatusUserParaRead = 112;
 constexpr size_t kOutputMsgMax = 254;
@@ -54,7 +55,7 @@ bool InRange(size_t start, size_t n, size_t size) { return start <= size && n <=
 // ---- CDeviceState ----------------------------------------------------------------------------------------
 
 CDeviceState::CDeviceState()
-    : m_userPara(kUserParaSize, 0), m_backSram(kBackSramSize, 0), m_version{2, 2, 0, 0, 1, 0, 0, 0},
+    : m_userPara(kUserParaSize, 0), m_version{2, 2, 0, 0, 1, 0, 0, 0},
       m_uid{'E', 'M', 'U', '-', 'U', 'I', 'D', '-', '0', '0', '0', '0', '0', '0', '0', '1'} {}
 
 void CDeviceState::PushOutputMsg(const std::string& bytes) {
@@ -96,9 +97,17 @@ std::vector<uint8_t> CDeviceState::UserPara(size_t start, size_t n) const {
 
 std::vector<uint8_t> CDeviceState::BackSram(size_t address, size_t n) const {
     std::lock_guard<std::mutex> lock(m_mutex);
-    if (!InRange(address, n, m_backSram.size()))
-        return {};
-    return std::vector<uint8_t>(m_backSram.begin() + long(address), m_backSram.begin() + long(address + n));
+    const uint8_t* p = address <= UINT32_MAX ? m_backSram.At(uint32_t(address), n) : nullptr;
+    return p ? std::vector<uint8_t>(p, p + n) : std::vector<uint8_t>();
+}
+
+bool CDeviceState::WriteBackSram(size_t address, const std::vector<uint8_t>& bytes) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    uint8_t* p = address <= UINT32_MAX ? m_backSram.At(uint32_t(address), bytes.size()) : nullptr;
+    if (!p)
+        return false;
+    std::copy(bytes.begin(), bytes.end(), p);
+    return true;
 }
 
 void CDeviceState::SetCommonReadHandler(uint16_t subWord, CommandHandler handler) {
@@ -143,29 +152,32 @@ int16_t UserParaWrite(const Command& c, std::vector<uint8_t>& area) {
 }
 
 // 165: [n u32][address u32][data n].
-int16_t BackSramWrite(const Command& c, std::vector<uint8_t>& sram) {
+int16_t BackSramWrite(const Command& c, CBackSram& sram) {
     ArgReader in{c.args, c.n};
     const uint32_t n = in.Get<uint32_t>();
     const uint32_t address = in.Get<uint32_t>();
     if (!in.ok || in.Left() != n)
         return kStatusBadLength;
-    if (!InRange(address, n, sram.size()))
+    uint8_t* at = sram.At(address, n);
+    if (!at)
         return kStatusBackSramWrite;
-    std::copy_n(in.Here(), n, sram.begin() + long(address));
+    std::copy_n(in.Here(), n, at);
     return 0;
 }
 
 // 166: [n u32][address u32] -> n bytes.
-int16_t BackSramRead(const Command& c, std::vector<uint8_t>& reply, const std::vector<uint8_t>& sram) {
+int16_t BackSramRead(const Command& c, std::vector<uint8_t>& reply, const CBackSram& sram) {
     ArgReader in{c.args, c.n};
     const uint32_t n = in.Get<uint32_t>();
     const uint32_t address = in.Get<uint32_t>();
-    reply.assign(in.ok ? n : 0, 0);
+    const uint8_t* at = in.ok ? sram.At(address, n) : nullptr;
+    // A refused read still answers the size asked for, up to the most one frame can ask for.
+    reply.assign(in.ok && (at || n <= kMaxSramReply) ? n : 0, 0);
     if (!in.ok || in.Left() != 0)
         return kStatusBadLength;
-    if (!InRange(address, n, sram.size()))
+    if (!at)
         return kStatusBackSramRead;
-    std::copy_n(sram.begin() + long(address), n, reply.begin());
+    std::copy_n(at, n, reply.begin());
     return 0;
 }
 

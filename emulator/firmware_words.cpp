@@ -1,5 +1,6 @@
 // The firmware upgrade road of the emulated controller: sub-words of the generic write channel that take
-// an image in ordered blocks, check it at the end and take its version text, a restart, and an abort.
+// an image in ordered blocks, check it at the end and take its Ver, OEM and Build texts, a restart, and an
+// abort.
 #include "controller_emulator.h"
 #include "device_words.h"
 #include "emulator_words.h"
@@ -61,7 +62,7 @@ int16_t Data(CFirmwareState& s, const Command& c) {
 }
 
 int16_t End(CFirmwareState& s, CControllerEmulator& emu) {
-    std::string version;
+    std::string version, oem, build;
     {
         std::lock_guard<std::mutex> lock(s.mutex);
         if (!s.open)
@@ -73,8 +74,10 @@ int16_t End(CFirmwareState& s, CControllerEmulator& emu) {
             return kStsBadImage;
         s.written = s.buffer;
         version = TextOf(s.written, kVersionAt);
+        oem = TextOf(s.written, kOemAt);
+        build = TextOf(s.written, kBuildAt);
     }
-    emu.SetVersionText(version); // the new firmware reports its own version from now on
+    emu.SetFirmwareTexts(version, oem, build); // the new firmware reports its own texts from now on
     return 0;
 }
 

@@ -3,19 +3,26 @@
 // controller. The run-time's disk is a folder of this emulator alone; a thread steps the run-time every
 // 10 ms.
 //
+// A controller keeps its auto-run record and the run file it starts at power-up in battery-backed memory,
+// where the maintenance tools read them: each accepted auto-run record is stored there, with the file it
+// names (or, as the run-time falls back to, the last script loaded).
+//
 // The run-time lives as an extension of the machine model: the machine destroys its extensions first,
 // so the stepping thread is joined while the machine it drives is still whole.
 #include "controller_emulator.h"
+#include "device_words.h"
 #include "emu_machine.h"
 #include "emulator_words.h"
 
 #include "core/scptruntime.h"
+#include "machine/virtualdisk.h"
 #include "packet/scptpacket.h"
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <mutex>
@@ -32,10 +39,11 @@ class CScriptHost {
 public:
     ~CScriptHost() { Shutdown(); }
 
-    void Start(kvm::CMachine& machine, const std::string& ip) {
+    void Start(kvm::CMachine& machine, const std::string& ip, CDeviceState& device) {
         std::lock_guard<std::mutex> lock(m_mutex);
         if (m_runtime)
             return;
+        m_device = &device;
         m_dir = std::filesystem::temp_directory_path() /
                 ("kv-emu-" + ip + "-" + std::to_string(getpid()) + "-" + std::to_string(++s_serial));
         kvrt::TRuntimeOptions options;
@@ -53,8 +61,12 @@ public:
         if (!m_runtime || n > size_t(INT16_MAX))
             return kvrt::kRtLength;
         const int len = int(n);
-        if (type == 7)
-            return m_runtime->WriteProc(data, len);
+        if (type == 7) {
+            const int16_t st = m_runtime->WriteProc(data, len);
+            if (st == 0)
+                Keep(data, len);
+            return st;
+        }
         // The run-time writes straight into the reply; its 2-byte status head is then dropped.
         reply.assign(std::max<size_t>(n, kvpkt::kPacketSize) + 8, 0);
         int written = 0;
@@ -62,10 +74,45 @@ public:
         reply.resize(size_t(std::max(written, 2)));
         reply.erase(reply.begin(), reply.begin() + 2);
         reply.resize(n, 0);
+        if (st == 0)
+            Keep(data, len);
         return st;
     }
 
 private:
+    // What an accepted request leaves in battery-backed memory: a loaded script becomes the fallback run
+    // file, an auto-run record is stored with its run file.
+    void Keep(const uint8_t* data, int len) {
+        kvpkt::TRequest r;
+        if (kvpkt::ParseRequest(data, len, &r) != kvpkt::kParseOk)
+            return;
+        if (r.cls == kvpkt::kClsCompile && r.longForm) {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_lastLoaded = std::string(r.text);
+        } else if (r.cls == kvpkt::kClsAutoRun && r.config.cfgCode == 0) {
+            StoreAutoRun(r.config);
+        }
+    }
+
+    void StoreAutoRun(const TScptConfig& config) {
+        uint8_t raw[64];
+        static_assert(sizeof config == sizeof raw, "the auto-run record is 64 bytes");
+        std::memcpy(raw, &config, sizeof raw);
+        m_device->WriteBackSram(CBackSram::kAutoRunRecordAt, CBackSram::AutoRunRecord(raw));
+        std::string file(config.runFile, strnlen(config.runFile, sizeof config.runFile));
+        if (file.empty())
+            return;
+        std::vector<uint8_t> bytes;
+        kvm::CVirtualDisk& disk = m_runtime->Disk();
+        if (!disk.Exists(file)) {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            file = m_lastLoaded;
+        }
+        if (file.empty() || disk.ReadAll(file, CBackSram::kRunFileMax + 1, &bytes) != 0)
+            bytes.clear();
+        m_device->WriteBackSram(CBackSram::kRunFileAt, CBackSram::RunFile(bytes));
+    }
+
     void Loop() {
         std::unique_lock<std::mutex> lock(m_mutex);
         while (!m_quit) {
@@ -97,12 +144,14 @@ private:
     std::unique_ptr<kvrt::CScptRuntime> m_runtime;
     std::thread m_thread;
     std::filesystem::path m_dir;
+    CDeviceState* m_device = nullptr;
+    std::string m_lastLoaded; // name of the last script the controller loaded
 };
 
 void InstallScriptWords(CControllerEmulator& e) {
     kvm::CMachine& machine = Machine(e);
     CScriptHost& host = machine.Ext<CScriptHost>();
-    host.Start(machine, e.Config().ip);
+    host.Start(machine, e.Config().ip, e.Ext<CDeviceState>());
     e.SetUserHandler([&host](uint8_t type, const uint8_t* data, size_t n, std::vector<uint8_t>& reply) {
         if (type != 3 && type != 6 && type != 7)
             return int16_t(kvrt::kRtNotSupported);

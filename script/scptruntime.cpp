@@ -123,6 +123,12 @@ short CScptRunTime::Scpt_ConnectByHandle(unsigned short handle) {
     return Connected(m_link->OpenByHandle(handle), handle);
 }
 
+void CScptRunTime::KeepHandleOpen(unsigned short handle) {
+    unsigned short own = 0;
+    if (m_link && m_linkOpened && m_link->GetHandle(&own) == 0 && own == handle)
+        m_linkOpened = false;
+}
+
 short CScptRunTime::Scpt_Exit() {
     connected = 0;
     m_linkOpened = false;

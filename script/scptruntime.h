@@ -25,6 +25,9 @@ public:
     short Scpt_DisableSim(short flag);
     short Scpt_Connect(short devNo);
     short Scpt_ConnectByHandle(unsigned short handle);
+    // Someone else now holds handle as well (the library hands out one handle per controller): when the
+    // link opened that handle itself, it leaves it open when it is freed.
+    void KeepHandleOpen(unsigned short handle);
     short Scpt_Exit();
     short Scpt_IsConnectOk();
     int Scpt_GetRtMode();

@@ -69,6 +69,14 @@ void ReleaseServices(CScptToolkit* tk) {
     tk->env = nullptr;
 }
 
+// The caller holds handle too: no slot may close it when its run-time is freed, also one whose own
+// initialisation opened it (the library hands out the same handle for the same controller).
+void ShareHandle(uint16_t handle) {
+    for (Slot& slot : g_slots)
+        if (slot.toolkit && slot.toolkit->runTime)
+            slot.toolkit->runTime->KeepHandleOpen(handle);
+}
+
 // Steps 2 to 4 of both initialisations: toolkit kept, project renewed, services made again.
 int PrepareSlot(uint32_t index) {
     Slot& slot = g_slots[index];
@@ -174,6 +182,7 @@ SCPTITF_API int ScptItf_InitByHandle(uint32_t index, uint16_t deviceHandle, int3
     if (index >= SCPTITF_SLOTS)
         return SCPTITF_ERR_INDEX;
     return Guard([&] {
+        ShareHandle(deviceHandle);
         int r = PrepareSlot(index);
         if (r != 0)
             return r;

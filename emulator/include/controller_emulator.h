@@ -91,6 +91,8 @@ public:
     // ---- state -------------------------------------------------------------------------------------
     void SetId(const std::string& id);
     void SetVersionText(const std::string& text); // first text of the 64-byte version record
+    // The three texts of the version record (Ver at 0, OEM at 16, Build at 32), as new firmware sets them.
+    void SetFirmwareTexts(const std::string& version, const std::string& oem, const std::string& build);
     void SetCardInfo(int16_t axes, int16_t encoders);
     // Replaces the search reply with these exact bytes (empty: the normal reply).
     void SetSearchReply(const std::vector<uint8_t>& bytes);

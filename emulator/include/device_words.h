@@ -2,6 +2,7 @@
 // parameter area, battery-backed memory, output-message queue, identity, version, device parameters,
 // data collection, and the sub-word handlers of the generic channel (words 1252 and 1253).
 #pragma once
+#include "backsram.h"
 #include "controller_emulator.h"
 
 #include <array>
@@ -16,7 +17,7 @@ namespace emu {
 class CDeviceState {
 public:
     static constexpr size_t kUserParaSize = 16384;  // bytes of the user parameter area
-    static constexpr size_t kBackSramSize = 131072; // bytes of battery-backed memory
+    static constexpr size_t kBackSramSize = CBackSram::kGeneralSize; // general area of battery-backed memory
 
     CDeviceState();
 
@@ -28,7 +29,9 @@ public:
     std::string Id() const;
     uint8_t UserApp() const;
     std::vector<uint8_t> UserPara(size_t start, size_t n) const;
+    // Battery-backed memory: empty, or false, when the bytes do not lie inside one of its regions.
     std::vector<uint8_t> BackSram(size_t address, size_t n) const;
+    bool WriteBackSram(size_t address, const std::vector<uint8_t>& bytes);
 
     // Sub-word handlers of the generic channel. A read handler fills the reply (it is cut or padded to
     // the length the request asked for); the Command it receives carries the sub-word as its word and
@@ -41,7 +44,7 @@ private:
 
     mutable std::mutex m_mutex;
     std::vector<uint8_t> m_userPara;
-    std::vector<uint8_t> m_backSram;
+    CBackSram m_backSram;
     std::string m_outputMsg;
     std::array<uint8_t, 8> m_version;
     std::array<uint8_t, 16> m_uid;

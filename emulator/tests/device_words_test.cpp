@@ -144,6 +144,62 @@ TEST_F(DeviceWordsTest, EveryWordAnswersWithItsReplySize) {
     EXPECT_TRUE(emu.UnknownWords().empty());
 }
 
+std::vector<uint8_t> Le32(uint32_t v) {
+    return {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)};
+}
+
+// Battery-backed memory has the controller's regions: the general area, the auto-run record's and the run
+// file's; an access must lie wholly inside one of them.
+TEST_F(DeviceWordsTest, BatteryBackedMemoryHasTheControllersRegions) {
+    struct Case {
+        uint32_t address;
+        uint32_t n;
+        int16_t write, read;
+    } cases[] = {
+        {0x00000, 16, 0, 0},          {0x1FFF0, 16, 0, 0},        {0x1FFF8, 16, 105, 104},
+        {0x100000, 4, 105, 104},      {0x1C0000, 64, 0, 0},       {0x1D0000, 1440, 0, 0},
+        {0x1D0024 + 65534, 2, 0, 0},  {0x1BFFFC, 8, 105, 104},    {0xFFFFFFF8u, 16, 105, 104},
+    };
+    for (const Case& c : cases) {
+        std::vector<uint8_t> args = Le32(c.n);
+        const std::vector<uint8_t> at = Le32(c.address);
+        args.insert(args.end(), at.begin(), at.end());
+        std::vector<uint8_t> write = args;
+        write.insert(write.end(), c.n, 0x5A);
+        EXPECT_EQ(Exchange(9, 165, write).status, c.write) << std::hex << c.address;
+        const Reply r = Exchange(8, 166, args);
+        EXPECT_EQ(r.status, c.read) << std::hex << c.address;
+        EXPECT_EQ(r.data.size(), size_t(c.n)) << std::hex << c.address;
+        if (c.read == 0) {
+            EXPECT_EQ(r.data, std::vector<uint8_t>(c.n, 0x5A)) << std::hex << c.address;
+        }
+    }
+}
+
+// The records as the tools check them, written out by hand.
+TEST(BackSramRecords, AutoRunRecordAndRunFileLayouts) {
+    uint8_t config[64] = {};
+    std::memcpy(config + 8, "run", 3);
+    config[61] = 0x77; // the check value replaces bytes 60..63
+    const std::vector<uint8_t> record = emu::CBackSram::AutoRunRecord(config);
+    ASSERT_EQ(record.size(), 64u);
+    const uint32_t check = 123 + 'r' + 'u' + 'n';
+    EXPECT_EQ(std::vector<uint8_t>(record.begin() + 60, record.end()), Le32(check));
+    uint8_t ff[64];
+    std::memset(ff, 0xFF, sizeof ff);
+    const std::vector<uint8_t> allFf = emu::CBackSram::AutoRunRecord(ff);
+    EXPECT_EQ(std::vector<uint8_t>(allFf.begin() + 60, allFf.end()), Le32(63));
+
+    const std::vector<uint8_t> file = emu::CBackSram::RunFile({'a', 'b', 'c'});
+    std::vector<uint8_t> want = {3, 0, 0, 0};
+    want.resize(0x24, 0);
+    want.insert(want.end(), {'a', 'b', 'c', 0x79, 0x35});
+    EXPECT_EQ(file, want);
+    // Too long for the length word: stored as no run file.
+    const std::vector<uint8_t> tooLong = emu::CBackSram::RunFile(std::vector<uint8_t>(65535, 1));
+    EXPECT_EQ(std::vector<uint8_t>(tooLong.begin(), tooLong.begin() + 4), Le32(0));
+}
+
 TEST_F(DeviceWordsTest, UserAreaAndOutputQueueKeepTheirState) {
     ASSERT_EQ(Exchange(9, 164, {4, 0, 0, 0, 3, 0, 0, 0, 0xA, 0xB, 0xC}).status, 0);
     EXPECT_EQ(Exchange(8, 163, {3, 0, 0, 0, 5, 0, 0, 0}).data, (std::vector<uint8_t>{0, 0xA, 0xB, 0xC, 0}));

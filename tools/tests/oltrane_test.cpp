@@ -342,6 +342,39 @@ TEST_F(OltraneTest, VersionChecksAreSubstringMatchesAndTheLastMismatchWins) {
     }
 }
 
+// After the upgrade the controller reports the texts of the image it took, so the check judges the firmware
+// just written: an image of another maker or build fails it.
+TEST_F(OltraneTest, VersionCheckAfterTheUpgradeReadsTheImagesTexts) {
+    struct Case {
+        const char* oem;
+        const char* build;
+        QStringList lines;
+        int result;
+    } cases[] = {
+        {"KV-OEM-7", "B20261212", {Info("检查OEM版本号: ------OK OK OK -----"),
+                                   Info("检查Build版本号: ------OK OK OK -----")}, 0},
+        {"OTHER", "B20261212", {Info("检查OEM版本号: ------NG NG NG -----"),
+                                Info("检查Build版本号: ------OK OK OK -----")}, 202},
+        {"KV-OEM-7", "B2025", {Info("检查OEM版本号: ------OK OK OK -----"),
+                               Info("检查Build版本号: ------NG NG NG -----")}, 203},
+    };
+    WriteFile(QStringLiteral("run.bin"), "x = 1\n");
+    Ini(QStringLiteral("[firmware]\nf1=fw1.bin\n[scpt]\nf1=run.bin\nautorun=-1\n"
+                       "[check]\nen=1\noem=OEM-7\nbuild=B2026\n"));
+    for (const Case& c : cases) {
+        WriteFile(QStringLiteral("fw1.bin"), FirmwareImage("3.1.0", 2500, 0, c.oem, c.build));
+        auto o = Make();
+        o->Upgrade();
+        ASSERT_TRUE(Drive(*o));
+        EXPECT_EQ(o->LastFinish(), c.result) << c.oem << " " << c.build;
+        QStringList lines = o->LogLines();
+        std::reverse(lines.begin(), lines.end());
+        EXPECT_EQ(lines.mid(lines.size() - 2), c.lines) << lines.join('\n').toStdString();
+        EXPECT_TRUE(o->LogLines().contains(QStringLiteral("信息-->     OEM:") + c.oem));
+        EXPECT_TRUE(o->LogLines().contains(QStringLiteral("信息-->     Build:") + c.build));
+    }
+}
+
 TEST_F(OltraneTest, ThreePartIpStopsBeforeMaskGatewayAndSave) {
     Ini(QStringLiteral("[ip]\nbtn_en=1\nmask=255.255.255.0\ngateway=192.168.1.1\n"));
     auto o = Make();

@@ -7,6 +7,7 @@
 #include <QCheckBox>
 #include <QListWidget>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <map>
 
 namespace {
@@ -258,3 +259,42 @@ TEST_F(SelvadoTest, StatusReadFailureEndsTheDiagnosis) {
 }
 
 } // namespace
+
+// The whole road against the emulated controller with its own script run-time: the download leaves the
+// auto-run record and the run file in battery-backed memory, and the diagnosis that follows in the same
+// session reads the run state through a slot bound to its own handle, then both records.
+class SelvadoOnController : public ToolsEmuTest {
+protected:
+    void SetUp() override {
+        ToolsEmuTest::SetUp();
+        StartEmulator(true);
+    }
+};
+
+TEST_F(SelvadoOnController, DownloadThenDiagnosisFindNoFault) {
+    const QByteArray script = "Count = 0\nfunction Task1_Main()\n  Count = Count + 1\nend\n";
+    WriteFile(QStringLiteral("test.bin"), script);
+    CBrovikDlg dlg(dir.path());
+    dlg.Download()->click();
+    ASSERT_EQ(dlg.Lines(), QStringList{QStringLiteral("信息:下载OK，请重新启动控制器")});
+    dlg.Diagnose()->click();
+    const QStringList lines = dlg.Lines();
+    EXPECT_TRUE(lines.filter(QRegularExpression(QStringLiteral("^错误:"))).isEmpty()) << lines.join('\n').toStdString();
+    EXPECT_EQ(lines.filter(QStringLiteral("信息:运行状态：")).size(), 1) << lines.join('\n').toStdString();
+    QFile dump(dlg.DumpPath());
+    ASSERT_TRUE(dump.open(QIODevice::ReadOnly));
+    EXPECT_EQ(dump.readAll(), script);
+    // Once more: a second diagnosis in the same session still reads the run state.
+    dlg.Diagnose()->click();
+    EXPECT_EQ(dlg.Lines().filter(QStringLiteral("信息:运行状态：")).size(), 2);
+    EXPECT_TRUE(dlg.Lines().filter(QRegularExpression(QStringLiteral("^错误:"))).isEmpty());
+}
+
+TEST_F(SelvadoOnController, DownloadWithoutAutoRunLeavesNoRunFileToCheck) {
+    WriteFile(QStringLiteral("test.bin"), "x = 1\n");
+    CBrovikDlg dlg(dir.path());
+    dlg.AutoRun()->setChecked(false);
+    dlg.Download()->click();
+    dlg.Diagnose()->click();
+    EXPECT_TRUE(dlg.Lines().contains(QStringLiteral("错误:无运行文件错误"))) << dlg.Lines().join('\n').toStdString();
+}

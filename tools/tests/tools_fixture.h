@@ -37,7 +37,8 @@ inline std::string TextAt(const Bytes& b, size_t at, size_t width) {
 }
 
 // A firmware image: "KVFW", body length, body sum, 4 zero bytes, Ver, OEM, Build texts, then the body.
-inline QByteArray FirmwareImage(const std::string& ver, uint32_t body = 2500, int sumDelta = 0) {
+inline QByteArray FirmwareImage(const std::string& ver, uint32_t body = 2500, int sumDelta = 0,
+                                const std::string& oem = std::string(), const std::string& build = std::string()) {
     QByteArray image(64 + int(body), '\0');
     uint32_t sum = 0;
     for (uint32_t i = 0; i < body; ++i) {
@@ -51,6 +52,8 @@ inline QByteArray FirmwareImage(const std::string& ver, uint32_t body = 2500, in
         image[8 + i] = char(uint8_t(sum >> (8 * i)));
     }
     memcpy(image.data() + 16, ver.data(), ver.size());
+    memcpy(image.data() + 32, oem.data(), oem.size());
+    memcpy(image.data() + 48, build.data(), build.size());
     return image;
 }
 
@@ -70,10 +73,15 @@ protected:
             emu->Stop();
     }
 
-    void StartEmulator() {
+    // The test plays the controller's script run-time unless the emulator's own is asked for.
+    void StartEmulator(bool ownRunTime = false) {
+        if (emu)
+            emu->Stop();
         emu.reset(new emu::CControllerEmulator());
         std::string error;
         ASSERT_TRUE(emu->Start(&error)) << error;
+        if (ownRunTime)
+            return;
         emu->SetUserHandler([this](uint8_t type, const uint8_t* data, size_t n, Bytes& reply) {
             std::lock_guard<std::mutex> lock(m_mutex);
             m_packets.emplace_back(data, data + n);
