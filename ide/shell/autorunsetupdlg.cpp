@@ -2,6 +2,7 @@
 // n - 1), the password as local 8-bit bytes with its NUL.
 #include "autorunsetupdlg.h"
 
+#include "codetext.h"
 #include "dlgbuttons.h"
 #include "log.h"
 #include "scptruntime.h"
@@ -108,5 +109,5 @@ void CAutoRunSetupDlg::SaveClicked() {
     if (r == 0)
         toolkit->log->AddLog(false, QString("下载配置OK"));
     else
-        toolkit->log->AddLog(true, QString("下载配置错误：") + QString::number(r));
+        toolkit->log->AddLog(true, QString("下载配置错误：") + CodeText(r));
 }

@@ -3,6 +3,7 @@
 #include "ctrllogview.h"
 
 #include "ctrlloglistdlg.h"
+#include "historylines.h"
 #include "shellseam.h"
 
 #include <QPushButton>
@@ -26,7 +27,8 @@ const char* LevelStyle(int level) {
 
 } // namespace
 
-CCtrlLogView::CCtrlLogView(QWidget* parent) : QWidget(parent), banner(new QPushButton) {
+CCtrlLogView::CCtrlLogView(QWidget* parent)
+    : QWidget(parent), banner(new QPushButton), maxLines(kHistoryLinesDefault) {
     setObjectName("CCtrlLogView");
     resize(489, 28);
     setStyleSheet("background-color: rgb(165, 184, 165);\nborder-color: rgb(40, 40, 40);");
@@ -42,21 +44,40 @@ CCtrlLogView::CCtrlLogView(QWidget* parent) : QWidget(parent), banner(new QPushB
     connect(&blinkTimer, SIGNAL(timeout()), this, SLOT(TimerShine()));
 }
 
+void CCtrlLogView::SetMaxLines(int lines) {
+    maxLines = qMax(1, lines);
+    while (history.size() > maxLines)
+        history.removeFirst();
+}
+
+// The whole text while the banner is not laid out yet; once it is, as much of the start as fits.
+void CCtrlLogView::ShowText(const QString& text) {
+    banner->setToolTip(text);
+    if (!banner->isVisible() || text.isEmpty()) {
+        banner->setText(text);
+        return;
+    }
+    const int room = banner->width() - 2 * banner->fontMetrics().averageCharWidth();
+    banner->setText(banner->fontMetrics().elidedText(text, Qt::ElideRight, qMax(room, 0)));
+}
+
 void CCtrlLogView::AddLog(int level, QString text) {
-    banner->setText(text);
+    ShowText(text);
     if (level != lastLevel) {
         lastLevel = level;
         banner->setStyleSheet(LevelStyle(level));
         ++styleChanges;
     }
     history.append(QTime::currentTime().toString("hh:mm:ss") + "-->" + QString::number(level) + ":" + text);
+    if (history.size() > maxLines)
+        history.removeFirst();
     blinkCount = 0;
     currentText = text;
     blinkTimer.start();
 }
 
 void CCtrlLogView::ClearLog() {
-    banner->setText(QString());
+    ShowText(QString());
 }
 
 void CCtrlLogView::ClearLogs() {
@@ -71,7 +92,7 @@ void CCtrlLogView::ShowLogList() {
 }
 
 void CCtrlLogView::TimerShine() {
-    banner->setText(blinkCount % 2 == 0 ? QString() : currentText);
+    ShowText(blinkCount % 2 == 0 ? QString() : currentText);
     if (++blinkCount > 5)
         blinkTimer.stop();
 }
@@ -79,4 +100,12 @@ void CCtrlLogView::TimerShine() {
 void CCtrlLogView::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     banner->setFixedHeight(height());
+    if (!banner->text().isEmpty())
+        ShowText(currentText);
+}
+
+void CCtrlLogView::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (!banner->text().isEmpty())
+        ShowText(currentText);
 }

@@ -1,6 +1,8 @@
 // Actions "清除", "复制全部" and the checkable "关闭输出", shared by the tool bar and the context menu.
 #include "outputtextedit.h"
 
+#include "historylines.h"
+
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
@@ -11,7 +13,9 @@
 #include <QTextDocument>
 #include <QToolBar>
 
-COutputTextEdit::COutputTextEdit(QWidget* parent) : QTextEdit(parent) {}
+COutputTextEdit::COutputTextEdit(QWidget* parent) : QTextEdit(parent) {
+    SetMaxLines(kHistoryLinesDefault);
+}
 
 // The context menu has no parent; it goes with the text area.
 COutputTextEdit::~COutputTextEdit() {
@@ -40,6 +44,11 @@ void COutputTextEdit::InitToobar(QToolBar* toolBar) {
     }
     connect(clear, SIGNAL(triggered()), this, SLOT(ClearAll()));
     connect(copy, SIGNAL(triggered()), this, SLOT(CopyAll()));
+}
+
+// A bounded document also keeps no undo history, which would grow with every line.
+void COutputTextEdit::SetMaxLines(int lines) {
+    document()->setMaximumBlockCount(qMax(1, lines));
 }
 
 void COutputTextEdit::AddOutput(QString text) {

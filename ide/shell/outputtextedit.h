@@ -15,6 +15,8 @@ public:
 
     QMenu* ContextMenu() const { return contextMenu; }
     QAction* MuteAction() const { return muteAction; }
+    // Keeps only the newest lines (at least one).
+    void SetMaxLines(int lines);
 
 public slots:
     void InitToobar(QToolBar* toolBar);

@@ -2,6 +2,7 @@
 // memory state. A failure does not stop the series.
 #include "threadrunscript.h"
 
+#include "codetext.h"
 #include "log.h"
 #include "scptruntime.h"
 #include "scpttoolkit.h"
@@ -49,7 +50,7 @@ void QThreadRunScript::run() {
         QByteArray command(step.command); // the call takes a writable, NUL-terminated copy
         const short r = toolkit->runTime->Scpt_ShellExe(command.data());
         if (r != 0 && toolkit->log)
-            toolkit->log->AddOutput(QString::fromUtf8(step.failPrefix) + QString::number(r));
+            toolkit->log->AddOutput(QString::fromUtf8(step.failPrefix) + CodeText(r));
         Pause();
     }
 }

@@ -360,7 +360,7 @@ TEST(AutoRunDlg, SendWithoutAControllerLogsTheErrorAndStaysOpen) {
     Click(&dlg, "btnDownload");
     ASSERT_EQ(log.logs.size(), 2u);
     EXPECT_EQ(log.logs[0].first, 2);
-    EXPECT_EQ(log.logs[0].second, "下载配置错误：6");
+    EXPECT_EQ(log.logs[0].second, "下载配置错误：6（控制器未连接）");
     EXPECT_TRUE(dlg.isVisible());
 }
 

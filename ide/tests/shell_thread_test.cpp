@@ -12,7 +12,8 @@ TEST(DiagThread, EveryFailedCommandIsReportedWithItsStep) {
     thread.SetInterval(1);
     thread.start(); // the run-time has no link yet: every command answers 6
     ASSERT_TRUE(WaitFor([&] { return thread.isFinished() && log.outputs.size() == 4; }));
-    EXPECT_EQ(log.outputs, QStringList({"执行出错1:6", "执行出错2:6", "执行出错3:6", "执行出错4:6"}));
+    EXPECT_EQ(log.outputs, QStringList({"执行出错1:6（控制器未连接）", "执行出错2:6（控制器未连接）",
+                                        "执行出错3:6（控制器未连接）", "执行出错4:6（控制器未连接）"}));
     EXPECT_TRUE(log.logs.empty());
 }
 

@@ -2,6 +2,7 @@
 // buttons and lamps send to the controller.
 #include "ctrlaxisunitsts.h"
 #include "ctrliostsunit.h"
+#include "stsmessage.h"
 #include "toolsviewio.h"
 #include "toolsviewmcsts.h"
 #include "tv_testutil.h"
@@ -65,8 +66,9 @@ TEST(AxisStatusView, SpeedReadOutFollowsTheSliderTruncated) {
     }
 }
 
-// Both views forward the record's message; neither reads past the record.
-TEST(StatusMessages, ForwardedByBothViewsOnlyWhenPresent) {
+// The views leave the record's message to the workbench, which forwards it once; the message is read
+// within the record's bounds.
+TEST(StatusMessages, ViewsForwardNothingAndTheMessageStaysInTheRecord) {
     TempToolkit t;
     LogLines log(t.get()->log);
     CToolsViewMcSts mc;
@@ -76,34 +78,32 @@ TEST(StatusMessages, ForwardedByBothViewsOnlyWhenPresent) {
     TScptSts sts = StsWithText("1,2", "温度过高");
     mc.UpdateScptSts(sts);
     io.UpdateScptSts(sts);
-    EXPECT_EQ(log.outputs, QStringList({"温度过高", "温度过高"}));
+    EXPECT_TRUE(log.outputs.isEmpty());
 
-    log.outputs.clear();
-    sts = StsWithText("", "hello");
-    io.UpdateScptSts(sts); // watch text empty: the message begins at index 1
+    QString text;
+    ASSERT_TRUE(StsMessage(sts, &text));
+    EXPECT_EQ(text, QStringLiteral("温度过高"));
+    sts = StsWithText("", "hello"); // watch text empty: the message begins at index 1
+    ASSERT_TRUE(StsMessage(sts, &text));
+    EXPECT_EQ(text, QString("hello"));
     for (int16_t watchLen : {int16_t(512), int16_t(-1)}) {
         sts.watchLen = watchLen;
-        io.UpdateScptSts(sts);
-        mc.UpdateScptSts(sts);
+        EXPECT_FALSE(StsMessage(sts, &text)) << watchLen;
     }
     sts = StsWithText("", "x");
     sts.msgLen = 0;
-    mc.UpdateScptSts(sts);
-    EXPECT_EQ(log.outputs, QStringList({"hello"}));
+    EXPECT_FALSE(StsMessage(sts, &text));
 
     // A watch text of 511 leaves no room for a message: it is empty, and nothing past the record is read.
     sts = ZeroSts();
     sts.watchLen = 511;
     sts.msgLen = 1;
     memset(sts.text, 'w', sizeof sts.text);
-    log.outputs.clear();
-    mc.UpdateScptSts(sts);
-    ASSERT_EQ(log.outputs.size(), 1);
-    EXPECT_EQ(log.outputs[0], QString());
+    ASSERT_TRUE(StsMessage(sts, &text));
+    EXPECT_EQ(text, QString());
     sts.watchLen = 100; // no NUL after the message: it ends with the record
-    mc.UpdateScptSts(sts);
-    ASSERT_EQ(log.outputs.size(), 2);
-    EXPECT_EQ(log.outputs[1], QString(411, QChar('w')));
+    ASSERT_TRUE(StsMessage(sts, &text));
+    EXPECT_EQ(text, QString(411, QChar('w')));
 }
 
 class AxisNet : public TvEmuTest {};
@@ -168,15 +168,22 @@ TEST_F(AxisNet, StopEnableClearAndResetAfterYes) {
             {14, 10, 0, 0, 0}, {21, 10, 0, 0, 0}, {15, 10, 0, 0, 0}, {15, 10, 1, 0, 0}, {11, 0, 0, 0, 0}}));
 }
 
-TEST_F(AxisNet, RefusedJogIsLoggedAsAnError) {
-    LogLines log(tk()->log);
-    CToolsViewMcSts view;
-    view.Init(tk());
-    emulator->InjectFault(emu::Fault(emu::FaultKind::Status, 1, 7));
-    view.CmdJogPos();
-    emulator->InjectFault(emu::Fault(emu::FaultKind::Status, 1, 7));
-    view.CmdJogStop(); // not looked at
-    EXPECT_EQ(LogTexts(log, 2), QStringList{"执行错误：7"});
+// The code comes with its text when it has one (31: the axis is not enabled).
+TEST_F(AxisNet, RefusedJogIsLoggedAsAnErrorWithTheCodesText) {
+    const struct {
+        int16_t code;
+        const char* line;
+    } cases[] = {{7, "执行错误：7"}, {31, "执行错误：31（回零:使能错误）"}};
+    for (const auto& c : cases) {
+        LogLines log(tk()->log);
+        CToolsViewMcSts view;
+        view.Init(tk());
+        emulator->InjectFault(emu::Fault(emu::FaultKind::Status, 1, c.code));
+        view.CmdJogPos();
+        emulator->InjectFault(emu::Fault(emu::FaultKind::Status, 1, c.code));
+        view.CmdJogStop(); // not looked at
+        EXPECT_EQ(LogTexts(log, 2), QStringList{QString::fromUtf8(c.line)});
+    }
 }
 
 TEST(IoView, LampsStartGreyAndFollowTheWords) {

@@ -64,6 +64,7 @@ protected:
     QStringList dialogs; // class names of the dialogs run
     QMessageBox::StandardButton boxAnswer = QMessageBox::Yes;
     int dialogAnswer = 0;
+    int polls = 0; // status records the workbench's poll handed to the views
     std::mutex userMutex;
     std::vector<std::vector<uint8_t>> userPackets; // script packets the emulator received (answering mode)
 
@@ -134,6 +135,13 @@ protected:
         rt->Scpt_Init(mode, 50, 1);
         w = new CScptViewDebug(nullptr);
         w->InitToolkit(&tk);
+        QObject::connect(w, &CScptViewDebug::ScptStsChanged, [this](TScptSts&) { ++polls; });
+    }
+
+    // Waits until the poll has handed out n more status records.
+    bool WaitPolls(int n) {
+        const int until = polls + n;
+        return WaitFor([this, until] { return polls >= until; });
     }
 
     bool Logged(const QString& line) const { return logs.contains(line); }

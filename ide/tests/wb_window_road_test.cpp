@@ -186,6 +186,15 @@ TEST_F(WbRoadTest, RunErrorIsReportedWithItsSourcePosition) {
         return !outputs.filter(QStringLiteral("可能出错的位置：文件main.sc,行号：")).isEmpty();
     })) << outputs.join("\n").toStdString();
     EXPECT_TRUE(w->DebugRunAction()->isEnabled());
+    // Told once, source file and line first, with the run-time's words; the combined script's line is not
+    // shown.
+    ASSERT_TRUE(WaitPolls(8));
+    const QStringList told = outputs.filter(QStringLiteral("可能出错的位置"));
+    ASSERT_EQ(told.size(), 1) << outputs.join("\n").toStdString();
+    EXPECT_TRUE(told[0].startsWith(QStringLiteral("可能出错的位置：文件main.sc,行号：3，运行错误15（调用内存错误）：")))
+        << told[0].toStdString();
+    EXPECT_TRUE(told[0].contains("attempt to index")) << told[0].toStdString();
+    EXPECT_TRUE(outputs.filter("at line").isEmpty()) << outputs.join("\n").toStdString();
 }
 
 TEST_F(WbRoadTest, BuildWithACompileErrorStopsBeforeTheDownload) {

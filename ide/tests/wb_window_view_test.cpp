@@ -151,7 +151,7 @@ TEST_F(WbWindowTest, ToolsEntryFollowsTheDockAndShowsItAgain) {
 
 TEST_F(WbWindowTest, SavedLayoutIsRestoredByTheNextWindow) {
     MakeWindow(1);
-    w->ToolsMenuClicked(5); // statistics hidden
+    w->DockLayout()->HideSection(w->ToolViews()[5]->section); // statistics closed from its tab
     w->EditorSplitter()->setSizes({300, 200});
     w->SaveLayouts();
     for (const char* f : {"ui.dat", "mui.dat", "mui_s1.dat", "mui_s2.dat", "mui_s3.dat"})
@@ -177,14 +177,14 @@ TEST_F(WbWindowTest, DefaultLayoutLeavesTheProjectSplitterAndMissingFilesChangeN
     QFile::copy(w->LayoutPath("mui_s1.dat"), w->LayoutPath("mui_s1Def.dat"));
     prjSplitter->setSizes({10, 500});
     const QByteArray before = prjSplitter->saveState();
-    w->ToolsMenuClicked(1);
+    w->DockLayout()->HideSection(w->ToolViews()[1]->section);
     w->DefaultLayouts();
     EXPECT_EQ(prjSplitter->saveState(), before);
     EXPECT_TRUE(w->DockLayout()->IsSectionVisible(w->ToolViews()[1]->section)); // from muiDef.dat
     EXPECT_TRUE(w->ToolActions()[1]->isChecked());
 
     QFile::remove(w->LayoutPath("muiDef.dat"));
-    w->ToolsMenuClicked(1);
+    w->DockLayout()->HideSection(w->ToolViews()[1]->section);
     w->DefaultLayouts();
     EXPECT_FALSE(w->DockLayout()->IsSectionVisible(w->ToolViews()[1]->section));
     EXPECT_TRUE(CScptViewDebug::ReadLayoutFile(appDir.path() + "/no/such.dat").isEmpty());

@@ -1,4 +1,4 @@
-// The controller message a status record may carry, as the axis status and IO views forward it.
+// The controller message a status record may carry, as the workbench forwards it to the output pane.
 #pragma once
 #include "packet/scptpacket.h"
 

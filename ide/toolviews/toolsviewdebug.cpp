@@ -2,6 +2,7 @@
 #include "toolsviewdebug.h"
 
 #include "changevarvalue.h"
+#include "codetext.h"
 #include "log.h"
 #include "scptruntime.h"
 #include "scpttoolkit.h"
@@ -253,7 +254,7 @@ void CToolsViewDebug::EditGlobalValue() {
     QByteArray value = editValue.toLatin1();
     const short r = toolkit->runTime->Scpt_SetGlobalVarValue(name.data(), value.data());
     if (r != 0)
-        LogError("修改变量值错误：" + QString::number(r));
+        LogError("修改变量值错误：" + CodeText(r));
 }
 
 void CToolsViewDebug::checkCondition(QString) {}

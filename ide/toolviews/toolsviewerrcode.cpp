@@ -31,12 +31,15 @@ CToolsViewErrCode::CToolsViewErrCode(QWidget* parent) : CToolsViewParent(parent)
     auto* grid = new QGridLayout(top);
     grid->setSpacing(1);
     grid->setContentsMargins(1, 1, 1, 1);
-    grid->addWidget(new QLabel("错误代码：", top), 0, 0);
-    grid->addWidget(codeSpin, 0, 1);
-    grid->addWidget(new QLabel("类别：", top), 1, 0);
-    grid->addWidget(categoryEdit, 1, 1);
-    grid->addWidget(new QLabel("描述：", top), 2, 0);
-    grid->addWidget(descEdit, 2, 1);
+    const char* labels[] = {"错误代码：", "类别：", "描述："};
+    QWidget* fields[] = {codeSpin, categoryEdit, descEdit};
+    for (int row = 0; row < 3; ++row) {
+        auto* label = new QLabel(labels[row], top);
+        // Without the code list the view is disabled; its labels still read dark on the window's grey.
+        label->setStyleSheet("QLabel:disabled { color: rgb(40, 40, 40); }");
+        grid->addWidget(label, row, 0);
+        grid->addWidget(fields[row], row, 1);
+    }
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);

@@ -30,6 +30,8 @@ CToolsViewFileExplorer::CToolsViewFileExplorer(QWidget* parent) : CToolsViewPare
     headerFont.setBold(true);
     fileTable->horizontalHeader()->setFont(headerFont);
     fileTable->horizontalHeader()->setStretchLastSection(true);
+    // File names are shown whole; a dock narrower than the list scrolls it.
+    fileTable->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     fileTable->setEditTriggers(QAbstractItemView::NoEditTriggers);
     fileTable->setSelectionBehavior(QAbstractItemView::SelectRows);
 

@@ -67,6 +67,8 @@ void CToolsViewFunInsert::InitFunList(QString dir) {
     libDir = dir;
     CScptExtLibUtil util;
     util.GetPathLibList(libDir, libFiles);
+    // A second call (a library was installed) replaces the tree's model.
+    QStandardItemModel* old = funModel;
     funModel = new QStandardItemModel(funTree);
     // Positions past the numbering scheme would collide with the snippet numbers; they are not shown.
     for (int k = 0; k < libFiles.size() && k < kMaxLibraries; ++k) {
@@ -86,6 +88,8 @@ void CToolsViewFunInsert::InitFunList(QString dir) {
         toolkit->log->AddLog(true, QString("函数库过多，只显示前%1个").arg(kMaxLibraries));
     snippetDir = toolkit && toolkit->env ? ShellPath(toolkit->env->appDir, "\\Data") : QString();
     LoadSnippets();
+    if (old && old != funModel)
+        old->deleteLater();
     if (!snippetMenu) {
         snippetMenu = new QMenu(this);
         connect(snippetMenu->addAction("插入"), &QAction::triggered, this, &CToolsViewFunInsert::ScInsert);

@@ -6,7 +6,6 @@
 #include "log.h"
 #include "scptruntime.h"
 #include "scpttoolkit.h"
-#include "stsmessage.h"
 
 #include <QGridLayout>
 #include <QGroupBox>
@@ -95,9 +94,6 @@ void CToolsViewIO::UpdateScptSts(TScptSts& sts) {
         lastGpi = sts.gpi;
         ShowWord(inLamps, lastGpi);
     }
-    QString message;
-    if (StsMessage(sts, &message) && toolkit && toolkit->log)
-        toolkit->log->AddOutput(message);
     for (int n = 0; n < 8; ++n) {
         const quint16 w = sts.axisIo[n];
         lampN[n]->SetSts((w & 1) != 0);

@@ -2,12 +2,12 @@
 // extended script commands (codes 11 to 17 and 21, positions and speeds scaled by 100).
 #include "toolsviewmcsts.h"
 
+#include "codetext.h"
 #include "ctrlaxisunitsts.h"
 #include "log.h"
 #include "msgboxseam.h"
 #include "scptruntime.h"
 #include "scpttoolkit.h"
-#include "stsmessage.h"
 
 #include <QCheckBox>
 #include <QDoubleSpinBox>
@@ -237,7 +237,7 @@ void CToolsViewMcSts::JogOrMove(bool positive) {
         r = Send(rel ? kMoveRel : kMoveAbs, curAxisNo, int(pos), int(vel), 0);
     }
     if (r != 0 && toolkit && toolkit->log)
-        toolkit->log->AddLog(true, "执行错误：" + QString::number(r));
+        toolkit->log->AddLog(true, "执行错误：" + CodeText(r));
 }
 
 void CToolsViewMcSts::CmdJogPos() {
@@ -285,9 +285,6 @@ void CToolsViewMcSts::UpdateScptSts(TScptSts& sts) {
         if (i >= 0 && i < 10)
             row->UpdateAxisSts(double(sts.axisPos[i]), 0.0, sts.axisSts[i]);
     }
-    QString message;
-    if (StsMessage(sts, &message) && toolkit && toolkit->log)
-        toolkit->log->AddOutput(message);
     if (sts.sysSts & 2) {
         btnSysErr->setStyleSheet(kLampRed);
         btnSysErr->setText(QString::number(sts.errCode));

@@ -60,23 +60,7 @@ QString CToolsViewShell::GetCaption() {
 
 short CToolsViewShell::Init(CScptToolkit* tk) {
     toolkit = tk;
-    QList<TExtLibFunUnit> units;
-    CScptExtLibUtil util;
-    if (tk && tk->env)
-        util.GetPathFunList(ShellPath(tk->env->configDir, "\\extlib"), units);
-    for (const TExtLibFunUnit& unit : units) {
-        QString name, info;
-        util.GetFunInfo(unit, name, info);
-        funNames.append(unit.name);
-        funDescs.append(info);
-    }
-    if (!completerModel)
-        completerModel = new QStringListModel(this);
-    completerModel->setStringList({});
-    for (const QString& name : funNames) {
-        completerModel->insertRow(0);
-        completerModel->setData(completerModel->index(0), name);
-    }
+    LoadFunList();
     if (!completer) {
         completer = new QCompleter(completerModel, this);
         completer->setCompletionMode(QCompleter::PopupCompletion);
@@ -92,6 +76,28 @@ short CToolsViewShell::Init(CScptToolkit* tk) {
     else
         commandEdit->clear();
     return 0;
+}
+
+void CToolsViewShell::LoadFunList() {
+    funNames.clear();
+    funDescs.clear();
+    QList<TExtLibFunUnit> units;
+    CScptExtLibUtil util;
+    if (toolkit && toolkit->env)
+        util.GetPathFunList(ShellPath(toolkit->env->configDir, "\\extlib"), units);
+    for (const TExtLibFunUnit& unit : units) {
+        QString name, info;
+        util.GetFunInfo(unit, name, info);
+        funNames.append(unit.name);
+        funDescs.append(info);
+    }
+    if (!completerModel)
+        completerModel = new QStringListModel(this);
+    completerModel->setStringList({});
+    for (const QString& name : funNames) {
+        completerModel->insertRow(0);
+        completerModel->setData(completerModel->index(0), name);
+    }
 }
 
 void CToolsViewShell::SendShellCmd() {

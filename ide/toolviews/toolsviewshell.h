@@ -20,6 +20,8 @@ public:
     explicit CToolsViewShell(QWidget* parent = nullptr);
 
     short Init(CScptToolkit* toolkit) override;
+    // Reads the installed external libraries' function names and descriptions again for completion.
+    void LoadFunList();
     QString GetCaption() override;
 
     QLineEdit* commandEdit = nullptr;

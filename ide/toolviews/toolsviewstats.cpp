@@ -33,6 +33,8 @@ CToolsViewStats::CToolsViewStats(QWidget* parent) : CToolsViewParent(parent) {
     headerFont.setBold(true);
     statsTable->horizontalHeader()->setFont(headerFont);
     statsTable->horizontalHeader()->setStretchLastSection(true);
+    // Columns as wide as their names and numbers; a dock narrower than the table scrolls it.
+    statsTable->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     const char* rowNames[] = {"计时计数值", "计时最大值(us)", "计时最小值(us)", "计时平均值(us)"};
     for (int r = 0; r < 4; ++r) {
         statsTable->setItem(r, 0, new QTableWidgetItem(rowNames[r]));

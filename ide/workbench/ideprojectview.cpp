@@ -317,15 +317,20 @@ void CIdeProjectView::contextMenuEvent(QContextMenuEvent* event) {
 
 short CIdeProjectView::Init(CScptToolkit* tk) {
     toolkit = tk;
+    LoadApis();
+    return 0;
+}
+
+void CIdeProjectView::LoadApis() {
     delete apis;
     apis = new CScptApis(lexer);
     const QStringList words = QString::fromLatin1(lexer->keywords(1)).split(' ');
     for (const QString& w : words)
         apis->add(w);
-    if (tk && tk->env) {
+    if (toolkit && toolkit->env) {
         CScptExtLibUtil util(nullptr);
         QList<TExtLibFunUnit> funs;
-        util.GetPathFunList(tk->env->configDir + "extlib", funs);
+        util.GetPathFunList(toolkit->env->configDir + "extlib", funs);
         for (const TExtLibFunUnit& f : funs) {
             QString name, info;
             util.GetFunInfo(f, name, info);
@@ -333,7 +338,6 @@ short CIdeProjectView::Init(CScptToolkit* tk) {
         }
     }
     apis->prepare();
-    return 0;
 }
 
 short CIdeProjectView::SetUiAssist(CUiAssistScpt* ui) {

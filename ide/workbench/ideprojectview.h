@@ -49,6 +49,8 @@ public:
     ~CIdeProjectView() override;
 
     short Init(CScptToolkit* toolkit) override;
+    // Builds the editors' completion list again: the keywords and the installed external functions.
+    void LoadApis();
     short SetUiAssist(CUiAssistScpt* uiAssist) override;
     short UpdateUi() override;
 

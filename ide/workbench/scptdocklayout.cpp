@@ -1,16 +1,35 @@
 // Sections of the workbench's docking layout over the docking library's manager and dock widgets.
 #include "scptdocklayout.h"
 
+#include <QAbstractButton>
+#include <QMenu>
+#include <QToolButton>
 #include <QVBoxLayout>
+#include <qtadvanceddocking/DockAreaTitleBar.h>
 #include <qtadvanceddocking/DockAreaWidget.h>
 #include <qtadvanceddocking/DockManager.h>
 #include <qtadvanceddocking/DockWidget.h>
+#include <qtadvanceddocking/DockWidgetTab.h>
+
+namespace {
+
+// Every tab reads dark on light grey and the front one dark on white with a blue edge, so both are
+// legible on the window's grey (the labels let the tab's ground show through).
+const char kTabSheet[] = R"(
+ads--CDockWidgetTab { background: rgb(218, 218, 218); border-color: rgb(150, 150, 150); }
+ads--CDockWidgetTab QLabel { color: rgb(30, 30, 30); background: transparent; }
+ads--CDockWidgetTab[activeTab="true"] { background: rgb(255, 255, 255); border-top: 2px solid rgb(0, 102, 204); }
+ads--CDockWidgetTab[activeTab="true"] QLabel { color: rgb(0, 0, 0); }
+)";
+
+} // namespace
 
 CScptDockLayout::CScptDockLayout(QWidget* parent) : QWidget(parent) {
     // Closing a tab hides the view; the views live as long as the program.
     ads::CDockManager::setConfigFlag(ads::CDockManager::OpaqueSplitterResize, true);
     ads::CDockManager::setConfigFlag(ads::CDockManager::AllTabsHaveCloseButton, true);
     manager = new ads::CDockManager(this);
+    manager->setStyleSheet(manager->styleSheet() + kTabSheet);
     auto* box = new QVBoxLayout(this);
     box->setContentsMargins(0, 0, 0, 0);
     box->setSpacing(0);
@@ -24,7 +43,10 @@ CScptDockLayout::Section* CScptDockLayout::AddSection(const QString& uniqueName,
     auto* dock = new ads::CDockWidget(uniqueName);
     dock->setObjectName(uniqueName);
     dock->setIcon(icon);
-    dock->setWidget(content, ads::CDockWidget::ForceNoScrollArea);
+    // A view wider or taller than its dock scrolls instead of being cut; a tab keeps its whole title (the
+    // tab row scrolls, and the tabs menu lists every view).
+    dock->setWidget(content, ads::CDockWidget::ForceScrollArea);
+    dock->tabWidget()->setElideMode(Qt::ElideNone);
     dock->setFeature(ads::CDockWidget::DockWidgetDeleteOnClose, false);
     ads::CDockAreaWidget* centre = nullptr;
     for (Section* s : sections)
@@ -55,6 +77,40 @@ void CScptDockLayout::HideSection(Section* section) {
 void CScptDockLayout::SetCurrentSection(Section* section) {
     if (section)
         section->setAsCurrentTab();
+}
+
+bool CScptDockLayout::IsSectionCurrent(Section* section) const {
+    return IsSectionVisible(section) && section->dockAreaWidget() &&
+           section->dockAreaWidget()->currentDockWidget() == section;
+}
+
+QWidget* CScptDockLayout::SectionTab(Section* section) const {
+    return section ? section->tabWidget() : nullptr;
+}
+
+static QMenu* TabsMenu(CScptDockLayout::Section* section) {
+    ads::CDockAreaWidget* area = section ? section->dockAreaWidget() : nullptr;
+    QAbstractButton* button = area ? area->titleBar()->button(ads::TitleBarButtonTabsMenu) : nullptr;
+    auto* tool = qobject_cast<QToolButton*>(button);
+    return tool ? tool->menu() : nullptr;
+}
+
+QStringList CScptDockLayout::TabsMenuTitles(Section* section) const {
+    QStringList titles;
+    QMenu* menu = TabsMenu(section);
+    if (!menu)
+        return titles;
+    emit menu->aboutToShow();
+    for (QAction* a : menu->actions())
+        if (!a->isSeparator())
+            titles << a->text();
+    return titles;
+}
+
+QIcon CScptDockLayout::TabsMenuIcon(Section* section) const {
+    ads::CDockAreaWidget* area = section ? section->dockAreaWidget() : nullptr;
+    QAbstractButton* button = area ? area->titleBar()->button(ads::TitleBarButtonTabsMenu) : nullptr;
+    return button ? button->icon() : QIcon();
 }
 
 bool CScptDockLayout::IsSectionVisible(Section* section) const {

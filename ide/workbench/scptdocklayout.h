@@ -4,6 +4,7 @@
 #include <QByteArray>
 #include <QIcon>
 #include <QList>
+#include <QStringList>
 #include <QWidget>
 
 namespace ads {
@@ -27,6 +28,13 @@ public:
     bool IsSectionVisible(Section* section) const;
     // Brings the section's tab to the front of its area.
     void SetCurrentSection(Section* section);
+    // Open and the front tab of its area.
+    bool IsSectionCurrent(Section* section) const;
+    // The section's tab in its area's tab row, and the titles its area's tabs menu lists (the menu is
+    // filled as it is just before it shows).
+    QWidget* SectionTab(Section* section) const;
+    QStringList TabsMenuTitles(Section* section) const;
+    QIcon TabsMenuIcon(Section* section) const;
     QList<Section*> Sections() const { return sections; }
     Section* FindSection(const QString& uniqueName) const;
     QString SectionName(Section* section) const;

@@ -2,12 +2,14 @@
 // views, the appearance, the saved layouts and closing.
 #include "scptviewdebug.h"
 
+#include "ctrllogview.h"
 #include "idelogview.h"
 #include "kvsavefile.h"
 #include "ideprojectview.h"
 #include "idetoolsview.h"
 #include "log.h"
 #include "msgboxseam.h"
+#include "outputtextedit.h"
 #include "scptedit.h"
 #include "scptenv.h"
 #include "scptproject.h"
@@ -103,6 +105,9 @@ void CScptViewDebug::InitToolkit(CScptToolkit* tk) {
     InitToolViews();
     InitActions();
     RuntimeModeCfg(true);
+    const int historyLines = HistoryLinesCfg();
+    outputView->TextEdit()->SetMaxLines(historyLines);
+    logView->banner->SetMaxLines(historyLines);
 
     QString last;
     toolkit->env->GetAppData("LastProject", &last);
@@ -295,21 +300,21 @@ void CScptViewDebug::OnExit() {
 
 // ---- tool views ----
 
+// A view open behind another tab comes to the front rather than closing: only the view in front toggles.
 void CScptViewDebug::ToolsMenuClicked(int toolsIndex) {
     if (toolsIndex < 0 || toolsIndex >= toolViews.size())
         return;
     CToolsViewParent* view = toolViews[toolsIndex];
-    if (!dockContainer->IsSectionVisible(view->section)) {
+    const bool show = !dockContainer->IsSectionCurrent(view->section);
+    if (show) {
         dockContainer->ShowSection(view->section);
-        view->setVisible(true);
-        if (view->toggleAction)
-            view->toggleAction->setChecked(true);
+        dockContainer->SetCurrentSection(view->section);
     } else {
         dockContainer->HideSection(view->section);
-        view->setVisible(false);
-        if (view->toggleAction)
-            view->toggleAction->setChecked(false);
     }
+    view->setVisible(show);
+    if (view->toggleAction)
+        view->toggleAction->setChecked(show);
 }
 
 void CScptViewDebug::ToolsVisibilityChanged(CScptDockLayout::Section* section, bool isShow) {

@@ -150,6 +150,10 @@ private:
     void SetUploadPassword();
     void MakeUpdatePackage();
     QString AppCfgPath() const;
+    // Lines the output pane and the log history keep (config/app.cfg).
+    int HistoryLinesCfg() const;
+    void ForwardStsMessage(const TScptSts& sts);
+    QString SourcePosition(int combinedLine) const;
 
     QAction* actConnect = nullptr;
     QAction* actConnectStop = nullptr;
@@ -199,4 +203,7 @@ private:
     QMenu* menuTools = nullptr;
     QMenu* menuHelp = nullptr;
     QList<CScptProject*> oldProjects; // replaced projects: views may still hold them for this event
+    QString pendingPosition;          // a run error's position, told unless the run-time's line on it comes
+    int pendingPolls = 0;             // polls left before pendingPosition is told alone
+    int runErrorTold = 0;             // combined line of a run error already told with its position
 };

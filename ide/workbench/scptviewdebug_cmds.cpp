@@ -2,6 +2,7 @@
 // run-time with fixed guards and log lines.
 #include "scptviewdebug.h"
 
+#include "codetext.h"
 #include "examplebswdlg.h"
 #include "ideprojectview.h"
 #include "kvsavefile.h"
@@ -238,7 +239,7 @@ void CScptViewDebug::StopPrj() {
     QString text;
     const short r = project->PauseRun(&text, toolkit);
     if (r != 0)
-        LogError(QStringLiteral("暂停错误：") + QString::number(r));
+        LogError(QStringLiteral("暂停错误：") + CodeText(r));
 }
 
 void CScptViewDebug::BreakPrj() {
@@ -247,7 +248,7 @@ void CScptViewDebug::BreakPrj() {
     QString text;
     const short r = project->BreakRun(&text, toolkit);
     if (r != 0)
-        LogError(QStringLiteral("停止错误：") + QString::number(r));
+        LogError(QStringLiteral("停止错误：") + CodeText(r));
 }
 
 void CScptViewDebug::DebugStepOver() {
@@ -256,7 +257,7 @@ void CScptViewDebug::DebugStepOver() {
     QString text;
     const short r = project->DbgStepOver(&text, toolkit);
     if (r != 0)
-        LogError(QStringLiteral("单步跳过错误：") + QString::number(r));
+        LogError(QStringLiteral("单步跳过错误：") + CodeText(r));
 }
 
 void CScptViewDebug::DebugStepInto() {
@@ -265,7 +266,7 @@ void CScptViewDebug::DebugStepInto() {
     QString text;
     const short r = project->DbgStepInto(&text, toolkit);
     if (r != 0)
-        LogError(QStringLiteral("单步错误：") + QString::number(r));
+        LogError(QStringLiteral("单步错误：") + CodeText(r));
 }
 
 void CScptViewDebug::WatchVarChanged(QString varList) {

@@ -1,15 +1,19 @@
-// The 200 ms status poll: link watch, status record to every view, and the run-state handler that enables
-// the debug actions and reports where a run error happened.
+// The 200 ms status poll: link watch, status record to every view, the controller's messages to the output
+// pane (once), and the run-state handler that enables the debug actions and reports where a run error
+// happened.
 #include "scptviewdebug.h"
 
+#include "codetext.h"
 #include "ideprojectview.h"
 #include "log.h"
 #include "scptproject.h"
 #include "scptruntime.h"
 #include "scpttoolkit.h"
+#include "stsmessage.h"
 
 #include <QAction>
 #include <QIcon>
+#include <QRegularExpression>
 #include <cstring>
 
 namespace {
@@ -27,6 +31,9 @@ const TRunStateRow kRunStates[] = {
 };
 
 const short kForcedChange = -112;
+// Polls a run error's position waits for the run-time's own line on it, which normally comes with the
+// record that reports the error.
+const int kPositionWaitPolls = 5;
 
 } // namespace
 
@@ -52,7 +59,7 @@ void CScptViewDebug::TimerUpdateSts() {
         LogError(QStringLiteral("控制器断开连接..."));
         connected = 0;
         prjView->SetEditable(true);
-        Output(QStringLiteral("控制器断开连接,错误") + QString::number(rt->Scpt_GetErrCode(0)));
+        Output(QStringLiteral("控制器断开连接,错误") + CodeText(rt->Scpt_GetErrCode(0)));
         return;
     }
     TScptSts sts;
@@ -60,8 +67,50 @@ void CScptViewDebug::TimerUpdateSts() {
     if (rt->Scpt_GetSts(&sts) != 0)
         return;
     emit ScptStsChanged(sts);
+    ForwardStsMessage(sts);
     UpdateRunSts(sts);
+    if (!pendingPosition.isEmpty() && --pendingPolls <= 0) {
+        Output(pendingPosition);
+        pendingPosition.clear();
+    }
     prjView->UpdateScptSts(sts);
+}
+
+// "可能出错的位置：文件main.sc,行号：5" for a line of the combined script, empty when no source line
+// answers to it.
+QString CScptViewDebug::SourcePosition(int combinedLine) const {
+    if (!project)
+        return QString();
+    short fileIndex = -1, line = -1;
+    project->DbgGetCurLine(short(combinedLine), &fileIndex, &line);
+    if (line < 0)
+        return QString();
+    const QString file =
+        fileIndex >= 0 && fileIndex < project->sorList->size() ? project->sorList->at(fileIndex) : QString();
+    return QStringLiteral("可能出错的位置：文件") + file + QStringLiteral(",行号：") + QString::number(line);
+}
+
+// The record's message goes to the output pane once. The run-time's line on a run error ("run error 15:
+// ... at line 95", a line of the combined script) is told as the error's source position first, then the
+// code with its text and the run-time's words; the run-state handler then adds no position of its own.
+void CScptViewDebug::ForwardStsMessage(const TScptSts& sts) {
+    QString text;
+    if (!StsMessage(sts, &text))
+        return;
+    static const QRegularExpression runError(QStringLiteral("^run error (-?\\d+): (.*) at line (\\d+)$"));
+    QStringList lines = text.split('\n');
+    for (QString& line : lines) {
+        const QRegularExpressionMatch m = runError.match(line);
+        const QString where = m.hasMatch() ? SourcePosition(m.captured(3).toInt()) : QString();
+        if (where.isEmpty())
+            continue;
+        line = where + QStringLiteral("，运行错误") + CodeText(m.captured(1).toInt()) + QStringLiteral("：") +
+               m.captured(2);
+        if (pendingPosition.isEmpty())
+            runErrorTold = m.captured(3).toInt();
+        pendingPosition.clear();
+    }
+    Output(lines.join('\n'));
 }
 
 void CScptViewDebug::UpdateRunSts(TScptSts& sts) {
@@ -84,13 +133,11 @@ void CScptViewDebug::UpdateRunSts(TScptSts& sts) {
     if ((sts.runSts != 1 && sts.runSts != 3) || sts.errCode == 0)
         return;
     LogCode(QStringLiteral("运行错误:"), sts.errCode);
-    if (!project)
+    const QString where = SourcePosition(sts.curLine);
+    if (where.isEmpty() || runErrorTold == sts.curLine) {
+        runErrorTold = 0;
         return;
-    short fileIndex = -1, line = -1;
-    project->DbgGetCurLine(sts.curLine, &fileIndex, &line);
-    if (line < 0)
-        return;
-    const QString file =
-        fileIndex >= 0 && fileIndex < project->sorList->size() ? project->sorList->at(fileIndex) : QString();
-    Output(QStringLiteral("可能出错的位置：文件") + file + QStringLiteral(",行号：") + QString::number(line));
+    }
+    pendingPosition = where;
+    pendingPolls = kPositionWaitPolls;
 }

@@ -8,9 +8,12 @@
 #include "appabout.h"
 #include "appcustomdlg.h"
 #include "autorunsetupdlg.h"
+#include "codetext.h"
 #include "commparamsetupdlg.h"
 #include "devlistselect.h"
+#include "historylines.h"
 #include "idelogview.h"
+#include "ideprojectview.h"
 #include "kvsavefile.h"
 #include "libinstalldlg.h"
 #include "log.h"
@@ -24,6 +27,7 @@
 #include "threadrunscript.h"
 #include "uiassistscpt.h"
 #include "wbask.h"
+#include "wbtoolviews.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -58,6 +62,11 @@ void CScptViewDebug::RuntimeModeCfg(bool load) {
     } else if (!appcfg::WriteInt(AppCfgPath(), appcfg::kRuntimeMode, actRuntimeMode->isChecked() ? 1 : 0)) {
         LogError(QStringLiteral("运行模式无法保存到文件：") + AppCfgPath());
     }
+}
+
+int CScptViewDebug::HistoryLinesCfg() const {
+    const int lines = appcfg::ReadInt(AppCfgPath(), kHistoryLinesKey);
+    return lines == 0 ? kHistoryLinesDefault : qMax(kHistoryLinesLeast, lines);
 }
 
 void CScptViewDebug::PrjConfig(int cfgType) {
@@ -155,7 +164,7 @@ void CScptViewDebug::SetUploadPassword() {
     config.cfgCode = 99;
     const short r = toolkit->runTime->Scpt_SetAutoRunParam(&config);
     if (r != 0)
-        LogError(QStringLiteral("上传密码配置错误：") + QString::number(r));
+        LogError(QStringLiteral("上传密码配置错误：") + CodeText(r));
     else
         LogNormal(QStringLiteral("上传密码配置OK"));
 }
@@ -191,7 +200,7 @@ void CScptViewDebug::DiagCmd(int opt) {
         char line[] = "mc.debugsetopt(1)";
         const short r = toolkit->runTime->Scpt_ShellExe(line);
         if (r != 0)
-            Output(QStringLiteral("执行出错:") + QString::number(r));
+            Output(QStringLiteral("执行出错:") + CodeText(r));
         break;
     }
     default:
@@ -256,11 +265,17 @@ void CScptViewDebug::AppCustomConfig() {
         UpdateUi();
 }
 
+// What the manager installed or removed is offered at once: in the function-insert view, the shell's
+// completion and the editors' completion.
 void CScptViewDebug::LibInstall() {
+    const QString libDir = ShellPath(toolkit->env->configDir, "\\extlib");
     CLibInstallDlg dlg(nullptr);
     dlg.setWindowTitle(QStringLiteral("外部库管理器"));
-    dlg.SetLibPath(ShellPath(toolkit->env->configDir, "\\extlib"), toolkit);
+    dlg.SetLibPath(libDir, toolkit);
     CShellModal::Exec(&dlg);
+    InitWbFunList(funInsertView, libDir);
+    ReloadWbShellFunList(shellView);
+    prjView->LoadApis();
 }
 
 // ---- controller commands ----
@@ -282,7 +297,7 @@ void CScptViewDebug::DevCmd(int subCmd) {
     case 3: {
         const short r = rt->Scpt_DoExtCommand(10, 0, 0, 0, 0);
         if (r != 0)
-            LogError(QStringLiteral("启动回零错误，错误码：") + QString::number(r));
+            LogError(QStringLiteral("启动回零错误，错误码：") + CodeText(r));
         break;
     }
     case 4:

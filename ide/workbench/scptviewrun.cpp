@@ -2,6 +2,7 @@
 // 200 ms status read-out.
 #include "scptviewrun.h"
 
+#include "codetext.h"
 #include "log.h"
 #include "packet/scptpacket.h"
 #include "scptenv.h"
@@ -257,7 +258,7 @@ void CScptViewRun::TimerUpdateSts() {
     if (!rt->Scpt_IsConnectOk()) {
         connField->setText("Not OK");
         toolkit->log->AddLog(true,
-                             QStringLiteral("控制器断开连接...") + QString::number(rt->Scpt_GetErrCode(0)));
+                             QStringLiteral("控制器断开连接...") + CodeText(rt->Scpt_GetErrCode(0)));
         connected = 0;
         return;
     }

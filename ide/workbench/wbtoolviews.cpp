@@ -34,3 +34,7 @@ TWbToolViews MakeWbToolViews() {
 void InitWbFunList(CToolsViewParent* funInsert, const QString& libDir) {
     static_cast<CToolsViewFunInsert*>(funInsert)->InitFunList(libDir);
 }
+
+void ReloadWbShellFunList(CToolsViewParent* shell) {
+    static_cast<CToolsViewShell*>(shell)->LoadFunList();
+}

@@ -29,3 +29,5 @@ struct TWbToolViews {
 TWbToolViews MakeWbToolViews();
 // Fills the function-insert view's tree from the external libraries of libDir.
 void InitWbFunList(CToolsViewParent* funInsert, const QString& libDir);
+// The shell view reads the installed external functions again for its completion.
+void ReloadWbShellFunList(CToolsViewParent* shell);

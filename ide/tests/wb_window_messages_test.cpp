@@ -1,0 +1,137 @@
+// Messages a user can act on: a script's output reaches the output pane once, the output pane and the log
+// history keep only their newest lines (the bound a setting), a long log message shows its start, and a
+// library installed in the library manager is offered at once.
+#include "wb_window_fixture.h"
+
+#include "ctrllogview.h"
+#include "idelogview.h"
+#include "outputtextedit.h"
+#include "toolsviewoutput.h"
+#include "toolsviewparent.h"
+
+#include <QAbstractItemModel>
+#include <QCompleter>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSettings>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTreeView>
+
+using namespace wbtest;
+
+namespace {
+
+class WbMessagesTest : public WbFixture {};
+
+TEST_F(WbMessagesTest, EveryLineAScriptPrintsIsShownOnce) {
+    StartEmulator();
+    MakeWindow(1);
+    w->LoadPrj(MakeProject("prints", "function Task1_Main()\n"
+                                     "  print(\"first line\")\n"
+                                     "  print(\"second line\")\n"
+                                     "end\n"));
+    ConnectThroughMenu();
+    BuildThroughMenu();
+    w->DebugPrj();
+    ASSERT_TRUE(WaitFor([this] { return outputs.join('\n').contains("second line"); }))
+        << outputs.join('\n').toStdString();
+    ASSERT_TRUE(WaitPolls(5));
+    const QString all = outputs.join('\n');
+    EXPECT_EQ(all.count("first line"), 1) << all.toStdString();
+    EXPECT_EQ(all.count("second line"), 1) << all.toStdString();
+}
+
+TEST_F(WbMessagesTest, OutputPaneAndLogHistoryKeepTheNewestLinesUpToTheSetting) {
+    {
+        QSettings ini(appDir.path() + "/config/app.cfg", QSettings::IniFormat);
+        ini.setValue("AppConfig/HistoryLines", 150);
+    }
+    MakeWindow(1);
+    for (int i = 0; i < 400; ++i) {
+        log.AddOutput(QString("out %1").arg(i));
+        log.AddLog(QString("log %1").arg(i));
+    }
+    QTextDocument* doc = w->OutputView()->TextEdit()->document();
+    EXPECT_EQ(doc->blockCount(), 150);
+    EXPECT_EQ(doc->lastBlock().text(), QString("out 399"));
+    EXPECT_EQ(doc->firstBlock().text(), QString("out 250"));
+    EXPECT_FALSE(doc->isUndoRedoEnabled());
+    const QStringList& history = w->LogView()->banner->History();
+    ASSERT_EQ(history.size(), 150);
+    EXPECT_TRUE(history.last().endsWith(":log 399"));
+    EXPECT_TRUE(history.first().endsWith(":log 250"));
+}
+
+TEST_F(WbMessagesTest, HistoryBoundHasADefaultAndAFloor) {
+    const struct {
+        const char* value; // nullptr: no setting
+        int lines;
+    } cases[] = {{nullptr, 10000}, {"5", 100}, {"x", 10000}, {"250", 250}};
+    for (const auto& c : cases) {
+        QSettings ini(appDir.path() + "/config/app.cfg", QSettings::IniFormat);
+        if (c.value)
+            ini.setValue("AppConfig/HistoryLines", c.value);
+        else
+            ini.remove("AppConfig/HistoryLines");
+        ini.sync();
+        delete w;
+        MakeWindow(1);
+        EXPECT_EQ(w->OutputView()->TextEdit()->document()->maximumBlockCount(), c.lines) << (c.value ? c.value : "-");
+    }
+}
+
+TEST_F(WbMessagesTest, LongLogMessageShowsItsStartAndKeepsTheWholeText) {
+    MakeWindow(1);
+    w->showNormal();
+    w->resize(1103, 775);
+    QCoreApplication::processEvents();
+    CCtrlLogView* banner = w->LogView()->banner;
+    const QString text = QStringLiteral("控制器断开连接,错误") + QString(40, QChar(0x6587)) + QStringLiteral("结尾");
+    log.AddLog(true, text);
+    QPushButton* button = banner->Banner();
+    ASSERT_TRUE(button->isVisible());
+    EXPECT_TRUE(button->text().startsWith(QStringLiteral("控制器断开连接,错误"))) << button->text().toStdString();
+    EXPECT_TRUE(button->text().endsWith(QChar(0x2026)));
+    EXPECT_LE(button->fontMetrics().horizontalAdvance(button->text()), button->width());
+    EXPECT_EQ(button->toolTip(), text);
+    EXPECT_TRUE(banner->History().last().endsWith(text));
+    log.AddLog(false, "short");
+    EXPECT_EQ(button->text(), QString("short"));
+}
+
+// The library manager's installation is offered at once by the function-insert view and the shell's
+// completion, without a restart.
+TEST_F(WbMessagesTest, LibraryInstalledInTheManagerIsOfferedAtOnce) {
+    MakeWindow(1);
+    CShellModal::SetExecHandler([this](QDialog*) {
+        const QString path = appDir.path() + "/config/extlib/new.ini";
+        QDir().mkpath(QFileInfo(path).path());
+        QSettings ini(path, QSettings::IniFormat);
+        ini.setValue("ScptExtLibInfo/Ver", 12);
+        ini.setValue("ScptExtLibInfo/LibVer", 3);
+        ini.setValue("ScptExtLibInfo/LibDesc", QStringLiteral("新库"));
+        ini.setValue("ScptExtLibFuns/fun1_name", "newfun");
+        ini.setValue("ScptExtLibFuns/fun1_desc", QStringLiteral("newfun(1)>参数>结果"));
+        ini.sync();
+        return 1;
+    });
+    w->LibInstall();
+    CToolsViewParent* shell = w->ToolViews()[2];
+    CToolsViewParent* funInsert = w->ToolViews()[6];
+    QLineEdit* line = shell->findChild<QLineEdit*>("commandEdit");
+    ASSERT_NE(line, nullptr);
+    ASSERT_NE(line->completer(), nullptr);
+    QAbstractItemModel* names = line->completer()->model();
+    QStringList offered;
+    for (int r = 0; r < names->rowCount(); ++r)
+        offered << names->index(r, 0).data().toString();
+    EXPECT_TRUE(offered.contains("newfun")) << offered.join(',').toStdString();
+    QTreeView* tree = funInsert->findChild<QTreeView*>("funTree");
+    ASSERT_NE(tree, nullptr);
+    const QModelIndexList found = tree->model()->match(tree->model()->index(0, 0), Qt::DisplayRole,
+                                                       QStringLiteral("新库"), 1, Qt::MatchExactly);
+    EXPECT_EQ(found.size(), 1);
+}
+
+} // namespace
