@@ -168,23 +168,23 @@ TEST_F(AxisNet, StopEnableClearAndResetAfterYes) {
             {14, 10, 0, 0, 0}, {21, 10, 0, 0, 0}, {15, 10, 0, 0, 0}, {15, 10, 1, 0, 0}, {11, 0, 0, 0, 0}}));
 }
 
-// The code comes with its text when it has one (31: the axis is not enabled).
-TEST_F(AxisNet, RefusedJogIsLoggedAsAnErrorWithTheCodesText) {
-    const struct {
-        int16_t code;
-        const char* line;
-    } cases[] = {{7, "执行错误：7"}, {31, "执行错误：31（回零:使能错误）"}};
-    for (const auto& c : cases) {
-        LogLines log(tk()->log);
-        CToolsViewMcSts view;
-        view.Init(tk());
-        emulator->InjectFault(emu::Fault(emu::FaultKind::Status, 1, c.code));
-        view.CmdJogPos();
-        emulator->InjectFault(emu::Fault(emu::FaultKind::Status, 1, c.code));
-        view.CmdJogStop(); // not looked at
-        EXPECT_EQ(LogTexts(log, 2), QStringList{QString::fromUtf8(c.line)});
-    }
+// The code comes with its text when it has one (31: the axis is not enabled; 7 has none).
+class RefusedJog : public AxisNet, public ::testing::WithParamInterface<std::pair<int16_t, const char*>> {};
+
+TEST_P(RefusedJog, IsLoggedAsAnErrorWithTheCodesText) {
+    LogLines log(tk()->log);
+    CToolsViewMcSts view;
+    view.Init(tk());
+    emulator->InjectFault(emu::Fault(emu::FaultKind::Status, 1, GetParam().first));
+    view.CmdJogPos();
+    emulator->InjectFault(emu::Fault(emu::FaultKind::Status, 1, GetParam().first));
+    view.CmdJogStop(); // not looked at
+    EXPECT_EQ(LogTexts(log, 2), QStringList{QString::fromUtf8(GetParam().second)});
 }
+
+INSTANTIATE_TEST_SUITE_P(Codes, RefusedJog,
+                         ::testing::Values(std::make_pair(int16_t(7), "执行错误：7"),
+                                           std::make_pair(int16_t(31), "执行错误：31（回零:使能错误）")));
 
 TEST(IoView, LampsStartGreyAndFollowTheWords) {
     CToolsViewIO view;

@@ -126,7 +126,7 @@ TEST(ToolViewWiring, NameFormConnectionsOfTheWorkbenchHold) {
     EXPECT_EQ(v.watch.watchTable->item(0, 1)->text(), "2.5");
     EXPECT_FALSE(v.io.outLamps[0]->GetSts());
     EXPECT_EQ(v.mcSts.btnSysErr->text(), "12");
-    EXPECT_EQ(log.outputs, QStringList({"就绪", "就绪"}));        // axis status and IO views both forward it
+    EXPECT_TRUE(log.outputs.isEmpty()); // the workbench forwards the record's message, not the views
     EXPECT_EQ(LogTexts(log, 2).filter("获取数据错误").size(), 1); // statistics fetched (not connected here)
     EXPECT_EQ(wb.watchLists, QStringList{"speed"});               // emitted when the name was added
 

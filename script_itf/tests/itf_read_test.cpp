@@ -187,16 +187,18 @@ namespace {
 // handle must not close it when it is initialised again by that handle, nor when another slot is.
 TEST_F(ItfRead, SlotOpenedHandleTakenByTheCallerStaysOpen) {
     InitSlot0();
-    ASSERT_EQ(ScptItf_Init(1, 0, 0, kItfTimeoutMs, kItfRetries), 0);
+    ASSERT_EQ(ScptItf_Init(2, 0, 0, kItfTimeoutMs, kItfRetries), 0);
     uint16_t dev = 0;
     ASSERT_EQ(VYL_DevOpen(0, &dev), 0);
     ASSERT_EQ(ScptItf_InitByHandle(0, dev, 0, kItfTimeoutMs, kItfRetries), 0);
     TScptSts sts;
     EXPECT_EQ(ScptItf_GetStatus(0, &sts), 0);
-    ASSERT_EQ(ScptItf_Init(1, 0, 0, kItfTimeoutMs, kItfRetries), 0); // slot 1's old run-time is freed
+    ASSERT_EQ(ScptItf_Init(2, 0, 0, kItfTimeoutMs, kItfRetries), 0); // slot 2's old run-time is freed
     EXPECT_EQ(ScptItf_GetStatus(0, &sts), 0);
     char version[64] = {};
     EXPECT_EQ(VYL_GetMtLibVersion(dev, version), 0);
+    // Slot 2 is left holding the caller's handle, not one of its own, as the other cases expect.
+    ASSERT_EQ(ScptItf_InitByHandle(2, dev, 0, kItfTimeoutMs, kItfRetries), 0);
 }
 
 } // namespace
