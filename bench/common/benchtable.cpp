@@ -58,7 +58,7 @@ std::string Figure(double v, const char* unit) {
     char t[64];
     const double a = std::fabs(v);
     const int decimals = a >= 100 ? 0 : a >= 10 ? 1 : a >= 1 ? 2 : 3;
-    snprintf(t, sizeof t, "%.*f %s", decimals, v, unit);
+    snprintf(t, sizeof t, "%.*f%s%s", decimals, v, *unit ? " " : "", unit);
     return t;
 }
 
@@ -91,6 +91,17 @@ bool Row(const std::string& measure, const Paired& p, const char* unit, Goal goa
 bool ValueRow(const std::string& measure, double ours, const std::string& ref, const char* unit, Goal goal) {
     const bool met = goal.Met(ours);
     PrintRow(measure, Figure(ours, unit), ref, "-", "-", goal, met);
+    return met;
+}
+
+bool ValueRow(const std::string& measure, const std::vector<double>& runs, const std::string& ref,
+              const char* unit, Goal goal) {
+    const Spread s = Summarise(runs);
+    const bool met = goal.Met(s.median);
+    char spread[64];
+    snprintf(spread, sizeof spread, "%s-%s (n=%zu)", Figure(s.lo, "").c_str(), Figure(s.hi, unit).c_str(),
+             runs.size());
+    PrintRow(measure, Figure(s.median, unit), ref, "-", spread, goal, met);
     return met;
 }
 

@@ -41,6 +41,9 @@ struct Goal {
 bool Row(const std::string& measure, const Paired& p, const char* unit, Goal goal);
 // A row of one figure judged on its own (the reference is a fixed value, such as 0 allocations).
 bool ValueRow(const std::string& measure, double ours, const std::string& ref, const char* unit, Goal goal);
+// The same for a figure measured several times: its median is judged, its least and greatest shown.
+bool ValueRow(const std::string& measure, const std::vector<double>& runs, const std::string& ref,
+              const char* unit, Goal goal);
 
 // A figure with a unit, with three significant digits or more.
 std::string Figure(double v, const char* unit);

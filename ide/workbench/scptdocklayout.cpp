@@ -43,10 +43,7 @@ CScptDockLayout::Section* CScptDockLayout::AddSection(const QString& uniqueName,
     auto* dock = new ads::CDockWidget(uniqueName);
     dock->setObjectName(uniqueName);
     dock->setIcon(icon);
-    // A view wider or taller than its dock scrolls instead of being cut; a tab keeps its whole title (the
-    // tab row scrolls, and the tabs menu lists every view).
-    dock->setWidget(content, ads::CDockWidget::ForceScrollArea);
-    dock->tabWidget()->setElideMode(Qt::ElideNone);
+    dock->tabWidget()->setElideMode(Qt::ElideNone); // a tab keeps its whole title (the tab row scrolls)
     dock->setFeature(ads::CDockWidget::DockWidgetDeleteOnClose, false);
     ads::CDockAreaWidget* centre = nullptr;
     for (Section* s : sections)
@@ -58,6 +55,10 @@ CScptDockLayout::Section* CScptDockLayout::AddSection(const QString& uniqueName,
         manager->addDockWidgetTabToArea(dock, centre);
     else
         manager->addDockWidget(ads::CenterDockWidgetArea, dock);
+    // The content joins last: the dock is placed while empty, so the content's widgets take on their
+    // final styles once instead of again at every step. A view wider or taller than its dock scrolls
+    // instead of being cut, and the tabs menu lists every view.
+    dock->setWidget(content, ads::CDockWidget::ForceScrollArea);
     sections.append(dock);
     connect(dock, &ads::CDockWidget::viewToggled, this,
             [this, dock](bool open) { emit sectionContentVisibilityChanged(dock, open); });
