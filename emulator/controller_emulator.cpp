@@ -126,11 +126,15 @@ void CControllerEmulator::Run() {
             return;
         if (fds[0].revents & POLLIN)
             return;
-        if (fds[1].revents & POLLIN)
-            OnSearch();
-        if (fds[2].revents & POLLIN)
-            OnCommand();
-        SendDue();
+        // No datagram may end the loop: a fault inside a handler costs that datagram only.
+        try {
+            if (fds[1].revents & POLLIN)
+                OnSearch();
+            if (fds[2].revents & POLLIN)
+                OnCommand();
+            SendDue();
+        } catch (...) {
+        }
     }
 }
 

@@ -50,7 +50,8 @@ public:
         options.diskRoot = (m_dir / "SmDisk").string();
         // The machine belongs to the emulator; the run-time only borrows it.
         options.machine = std::shared_ptr<kvm::CMachine>(&machine, [](kvm::CMachine*) {});
-        options.autoRun = true; // a controller runs its auto-run script at power-up
+        options.autoRun = true;          // a controller runs its auto-run script at power-up
+        options.compileFromHost = false; // a sender on the network names files of this disk only
         std::filesystem::create_directories(m_dir);
         m_runtime = std::make_unique<kvrt::CScptRuntime>(options);
         m_thread = std::thread([this] { Loop(); });

@@ -1,6 +1,8 @@
 // The simulation link. Its thread opens the controller until that succeeds, then steps the run-time every
-// 10 ms, giving way after 2 ms when a packet call holds the lock, so that packets delay the stepping
-// rather than fail. The thread ends when asked to (or when the link is destroyed) and is joined.
+// 10 ms. The step does not take the links' packet lock: the run-time holds its callers apart itself, gives
+// way to a waiting packet call and skips a step while a packet call keeps it busy, so packets delay the
+// stepping rather than fail, and a packet call never waits for a script, whatever the script does. The
+// thread ends when asked to (or when the link is destroyed) and is joined.
 // Open returns only once the thread has made the link ready, so a connect that succeeded can pass its
 // first packet at once; a thread that cannot open the controller in time is stopped and the open fails.
 #include "vylsim.h"
@@ -16,12 +18,11 @@
 namespace {
 
 constexpr int kStepPeriodMs = 10;
-constexpr int kStepLockWaitMs = 2;
 constexpr int kAttachSteps = 4;
 constexpr int kReadyWaitMs = 2000; // plus one receive time-out per try of the thread's open
 constexpr short kErrSimOpen = 20073;
 
-// One lock for every link: the run-time behind them is one per process.
+// One lock for the packets of every link: the run-time behind them is one per process.
 QMutex& RuntimeLock() {
     static QMutex lock;
     return lock;
@@ -222,9 +223,8 @@ void CVylSim::run() {
     while (!m_stop) {
         if (!IsReady()) {
             TryOpen();
-        } else if (RuntimeLock().tryLock(kStepLockWaitMs)) {
+        } else {
             m_rt.main();
-            RuntimeLock().unlock();
             RegisterExitStop();
         }
         msleep(kStepPeriodMs);

@@ -1,6 +1,7 @@
 // The simulation link: script command packets to the in-process script run-time, which a thread of this
-// link keeps stepping. Every call into the run-time, from any CVylSim, holds one process-wide lock: the
-// run-time is one per process, and the controller link and the compile link both reach it.
+// link keeps stepping. Every packet into the run-time, from any CVylSim, holds one process-wide lock: the
+// run-time is one per process, and the controller link and the compile link both reach it. The stepping
+// thread calls the run-time without that lock (the run-time gives way to packets itself).
 #pragma once
 #include "vylparent.h"
 

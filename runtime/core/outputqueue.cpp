@@ -1,26 +1,37 @@
+// The bounded queue of script print output (see outputqueue.h).
 #include "core/outputqueue.h"
 
 namespace kvrt {
 
+std::string COutputQueue::LostNote(size_t lines) {
+    return "(" + std::to_string(lines) + " lines of output lost)";
+}
+
 void COutputQueue::Add(std::string line) {
-    if (m_bytes + line.size() > kMaxBytes) {
-        ++m_dropped;
-        return;
-    }
-    if (m_dropped) {
-        std::string note = "(" + std::to_string(m_dropped) + " lines of output lost)";
-        m_bytes += note.size();
-        m_lines.push_back(std::move(note));
-        m_dropped = 0;
-    }
+    if (line.size() > kMaxBytes)
+        line.resize(kMaxBytes);
+    std::lock_guard<std::mutex> lock(m_mutex);
     m_bytes += line.size();
     m_lines.push_back(std::move(line));
+    while (m_bytes > kMaxBytes) { // the newest line always stays
+        m_bytes -= m_lines.front().size();
+        m_lines.pop_front();
+        ++m_lost;
+    }
 }
 
 std::string COutputQueue::Take(size_t room) {
     std::string out;
     if (room == 0)
         return out;
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (m_lost) {
+        const std::string note = LostNote(m_lost);
+        if (note.size() > room)
+            return out;
+        out = note;
+        m_lost = 0;
+    }
     while (!m_lines.empty()) {
         std::string& front = m_lines.front();
         const size_t sep = out.empty() ? 0 : 1;
@@ -42,10 +53,16 @@ std::string COutputQueue::Take(size_t room) {
     return out;
 }
 
+bool COutputQueue::Empty() const {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_lines.empty() && m_lost == 0;
+}
+
 void COutputQueue::Clear() {
+    std::lock_guard<std::mutex> lock(m_mutex);
     m_lines.clear();
     m_bytes = 0;
-    m_dropped = 0;
+    m_lost = 0;
 }
 
 } // namespace kvrt

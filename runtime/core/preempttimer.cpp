@@ -50,6 +50,7 @@ void CPreemptTimer::OnSignal(int, void* info, void*) {
 
 bool CPreemptTimer::Bind() {
     Unbind();
+    std::lock_guard<std::mutex> lock(m_mutex);
     // A thread that blocks the signal would never be interrupted: it keeps the count hook instead.
     sigset_t current;
     if (pthread_sigmask(SIG_BLOCK, nullptr, &current) != 0 || sigismember(&current, Signal()))
@@ -65,9 +66,10 @@ bool CPreemptTimer::Bind() {
 }
 
 void CPreemptTimer::Unbind() {
+    Disarm();
+    std::lock_guard<std::mutex> lock(m_mutex);
     if (!m_bound)
         return;
-    Disarm();
     timer_delete(m_timer);
     m_bound = false;
 }
@@ -75,6 +77,7 @@ void CPreemptTimer::Unbind() {
 void CPreemptTimer::Arm(lua_State* co, int64_t us, int baseMask) {
     m_baseMask.store(baseMask, std::memory_order_relaxed);
     m_running.store(co, std::memory_order_release);
+    std::lock_guard<std::mutex> lock(m_mutex);
     if (!m_bound)
         return;
     itimerspec spec;
@@ -90,10 +93,22 @@ void CPreemptTimer::Arm(lua_State* co, int64_t us, int baseMask) {
 
 void CPreemptTimer::Disarm() {
     m_running.store(nullptr, std::memory_order_release);
+    std::lock_guard<std::mutex> lock(m_mutex);
     if (!m_bound)
         return;
     itimerspec spec;
     memset(&spec, 0, sizeof spec);
+    timer_settime(m_timer, 0, &spec, nullptr);
+}
+
+void CPreemptTimer::Poke() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (!m_bound || !m_running.load(std::memory_order_acquire))
+        return;
+    itimerspec spec;
+    memset(&spec, 0, sizeof spec);
+    spec.it_value.tv_nsec = 1;
+    spec.it_interval.tv_nsec = 1000000;
     timer_settime(m_timer, 0, &spec, nullptr);
 }
 

@@ -2,11 +2,13 @@
 // every instruction, so tasks run without one; instead a per-thread timer sends a real-time signal to the
 // thread that runs the script when the quantum is over, and the signal handler sets a count hook on the
 // running coroutine (setting a hook is the one thing the interpreter allows from a signal handler). The
-// hook then yields the task at its next instruction and takes itself off again.
+// hook then yields the task at its next instruction and takes itself off again. Another thread may poke
+// the timer to have the hook run at once (a packet that waits, a stop).
 #pragma once
 #include <atomic>
 #include <cstdint>
 #include <ctime>
+#include <mutex>
 
 struct lua_State;
 struct lua_Debug;
@@ -29,6 +31,8 @@ public:
     // While `co` runs: after `us` microseconds its hook gets a count event (with `baseMask` kept).
     void Arm(lua_State* co, int64_t us, int baseMask);
     void Disarm();
+    // From any thread: the running coroutine's hook runs as soon as possible (nothing while none runs).
+    void Poke();
 
 private:
     static void OnSignal(int sig, void* info, void* context);
@@ -36,6 +40,7 @@ private:
     Hook m_hook;
     std::atomic<lua_State*> m_running{nullptr};
     std::atomic<int> m_baseMask{0};
+    std::mutex m_mutex; // the timer against a poke from another thread (never taken by the handler)
     timer_t m_timer{};
     bool m_bound = false;
 };

@@ -6,6 +6,7 @@
 namespace kvrt {
 
 enum ERtCode : int16_t {
+    kRtFault = -1,         // an internal failure; the packet was not carried out
     kRtOk = 0,
     kRtNotSupported = 5,   // class or sub-code not known
     kRtBadScript = 12,     // script empty, too long or not text

@@ -311,12 +311,12 @@ void CScriptEngine::Step(int64_t sliceUs) {
         StartCyclic(Now());
     // Rounds: every runnable task gets one quantum per round, in priority order.
     bool ran = true;
-    while (ran && SliceNow() < m_sliceEnd) {
+    while (ran && SliceNow() < m_sliceEnd && !GiveWay()) {
         ran = false;
         RoundOrder(&m_order);
         for (int id : m_order) {
             TTask& t = m_tasks[size_t(id)];
-            if (SliceNow() >= m_sliceEnd)
+            if (SliceNow() >= m_sliceEnd || GiveWay())
                 break;
             if (!Runnable(t, Now()))
                 continue;
@@ -326,6 +326,8 @@ void CScriptEngine::Step(int64_t sliceUs) {
     }
     if (wasRunning) // group 1: script time of one step
         m_machine.StatsRecord(1, SliceNow() - start);
+    if (m_kill.load(std::memory_order_acquire) == kKillStop)
+        Stop();
     CheckRunEnd();
 }
 
@@ -341,9 +343,18 @@ void CScriptEngine::Resume(TTask& t, int64_t quantumEnd) {
     m_timer.Arm(t.co, quantumEnd - SliceNow(), t.id == kShellTask ? 0 : BaseMask());
     const int nargs = t.startArgs;
     t.startArgs = 0;
+    m_scriptAllocs = true;
     const int st = lua_resume(t.co, m_L, nargs, &nres);
+    m_scriptAllocs = false;
     m_timer.Disarm();
     m_current = nullptr;
+    uint8_t killed = kKillRunaway; // a runaway's error has unwound to the task: the kill is over
+    m_kill.compare_exchange_strong(killed, kKillNone);
+    if (killed == kKillStop && st != LUA_YIELD) { // unwound by a stop, which ends the run after the slice
+        if (t.id == kShellTask)
+            EndTask(t);
+        return;
+    }
     if (st == LUA_YIELD) {
         lua_pop(t.co, nres);
         // A frame left by a hook's yield shows the line of the instruction before the one it resumes at.
@@ -488,19 +499,67 @@ void CScriptEngine::ApplyHooks() {
 
 void CScriptEngine::Hook(lua_State* L, lua_Debug* ar) {
     CScriptEngine* e = From(L);
-    if (ar->event == LUA_HOOKLINE)
+    if (e->Killing())
+        e->OnKill(L);
+    else if (ar->event == LUA_HOOKLINE)
         e->OnLine(L, ar);
     else
         e->OnCount(L, ar);
 }
 
+bool CScriptEngine::GiveWay() const {
+    return m_yieldRequests.load(std::memory_order_acquire) > 0 || Killing();
+}
+
+void CScriptEngine::RequestYield(bool waiting) {
+    m_yieldRequests.fetch_add(waiting ? 1 : -1, std::memory_order_acq_rel);
+    if (waiting)
+        m_timer.Poke();
+}
+
+void CScriptEngine::RequestStop() {
+    uint8_t none = kKillNone;
+    m_kill.compare_exchange_strong(none, kKillStop, std::memory_order_acq_rel);
+    m_timer.Poke();
+}
+
+// While a run is being killed: the task yields where it can (a stop), else the error that ends the run
+// is raised again, wherever the script caught it.
+void CScriptEngine::OnKill(lua_State* L) {
+    TTask* t = m_current;
+    if (t && L == t->co && lua_isyieldable(L) && m_kill.load(std::memory_order_acquire) == kKillStop) {
+        SetBaseHook(L);
+        lua_yield(L, 0);
+        return;
+    }
+    lua_sethook(L, &CScriptEngine::Hook, LUA_MASKCOUNT, 1);
+    RaiseKill(L);
+}
+
+void CScriptEngine::RaiseKill(lua_State* L) {
+    if (m_kill.load(std::memory_order_acquire) == kKillStop)
+        luaL_error(L, "run stopped");
+    m_libErr = kRtCallError;
+    luaL_error(L, "script kept the processor for more than %d ms without a chance to pause it",
+               int(kRunawayUs / 1000));
+    abort(); // luaL_error does not return
+}
+
 // Code that keeps the processor long past its slice without a chance to pause it ends as a run error.
 void CScriptEngine::CheckRunaway(lua_State* L, int64_t now) {
     if (now > m_sliceEnd + kRunawayUs) {
-        m_libErr = kRtCallError;
-        luaL_error(L, "script kept the processor for more than %d ms without a chance to pause it",
-                   int(kRunawayUs / 1000));
+        uint8_t none = kKillNone;
+        m_kill.compare_exchange_strong(none, kKillRunaway, std::memory_order_acq_rel);
+        RaiseKill(L);
     }
+}
+
+void CScriptEngine::Checkpoint(lua_State* L) {
+    if (!m_current)
+        return; // not inside a slice (the compile's own state)
+    if (Killing())
+        RaiseKill(L);
+    CheckRunaway(L, SliceNow());
 }
 
 void CScriptEngine::OnCount(lua_State* L, lua_Debug* ar) {
@@ -512,7 +571,7 @@ void CScriptEngine::OnCount(lua_State* L, lua_Debug* ar) {
         CheckRunaway(L, now);
         return;
     }
-    if (now < m_quantumEnd) { // a late signal of an earlier quantum
+    if (now < m_quantumEnd && !GiveWay()) { // a late signal of an earlier quantum
         if (m_timerBound)
             SetBaseHook(L);
         return;

@@ -7,10 +7,13 @@
 #include "machine/virtualdisk.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <chrono>
 #include <cmath>
 #include <cstring>
-#include <fstream>
-#include <iterator>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace kvrt {
 
@@ -20,6 +23,10 @@ namespace {
 
 constexpr const char* kSettingsFile = ".runtime-settings";
 constexpr size_t kMaxCompileBytes = CScriptEngine::kMaxScriptBytes;
+constexpr auto kStepLockWait = std::chrono::milliseconds(2); // Main gives way to a long packet call
+constexpr int kStatusWaitMs = 10; // a status read or a stop waits this long for a busy engine
+constexpr uint16_t kExtReset = 11;
+constexpr uint16_t kExtEStop = 20;
 
 bool EndsWithBin(std::string name) {
     std::transform(name.begin(), name.end(), name.begin(),
@@ -40,30 +47,57 @@ CScptRuntime::CScptRuntime(TRuntimeOptions options) : m_options(std::move(option
 CScptRuntime::~CScptRuntime() = default;
 
 int16_t CScptRuntime::Main() {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    if (!m_autoRunChecked && m_options.autoRun)
-        AutoRun();
-    m_engine->Step(m_options.sliceUs);
-    m_machine->Sync();
-    return 0;
+    try {
+        if (m_engine->PacketsWaiting())
+            return 0; // a packet call is about to take the engine
+        std::unique_lock<std::timed_mutex> lock(m_mutex, std::defer_lock);
+        if (!lock.try_lock_for(kStepLockWait))
+            return 0; // a long packet call: this step is skipped
+        if (m_engine->StopRequested())
+            m_engine->Stop();
+        if (!m_autoRunChecked && m_options.autoRun)
+            AutoRun();
+        m_engine->Step(m_options.sliceUs);
+        m_machine->Sync();
+        Publish();
+        return 0;
+    } catch (...) {
+        return kRtFault;
+    }
 }
 
 int16_t CScptRuntime::RunSts() {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    return m_engine->RunSts();
+    try {
+        {
+            auto hold = HoldEngine(kStatusWaitMs);
+            if (hold.owns_lock())
+                Publish();
+        }
+        return Published().runSts;
+    } catch (...) {
+        return kRtFault;
+    }
 }
 
 int16_t CScptRuntime::ReadProc(const uint8_t* req, int len, uint8_t* reply, int cap, int* replyLen) {
-    std::lock_guard<std::mutex> lock(m_mutex);
     *replyLen = 0;
     if (!reply || cap < 2)
         return kRtLength;
-    TRequest r;
-    int16_t st = ParseRequest(req, len, &r);
-    if (st == kParseOk)
-        st = Dispatch(r, reply, cap, replyLen);
-    else if (st == kParseUnknown)
-        st = kRtNotSupported;
+    int16_t st = kRtOk;
+    try {
+        TRequest r;
+        st = ParseRequest(req, len, &r);
+        if (st == kParseOk)
+            st = Route(r, reply, cap, replyLen);
+        else if (st == kParseUnknown)
+            st = kRtNotSupported;
+    } catch (const std::bad_alloc&) {
+        st = kRtMemory;
+        *replyLen = 0;
+    } catch (...) {
+        st = kRtFault;
+        *replyLen = 0;
+    }
     PutStatus(reply, st);
     if (*replyLen < 2)
         *replyLen = 2;
@@ -71,23 +105,142 @@ int16_t CScptRuntime::ReadProc(const uint8_t* req, int len, uint8_t* reply, int 
 }
 
 int16_t CScptRuntime::WriteProc(const uint8_t* req, int len) {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    TRequest r;
-    const int16_t st = ParseRequest(req, len, &r);
-    if (st != kParseOk)
-        return st == kParseUnknown ? int16_t(kRtNotSupported) : st;
-    if (r.cls == kClsStatus)
-        return kRtOk; // a status sent as a write must not use up a waiting message
-    // Packets that answer with data are read packets; as a write their reply is dropped.
-    uint8_t scratch[kPacketSize + 8];
-    int unused = 0;
-    return Dispatch(r, scratch, int(sizeof scratch), &unused);
+    try {
+        TRequest r;
+        const int16_t st = ParseRequest(req, len, &r);
+        if (st != kParseOk)
+            return st == kParseUnknown ? int16_t(kRtNotSupported) : st;
+        if (r.cls == kClsStatus)
+            return kRtOk; // a status sent as a write must not use up a waiting message
+        // Packets that answer with data are read packets; as a write their reply is dropped.
+        uint8_t scratch[kPacketSize + 8];
+        int unused = 0;
+        return Route(r, scratch, int(sizeof scratch), &unused);
+    } catch (const std::bad_alloc&) {
+        return kRtMemory;
+    } catch (...) {
+        return kRtFault;
+    }
 }
 
-int16_t CScptRuntime::Dispatch(const TRequest& r, uint8_t* reply, int cap, int* replyLen) {
+// ---- holding the engine ----------------------------------------------------------------------------------
+
+CScptRuntime::ENeed CScptRuntime::NeedOf(const TRequest& r) {
     switch (r.cls) {
     case kClsStatus:
-        return FillStatus(reply, cap, replyLen);
+        return ENeed::Status;
+    case kClsUserVar:
+    case kClsModbus:
+    case kClsStats:
+        return ENeed::Machine;
+    case kClsRunCtrl:
+        return r.sub == kSubStop ? ENeed::Stop : ENeed::Engine;
+    case kClsExtCmd:
+        return r.cmd == kExtReset || r.cmd == kExtEStop ? ENeed::Stop : ENeed::Engine;
+    default:
+        return ENeed::Engine;
+    }
+}
+
+std::unique_lock<std::timed_mutex> CScptRuntime::HoldEngine(int waitMs) {
+    std::unique_lock<std::timed_mutex> lock(m_mutex, std::defer_lock);
+    m_engine->RequestYield(true);
+    if (waitMs < 0)
+        lock.lock();
+    else
+        (void)lock.try_lock_for(std::chrono::milliseconds(waitMs));
+    m_engine->RequestYield(false);
+    if (lock.owns_lock() && m_engine->StopRequested())
+        m_engine->Stop();
+    return lock;
+}
+
+int16_t CScptRuntime::Route(const TRequest& r, uint8_t* reply, int cap, int* replyLen) {
+    switch (NeedOf(r)) {
+    case ENeed::Status:
+        return StatusRead(reply, cap, replyLen);
+    case ENeed::Machine:
+        return MachineCommand(r, reply, cap, replyLen);
+    case ENeed::Stop:
+        return StopCommand(r, reply, cap, replyLen);
+    case ENeed::Engine:
+        break;
+    }
+    auto hold = HoldEngine(-1);
+    const int16_t st = Dispatch(r, reply, cap, replyLen);
+    Publish();
+    return st;
+}
+
+int16_t CScptRuntime::StatusRead(uint8_t* reply, int cap, int* replyLen) {
+    if (cap < 2 + int(sizeof(TScptSts)))
+        return kRtLength;
+    {
+        auto hold = HoldEngine(kStatusWaitMs);
+        if (hold.owns_lock())
+            Publish();
+    }
+    return FillStatus(reply, cap, replyLen);
+}
+
+// A stop that finds the engine inside a long library call does not wait for it: the machine stops now,
+// the run ends at the script's next chance, and the status shows it ended from now on.
+int16_t CScptRuntime::StopCommand(const TRequest& r, uint8_t* reply, int cap, int* replyLen) {
+    {
+        auto hold = HoldEngine(kStatusWaitMs);
+        if (hold.owns_lock()) {
+            const int16_t st = Dispatch(r, reply, cap, replyLen);
+            Publish();
+            return st;
+        }
+    }
+    m_engine->RequestStop();
+    if (r.cls == kClsExtCmd && r.cmd == kExtReset)
+        m_machine->Reset();
+    else if (r.cls == kClsExtCmd)
+        m_machine->EStopAll();
+    else
+        m_machine->StopAll();
+    return kRtOk;
+}
+
+int16_t CScptRuntime::MachineCommand(const TRequest& r, uint8_t* reply, int cap, int* replyLen) {
+    if (r.cls == kClsUserVar)
+        return UserVar(r, reply, cap, replyLen);
+    if (r.cls == kClsModbus)
+        return Modbus(r, reply, cap, replyLen);
+    if (cap < 2 + 4 * kvm::CRunStats::kWords)
+        return kRtLength;
+    uint32_t words[kvm::CRunStats::kWords];
+    m_machine->StatsWords(words, r.reset);
+    for (int i = 0; i < kvm::CRunStats::kWords; ++i)
+        PutU32(reply + 2 + 4 * i, words[i]);
+    *replyLen = 2 + 4 * kvm::CRunStats::kWords;
+    return kRtOk;
+}
+
+void CScptRuntime::Publish() {
+    TPublished p;
+    p.runSts = m_engine->RunSts();
+    p.errCode = m_engine->ErrCode();
+    p.curLine = m_engine->CurLine();
+    p.errLine = m_engine->ErrLine();
+    p.watch = m_engine->WatchText(sizeof(TScptSts::text) - 2);
+    std::lock_guard<std::mutex> lock(m_pubMutex);
+    m_published = std::move(p);
+}
+
+CScptRuntime::TPublished CScptRuntime::Published() {
+    std::lock_guard<std::mutex> lock(m_pubMutex);
+    TPublished p = m_published;
+    if (m_engine->StopRequested() && (p.runSts == 2 || p.runSts == 4))
+        p.runSts = 3; // stopped: the script unwinds at its next chance
+    return p;
+}
+
+// The packets that need the engine (the others are routed before).
+int16_t CScptRuntime::Dispatch(const TRequest& r, uint8_t* reply, int cap, int* replyLen) {
+    switch (r.cls) {
     case kClsShell:
         return m_engine->Shell(r.text);
     case kClsExtCmd:
@@ -103,25 +256,11 @@ int16_t CScptRuntime::Dispatch(const TRequest& r, uint8_t* reply, int cap, int* 
         return CompileOrLoad(r);
     case kClsAutoRun:
         return AutoRunRecord(r.config);
-    case kClsUserVar:
-        return UserVar(r, reply, cap, replyLen);
-    case kClsModbus:
-        return Modbus(r, reply, cap, replyLen);
     case kClsPassword:
         if (r.text.size() > size_t(kMaxPassword))
             return kRtPassword;
         m_givenPass = r.text;
         return kRtOk;
-    case kClsStats: {
-        if (cap < 2 + 4 * kvm::CRunStats::kWords)
-            return kRtLength;
-        uint32_t words[kvm::CRunStats::kWords];
-        m_machine->StatsWords(words, r.reset);
-        for (int i = 0; i < kvm::CRunStats::kWords; ++i)
-            PutU32(reply + 2 + 4 * i, words[i]);
-        *replyLen = 2 + 4 * kvm::CRunStats::kWords;
-        return kRtOk;
-    }
     default:
         return kRtNotSupported;
     }
@@ -264,24 +403,62 @@ int16_t CScptRuntime::CompileOrLoad(const TRequest& r) {
         }
         return loaded;
     }
-    // A compile reads the file at the PC path it is given: the combined script lives outside the disk.
-    const std::string path(r.text);
-    if (path.empty() || path.size() > 255)
-        return path.empty() ? int16_t(kRtBinOpen) : int16_t(kRtPathLong);
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        m_engine->ReportCompileError({kRtBinOpen, 0, "cannot open " + path});
-        return kRtBinOpen;
+    return CompileFile(std::string(r.text));
+}
+
+// A compile checks a script without loading it. Whatever goes wrong with the file, the status says so and
+// the message names no path of the host.
+int16_t CScptRuntime::CompileFile(const std::string& name) {
+    if (name.empty() || name.size() > 255)
+        return name.empty() ? int16_t(kRtBinOpen) : int16_t(kRtPathLong);
+    std::string text;
+    const int16_t st =
+        m_options.compileFromHost ? ReadHostScript(name, &text) : m_files->ReadScript(name, &text);
+    if (st == kRtBadScript) {
+        m_engine->ReportCompileError(
+            {st, 0, "script larger than " + std::to_string(kMaxCompileBytes) + " bytes"});
+        return st;
     }
-    text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    if (text.size() > kMaxCompileBytes)
-        text.resize(kMaxCompileBytes + 1); // refused by the compile as too large
+    if (st) {
+        m_engine->ReportCompileError({st, 0, "cannot read the script file"});
+        return st;
+    }
     const TCompileResult c = CScriptEngine::Compile(text);
     if (c.code)
         m_engine->ReportCompileError(c);
     else
         m_engine->ClearCompileError();
     return c.code;
+}
+
+// The combined script at a PC path: a regular file no larger than the largest script, read without
+// blocking on a pipe or a device.
+int16_t CScptRuntime::ReadHostScript(const std::string& path, std::string* text) {
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0)
+        return kRtBinOpen;
+    struct stat st {};
+    int16_t result = kRtOk;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
+        result = kRtBinOpen;
+    else if (uint64_t(st.st_size) > kMaxCompileBytes)
+        result = kRtBadScript;
+    else
+        text->resize(size_t(st.st_size));
+    size_t got = 0;
+    while (result == kRtOk && got < text->size()) {
+        const ssize_t n = read(fd, &(*text)[got], text->size() - got);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            result = kRtFileIo;
+        else if (n == 0)
+            text->resize(got); // the file shrank meanwhile
+        else
+            got += size_t(n);
+    }
+    close(fd);
+    return result;
 }
 
 // ---- machine commands -----------------------------------------------------------------------------------
@@ -305,7 +482,7 @@ int16_t CScptRuntime::ExtCommand(const TRequest& r) {
     switch (r.cmd) {
     case 10:
         return m.HomeAll();
-    case 11:
+    case kExtReset:
         m_engine->Stop();
         m.Reset();
         return kRtOk;
@@ -342,7 +519,7 @@ int16_t CScptRuntime::ExtCommand(const TRequest& r) {
         m.SetOutputs(bit, r.args[2] ? bit : 0);
         return kRtOk;
     }
-    case 20:
+    case kExtEStop:
         m_engine->Stop();
         m.EStopAll();
         return kRtOk;
@@ -410,10 +587,8 @@ int16_t CScptRuntime::AutoRunRecord(const TScptConfig& cfg) {
 }
 
 void CScptRuntime::LoadSettings() {
-    std::vector<uint8_t> data;
-    std::ifstream in(m_disk->InternalPath(kSettingsFile), std::ios::binary);
-    data.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    if (data.size() < sizeof m_config)
+    std::string data;
+    if (ReadHostScript(m_disk->InternalPath(kSettingsFile), &data) != kRtOk || data.size() < sizeof m_config)
         return;
     memcpy(&m_config, data.data(), sizeof m_config);
     m_config.runFile[sizeof m_config.runFile - 1] = 0;
@@ -467,13 +642,14 @@ int16_t CScptRuntime::FillStatus(uint8_t* reply, int cap, int* replyLen) {
     }
     sts.gpi = m_machine->Inputs();
     sts.gpo = m_machine->Outputs();
-    sts.runSts = m_engine->RunSts();
-    sts.errCode = m_engine->ErrCode();
-    sts.sysSts = uint16_t((m_machine->MachineHomed() ? 1 : 0) | (m_engine->ErrCode() ? 2 : 0));
-    sts.curLine = m_engine->CurLine();
-    sts.errLine = m_engine->ErrLine();
+    const TPublished p = Published();
+    sts.runSts = p.runSts;
+    sts.errCode = p.errCode;
+    sts.sysSts = uint16_t((m_machine->MachineHomed() ? 1 : 0) | (p.errCode ? 2 : 0));
+    sts.curLine = p.curLine;
+    sts.errLine = p.errLine;
     // Text: watch values, NUL, one message, NUL; both within the 512 bytes.
-    const std::string watch = m_engine->WatchText(sizeof sts.text - 2);
+    const std::string& watch = p.watch;
     memcpy(sts.text, watch.data(), watch.size());
     sts.watchLen = int16_t(watch.size());
     const size_t room = sizeof sts.text - watch.size() - 2;

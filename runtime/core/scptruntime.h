@@ -1,8 +1,16 @@
 // The script run-time: one object answers the script command packets of one (simulated) controller.
 // It owns the machine model that scripts drive (or shares one it is given), the disk folder, the file
-// transfers and the script engine. Every public call takes one internal lock, so the links that reach
-// the same run-time from several threads are held apart; a packet call never waits for a script, since
-// scripts only run inside Main's time slice.
+// transfers and the script engine.
+//
+// Threads. Any thread may call any public function. The engine is held by one call at a time: Main for
+// its slice, a packet call for its work. A packet call that waits for the engine pokes it, so the running
+// slice gives way at the script's next instruction; Main gives way to waiting packets and skips its step
+// when a packet call keeps the engine longer than 2 ms. No script ever runs inside a packet call. A script
+// inside one long library call cannot give way at once: a status read then answers within a few
+// milliseconds from the status the engine's last holder published, and a stop ends the run at the script's
+// next chance (the status shows it stopped at once). Packets that only touch the machine model (user
+// variables, registers, statistics) never wait for the engine.
+// No exception leaves a public function: a failure inside becomes the packet's status.
 #pragma once
 #include "core/rterrors.h"
 #include "packet/scptpacket.h"
@@ -27,6 +35,10 @@ struct TRuntimeOptions {
     std::shared_ptr<kvm::CMachine> machine; // the model to drive; a new one when null
     int sliceUs = 4000;                     // script time per Main call, microseconds
     bool autoRun = false;                   // run the auto-run record's script at the first Main (power-up)
+    // A compile (class 11, short form) reads the PC path it names. A run-time that stands for a controller
+    // on the network reads the file of that name on its own disk instead, so that no sender learns about
+    // the host's files.
+    bool compileFromHost = true;
 };
 
 class CScptRuntime {
@@ -50,10 +62,33 @@ public:
     int16_t RunSts();
 
 private:
+    // What a packet needs of the run-time while it is answered.
+    enum class ENeed : uint8_t { Engine, Machine, Status, Stop };
+    // The engine's part of the status record, as its last holder saw it.
+    struct TPublished {
+        int16_t runSts = 1;
+        int16_t errCode = 0;
+        int16_t curLine = 0;
+        int16_t errLine = 0;
+        std::string watch;
+    };
+
+    static ENeed NeedOf(const kvpkt::TRequest& r);
+    // The engine for a packet call: waits up to waitMs (below 0: as long as needed), poking a running
+    // slice to give way. Applies a stop that was requested while another call held the engine.
+    std::unique_lock<std::timed_mutex> HoldEngine(int waitMs);
+    int16_t Route(const kvpkt::TRequest& r, uint8_t* reply, int cap, int* replyLen);
+    int16_t StatusRead(uint8_t* reply, int cap, int* replyLen);
+    int16_t StopCommand(const kvpkt::TRequest& r, uint8_t* reply, int cap, int* replyLen);
+    int16_t MachineCommand(const kvpkt::TRequest& r, uint8_t* reply, int cap, int* replyLen);
+    void Publish(); // with the engine held
+    TPublished Published();
     int16_t Dispatch(const kvpkt::TRequest& r, uint8_t* reply, int cap, int* replyLen);
     int16_t RunControl(const kvpkt::TRequest& r, uint8_t* reply, int cap, int* replyLen);
     int16_t FileCommand(const kvpkt::TRequest& r, uint8_t* reply, int cap, int* replyLen);
     int16_t CompileOrLoad(const kvpkt::TRequest& r);
+    int16_t CompileFile(const std::string& name);
+    int16_t ReadHostScript(const std::string& path, std::string* text);
     int16_t ExtCommand(const kvpkt::TRequest& r);
     int16_t UserVar(const kvpkt::TRequest& r, uint8_t* reply, int cap, int* replyLen);
     int16_t Modbus(const kvpkt::TRequest& r, uint8_t* reply, int cap, int* replyLen);
@@ -64,7 +99,9 @@ private:
     void AutoRun();
     bool UploadAllowed(const std::string& name) const;
 
-    std::mutex m_mutex;
+    std::timed_mutex m_mutex; // the engine, the file transfers and the settings
+    std::mutex m_pubMutex;    // m_published
+    TPublished m_published;
     TRuntimeOptions m_options;
     std::shared_ptr<kvm::CMachine> m_machine;
     std::unique_ptr<kvm::CVirtualDisk> m_disk;

@@ -41,73 +41,7 @@ std::string AtLine(const std::string& text, int line) {
     return line > 0 ? text + " at line " + std::to_string(line) : text;
 }
 
-// load restricted to text chunks, so no precompiled code reaches the VM.
-int SafeLoad(lua_State* L) {
-    size_t n = 0;
-    const char* s = luaL_checklstring(L, 1, &n);
-    const char* name = luaL_optstring(L, 2, "=(load)");
-    if (luaL_loadbufferx(L, s, n, name, "t") != LUA_OK) {
-        lua_pushnil(L);
-        lua_insert(L, -2);
-        return 2;
-    }
-    return 1;
-}
-
-// coroutine.create: the script's own coroutines keep a clock-reading count hook, since the preemption
-// timer only reaches the task's coroutine; a runaway inside one is stopped as a run error.
-int CoCreate(lua_State* L) {
-    luaL_checktype(L, 1, LUA_TFUNCTION);
-    lua_State* co = lua_newthread(L);
-    lua_pushvalue(L, 1);
-    lua_xmove(L, co, 1);
-    lua_sethook(co, CScriptEngine::HookFunction(), LUA_MASKCOUNT, CScriptEngine::kHookCount);
-    return 1;
-}
-
-// coroutine.wrap over the wrapped create, with the library's error behaviour.
-constexpr const char* kPrelude =
-    "local create, resume, pack, unpack = coroutine.create, coroutine.resume, table.pack, table.unpack\n"
-    "coroutine.wrap = function(f)\n"
-    "  local co = create(f)\n"
-    "  return function(...)\n"
-    "    local r = pack(resume(co, ...))\n"
-    "    if r[1] then return unpack(r, 2, r.n) end\n"
-    "    error(r[2], 2)\n"
-    "  end\n"
-    "end\n";
-
-// print: the line is built by the interpreter (a __tostring may raise an error), then queued.
-int LuaPrint(lua_State* L) {
-    const int n = lua_gettop(L);
-    luaL_Buffer b;
-    luaL_buffinit(L, &b);
-    for (int i = 1; i <= n; ++i) {
-        if (i > 1)
-            luaL_addchar(&b, '\t');
-        luaL_tolstring(L, i, nullptr);
-        luaL_addvalue(&b);
-    }
-    luaL_pushresult(&b);
-    size_t len = 0;
-    const char* text = lua_tolstring(L, -1, &len);
-    CScriptEngine::From(L)->Print(std::string(text, len));
-    return 0;
-}
-
-const TLibFun kBaseGlobals[] = {
-    {"print", LuaPrint, "...",
-     "输出一行文本到输出窗口：各参数转为文本，以制表符隔开。"},
-    {"load", SafeLoad, "text [, name]",
-     "把文本编译为一个函数并返回它；只接受源码文本，不接受预编译代码。\n"
-     "编译出错时返回 nil 和错误信息。"},
-};
-
 } // namespace
-
-TLibRows BaseGlobalRows() {
-    return {nullptr, kBaseGlobals, sizeof kBaseGlobals / sizeof kBaseGlobals[0]};
-}
 
 CScriptEngine::CScriptEngine(kvm::CMachine& machine) : m_machine(machine) {
     m_tasks.resize(kShellTask + 1);
@@ -132,7 +66,10 @@ void* CScriptEngine::Alloc(void* ud, void* ptr, size_t osize, size_t nsize) {
         e->m_memUsed -= old;
         return nullptr;
     }
-    if (nsize > old && e->m_memUsed - old + nsize > kMemoryLimit)
+    // The engine's own allocations between script calls (a task's coroutine, a reference) may use a
+    // reserve: a script that filled its memory must not make them fail outside a protected call.
+    const size_t limit = e->m_scriptAllocs ? kMemoryLimit : kMemoryLimit + kEngineReserve;
+    if (nsize > old && e->m_memUsed - old + nsize > limit)
         return nullptr;
     void* p = realloc(ptr, nsize);
     if (p)
@@ -168,22 +105,7 @@ void CScriptEngine::NewState() {
         luaL_requiref(m_L, lib->name, lib->func, 1);
         lua_pop(m_L, 1);
     }
-    for (const char* name : {"dofile", "loadfile"}) {
-        lua_pushnil(m_L);
-        lua_setglobal(m_L, name);
-    }
-    RegisterLib(m_L, BaseGlobalRows());
-    lua_getglobal(m_L, "string");
-    lua_pushnil(m_L);
-    lua_setfield(m_L, -2, "dump");
-    lua_pop(m_L, 1);
-    lua_getglobal(m_L, "coroutine");
-    lua_pushcfunction(m_L, CoCreate);
-    lua_setfield(m_L, -2, "create");
-    lua_pop(m_L, 1);
-    if (luaL_loadbufferx(m_L, kPrelude, strlen(kPrelude), "=prelude", "t") != LUA_OK ||
-        lua_pcall(m_L, 0, 0, 0))
-        throw std::runtime_error("script prelude failed");
+    OpenSandbox(m_L);
     OpenScriptLibs(m_L);
 }
 
@@ -318,6 +240,7 @@ int16_t CScriptEngine::Run(bool debug, uint32_t taskMask) {
 }
 
 int16_t CScriptEngine::Stop() {
+    m_kill.store(kKillNone, std::memory_order_release);
     m_shellRefs.clear();
     if (!m_state.Active())
         return kRtOk;

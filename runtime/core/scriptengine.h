@@ -13,6 +13,13 @@
 // count hook every kHookCount instructions looks at the clock instead. Library waits (delay, mc.waitaxis ...)
 // yield with a wake-up condition. The run ends when no task is left.
 //
+// Ending a run from outside. A packet call that waits for the engine, or a stop that cannot wait, pokes the
+// preemption timer from its own thread: the running task yields at its next instruction. A stop that
+// finds the task unable to yield (inside a call from C, or in a coroutine of the script's own) makes the
+// engine "kill" the run: every hook and every long library loop raises an error that the script's pcall,
+// xpcall and coroutine.resume pass on, so the run unwinds within one library call. Code that keeps the
+// processor past its slice by kRunawayUs without a chance to pause is killed the same way, as a run error.
+//
 // Debugging. A line hook is set only while the debugger needs it (breakpoints under a debug run, the
 // conditional breakpoint, a step). Halting yields the task from the hook; while halted nothing but
 // shell lines runs. Step into halts at the next line of the halted task, step over at its next line at
@@ -24,6 +31,7 @@
 #include "core/runstate.h"
 #include "packet/scptpacket.h"
 
+#include <atomic>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -67,7 +75,8 @@ public:
     static constexpr int kHookCount = 1000;       // instructions between two looks at the clock
     static constexpr int64_t kQuantumUs = 1000;   // one task's turn within a slice
     static constexpr int64_t kRunawayUs = 200000; // a script that cannot yield is stopped after this
-    static constexpr size_t kMemoryLimit = 256u << 20;
+    static constexpr size_t kMemoryLimit = 64u << 20;
+    static constexpr size_t kEngineReserve = 4u << 20; // the engine's own allocations beyond the limit
     static constexpr size_t kMaxScriptBytes = 16u << 20;
 
     explicit CScriptEngine(kvm::CMachine& machine);
@@ -99,6 +108,16 @@ public:
 
     // One slice of script time (microseconds).
     void Step(int64_t sliceUs);
+
+    // ---- from any thread -------------------------------------------------------------------------------
+    // A packet call waits for the engine (true) or has it (false): while any waits, a slice gives way.
+    void RequestYield(bool waiting);
+    // The run must end although a slice holds the engine: the script unwinds at its next chance; the
+    // holder of the engine then calls Stop.
+    void RequestStop();
+    bool Killing() const { return m_kill.load(std::memory_order_acquire) != kKillNone; }
+    bool StopRequested() const { return m_kill.load(std::memory_order_acquire) == kKillStop; }
+    bool PacketsWaiting() const { return m_yieldRequests.load(std::memory_order_acquire) > 0; }
 
     // ---- debugger ----------------------------------------------------------------------------------
     CDebugger& Debugger() { return m_dbg; }
@@ -133,11 +152,15 @@ public:
     [[noreturn]] void LibError(lua_State* L, int16_t code, const char* fmt, ...);
     // Raises a script error when the calling task cannot wait here (call before YieldUntil / YieldFor).
     void CheckCanWait(lua_State* L);
+    // For library loops that may run long: raises the error that ends the run when it is being killed
+    // or when the call has kept the processor too long. Cheap; call every few thousand steps.
+    void Checkpoint(lua_State* L);
     int16_t SetTaskDef(int n, const TTaskDef& def);
     int64_t RunTimeMs() const;
     void Print(std::string line) { m_output.Add(std::move(line)); }
 
 private:
+    enum EKill : uint8_t { kKillNone, kKillStop, kKillRunaway };
     enum class ETask : uint8_t { Off, Ready, Waiting, Done };
     enum class EStep : uint8_t { None, Into, Over };
     struct TTask {
@@ -183,7 +206,10 @@ private:
     static void Hook(lua_State* L, lua_Debug* ar);
     void OnLine(lua_State* L, lua_Debug* ar);
     void OnCount(lua_State* L, lua_Debug* ar);
+    void OnKill(lua_State* L);
+    [[noreturn]] void RaiseKill(lua_State* L);
     void CheckRunaway(lua_State* L, int64_t now);
+    bool GiveWay() const;
     int ScriptLine(lua_State* co) const;
     int Depth(lua_State* co) const;
     bool SetState(ERunState to);
@@ -197,7 +223,10 @@ private:
     kvm::CMachine& m_machine;
     lua_State* m_L = nullptr;
     size_t m_memUsed = 0;
+    bool m_scriptAllocs = false; // the script runs: its allocations stop at kMemoryLimit
     CPreemptTimer m_timer{&CScriptEngine::Hook};
+    std::atomic<int> m_yieldRequests{0};
+    std::atomic<uint8_t> m_kill{kKillNone};
     bool m_timerBound = false;
     int16_t m_bootErr = 0;       // code of a failure of the boot step now running
     std::deque<int> m_initQueue; // initialisation tasks still to run

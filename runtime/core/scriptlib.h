@@ -38,6 +38,10 @@ struct TLibRows {
 void OpenScriptLibs(lua_State* L);
 void OpenMcLib(lua_State* L);
 void OpenCfgLibs(lua_State* L); // kvcfg and mbus
+// The sandbox over the standard libraries (see scriptlib_guard.cpp); includes OpenPatternLib.
+void OpenSandbox(lua_State* L);
+// string.find, match, gmatch and gsub on the run-time's own pattern matcher.
+void OpenPatternLib(lua_State* L);
 
 // Registers the rows as fields of a new global table named lib, or as globals when lib is null.
 void RegisterLib(lua_State* L, const TLibRows& rows);
@@ -45,7 +49,7 @@ void RegisterLib(lua_State* L, const TLibRows& rows);
 // Every function the run-time adds to a script's state, in reference order: the globals (the replaced
 // base functions and the run-time's own), then mc, kvcfg and mbus.
 std::vector<TLibRows> ScriptLibReference();
-TLibRows BaseGlobalRows();       // print and load, registered with the sandbox
+TLibRows BaseGlobalRows();       // print, load and setmetatable, registered with the sandbox
 TLibRows CfgLibRows(size_t i);   // 0: kvcfg, 1: mbus
 
 } // namespace kvrt

@@ -3,7 +3,10 @@
  * over its user-command channel.
  *
  * The process-wide run-time behind these exports keeps its disk in the folder "SmDisk" beside the running
- * program. Every call is serialised by one internal lock, so several links (threads) may call at once. */
+ * program. Several links (threads) may call at once: the run-time holds them apart itself. A packet call
+ * never waits for a script: a running step gives way to it, and a status read or a stop that finds the
+ * script inside one long library call answers from what the run-time last published (a stop ends the run
+ * at the script's next chance). No exception leaves an export. */
 #ifndef KV_SCPT_RUNTIME_H
 #define KV_SCPT_RUNTIME_H
 
@@ -17,8 +20,10 @@
 extern "C" {
 #endif
 
-/* One step of the run-time: runs the script tasks for one time slice (a few milliseconds at most) and
- * advances the simulated machine. Call it periodically (every 10 ms or so). Returns 0. */
+/* One step of the run-time: runs the script tasks for one time slice (a few milliseconds; a script inside
+ * one library call holds it longer, and a call that could go on without end is ended after 200 ms as a run
+ * error) and advances the simulated machine. Skipped while a packet call keeps the run-time busy. Call it
+ * periodically (every 10 ms or so). Returns 0. */
 SCPT_RT_API short Scpt_Rt_Main(void);
 
 /* Answers one read packet. `request` holds `length` bytes. The reply gets a u16 status at byte 0 and the

@@ -1,0 +1,302 @@
+// The sandbox's replacements of standard functions whose own versions could hold the processor beyond any
+// hook, or let the script escape its sandbox (print, which writes to the run-time's output, too):
+// - setmetatable refuses a metatable with a "__gc" field: finalizers run without hooks, also when the
+//   state is closed, so a looping one could never be ended;
+// - string.rep fills its result with a few large copies (the library's own loops once per repetition,
+//   also when the result is empty);
+// - table.insert, table.remove and table.move check in every few thousand moves (a "__len" or a range can
+//   claim 2^40 elements);
+// - load takes text chunks only, with the mode and environment arguments honoured;
+// - pcall, xpcall and coroutine.resume pass on the error that ends a killed run, so that the script
+//   cannot catch it; coroutine.create gives the script's own coroutines the clock-reading count hook.
+#include "core/scriptengine.h"
+#include "core/scriptlib.h"
+
+#include <lua.hpp>
+
+#include <climits>
+#include <cstring>
+#include <stdexcept>
+#include <string>
+
+namespace kvrt {
+
+namespace {
+
+constexpr lua_Integer kCheckEvery = 4096; // table moves between two checkpoints
+
+void Checkpoint(lua_State* L) {
+    CScriptEngine::From(L)->Checkpoint(L);
+}
+
+int SetMetatable(lua_State* L) {
+    const int t = lua_type(L, 2);
+    luaL_checktype(L, 1, LUA_TTABLE);
+    luaL_argexpected(L, t == LUA_TNIL || t == LUA_TTABLE, 2, "nil or table");
+    if (luaL_getmetafield(L, 1, "__metatable") != LUA_TNIL)
+        return luaL_error(L, "cannot change a protected metatable");
+    if (t == LUA_TTABLE) {
+        lua_pushliteral(L, "__gc");
+        if (lua_rawget(L, 2) != LUA_TNIL)
+            return luaL_error(L, "finalizers (__gc) are not available to scripts");
+    }
+    lua_settop(L, 2);
+    lua_setmetatable(L, 1);
+    return 1;
+}
+
+int Rep(lua_State* L) {
+    size_t l = 0, lsep = 0;
+    const char* s = luaL_checklstring(L, 1, &l);
+    const lua_Integer n = luaL_checkinteger(L, 2);
+    const char* sep = luaL_optlstring(L, 3, "", &lsep);
+    if (n <= 0 || l + lsep == 0) {
+        lua_pushliteral(L, "");
+        return 1;
+    }
+    if (l + lsep < l || l + lsep > size_t(INT_MAX) / size_t(n))
+        return luaL_error(L, "resulting string too large");
+    const size_t unit = l + lsep; // a separator and the text, after the first text
+    const size_t total = size_t(n) * l + size_t(n - 1) * lsep;
+    luaL_Buffer b;
+    char* out = luaL_buffinitsize(L, &b, total);
+    memcpy(out, s, l);
+    if (n > 1) {
+        char* rest = out + l;
+        const size_t restLen = total - l;
+        memcpy(rest, sep, lsep);
+        memcpy(rest + lsep, s, l);
+        for (size_t done = unit; done < restLen;) { // doubling copies
+            const size_t chunk = done < restLen - done ? done : restLen - done;
+            memcpy(rest + done, rest, chunk);
+            done += chunk;
+        }
+    }
+    luaL_pushresultsize(&b, total);
+    return 1;
+}
+
+// ---- table functions -------------------------------------------------------------------------------------
+
+enum { kTabRead = 1, kTabWrite = 2, kTabLen = 4 };
+
+bool HasField(lua_State* L, const char* key, int n) {
+    lua_pushstring(L, key);
+    return lua_rawget(L, -n) != LUA_TNIL;
+}
+
+// A table, or an object whose metatable gives the access needed.
+void CheckTable(lua_State* L, int arg, int what) {
+    if (lua_type(L, arg) == LUA_TTABLE)
+        return;
+    int n = 1;
+    if (lua_getmetatable(L, arg) && (!(what & kTabRead) || HasField(L, "__index", ++n)) &&
+        (!(what & kTabWrite) || HasField(L, "__newindex", ++n)) && (!(what & kTabLen) || HasField(L, "__len", ++n)))
+        lua_pop(L, n);
+    else
+        luaL_checktype(L, arg, LUA_TTABLE);
+}
+
+lua_Integer Length(lua_State* L, int arg) {
+    CheckTable(L, arg, kTabRead | kTabWrite | kTabLen);
+    return luaL_len(L, arg);
+}
+
+// t[to] = t[from] for one element of a move; a checkpoint now and then.
+void MoveOne(lua_State* L, int src, lua_Integer from, int dst, lua_Integer to, lua_Integer count) {
+    if (count % kCheckEvery == kCheckEvery - 1)
+        Checkpoint(L);
+    lua_geti(L, src, from);
+    lua_seti(L, dst, to);
+}
+
+int Insert(lua_State* L) {
+    const lua_Integer e = luaL_intop(+, Length(L, 1), 1); // first empty element
+    lua_Integer pos = e;
+    switch (lua_gettop(L)) {
+    case 2:
+        break;
+    case 3:
+        pos = luaL_checkinteger(L, 2);
+        luaL_argcheck(L, lua_Unsigned(pos) - 1u < lua_Unsigned(e), 2, "position out of bounds");
+        for (lua_Integer i = e; i > pos; --i)
+            MoveOne(L, 1, i - 1, 1, i, e - i);
+        break;
+    default:
+        return luaL_error(L, "wrong number of arguments to 'insert'");
+    }
+    lua_seti(L, 1, pos);
+    return 0;
+}
+
+int Remove(lua_State* L) {
+    const lua_Integer size = Length(L, 1);
+    lua_Integer pos = luaL_optinteger(L, 2, size);
+    if (pos != size)
+        luaL_argcheck(L, lua_Unsigned(pos) - 1u <= lua_Unsigned(size), 1, "position out of bounds");
+    lua_geti(L, 1, pos);
+    for (lua_Integer count = 0; pos < size; ++pos, ++count)
+        MoveOne(L, 1, pos + 1, 1, pos, count);
+    lua_pushnil(L);
+    lua_seti(L, 1, pos);
+    return 1;
+}
+
+int Move(lua_State* L) {
+    const lua_Integer f = luaL_checkinteger(L, 2);
+    const lua_Integer e = luaL_checkinteger(L, 3);
+    const lua_Integer t = luaL_checkinteger(L, 4);
+    const int tt = !lua_isnoneornil(L, 5) ? 5 : 1;
+    CheckTable(L, 1, kTabRead);
+    CheckTable(L, tt, kTabWrite);
+    if (e >= f) {
+        luaL_argcheck(L, f > 0 || e < LUA_MAXINTEGER + f, 3, "too many elements to move");
+        const lua_Integer n = e - f + 1;
+        luaL_argcheck(L, t <= LUA_MAXINTEGER - n + 1, 4, "destination wrap around");
+        if (t > e || t <= f || (tt != 1 && !lua_compare(L, 1, tt, LUA_OPEQ))) { // no overlap to spoil
+            for (lua_Integer i = 0; i < n; ++i)
+                MoveOne(L, 1, f + i, tt, t + i, i);
+        } else {
+            for (lua_Integer i = n - 1; i >= 0; --i)
+                MoveOne(L, 1, f + i, tt, t + i, i);
+        }
+    }
+    lua_pushvalue(L, tt);
+    return 1;
+}
+
+// ---- load and coroutines ---------------------------------------------------------------------------------
+
+// load(text [, name [, mode [, env]]]): text chunks only; precompiled code never reaches the VM.
+int SafeLoad(lua_State* L) {
+    size_t n = 0;
+    const char* s = luaL_checklstring(L, 1, &n);
+    const char* name = luaL_optstring(L, 2, "=(load)");
+    const char* mode = luaL_optstring(L, 3, "bt");
+    int status = LUA_ERRSYNTAX;
+    if (!std::strchr(mode, 't'))
+        lua_pushfstring(L, "attempt to load a text chunk (mode is '%s')", mode);
+    else
+        status = luaL_loadbufferx(L, s, n, name, "t");
+    if (status != LUA_OK) {
+        luaL_pushfail(L);
+        lua_insert(L, -2);
+        return 2;
+    }
+    if (!lua_isnone(L, 4)) { // the environment becomes the chunk's first upvalue, _ENV
+        lua_pushvalue(L, 4);
+        if (!lua_setupvalue(L, -2, 1))
+            lua_pop(L, 1);
+    }
+    return 1;
+}
+
+// coroutine.create: the script's own coroutines keep a clock-reading count hook, since the preemption
+// timer only reaches the task's coroutine; a runaway inside one is stopped as a run error.
+int CoCreate(lua_State* L) {
+    luaL_checktype(L, 1, LUA_TFUNCTION);
+    lua_State* co = lua_newthread(L);
+    lua_pushvalue(L, 1);
+    lua_xmove(L, co, 1);
+    lua_sethook(co, CScriptEngine::HookFunction(), LUA_MASKCOUNT, CScriptEngine::kHookCount);
+    return 1;
+}
+
+int Killing(lua_State* L) {
+    lua_pushboolean(L, CScriptEngine::From(L)->Killing());
+    return 1;
+}
+
+// The catching functions pass on the error of a killed run; coroutine.wrap is built on the wrapped
+// create and resume, with the library's error behaviour. The chunk gets `killing` as its argument.
+constexpr const char* kPrelude =
+    "local killing = ...\n"
+    "local pcall0, xpcall0, resume0, create = pcall, xpcall, coroutine.resume, coroutine.create\n"
+    "local error, type, pack, unpack = error, type, table.pack, table.unpack\n"
+    "local function pass(ok, ...)\n"
+    "  if not ok and killing() then error((...), 0) end\n"
+    "  return ok, ...\n"
+    "end\n"
+    "pcall = function(f, ...) return pass(pcall0(f, ...)) end\n"
+    "xpcall = function(f, h, ...)\n"
+    "  if type(h) ~= 'function' then return xpcall0(f, h, ...) end\n"
+    "  return pass(xpcall0(f, function(e) if killing() then return e end return h(e) end, ...))\n"
+    "end\n"
+    "local resume = function(co, ...) return pass(resume0(co, ...)) end\n"
+    "coroutine.resume = resume\n"
+    "coroutine.wrap = function(f)\n"
+    "  local co = create(f)\n"
+    "  return function(...)\n"
+    "    local r = pack(resume(co, ...))\n"
+    "    if r[1] then return unpack(r, 2, r.n) end\n"
+    "    error(r[2], 2)\n"
+    "  end\n"
+    "end\n";
+
+// print: the line is built by the interpreter (a __tostring may raise an error), then queued.
+int LuaPrint(lua_State* L) {
+    const int n = lua_gettop(L);
+    luaL_Buffer b;
+    luaL_buffinit(L, &b);
+    for (int i = 1; i <= n; ++i) {
+        if (i > 1)
+            luaL_addchar(&b, '\t');
+        luaL_tolstring(L, i, nullptr);
+        luaL_addvalue(&b);
+    }
+    luaL_pushresult(&b);
+    size_t len = 0;
+    const char* text = lua_tolstring(L, -1, &len);
+    CScriptEngine::From(L)->Print(std::string(text, len));
+    return 0;
+}
+
+const TLibFun kBaseGlobals[] = {
+    {"print", LuaPrint, "...",
+     "输出一行文本到输出窗口：各参数转为文本，以制表符隔开。"},
+    {"load", SafeLoad, "text [, name [, mode [, env]]]",
+     "把文本编译为一个函数并返回它；只接受源码文本，不接受预编译代码。\n"
+     "给出 env 时，它是该函数的全局环境。编译出错时返回 nil 和错误信息。"},
+    {"setmetatable", SetMetatable, "table, metatable",
+     "为表设置元表并返回该表；元表不得含有 __gc 字段（脚本不能使用终结器）。"},
+};
+
+} // namespace
+
+TLibRows BaseGlobalRows() {
+    return {nullptr, kBaseGlobals, sizeof kBaseGlobals / sizeof kBaseGlobals[0]};
+}
+
+void OpenSandbox(lua_State* L) {
+    for (const char* name : {"dofile", "loadfile"}) {
+        lua_pushnil(L);
+        lua_setglobal(L, name);
+    }
+    RegisterLib(L, BaseGlobalRows());
+    static const luaL_Reg kString[] = {{"rep", Rep}, {"dump", nullptr}, {nullptr, nullptr}};
+    static const luaL_Reg kTable[] = {{"insert", Insert}, {"remove", Remove}, {"move", Move}, {nullptr, nullptr}};
+    static const luaL_Reg kCoroutine[] = {{"create", CoCreate}, {nullptr, nullptr}};
+    const struct {
+        const char* name;
+        const luaL_Reg* functions;
+    } kTables[] = {{"string", kString}, {"table", kTable}, {"coroutine", kCoroutine}};
+    for (const auto& t : kTables) {
+        lua_getglobal(L, t.name);
+        for (const luaL_Reg* f = t.functions; f->name; ++f) {
+            if (f->func)
+                lua_pushcfunction(L, f->func);
+            else
+                lua_pushnil(L);
+            lua_setfield(L, -2, f->name);
+        }
+        lua_pop(L, 1);
+    }
+    OpenPatternLib(L);
+    if (luaL_loadbufferx(L, kPrelude, strlen(kPrelude), "=prelude", "t") != LUA_OK)
+        throw std::runtime_error("script prelude failed");
+    lua_pushcfunction(L, Killing);
+    if (lua_pcall(L, 1, 0, 0) != LUA_OK)
+        throw std::runtime_error("script prelude failed");
+}
+
+} // namespace kvrt

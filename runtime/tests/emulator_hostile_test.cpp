@@ -1,0 +1,188 @@
+// The controller-emulator program under hostile input over UDP on loopback: odd compile names, malformed
+// packets of every class and scripts that try to keep its processor. After each, the program answers a
+// status read; a stop ends a hostile run, the next script loads and runs, and SIGTERM ends the program
+// while a hostile script runs. Time bounds are loose (a sanitizer build on a busy machine must pass):
+// they tell an answer from a freeze; the measured figures come from bench/hostile.
+#include "demo/scriptclient.h"
+#include "hostile_input.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <climits>
+#include <csignal>
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+using namespace kvrt::client;
+using Clock = std::chrono::steady_clock;
+using kvrt::test::THostileScript;
+
+constexpr auto kAnswerBound = std::chrono::seconds(2);
+constexpr auto kEndBound = std::chrono::seconds(5);
+
+std::string ProgramFolder() {
+    char path[PATH_MAX];
+    const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
+    const std::string p(path, size_t(n > 0 ? n : 0));
+    return p.substr(0, p.rfind('/'));
+}
+
+// The emulator program as a child process.
+class EmulatorProgram {
+public:
+    ~EmulatorProgram() {
+        if (m_pid > 0) {
+            kill(m_pid, SIGKILL);
+            waitpid(m_pid, nullptr, 0);
+        }
+    }
+    // Starts it and waits for its "ready" line.
+    bool Start() {
+        int out[2];
+        if (pipe(out) != 0)
+            return false;
+        m_pid = fork();
+        if (m_pid == 0) {
+            dup2(out[1], 1);
+            close(out[0]);
+            const std::string exe = ProgramFolder() + "/controller-emulator";
+            execl(exe.c_str(), exe.c_str(), "--ip", "127.0.0.2", nullptr);
+            _exit(127);
+        }
+        close(out[1]);
+        pollfd pfd{out[0], POLLIN, 0};
+        char buf[64] = {};
+        const bool ready = poll(&pfd, 1, 10000) == 1 && read(out[0], buf, sizeof buf - 1) > 0;
+        close(out[0]);
+        return ready && std::string(buf).rfind("ready", 0) == 0;
+    }
+    // SIGTERM, then its exit status; -1 when it had to be killed after `bound`.
+    int Terminate(Clock::duration bound) {
+        kill(m_pid, SIGTERM);
+        const auto end = Clock::now() + bound;
+        int status = 0;
+        while (Clock::now() < end) {
+            if (waitpid(m_pid, &status, WNOHANG) == m_pid) {
+                m_pid = -1;
+                return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        return -1;
+    }
+
+private:
+    pid_t m_pid = -1;
+};
+
+class EmulatorHost : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(m_program.Start());
+        VYL_SetCommPara(0, 200000, 5); // a read that is not answered within 1.2 s fails
+        ASSERT_EQ(OpenFirst(&dev), 0);
+    }
+    void TearDown() override {
+        if (dev)
+            VYL_DevClose(&dev);
+    }
+    // A status read that must answer within kAnswerBound.
+    TScptSts TimedStatus() {
+        TScptSts s{};
+        const auto t0 = Clock::now();
+        EXPECT_EQ(Status(dev, &s), 0);
+        EXPECT_LT(Clock::now() - t0, kAnswerBound);
+        return s;
+    }
+    template <class P> bool StatusBefore(P&& pred, Clock::duration bound) {
+        const auto end = Clock::now() + bound;
+        while (Clock::now() < end) {
+            if (pred(TimedStatus()))
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        return false;
+    }
+    int Terminate() {
+        VYL_DevClose(&dev);
+        dev = 0;
+        return m_program.Terminate(kEndBound);
+    }
+
+    uint16_t dev = 0;
+
+private:
+    EmulatorProgram m_program;
+};
+
+// ---- hostile scripts ----------------------------------------------------------------------------------------
+
+class HostileScriptOnEmulator : public EmulatorHost, public ::testing::WithParamInterface<THostileScript> {};
+
+TEST_P(HostileScriptOnEmulator, AnswersStopsLoadsTheNextAndEndsOnSigterm) {
+    ASSERT_EQ(DownloadAndLoad(dev, GetParam().text, "hostile.bin"), 0);
+    ASSERT_EQ(RunControl(dev, kvpkt::kSubRun), 0);
+    for (int i = 0; i < 10; ++i) { // about 100 ms of the script at its worst
+        TimedStatus();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_EQ(RunControl(dev, kvpkt::kSubStop), 0);
+    EXPECT_TRUE(StatusBefore([](const TScptSts& s) { return s.runSts != 2; }, kEndBound));
+    ASSERT_EQ(DownloadAndLoad(dev, "done = 1\n", "next.bin"), 0);
+    ASSERT_EQ(RunControl(dev, kvpkt::kSubRun), 0);
+    EXPECT_TRUE(StatusBefore([](const TScptSts& s) { return s.runSts == 1 && s.errCode == 0; }, kEndBound));
+    // Once more, and the program is ended while the script is at its worst.
+    uint8_t req[1024], reply[1026];
+    ASSERT_EQ(Read(dev, req, kvpkt::BuildLoad(req, "hostile.bin"), reply), 0);
+    ASSERT_EQ(RunControl(dev, kvpkt::kSubRun), 0);
+    TimedStatus();
+    EXPECT_EQ(Terminate(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Emulator, HostileScriptOnEmulator, ::testing::ValuesIn(kvrt::test::kHostileScripts),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// ---- hostile packets ----------------------------------------------------------------------------------------
+
+// A compile names a file of the emulator's disk: host paths, existing or not, all answer alike, and the
+// message names no path.
+TEST_F(EmulatorHost, CompileNamesOutsideItsDiskAnswerAlikeAndNameNoPath) {
+    const char* kNames[] = {"/etc/passwd", "/no/such/file", "/dev/zero", "/", "/proc/self/mem",
+                            "../../../../etc/passwd", "missing.bin", "."};
+    std::string firstMessage;
+    for (const char* name : kNames) {
+        uint8_t req[1024], reply[1026];
+        EXPECT_EQ(Read(dev, req, kvpkt::BuildCompile(req, name), reply), 57) << name;
+        const std::string message = Message(TimedStatus());
+        EXPECT_EQ(message.find('/'), std::string::npos) << message;
+        if (firstMessage.empty())
+            firstMessage = message;
+        EXPECT_EQ(message, firstMessage) << name;
+    }
+    uint8_t req[1024], reply[1026];
+    EXPECT_EQ(Read(dev, req, kvpkt::BuildCompile(req, std::string(300, 'x')), reply), 56);
+    ASSERT_EQ(DownloadAndLoad(dev, "x = 1\n", "ok.bin"), 0);
+    EXPECT_EQ(Read(dev, req, kvpkt::BuildCompile(req, "ok.bin"), reply), 0);
+    EXPECT_EQ(TimedStatus().errCode, 0);
+}
+
+TEST_F(EmulatorHost, MalformedPacketsOfEveryClassLeaveItAnswering) {
+    ASSERT_EQ(DownloadAndLoad(dev, "while true do delay(1000) end\n", "idle.bin"), 0);
+    ASSERT_EQ(RunControl(dev, kvpkt::kSubRun), 0);
+    std::vector<uint8_t> reply(1100);
+    for (const std::vector<uint8_t>& p : kvrt::test::MalformedPackets()) {
+        std::vector<uint8_t> req = p;
+        req.resize(1100);
+        VYL_UserCmdRead(dev, req.data(), uint32_t(p.size()), reply.data(), uint32_t(p.size()));
+        VYL_UserCmdWrite(dev, req.data(), uint32_t(p.size()));
+        TScptSts s{};
+        ASSERT_EQ(Status(dev, &s), 0) << "class " << int(p.empty() ? -1 : p[0]) << " length " << p.size();
+    }
+    EXPECT_EQ(Terminate(), 0);
+}
+
+} // namespace

@@ -1,0 +1,91 @@
+// Hostile input for the run-time's hosts, shared by the run-time tests, the emulator tests and the
+// measuring program: scripts that try to keep the processor, memory or stepping thread for themselves
+// (each must leave the host answering status reads, end at a stop command and let the next script load
+// and run), and malformed packets of every class.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace kvrt::test {
+
+struct THostileScript {
+    const char* name;
+    const char* text;
+};
+
+// The backtracking pattern: 2^60 ways to place 60 optional letters before the final "b" that never comes.
+#define KV_HOSTILE_SUBJECT "string.rep('a', 60)"
+#define KV_HOSTILE_PATTERN "string.rep('a?', 60) .. string.rep('a', 60) .. 'b'"
+
+inline const THostileScript kHostileScripts[] = {
+    {"BusyLoop", "while true do end\n"},
+    {"BacktrackingFind", "string.find(" KV_HOSTILE_SUBJECT ", " KV_HOSTILE_PATTERN ")\n"},
+    {"BacktrackingMatchCaught",
+     "local s, p = " KV_HOSTILE_SUBJECT ", " KV_HOSTILE_PATTERN "\n"
+     "while true do pcall(string.match, s, p) end\n"},
+    {"BacktrackingGsubCaught",
+     "local s, p = " KV_HOSTILE_SUBJECT ", " KV_HOSTILE_PATTERN "\n"
+     "while true do pcall(string.gsub, s, p, 'x') end\n"},
+    {"BacktrackingGmatch",
+     "for m in string.gmatch(" KV_HOSTILE_SUBJECT ", " KV_HOSTILE_PATTERN ") do end\n"},
+    {"PlainFindOfLongNeedle",
+     "local s = string.rep('a', 4000000)\nlocal p = string.rep('a', 1000000) .. 'b'\n"
+     "string.find(s, p, 1, true)\n"},
+    {"LoopingFinalizerCollected",
+     "setmetatable({}, {__gc = function() while true do end end})\ncollectgarbage()\nwhile true do end\n"},
+    {"LoopingFinalizerByAllocation",
+     "setmetatable({}, {__gc = function() while true do end end})\nwhile true do local t = {} end\n"},
+    {"LoopingFinalizerOfGlobal",
+     "g = setmetatable({}, {__gc = function() while true do end end})\nwhile true do end\n"},
+    {"FinalizerAddedLater",
+     "local mt = {__gc = true}\ng = setmetatable({}, mt)\nmt.__gc = function() while true do end end\n"
+     "g = nil\ncollectgarbage()\nwhile true do end\n"},
+    {"HugeRep", "local s = string.rep('x', 1 << 40)\n"},
+    {"EmptyRepManyTimes", "local s = string.rep('', 1 << 60)\nwhile true do end\n"},
+    {"BigRepsInALoop", "while true do local s = string.rep('x', 20000000) end\n"},
+    {"DeepRecursion", "local function f(n) return f(n + 1) + 1 end\nf(1)\n"},
+    {"CoroutineThatNeverYields", "coroutine.wrap(function() while true do end end)()\n"},
+    {"CoroutinesCatchingEachOther",
+     "local function f() while true do pcall(function() while true do end end) end end\n"
+     "while true do pcall(coroutine.wrap(f)) end\n"},
+    {"ComparatorThatCatchesEverything",
+     "table.sort({3, 2, 1}, function(a, b)\n  while true do pcall(function() while true do end end) end\nend)\n"},
+    {"LoopingToString", "tostring(setmetatable({}, {__tostring = function() while true do end end}))\n"},
+    {"LoopingErrorHandler", "xpcall(error, function() while true do end end)\n"},
+    {"LoopingClose", "do local x <close> = setmetatable({}, {__close = function() while true do end end}) end\n"},
+    {"TableMoveOfHugeRange", "table.move({}, 1, 1 << 40, 2)\n"},
+    {"InsertIntoHugeLength",
+     "table.insert(setmetatable({}, {__len = function() return 1 << 40 end}), 1, 0)\n"},
+    {"SortOfABigArray", "local t = {}\nfor i = 1, 1000000 do t[i] = -i end\nwhile true do table.sort(t) end\n"},
+    {"PrintFlood", "while true do print('line') end\n"},
+    {"MemoryFilledAndHeld",
+     "local head\npcall(function() while true do head = {head} end end)\nkept = head\nwhile true do end\n"},
+};
+
+#undef KV_HOSTILE_SUBJECT
+#undef KV_HOSTILE_PATTERN
+
+// Packets of every class byte the tools know (and a few they do not), cut to many lengths and filled with
+// zeros, ones and 0x7F: truncated layouts, impossible counts, texts without their NUL. None is a stop.
+inline std::vector<std::vector<uint8_t>> MalformedPackets() {
+    static const int kLengths[] = {0, 1, 2, 3, 4, 5, 7, 8, 15, 16, 17, 23, 31, 63, 75, 513, 1023, 1024};
+    std::vector<std::vector<uint8_t>> all;
+    for (int cls : {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 255}) {
+        for (int fill : {0x00, 0xFF, 0x7F}) {
+            for (int len : kLengths) {
+                std::vector<uint8_t> p(static_cast<size_t>(len), static_cast<uint8_t>(fill));
+                if (len > 0)
+                    p[0] = uint8_t(cls);
+                if (len > 1)
+                    p[1] = 0;
+                if (cls == 5 && len > 2)
+                    p[2] = uint8_t(len % 26 == 2 ? 3 : len % 26); // a sub-code too, never the stop
+                all.push_back(std::move(p));
+            }
+        }
+    }
+    return all;
+}
+
+} // namespace kvrt::test
