@@ -5,6 +5,7 @@
 // the stop command to a status that no longer shows the run, the time until the next script loads and has
 // run to its end, and, for the emulator, the time from SIGTERM to the program's exit.
 // Usage: hostile_bench [inproc|emulator] [name-filter]
+#include "../../runtime/tests/emulator_process.h"
 #include "../../runtime/tests/hostile_input.h"
 #include "core/scptruntime.h"
 #include "demo/scriptclient.h"
@@ -52,13 +53,12 @@ struct THostRoad {
     std::function<int16_t(const std::string&, const std::string&)> load;
 };
 
-bool StatusBefore(const THostRoad& road, Clock::time_point deadline, const std::function<bool(const TScptSts&)>& pred,
-                  TScptSts* sts) {
-    while (Clock::now() < deadline) {
-        if (road.status(sts) && pred(*sts))
+bool StatusBefore(const THostRoad& road, Clock::time_point deadline,
+                  const std::function<bool(const TScptSts&)>& pred) {
+    TScptSts sts{};
+    for (; Clock::now() < deadline; std::this_thread::sleep_for(std::chrono::milliseconds(2)))
+        if (road.status(&sts) && pred(sts))
             return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
     return false;
 }
 
@@ -81,10 +81,10 @@ TFigures Measure(const THostRoad& road, const THostileScript& script) {
     }
     const auto stopAt = Clock::now();
     road.write(req, kvpkt::BuildRunControl(req, kvpkt::kSubStop));
-    if (StatusBefore(road, stopAt + std::chrono::seconds(5), [](const TScptSts& s) { return s.runSts != 2; }, &sts))
+    if (StatusBefore(road, stopAt + std::chrono::seconds(5), [](const TScptSts& s) { return s.runSts != 2; }))
         f.stopMs = MsSince(stopAt);
     if (road.load("done = 1\n", "next.bin") == 0 && road.write(req, kvpkt::BuildRunControl(req, kvpkt::kSubRun)) == 0 &&
-        StatusBefore(road, stopAt + std::chrono::seconds(10), [](const TScptSts& s) { return s.runSts == 1; }, &sts))
+        StatusBefore(road, stopAt + std::chrono::seconds(10), [](const TScptSts& s) { return s.runSts == 1; }))
         f.reloadMs = MsSince(stopAt);
     return f;
 }
@@ -129,33 +129,6 @@ TFigures InProcess(const THostileScript& script) {
 
 // ---- the emulator program -------------------------------------------------------------------------------
 
-std::string ProgramFolder() {
-    char path[PATH_MAX];
-    const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
-    const std::string p(path, size_t(n > 0 ? n : 0));
-    return p.substr(0, p.rfind('/'));
-}
-
-// Starts controller-emulator on 127.0.0.2 and waits for its "ready" line.
-pid_t StartEmulator() {
-    int out[2];
-    if (pipe(out) != 0)
-        return -1;
-    const pid_t pid = fork();
-    if (pid == 0) {
-        dup2(out[1], 1);
-        close(out[0]);
-        const std::string exe = ProgramFolder() + "/controller-emulator";
-        execl(exe.c_str(), exe.c_str(), "--ip", "127.0.0.2", nullptr);
-        _exit(127);
-    }
-    close(out[1]);
-    char buf[256];
-    const ssize_t n = read(out[0], buf, sizeof buf);
-    close(out[0]);
-    return n > 0 && strncmp(buf, "ready", 5) == 0 ? pid : -1;
-}
-
 // Waits for a child up to `ms`; kills it after that. Returns the wait in ms, or -1 when it had to be killed.
 double WaitExit(pid_t pid, int ms) {
     const auto t0 = Clock::now();
@@ -171,9 +144,9 @@ double WaitExit(pid_t pid, int ms) {
 
 TFigures OnEmulator(const THostileScript& script) {
     TFigures f;
-    const pid_t emu = StartEmulator();
+    kvrt::test::CEmulatorProcess emu;
     uint16_t dev = 0;
-    if (emu < 0 || kvrt::client::OpenFirst(&dev) != 0)
+    if (!emu.Start() || kvrt::client::OpenFirst(&dev) != 0)
         return f;
     VYL_SetCommPara(dev, 2000000, 0); // a read waits up to 2 s: a slower answer is a freeze
     THostRoad road;
@@ -188,8 +161,9 @@ TFigures OnEmulator(const THostileScript& script) {
     road.write(req, kvpkt::BuildRunControl(req, kvpkt::kSubRun));
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     VYL_DevClose(&dev);
-    kill(emu, SIGTERM);
-    f.termMs = WaitExit(emu, 5000);
+    const auto t0 = Clock::now();
+    if (emu.Terminate(std::chrono::seconds(5)) == 0)
+        f.termMs = MsSince(t0);
     return f;
 }
 

@@ -4,16 +4,13 @@
 // while a hostile script runs. Time bounds are loose (a sanitizer build on a busy machine must pass):
 // they tell an answer from a freeze; the measured figures come from bench/hostile.
 #include "demo/scriptclient.h"
+#include "emulator_process.h"
 #include "hostile_input.h"
+#include "status_probe.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <climits>
-#include <csignal>
-#include <poll.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace {
 
@@ -21,63 +18,6 @@ using namespace kvrt::client;
 using Clock = std::chrono::steady_clock;
 using kvrt::test::THostileScript;
 
-constexpr auto kAnswerBound = std::chrono::seconds(2);
-constexpr auto kEndBound = std::chrono::seconds(5);
-
-std::string ProgramFolder() {
-    char path[PATH_MAX];
-    const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
-    const std::string p(path, size_t(n > 0 ? n : 0));
-    return p.substr(0, p.rfind('/'));
-}
-
-// The emulator program as a child process.
-class EmulatorProgram {
-public:
-    ~EmulatorProgram() {
-        if (m_pid > 0) {
-            kill(m_pid, SIGKILL);
-            waitpid(m_pid, nullptr, 0);
-        }
-    }
-    // Starts it and waits for its "ready" line.
-    bool Start() {
-        int out[2];
-        if (pipe(out) != 0)
-            return false;
-        m_pid = fork();
-        if (m_pid == 0) {
-            dup2(out[1], 1);
-            close(out[0]);
-            const std::string exe = ProgramFolder() + "/controller-emulator";
-            execl(exe.c_str(), exe.c_str(), "--ip", "127.0.0.2", nullptr);
-            _exit(127);
-        }
-        close(out[1]);
-        pollfd pfd{out[0], POLLIN, 0};
-        char buf[64] = {};
-        const bool ready = poll(&pfd, 1, 10000) == 1 && read(out[0], buf, sizeof buf - 1) > 0;
-        close(out[0]);
-        return ready && std::string(buf).rfind("ready", 0) == 0;
-    }
-    // SIGTERM, then its exit status; -1 when it had to be killed after `bound`.
-    int Terminate(Clock::duration bound) {
-        kill(m_pid, SIGTERM);
-        const auto end = Clock::now() + bound;
-        int status = 0;
-        while (Clock::now() < end) {
-            if (waitpid(m_pid, &status, WNOHANG) == m_pid) {
-                m_pid = -1;
-                return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
-        return -1;
-    }
-
-private:
-    pid_t m_pid = -1;
-};
 
 class EmulatorHost : public ::testing::Test {
 protected:
@@ -90,33 +30,23 @@ protected:
         if (dev)
             VYL_DevClose(&dev);
     }
-    // A status read that must answer within kAnswerBound.
+    bool ReadStatus(TScptSts* s) { return Status(dev, s) == 0; }
     TScptSts TimedStatus() {
-        TScptSts s{};
-        const auto t0 = Clock::now();
-        EXPECT_EQ(Status(dev, &s), 0);
-        EXPECT_LT(Clock::now() - t0, kAnswerBound);
-        return s;
+        return kvrt::test::TimedStatus([this](TScptSts* s) { return ReadStatus(s); });
     }
-    template <class P> bool StatusBefore(P&& pred, Clock::duration bound) {
-        const auto end = Clock::now() + bound;
-        while (Clock::now() < end) {
-            if (pred(TimedStatus()))
-                return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
-        return false;
+    template <class P> bool StatusBefore(P&& pred) {
+        return kvrt::test::StatusBefore([this](TScptSts* s) { return ReadStatus(s); }, pred);
     }
     int Terminate() {
         VYL_DevClose(&dev);
         dev = 0;
-        return m_program.Terminate(kEndBound);
+        return m_program.Terminate(kvrt::test::kEndBound);
     }
 
     uint16_t dev = 0;
 
 private:
-    EmulatorProgram m_program;
+    kvrt::test::CEmulatorProcess m_program;
 };
 
 // ---- hostile scripts ----------------------------------------------------------------------------------------
@@ -131,10 +61,10 @@ TEST_P(HostileScriptOnEmulator, AnswersStopsLoadsTheNextAndEndsOnSigterm) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     ASSERT_EQ(RunControl(dev, kvpkt::kSubStop), 0);
-    EXPECT_TRUE(StatusBefore([](const TScptSts& s) { return s.runSts != 2; }, kEndBound));
+    EXPECT_TRUE(StatusBefore([](const TScptSts& s) { return s.runSts != 2; }));
     ASSERT_EQ(DownloadAndLoad(dev, "done = 1\n", "next.bin"), 0);
     ASSERT_EQ(RunControl(dev, kvpkt::kSubRun), 0);
-    EXPECT_TRUE(StatusBefore([](const TScptSts& s) { return s.runSts == 1 && s.errCode == 0; }, kEndBound));
+    EXPECT_TRUE(StatusBefore([](const TScptSts& s) { return s.runSts == 1 && s.errCode == 0; }));
     // Once more, and the program is ended while the script is at its worst.
     uint8_t req[1024], reply[1026];
     ASSERT_EQ(Read(dev, req, kvpkt::BuildLoad(req, "hostile.bin"), reply), 0);

@@ -3,6 +3,7 @@
 // the next script loads and runs. Time bounds here are loose (a sanitizer build on a busy machine must
 // pass): they tell an answer from a freeze; the measured figures come from bench/hostile.
 #include "hostile_input.h"
+#include "status_probe.h"
 #include "rt_test_util.h"
 
 #include <gtest/gtest.h>
@@ -20,8 +21,6 @@ using Clock = std::chrono::steady_clock;
 using kvrt::test::RtFixture;
 using kvrt::test::THostileScript;
 
-constexpr auto kAnswerBound = std::chrono::seconds(2); // a status read that takes longer is a freeze
-constexpr auto kEndBound = std::chrono::seconds(5);    // a stop, or the next script's run
 
 // A run-time stepped by a thread of its own, as the simulation link and the emulator step theirs.
 class SteppedRuntime : public RtFixture {
@@ -40,29 +39,25 @@ protected:
             m_stepper.join();
         RtFixture::TearDown();
     }
-    // A status read that must answer within kAnswerBound.
-    TScptSts TimedStatus() {
-        const auto t0 = Clock::now();
-        const TScptSts s = Status();
-        EXPECT_LT(Clock::now() - t0, kAnswerBound);
-        return s;
+    bool ReadStatus(TScptSts* s) {
+        uint8_t req[1024], reply[1024];
+        const bool ok = Read(req, kvpkt::BuildStatus(req), reply) == 0;
+        memcpy(s, reply + 2, sizeof *s);
+        return ok;
     }
-    template <class P> bool StatusBefore(P&& pred, Clock::duration bound) {
-        const auto end = Clock::now() + bound;
-        while (Clock::now() < end) {
-            if (pred(TimedStatus()))
-                return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
-        return false;
+    TScptSts TimedStatus() {
+        return kvrt::test::TimedStatus([this](TScptSts* s) { return ReadStatus(s); });
+    }
+    template <class P> bool StatusBefore(P&& pred) {
+        return kvrt::test::StatusBefore([this](TScptSts* s) { return ReadStatus(s); }, pred);
     }
     // Stops the run and checks that the next script loads and runs to its end.
     void StopAndRunNext() {
         ASSERT_EQ(Sub(kvpkt::kSubStop), 0);
-        EXPECT_TRUE(StatusBefore([](const TScptSts& s) { return s.runSts != 2; }, kEndBound));
+        EXPECT_TRUE(StatusBefore([](const TScptSts& s) { return s.runSts != 2; }));
         ASSERT_EQ(LoadScript("done = 1\n", "next.bin"), 0);
         ASSERT_EQ(Sub(kvpkt::kSubRun), 0);
-        EXPECT_TRUE(StatusBefore([](const TScptSts& s) { return s.runSts == 1 && s.errCode == 0; }, kEndBound));
+        EXPECT_TRUE(StatusBefore([](const TScptSts& s) { return s.runSts == 1 && s.errCode == 0; }));
         EXPECT_EQ(Global("done"), "1");
     }
 
@@ -180,7 +175,7 @@ TEST_P(OddCompilePath, AnswersWithAStatusAndNamesNoHostPath) {
     uint8_t req[1024], reply[1024];
     const auto t0 = Clock::now();
     EXPECT_EQ(Read(req, kvpkt::BuildCompile(req, path), reply), GetParam().status);
-    EXPECT_LT(Clock::now() - t0, kAnswerBound);
+    EXPECT_LT(Clock::now() - t0, kvrt::test::kAnswerBound);
     const std::string message = DrainMessages();
     EXPECT_EQ(message.find('/'), std::string::npos) << message;
     EXPECT_EQ(Status().errCode, GetParam().errCode);

@@ -243,6 +243,33 @@ TEST_F(LinkSimEmu, OpenStartsTheThreadWhichStepsUntilStopped) {
     EXPECT_EQ(g_mainCalls, steps);
 }
 
+// A step that does not come back (a run-time busy with a script) must not hold up packet calls.
+std::atomic<bool> g_stepInside{false};
+std::atomic<bool> g_releaseStep{false};
+
+short StuckMain() {
+    g_stepInside = true;
+    WaitFor([] { return g_releaseStep.load(); }, 10000);
+    g_stepInside = false;
+    return 0;
+}
+
+TEST_F(LinkSimEmu, PacketsPassWhileAStepIsBusy) {
+    ResetCounts();
+    g_releaseStep = false;
+    CVylSim sim(kLinkTimeoutMs, kLinkRetries);
+    sim.SetEntries({&StuckMain, &FakeRead, &FakeWrite});
+    ASSERT_EQ(sim.Open(0), 0);
+    ASSERT_TRUE(WaitFor([] { return g_stepInside.load(); }));
+    unsigned char req[4] = {1, 0, 0, 0}, rep[8] = {};
+    unsigned short n = sizeof rep;
+    EXPECT_EQ(sim.Read(req, 4, rep, &n), 42);
+    EXPECT_EQ(sim.Write(req, 4, nullptr, nullptr), 4);
+    EXPECT_TRUE(g_stepInside); // the packets did not wait for the step
+    g_releaseStep = true;
+    sim.StopThread();
+}
+
 TEST_F(LinkSimEmu, OpenReturnsWithTheLinkReady) {
     for (int round = 0; round < 5; ++round) {
         ResetCounts();

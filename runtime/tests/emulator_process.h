@@ -1,0 +1,75 @@
+// The controller-emulator program as a child process (of a test or the measuring program): started on a
+// loopback address, ready once it prints its "ready" line, ended by SIGTERM with a bound on the wait.
+#pragma once
+#include <chrono>
+#include <climits>
+#include <csignal>
+#include <poll.h>
+#include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+namespace kvrt::test {
+
+class CEmulatorProcess {
+public:
+    CEmulatorProcess() = default;
+    CEmulatorProcess(const CEmulatorProcess&) = delete;
+    CEmulatorProcess& operator=(const CEmulatorProcess&) = delete;
+    ~CEmulatorProcess() {
+        if (m_pid > 0) {
+            kill(m_pid, SIGKILL);
+            waitpid(m_pid, nullptr, 0);
+        }
+    }
+
+    // Starts the program found beside the running one; true once it is ready (within 10 s).
+    bool Start(const char* ip = "127.0.0.2") {
+        int out[2];
+        if (pipe(out) != 0)
+            return false;
+        m_pid = fork();
+        if (m_pid == 0) {
+            dup2(out[1], 1);
+            close(out[0]);
+            const std::string exe = ProgramFolder() + "/controller-emulator";
+            execl(exe.c_str(), exe.c_str(), "--ip", ip, nullptr);
+            _exit(127);
+        }
+        close(out[1]);
+        pollfd pfd{out[0], POLLIN, 0};
+        char buf[64] = {};
+        const bool ready = poll(&pfd, 1, 10000) == 1 && read(out[0], buf, sizeof buf - 1) > 0;
+        close(out[0]);
+        return ready && std::string(buf).rfind("ready", 0) == 0;
+    }
+
+    // SIGTERM, then the exit status (128 + signal when a signal ended it); -1 when it was still running
+    // after `bound` (it is then killed).
+    int Terminate(std::chrono::steady_clock::duration bound) {
+        kill(m_pid, SIGTERM);
+        const auto end = std::chrono::steady_clock::now() + bound;
+        int status = 0;
+        while (std::chrono::steady_clock::now() < end) {
+            if (waitpid(m_pid, &status, WNOHANG) == m_pid) {
+                m_pid = -1;
+                return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return -1;
+    }
+
+    static std::string ProgramFolder() {
+        char path[PATH_MAX];
+        const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
+        const std::string p(path, size_t(n > 0 ? n : 0));
+        return p.substr(0, p.rfind('/'));
+    }
+
+private:
+    pid_t m_pid = -1;
+};
+
+} // namespace kvrt::test
