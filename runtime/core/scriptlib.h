@@ -49,7 +49,7 @@ void RegisterLib(lua_State* L, const TLibRows& rows);
 // Every function the run-time adds to a script's state, in reference order: the globals (the replaced
 // base functions and the run-time's own), then mc, kvcfg and mbus.
 std::vector<TLibRows> ScriptLibReference();
-TLibRows BaseGlobalRows();       // print, load and setmetatable, registered with the sandbox
+TLibRows BaseGlobalRows();       // the replaced base functions, registered with the sandbox
 TLibRows CfgLibRows(size_t i);   // 0: kvcfg, 1: mbus
 
 } // namespace kvrt

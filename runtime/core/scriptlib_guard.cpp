@@ -8,7 +8,8 @@
 //   claim 2^40 elements);
 // - load takes text chunks only, with the mode and environment arguments honoured;
 // - pcall, xpcall and coroutine.resume pass on the error that ends a killed run, so that the script
-//   cannot catch it; coroutine.create gives the script's own coroutines the clock-reading count hook.
+//   cannot catch it, and xpcall calls no handler then; coroutine.create gives the script's own coroutines
+//   the clock-reading count hook.
 #include "core/scriptengine.h"
 #include "core/scriptlib.h"
 
@@ -202,25 +203,63 @@ int CoCreate(lua_State* L) {
     return 1;
 }
 
+// ---- catching errors ---------------------------------------------------------------------------------------
+
+// The end of pcall and xpcall, also after a yield inside: an error that ends a killed run is passed on.
+int FinishCatch(lua_State* L, int status, lua_KContext extra) {
+    if (status == LUA_OK || status == LUA_YIELD)
+        return lua_gettop(L) - int(extra); // true and the results
+    if (CScriptEngine::From(L)->Killing())
+        return lua_error(L);
+    lua_pushboolean(L, 0);
+    lua_pushvalue(L, -2);
+    return 2;
+}
+
+int Pcall(lua_State* L) {
+    luaL_checkany(L, 1);
+    lua_pushboolean(L, 1);
+    lua_insert(L, 1);
+    return FinishCatch(L, lua_pcallk(L, lua_gettop(L) - 2, LUA_MULTRET, 0, 0, FinishCatch), 0);
+}
+
+// The message handler of xpcall: the script's handler, unless the run is being killed (the interpreter
+// may call it with hooks off, where a loop could never be ended).
+int GuardedHandler(lua_State* L) {
+    if (CScriptEngine::From(L)->Killing())
+        return 1;
+    lua_pushvalue(L, lua_upvalueindex(1));
+    lua_insert(L, 1);
+    lua_call(L, lua_gettop(L) - 1, 1);
+    return 1;
+}
+
+int Xpcall(lua_State* L) {
+    const int n = lua_gettop(L);
+    luaL_checktype(L, 2, LUA_TFUNCTION);
+    lua_pushvalue(L, 2);
+    lua_pushcclosure(L, GuardedHandler, 1);
+    lua_replace(L, 2);
+    lua_pushboolean(L, 1);
+    lua_pushvalue(L, 1);
+    lua_rotate(L, 3, 2); // true and the function below the function's arguments
+    return FinishCatch(L, lua_pcallk(L, n - 2, LUA_MULTRET, 2, 2, FinishCatch), 2);
+}
+
 int Killing(lua_State* L) {
     lua_pushboolean(L, CScriptEngine::From(L)->Killing());
     return 1;
 }
 
-// The catching functions pass on the error of a killed run; coroutine.wrap is built on the wrapped
-// create and resume, with the library's error behaviour. The chunk gets `killing` as its argument.
+// coroutine.resume passes on the error of a killed run; coroutine.wrap is built on the wrapped create
+// and resume, with the library's error behaviour. The chunk gets `killing` as its argument.
 constexpr const char* kPrelude =
     "local killing = ...\n"
-    "local pcall0, xpcall0, resume0, create = pcall, xpcall, coroutine.resume, coroutine.create\n"
-    "local error, type, pack, unpack = error, type, table.pack, table.unpack\n"
+    "local resume0, create = coroutine.resume, coroutine.create\n"
+    "local error, pack, unpack = error, table.pack, table.unpack\n"
     "local function pass(ok, ...)\n"
     "  if not ok and killing() then error((...), 0) end\n"
     "  return ok, ...\n"
-    "end\n"
-    "pcall = function(f, ...) return pass(pcall0(f, ...)) end\n"
-    "xpcall = function(f, h, ...)\n"
-    "  if type(h) ~= 'function' then return xpcall0(f, h, ...) end\n"
-    "  return pass(xpcall0(f, function(e) if killing() then return e end return h(e) end, ...))\n"
     "end\n"
     "local resume = function(co, ...) return pass(resume0(co, ...)) end\n"
     "coroutine.resume = resume\n"
@@ -259,6 +298,12 @@ const TLibFun kBaseGlobals[] = {
      "给出 env 时，它是该函数的全局环境。编译出错时返回 nil 和错误信息。"},
     {"setmetatable", SetMetatable, "table, metatable",
      "为表设置元表并返回该表；元表不得含有 __gc 字段（脚本不能使用终结器）。"},
+    {"pcall", Pcall, "f, ...",
+     "以保护方式调用 f：返回 true 和 f 的结果，出错时返回 false 和错误信息。\n"
+     "运行被停止、或因长时间占用处理器而结束时，这个错误不能被捕获。"},
+    {"xpcall", Xpcall, "f, handler, ...",
+     "同 pcall；出错时先以错误信息调用 handler，返回 false 和 handler 的结果。\n"
+     "运行被停止或结束时不调用 handler，错误不能被捕获。"},
 };
 
 } // namespace

@@ -1,6 +1,7 @@
 // The sandbox's own versions of library functions answer as the interpreter's do: one script prints the
-// results of string.find, match, gmatch, gsub and rep and of table.insert, remove and move over a table of
-// cases (errors included), run once by the run-time and once by a plain Lua state; the outputs must agree.
+// results of string.find, match, gmatch, gsub and rep, of table.insert, remove and move, and of pcall and
+// xpcall (with yields across them) over a table of cases (errors included), run once by the run-time and
+// once by a plain Lua state; the outputs must agree.
 #include "rt_test_util.h"
 
 #include <gtest/gtest.h>
@@ -73,6 +74,15 @@ print(try(function() local d = {} table.move({1, 2, 3}, 1, 3, 5, d) return show(
 print(edit(table.move, {1}, -1, (1 << 63) - 1, 1), edit(table.move, {1}, 1, 2, (1 << 63) - 1), try(table.insert, 5, 1))
 local proxy = setmetatable({}, {__index = function(_, k) return k * 10 end, __newindex = rawset, __len = function() return 3 end})
 print(edit(table.insert, proxy, 2, "x"), edit(table.remove, proxy, 1), try(table.move, proxy, 1, 2, 1, {}))
+print(pcall(error, "x"), pcall(function(...) return ... end, 1, nil, 3), select("#", pcall(function() end)))
+print(xpcall(error, function(e) return "h:" .. tostring(e) end, "y"), xpcall(function(a) return a * 2 end, print, 21))
+print(try(pcall), try(xpcall, print), try(xpcall, print, 5), pcall(pcall, error, "z"))
+local co = coroutine.wrap(function(a)
+  local ok, b = pcall(function(x) return coroutine.yield(x + 1) * 2 end, a)
+  local ok2, c = xpcall(function(y) return coroutine.yield(y) end, print, b)
+  return ok, ok2, c
+end)
+print(co(1), co(10), co(7))
 )LUA";
 
 std::string RunPlain(const std::string& script) {
