@@ -24,7 +24,7 @@ namespace {
 constexpr const char* kSettingsFile = ".runtime-settings";
 constexpr size_t kMaxCompileBytes = CScriptEngine::kMaxScriptBytes;
 constexpr auto kStepLockWait = std::chrono::milliseconds(2); // Main gives way to a long packet call
-constexpr int kStatusWaitMs = 10; // a status read or a stop waits this long for a busy engine
+constexpr int kStopWaitMs = 10; // a stop waits this long for a busy engine, then ends the run later
 constexpr uint16_t kExtReset = 11;
 constexpr uint16_t kExtEStop = 20;
 
@@ -42,6 +42,7 @@ CScptRuntime::CScptRuntime(TRuntimeOptions options) : m_options(std::move(option
     m_engine = std::make_unique<CScriptEngine>(*m_machine);
     m_files = std::make_unique<CFileTransfer>(*m_disk);
     LoadSettings();
+    Publish();
 }
 
 CScptRuntime::~CScptRuntime() = default;
@@ -68,11 +69,6 @@ int16_t CScptRuntime::Main() {
 
 int16_t CScptRuntime::RunSts() {
     try {
-        {
-            auto hold = HoldEngine(kStatusWaitMs);
-            if (hold.owns_lock())
-                Publish();
-        }
         return Published().runSts;
     } catch (...) {
         return kRtFault;
@@ -157,8 +153,8 @@ std::unique_lock<std::timed_mutex> CScptRuntime::HoldEngine(int waitMs) {
 
 int16_t CScptRuntime::Route(const TRequest& r, uint8_t* reply, int cap, int* replyLen) {
     switch (NeedOf(r)) {
-    case ENeed::Status:
-        return StatusRead(reply, cap, replyLen);
+    case ENeed::Status: // what the engine's last holder published, the machine as it is now
+        return FillStatus(reply, cap, replyLen);
     case ENeed::Machine:
         return MachineCommand(r, reply, cap, replyLen);
     case ENeed::Stop:
@@ -172,22 +168,11 @@ int16_t CScptRuntime::Route(const TRequest& r, uint8_t* reply, int cap, int* rep
     return st;
 }
 
-int16_t CScptRuntime::StatusRead(uint8_t* reply, int cap, int* replyLen) {
-    if (cap < 2 + int(sizeof(TScptSts)))
-        return kRtLength;
-    {
-        auto hold = HoldEngine(kStatusWaitMs);
-        if (hold.owns_lock())
-            Publish();
-    }
-    return FillStatus(reply, cap, replyLen);
-}
-
 // A stop that finds the engine inside a long library call does not wait for it: the machine stops now,
 // the run ends at the script's next chance, and the status shows it ended from now on.
 int16_t CScptRuntime::StopCommand(const TRequest& r, uint8_t* reply, int cap, int* replyLen) {
     {
-        auto hold = HoldEngine(kStatusWaitMs);
+        auto hold = HoldEngine(kStopWaitMs);
         if (hold.owns_lock()) {
             const int16_t st = Dispatch(r, reply, cap, replyLen);
             Publish();

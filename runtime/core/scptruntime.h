@@ -3,13 +3,14 @@
 // transfers and the script engine.
 //
 // Threads. Any thread may call any public function. The engine is held by one call at a time: Main for
-// its slice, a packet call for its work. A packet call that waits for the engine pokes it, so the running
-// slice gives way at the script's next instruction; Main gives way to waiting packets and skips its step
-// when a packet call keeps the engine longer than 2 ms. No script ever runs inside a packet call. A script
-// inside one long library call cannot give way at once: a status read then answers within a few
-// milliseconds from the status the engine's last holder published, and a stop ends the run at the script's
-// next chance (the status shows it stopped at once). Packets that only touch the machine model (user
-// variables, registers, statistics) never wait for the engine.
+// its slice, a packet call for its work; each publishes the engine's part of the status record when it
+// lets go. A packet call that waits for the engine pokes it, so the running slice gives way at the
+// script's next instruction; Main gives way to waiting packets and skips its step when a packet call keeps
+// the engine longer than 2 ms. No script ever runs inside a packet call. Status reads never wait for the
+// engine: they answer from what was published and from the machine model as it is now, so they neither
+// slow a script down nor wait for one inside a long library call. A stop that finds the engine busy for
+// 10 ms stops the machine, shows the run ended, and has the run end at the script's next chance. Packets
+// that only touch the machine model (user variables, registers, statistics) never wait for the engine.
 // No exception leaves a public function: a failure inside becomes the packet's status.
 #pragma once
 #include "core/rterrors.h"
@@ -64,7 +65,7 @@ public:
 private:
     // What a packet needs of the run-time while it is answered.
     enum class ENeed : uint8_t { Engine, Machine, Status, Stop };
-    // The engine's part of the status record, as its last holder saw it.
+    // The engine's part of the status record, as its last holder left it.
     struct TPublished {
         int16_t runSts = 1;
         int16_t errCode = 0;
@@ -78,7 +79,6 @@ private:
     // slice to give way. Applies a stop that was requested while another call held the engine.
     std::unique_lock<std::timed_mutex> HoldEngine(int waitMs);
     int16_t Route(const kvpkt::TRequest& r, uint8_t* reply, int cap, int* replyLen);
-    int16_t StatusRead(uint8_t* reply, int cap, int* replyLen);
     int16_t StopCommand(const kvpkt::TRequest& r, uint8_t* reply, int cap, int* replyLen);
     int16_t MachineCommand(const kvpkt::TRequest& r, uint8_t* reply, int cap, int* replyLen);
     void Publish(); // with the engine held
