@@ -23,7 +23,9 @@ class EmulatorHost : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(m_program.Start());
-        VYL_SetCommPara(0, 200000, 5); // a read that is not answered within 1.2 s fails
+        // A read that is not answered within 2 s fails; a request is repeated (and a run command then
+        // finds the run going) only after a second of silence, however busy the machine.
+        VYL_SetCommPara(0, 1000000, 1);
         ASSERT_EQ(OpenFirst(&dev), 0);
     }
     void TearDown() override {

@@ -254,12 +254,12 @@ short StuckMain() {
     return 0;
 }
 
-TEST_F(LinkSimEmu, PacketsPassWhileAStepIsBusy) {
+TEST(LinkSim, PacketsPassWhileAStepIsBusy) {
     ResetCounts();
     g_releaseStep = false;
     CVylSim sim(kLinkTimeoutMs, kLinkRetries);
     sim.SetEntries({&StuckMain, &FakeRead, &FakeWrite});
-    ASSERT_EQ(sim.Open(0), 0);
+    ASSERT_EQ(sim.OpenByHandle(1), 0); // ready at once: the thread steps without a controller
     ASSERT_TRUE(WaitFor([] { return g_stepInside.load(); }));
     unsigned char req[4] = {1, 0, 0, 0}, rep[8] = {};
     unsigned short n = sizeof rep;
