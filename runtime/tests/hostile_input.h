@@ -43,7 +43,7 @@ inline const THostileScript kHostileScripts[] = {
      "g = nil\ncollectgarbage()\nwhile true do end\n"},
     {"HugeRep", "local s = string.rep('x', 1 << 40)\n"},
     {"EmptyRepManyTimes", "local s = string.rep('', 1 << 60)\nwhile true do end\n"},
-    {"BigRepsInALoop", "while true do local s = string.rep('x', 20000000) end\n"},
+    {"BigRepsInALoop", "while true do local s = string.rep('x', 10000000) end\n"},
     {"DeepRecursion", "local function f(n) return f(n + 1) + 1 end\nf(1)\n"},
     {"CoroutineThatNeverYields", "coroutine.wrap(function() while true do end end)()\n"},
     {"CoroutinesCatchingEachOther",
