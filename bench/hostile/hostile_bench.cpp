@@ -1,9 +1,14 @@
-// hostile_bench: runs every hostile script of the run-time's test table on the in-process run-time (stepped
-// by a thread every 10 ms, as the simulation link does) and on the controller-emulator program (over UDP
-// on loopback), each in a process of its own that a watchdog ends when it freezes. For each script it
-// prints: the longest status read while the script runs (reads every 10 ms for one second), the time from
-// the stop command to a status that no longer shows the run, the time until the next script loads and has
-// run to its end, and, for the emulator, the time from SIGTERM to the program's exit.
+// hostile_bench: the run-time's hosts under the hostile input of the run-time's test tables, measured on the
+// in-process run-time (stepped by a thread every 10 ms, as the simulation link does) and on the
+// controller-emulator program (over UDP on loopback). Every row runs in a process of its own that a watchdog
+// ends when it freezes.
+// - Packets: for each odd compile path, the compile's status and answer time and the next status read's
+//   time; then every malformed packet of every class (as a read and as a write) with the longest answer
+//   and the longest status read after one.
+// - Scripts: for each hostile script, the longest status read while it runs (reads every 10 ms for one
+//   second), the time from the stop command to a status that no longer shows the run, the time until the
+//   next script is loaded and has run to its end, and, on the emulator, the time from SIGTERM (sent while
+//   the script runs again) to the program's exit.
 // Usage: hostile_bench [inproc|emulator] [name-filter]
 #include "../../runtime/tests/emulator_process.h"
 #include "../../runtime/tests/hostile_input.h"
@@ -15,8 +20,6 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <climits>
-#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -35,22 +38,21 @@ double MsSince(Clock::time_point t0) {
     return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
 }
 
-// What one script did to its host.
-struct TFigures {
-    double maxStatusMs = 0; // longest status read while it ran
-    int reads = 0;
-    double stopMs = -1;   // stop command to a status without the run
-    double reloadMs = -1; // stop command to the next script loaded and run to its end
-    double termMs = -1;   // SIGTERM to exit (emulator)
-    int runSts = 0;       // run state seen just before the stop
-    int errCode = 0;
-};
+std::string Ms(double v) {
+    char buf[32];
+    if (v < 0)
+        return "none";
+    snprintf(buf, sizeof buf, "%.1f", v);
+    return buf;
+}
 
-// The packet road of one host: a status read, a write and a load of a script text.
+// The packet road of one host.
 struct THostRoad {
-    std::function<bool(TScptSts*)> status;
+    std::function<int16_t(const uint8_t*, int)> read; // reply dropped
     std::function<int16_t(const uint8_t*, int)> write;
-    std::function<int16_t(const std::string&, const std::string&)> load;
+    std::function<bool(TScptSts*)> status;
+    std::function<int16_t(const std::string&, const std::string&)> load; // text, disk name
+    std::function<double()> terminate; // ms from SIGTERM to exit (the emulator only; -1: killed)
 };
 
 bool StatusBefore(const THostRoad& road, Clock::time_point deadline,
@@ -62,36 +64,15 @@ bool StatusBefore(const THostRoad& road, Clock::time_point deadline,
     return false;
 }
 
-TFigures Measure(const THostRoad& road, const THostileScript& script) {
-    TFigures f;
-    uint8_t req[kvpkt::kPacketSize];
-    if (road.load(script.text, "hostile.bin") != 0 || road.write(req, kvpkt::BuildRunControl(req, kvpkt::kSubRun)))
-        return f;
-    const auto watchEnd = Clock::now() + std::chrono::seconds(1);
+double TimedStatus(const THostRoad& road) {
     TScptSts sts{};
-    while (Clock::now() < watchEnd) {
-        const auto t0 = Clock::now();
-        if (road.status(&sts)) {
-            f.maxStatusMs = std::max(f.maxStatusMs, MsSince(t0));
-            ++f.reads;
-            f.runSts = sts.runSts;
-            f.errCode = sts.errCode;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    const auto stopAt = Clock::now();
-    road.write(req, kvpkt::BuildRunControl(req, kvpkt::kSubStop));
-    if (StatusBefore(road, stopAt + std::chrono::seconds(5), [](const TScptSts& s) { return s.runSts != 2; }))
-        f.stopMs = MsSince(stopAt);
-    if (road.load("done = 1\n", "next.bin") == 0 && road.write(req, kvpkt::BuildRunControl(req, kvpkt::kSubRun)) == 0 &&
-        StatusBefore(road, stopAt + std::chrono::seconds(10), [](const TScptSts& s) { return s.runSts == 1; }))
-        f.reloadMs = MsSince(stopAt);
-    return f;
+    const auto t0 = Clock::now();
+    return road.status(&sts) ? MsSince(t0) : -1;
 }
 
-// ---- in process ------------------------------------------------------------------------------------------
+// ---- the two hosts ---------------------------------------------------------------------------------------
 
-TFigures InProcess(const THostileScript& script) {
+void WithInProcess(const std::function<std::string(THostRoad&)>& body, std::string* out) {
     const auto dir = std::filesystem::temp_directory_path() / ("kv-hostile-" + std::to_string(getpid()));
     std::filesystem::create_directories(dir);
     kvrt::TRuntimeOptions o;
@@ -105,6 +86,12 @@ TFigures InProcess(const THostileScript& script) {
         }
     });
     THostRoad road;
+    road.read = [&](const uint8_t* req, int len) {
+        uint8_t reply[kvpkt::kPacketSize + 8];
+        int n = 0;
+        return rt.ReadProc(req, len, reply, int(sizeof reply), &n);
+    };
+    road.write = [&](const uint8_t* req, int len) { return rt.WriteProc(req, len); };
     road.status = [&](TScptSts* s) {
         uint8_t req[kvpkt::kPacketSize], reply[kvpkt::kPacketSize + 2];
         int n = 0;
@@ -113,94 +100,144 @@ TFigures InProcess(const THostileScript& script) {
         memcpy(s, reply + 2, sizeof *s);
         return true;
     };
-    road.write = [&](const uint8_t* req, int len) { return rt.WriteProc(req, len); };
     road.load = [&](const std::string& text, const std::string& name) {
         rt.Disk().WriteAll(name, reinterpret_cast<const uint8_t*>(text.data()), text.size());
-        uint8_t req[kvpkt::kPacketSize], reply[kvpkt::kPacketSize + 2];
-        int n = 0;
-        return rt.ReadProc(req, kvpkt::BuildLoad(req, name), reply, int(sizeof reply), &n);
+        uint8_t req[kvpkt::kPacketSize];
+        return road.read(req, kvpkt::BuildLoad(req, name));
     };
-    const TFigures f = Measure(road, script);
+    *out = body(road);
     quit = true;
     stepper.join();
     std::filesystem::remove_all(dir);
-    return f;
 }
 
-// ---- the emulator program -------------------------------------------------------------------------------
-
-// Waits for a child up to `ms`; kills it after that. Returns the wait in ms, or -1 when it had to be killed.
-double WaitExit(pid_t pid, int ms) {
-    const auto t0 = Clock::now();
-    while (MsSince(t0) < ms) {
-        if (waitpid(pid, nullptr, WNOHANG) == pid)
-            return MsSince(t0);
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    kill(pid, SIGKILL);
-    waitpid(pid, nullptr, 0);
-    return -1;
-}
-
-TFigures OnEmulator(const THostileScript& script) {
-    TFigures f;
+void WithEmulator(const std::function<std::string(THostRoad&)>& body, std::string* out) {
     kvrt::test::CEmulatorProcess emu;
     uint16_t dev = 0;
     if (!emu.Start() || kvrt::client::OpenFirst(&dev) != 0)
-        return f;
+        return;
     VYL_SetCommPara(dev, 2000000, 0); // a read waits up to 2 s: a slower answer is a freeze
     THostRoad road;
-    road.status = [&](TScptSts* s) { return kvrt::client::Status(dev, s) == 0; };
+    road.read = [&](const uint8_t* req, int len) {
+        std::vector<uint8_t> reply(size_t(len) + 2);
+        return int16_t(VYL_UserCmdRead(dev, req, uint32_t(len), reply.data(), uint32_t(len)));
+    };
     road.write = [&](const uint8_t* req, int len) { return kvrt::client::Write(dev, req, len); };
+    road.status = [&](TScptSts* s) { return kvrt::client::Status(dev, s) == 0; };
     road.load = [&](const std::string& text, const std::string& name) {
         return kvrt::client::DownloadAndLoad(dev, text, name);
     };
-    f = Measure(road, script);
-    road.load(script.text, "hostile.bin"); // the host ends on SIGTERM also while the script runs
+    road.terminate = [&] {
+        VYL_DevClose(&dev);
+        const auto t0 = Clock::now();
+        return emu.Terminate(std::chrono::seconds(5)) == 0 ? MsSince(t0) : -1.0;
+    };
+    *out = body(road);
+}
+
+// ---- what is measured ------------------------------------------------------------------------------------
+
+std::string OddPathRow(THostRoad& road, const kvrt::test::TOddPath& odd) {
+    const auto dir = std::filesystem::temp_directory_path() / ("kv-odd-" + std::to_string(getpid()));
+    std::filesystem::create_directories(dir);
+    const std::string path = kvrt::test::MakeOddPath(odd.name, dir.string());
     uint8_t req[kvpkt::kPacketSize];
+    const auto t0 = Clock::now();
+    const int16_t st = road.read(req, kvpkt::BuildCompile(req, path));
+    const double answer = MsSince(t0);
+    const double status = TimedStatus(road);
+    std::filesystem::remove_all(dir);
+    return std::string("| compile: ") + odd.name + " | " + std::to_string(st) + " | " + Ms(answer) + " | " +
+           Ms(status) + " |\n";
+}
+
+std::string MalformedRow(THostRoad& road) {
+    uint8_t req[kvpkt::kPacketSize];
+    road.load("while true do delay(1000) end\n", "idle.bin");
+    road.write(req, kvpkt::BuildRunControl(req, kvpkt::kSubRun));
+    double answer = 0, status = 0;
+    const auto packets = kvrt::test::MalformedPackets();
+    for (const std::vector<uint8_t>& p : packets) {
+        std::vector<uint8_t> buf = p;
+        buf.resize(kvpkt::kPacketSize + 8);
+        auto t0 = Clock::now();
+        road.read(buf.data(), int(p.size()));
+        road.write(buf.data(), int(p.size()));
+        answer = std::max(answer, MsSince(t0) / 2);
+        status = std::max(status, TimedStatus(road));
+    }
+    return "| " + std::to_string(packets.size()) + " malformed packets, each as a read and a write | - | " +
+           Ms(answer) + " (longest) | " + Ms(status) + " (longest) |\n";
+}
+
+std::string ScriptRow(THostRoad& road, const THostileScript& script) {
+    uint8_t req[kvpkt::kPacketSize];
+    double maxStatus = 0, stopMs = -1, reloadMs = -1;
+    int reads = 0;
+    TScptSts sts{};
+    if (road.load(script.text, "hostile.bin") != 0 || road.write(req, kvpkt::BuildRunControl(req, kvpkt::kSubRun)))
+        return std::string("| ") + script.name + " | not started |\n";
+    for (const auto end = Clock::now() + std::chrono::seconds(1); Clock::now() < end;) {
+        const auto t0 = Clock::now();
+        if (road.status(&sts)) {
+            maxStatus = std::max(maxStatus, MsSince(t0));
+            ++reads;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    const std::string seen = std::to_string(sts.runSts) + "/" + std::to_string(sts.errCode);
+    const auto stopAt = Clock::now();
+    road.write(req, kvpkt::BuildRunControl(req, kvpkt::kSubStop));
+    if (StatusBefore(road, stopAt + std::chrono::seconds(5), [](const TScptSts& s) { return s.runSts != 2; }))
+        stopMs = MsSince(stopAt);
+    if (road.load("done = 1\n", "next.bin") == 0 && road.write(req, kvpkt::BuildRunControl(req, kvpkt::kSubRun)) == 0 &&
+        StatusBefore(road, stopAt + std::chrono::seconds(10), [](const TScptSts& s) { return s.runSts == 1; }))
+        reloadMs = MsSince(stopAt);
+    // The host ends on SIGTERM also while the script runs.
+    road.read(req, kvpkt::BuildLoad(req, "hostile.bin"));
     road.write(req, kvpkt::BuildRunControl(req, kvpkt::kSubRun));
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    VYL_DevClose(&dev);
-    const auto t0 = Clock::now();
-    if (emu.Terminate(std::chrono::seconds(5)) == 0)
-        f.termMs = MsSince(t0);
-    return f;
+    const std::string term = road.terminate ? Ms(road.terminate()) : "-";
+    return std::string("| ") + script.name + " | " + Ms(maxStatus) + " (" + std::to_string(reads) + " reads) | " +
+           seen + " | " + Ms(stopMs) + " | " + Ms(reloadMs) + " | " + term + " |\n";
 }
 
 // ---- driver ---------------------------------------------------------------------------------------------
 
-std::string Ms(double v) {
-    char buf[32];
-    if (v < 0)
-        return "none";
-    snprintf(buf, sizeof buf, "%.1f", v);
-    return buf;
-}
-
-// Runs one script in a child process and prints its row; a child that outlives 30 s is a frozen host.
-void Row(const THostileScript& script, bool emulator) {
+// Runs body on a fresh host in a child process and prints what it returns; a child that outlives 30 s is
+// a frozen host.
+void Row(const std::string& name, bool emulator, const std::function<std::string(THostRoad&)>& body) {
     int out[2];
     if (pipe(out) != 0)
         return;
     const pid_t pid = fork();
     if (pid == 0) {
         close(out[0]);
-        const TFigures f = emulator ? OnEmulator(script) : InProcess(script);
-        const std::string row = std::string("| ") + script.name + " | " + Ms(f.maxStatusMs) + " (" +
-                                std::to_string(f.reads) + " reads) | " + std::to_string(f.runSts) + "/" +
-                                std::to_string(f.errCode) + " | " + Ms(f.stopMs) + " | " + Ms(f.reloadMs) +
-                                (emulator ? " | " + Ms(f.termMs) : std::string()) + " |\n";
+        std::string row;
+        if (emulator)
+            WithEmulator(body, &row);
+        else
+            WithInProcess(body, &row);
         ssize_t ignored = write(out[1], row.data(), row.size());
         (void)ignored;
         _exit(0);
     }
     close(out[1]);
-    const double waited = WaitExit(pid, 30000);
-    char buf[512];
+    bool ended = false;
+    for (const auto end = Clock::now() + std::chrono::seconds(30); !ended && Clock::now() < end;) {
+        ended = waitpid(pid, nullptr, WNOHANG) == pid;
+        if (!ended)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    if (!ended) {
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+    }
+    char buf[2048];
     const ssize_t n = read(out[0], buf, sizeof buf - 1);
     close(out[0]);
-    if (waited < 0 || n <= 0)
-        printf("| %s | frozen: the host was killed after 30 s |\n", script.name);
+    if (!ended || n <= 0)
+        printf("| %s | frozen: the host was killed after 30 s |\n", name.c_str());
     else
         printf("%.*s", int(n), buf);
     fflush(stdout);
@@ -211,12 +248,17 @@ void Row(const THostileScript& script, bool emulator) {
 int main(int argc, char** argv) {
     const bool emulator = argc > 1 && std::string(argv[1]) == "emulator";
     const std::string filter = argc > 2 ? argv[2] : "";
-    printf("| script | longest status read, ms | runSts/errCode while running | stop to end, ms | "
-           "stop to next script run, ms |%s\n",
-           emulator ? " SIGTERM to exit, ms |" : "");
-    printf("|---|---|---|---|---|%s\n", emulator ? "---|" : "");
+    auto wanted = [&](const std::string& name) { return filter.empty() || name.find(filter) != std::string::npos; };
+    printf("| packet | status | answer, ms | next status read, ms |\n|---|---|---|---|\n");
+    for (const kvrt::test::TOddPath& odd : kvrt::test::kOddPaths)
+        if (wanted(odd.name))
+            Row(odd.name, emulator, [&](THostRoad& road) { return OddPathRow(road, odd); });
+    if (wanted("Malformed"))
+        Row("Malformed", emulator, MalformedRow);
+    printf("\n| script | longest status read, ms | runSts/errCode seen | stop to end, ms | "
+           "stop to next script run, ms | SIGTERM to exit, ms |\n|---|---|---|---|---|---|\n");
     for (const THostileScript& s : kvrt::test::kHostileScripts)
-        if (filter.empty() || std::string(s.name).find(filter) != std::string::npos)
-            Row(s, emulator);
+        if (wanted(s.name))
+            Row(s.name, emulator, [&](THostRoad& road) { return ScriptRow(road, s); });
     return 0;
 }

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 
 namespace {
 
@@ -85,20 +86,28 @@ INSTANTIATE_TEST_SUITE_P(Emulator, HostileScriptOnEmulator, ::testing::ValuesIn(
 // A compile names a file of the emulator's disk: host paths, existing or not, all answer alike, and the
 // message names no path.
 TEST_F(EmulatorHost, CompileNamesOutsideItsDiskAnswerAlikeAndNameNoPath) {
-    const char* kNames[] = {"/etc/passwd", "/no/such/file", "/dev/zero", "/", "/proc/self/mem",
-                            "../../../../etc/passwd", "missing.bin", "."};
+    const std::filesystem::path dir = std::filesystem::temp_directory_path() /
+                                      ("kv-odd-" + std::to_string(getpid()));
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    std::vector<std::string> names = {"/etc/passwd", "../../../../etc/passwd", "/proc/self/mem", "."};
+    for (const kvrt::test::TOddPath& odd : kvrt::test::kOddPaths)
+        names.push_back(kvrt::test::MakeOddPath(odd.name, dir.string()));
     std::string firstMessage;
-    for (const char* name : kNames) {
+    for (const std::string& name : names) {
         uint8_t req[1024], reply[1026];
-        EXPECT_EQ(Read(dev, req, kvpkt::BuildCompile(req, name), reply), 57) << name;
+        EXPECT_EQ(Read(dev, req, kvpkt::BuildCompile(req, name), reply), name.size() > 255 ? 56 : 57) << name;
         const std::string message = Message(TimedStatus());
         EXPECT_EQ(message.find('/'), std::string::npos) << message;
         if (firstMessage.empty())
             firstMessage = message;
-        EXPECT_EQ(message, firstMessage) << name;
+        if (name.empty() || name.size() > 255)
+            EXPECT_EQ(message, "") << name; // refused before any file is looked at
+        else
+            EXPECT_EQ(message, firstMessage) << name;
     }
+    std::filesystem::remove_all(dir);
     uint8_t req[1024], reply[1026];
-    EXPECT_EQ(Read(dev, req, kvpkt::BuildCompile(req, std::string(300, 'x')), reply), 56);
     ASSERT_EQ(DownloadAndLoad(dev, "x = 1\n", "ok.bin"), 0);
     EXPECT_EQ(Read(dev, req, kvpkt::BuildCompile(req, "ok.bin"), reply), 0);
     EXPECT_EQ(TimedStatus().errCode, 0);

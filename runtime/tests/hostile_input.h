@@ -1,10 +1,15 @@
 // Hostile input for the run-time's hosts, shared by the run-time tests, the emulator tests and the
 // measuring program: scripts that try to keep the processor, memory or stepping thread for themselves
 // (each must leave the host answering status reads, end at a stop command and let the next script load
-// and run), and malformed packets of every class.
+// and run), odd paths for a compile, and malformed packets of every class.
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <fcntl.h>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace kvrt::test {
@@ -65,6 +70,52 @@ inline const THostileScript kHostileScripts[] = {
 
 #undef KV_HOSTILE_SUBJECT
 #undef KV_HOSTILE_PATTERN
+
+// What a compile (class 11, short form) may be asked to read. On the in-process run-time the path is the
+// PC's: it answers with `status` and leaves `errCode` in the status record. The emulator reads names of
+// its own disk only, so every one of these answers 57 there (56 the name too long): none tells whether
+// the file exists on the host.
+struct TOddPath {
+    const char* name;
+    int16_t status;
+    int16_t errCode;
+};
+
+inline const TOddPath kOddPaths[] = {
+    {"Folder", 57, 57},      {"DevZero", 57, 57}, {"Fifo", 57, 57},  {"Sparse200MB", 12, 12}, {"Missing", 57, 57},
+    {"SymlinkLoop", 57, 57}, {"TooLong", 56, 0},  {"Empty", 57, 0},  {"GoodScript", 0, 0},
+};
+
+// Makes the path of kOddPaths' row `name` in the folder dir (empty when it could not be made).
+inline std::string MakeOddPath(const std::string& name, const std::string& dir) {
+    const std::string base = dir + "/odd-" + name;
+    if (name == "Folder")
+        return dir;
+    if (name == "DevZero")
+        return "/dev/zero";
+    if (name == "Fifo")
+        return mkfifo(base.c_str(), 0600) == 0 ? base : "";
+    if (name == "Sparse200MB") {
+        const int fd = open(base.c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0600);
+        const bool ok = fd >= 0 && ftruncate(fd, 200 << 20) == 0;
+        if (fd >= 0)
+            close(fd);
+        return ok ? base : "";
+    }
+    if (name == "Missing")
+        return base;
+    if (name == "SymlinkLoop")
+        return symlink(base.c_str(), base.c_str()) == 0 ? base : "";
+    if (name == "TooLong")
+        return "/" + std::string(300, 'x');
+    if (name == "Empty")
+        return "";
+    FILE* f = fopen(base.c_str(), "w");
+    const bool ok = f && fputs("x = 1\n", f) >= 0;
+    if (f)
+        fclose(f);
+    return ok ? base : "";
+}
 
 // Packets of every class byte the tools know (and a few they do not), cut to many lengths and filled with
 // zeros, ones and 0x7F: truncated layouts, impossible counts, texts without their NUL. None is a stop.

@@ -10,10 +10,7 @@
 
 #include <atomic>
 #include <chrono>
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <thread>
-#include <unistd.h>
 
 namespace {
 
@@ -126,51 +123,10 @@ INSTANTIATE_TEST_SUITE_P(Runtime, Limit, ::testing::ValuesIn(kLimits),
 
 // ---- odd compile paths --------------------------------------------------------------------------------------
 
-struct TOddPath {
-    const char* name;
-    int16_t status;
-    int16_t errCode; // in the status record afterwards
-};
-
-// Each path is made in the test's folder by MakeOddPath.
-const TOddPath kOddPaths[] = {
-    {"Folder", 57, 57},  {"DevZero", 57, 57}, {"Fifo", 57, 57},    {"Sparse200MB", 12, 12}, {"Missing", 57, 57},
-    {"SymlinkLoop", 57, 57}, {"TooLong", 56, 0}, {"Empty", 57, 0}, {"GoodScript", 0, 0},
-};
-
-std::string MakeOddPath(const std::string& name, const std::filesystem::path& dir) {
-    const std::string base = (dir / "odd").string();
-    if (name == "Folder")
-        return dir.string();
-    if (name == "DevZero")
-        return "/dev/zero";
-    if (name == "Fifo")
-        return mkfifo(base.c_str(), 0600) == 0 ? base : "";
-    if (name == "Sparse200MB") {
-        const int fd = open(base.c_str(), O_CREAT | O_WRONLY, 0600);
-        const bool ok = fd >= 0 && ftruncate(fd, 200 << 20) == 0;
-        close(fd);
-        return ok ? base : "";
-    }
-    if (name == "Missing")
-        return base + "-missing";
-    if (name == "SymlinkLoop")
-        return symlink(base.c_str(), base.c_str()) == 0 ? base : "";
-    if (name == "TooLong")
-        return "/" + std::string(300, 'x');
-    if (name == "Empty")
-        return "";
-    FILE* f = fopen(base.c_str(), "w");
-    const bool ok = f && fputs("x = 1\n", f) >= 0;
-    if (f)
-        fclose(f);
-    return ok ? base : "";
-}
-
-class OddCompilePath : public RtFixture, public ::testing::WithParamInterface<TOddPath> {};
+class OddCompilePath : public RtFixture, public ::testing::WithParamInterface<kvrt::test::TOddPath> {};
 
 TEST_P(OddCompilePath, AnswersWithAStatusAndNamesNoHostPath) {
-    const std::string path = MakeOddPath(GetParam().name, dir);
+    const std::string path = kvrt::test::MakeOddPath(GetParam().name, dir.string());
     ASSERT_TRUE(!path.empty() || std::string(GetParam().name) == "Empty");
     uint8_t req[1024], reply[1024];
     const auto t0 = Clock::now();
@@ -181,7 +137,7 @@ TEST_P(OddCompilePath, AnswersWithAStatusAndNamesNoHostPath) {
     EXPECT_EQ(Status().errCode, GetParam().errCode);
 }
 
-INSTANTIATE_TEST_SUITE_P(Runtime, OddCompilePath, ::testing::ValuesIn(kOddPaths),
+INSTANTIATE_TEST_SUITE_P(Runtime, OddCompilePath, ::testing::ValuesIn(kvrt::test::kOddPaths),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // ---- malformed packets of every class ------------------------------------------------------------------------
