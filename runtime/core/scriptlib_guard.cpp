@@ -5,7 +5,7 @@
 // - string.rep fills its result with a few large copies (the library's own loops once per repetition,
 //   also when the result is empty);
 // - table.insert, table.remove and table.move check in every few thousand moves (a "__len" or a range can
-//   claim 2^40 elements);
+//   claim 2^40 elements), table.sort every few thousand comparisons;
 // - load takes text chunks only, with the mode and environment arguments honoured;
 // - pcall, xpcall and coroutine.resume pass on the error that ends a killed run, so that the script
 //   cannot catch it, and xpcall calls no handler then; coroutine.create gives the script's own coroutines
@@ -17,6 +17,7 @@
 
 #include <climits>
 #include <cstring>
+#include <ctime>
 #include <stdexcept>
 #include <string>
 
@@ -164,6 +165,139 @@ int Move(lua_State* L) {
     }
     lua_pushvalue(L, tt);
     return 1;
+}
+
+// ---- table.sort ------------------------------------------------------------------------------------------
+// The library's quicksort (median of three, a random pivot for long ranges that split badly), with a
+// checkpoint every few thousand comparisons: a large array keeps the processor too long to go unchecked.
+// The values stay in the table; the pivot waits on the stack.
+
+using SortIdx = unsigned int;
+constexpr SortIdx kRandomPivotFrom = 100u; // ranges at least this long may take a random pivot
+
+struct TSort {
+    lua_State* L;
+    unsigned comparisons = 0;
+};
+
+// t[i] = the value on top, t[j] = the one below it (both popped).
+void Set2(lua_State* L, SortIdx i, SortIdx j) {
+    lua_seti(L, 1, i);
+    lua_seti(L, 1, j);
+}
+
+// a < b for the stack values at a and b (negative indices), by the order function when one is given.
+bool SortLess(TSort& s, int a, int b) {
+    lua_State* L = s.L;
+    if (++s.comparisons % kCheckEvery == 0)
+        Checkpoint(L);
+    if (lua_isnil(L, 2))
+        return lua_compare(L, a, b, LUA_OPLT);
+    lua_pushvalue(L, 2);
+    lua_pushvalue(L, a - 1);
+    lua_pushvalue(L, b - 2);
+    lua_call(L, 2, 1);
+    const bool less = lua_toboolean(L, -1);
+    lua_pop(L, 1);
+    return less;
+}
+
+unsigned RandomPivotSeed() {
+    return unsigned(clock()) + unsigned(time(nullptr));
+}
+
+// Pivot P (on the stack) at a[up - 1]: a[lo .. i - 1] <= P <= a[i + 1 .. up] afterwards; returns i.
+SortIdx Partition(TSort& s, SortIdx lo, SortIdx up) {
+    lua_State* L = s.L;
+    SortIdx i = lo;
+    SortIdx j = up - 1;
+    for (;;) {
+        while (lua_geti(L, 1, ++i), SortLess(s, -1, -2)) {
+            if (i == up - 1) // a[i] < P but a[up - 1] == P
+                luaL_error(L, "invalid order function for sorting");
+            lua_pop(L, 1);
+        }
+        while (lua_geti(L, 1, --j), SortLess(s, -3, -1)) {
+            if (j < i) // j < i but a[j] > P
+                luaL_error(L, "invalid order function for sorting");
+            lua_pop(L, 1);
+        }
+        if (j < i) {
+            lua_pop(L, 1);
+            Set2(L, up - 1, i); // the pivot into its place
+            return i;
+        }
+        Set2(L, i, j);
+    }
+}
+
+// Puts a[lo], a[p] and a[up] in order; the middle one becomes the pivot.
+void OrderThree(TSort& s, SortIdx lo, SortIdx p, SortIdx up) {
+    lua_State* L = s.L;
+    lua_geti(L, 1, p);
+    lua_geti(L, 1, lo);
+    if (SortLess(s, -2, -1)) {
+        Set2(L, p, lo);
+        return;
+    }
+    lua_pop(L, 1);
+    lua_geti(L, 1, up);
+    if (SortLess(s, -1, -2))
+        Set2(L, p, up);
+    else
+        lua_pop(L, 2);
+}
+
+void AuxSort(TSort& s, SortIdx lo, SortIdx up, unsigned rnd) {
+    lua_State* L = s.L;
+    while (lo < up) { // the longer part by iteration, the shorter by recursion
+        lua_geti(L, 1, lo);
+        lua_geti(L, 1, up);
+        if (SortLess(s, -1, -2))
+            Set2(L, lo, up);
+        else
+            lua_pop(L, 2);
+        if (up - lo == 1)
+            break;
+        SortIdx p = (lo + up) / 2;
+        if (up - lo >= kRandomPivotFrom && rnd != 0) {
+            const SortIdx r4 = (up - lo) / 4;
+            p = rnd % (r4 * 2) + (lo + r4);
+        }
+        OrderThree(s, lo, p, up);
+        if (up - lo == 2)
+            break;
+        lua_geti(L, 1, p);
+        lua_pushvalue(L, -1);
+        lua_geti(L, 1, up - 1);
+        Set2(L, p, up - 1);
+        p = Partition(s, lo, up);
+        SortIdx n;
+        if (p - lo < up - p) {
+            AuxSort(s, lo, p - 1, rnd);
+            n = p - lo;
+            lo = p + 1;
+        } else {
+            AuxSort(s, p + 1, up, rnd);
+            n = up - p;
+            up = p - 1;
+        }
+        if ((up - lo) / 128 > n) // split too unevenly: a random pivot from now on
+            rnd = RandomPivotSeed();
+    }
+}
+
+int Sort(lua_State* L) {
+    const lua_Integer n = Length(L, 1);
+    if (n > 1) {
+        luaL_argcheck(L, n < INT_MAX, 1, "array too big");
+        if (!lua_isnoneornil(L, 2))
+            luaL_checktype(L, 2, LUA_TFUNCTION);
+        lua_settop(L, 2);
+        TSort s{L};
+        AuxSort(s, 1, SortIdx(n), 0);
+    }
+    return 0;
 }
 
 // ---- load and coroutines ---------------------------------------------------------------------------------
@@ -319,7 +453,8 @@ void OpenSandbox(lua_State* L) {
     }
     RegisterLib(L, BaseGlobalRows());
     static const luaL_Reg kString[] = {{"rep", Rep}, {"dump", nullptr}, {nullptr, nullptr}};
-    static const luaL_Reg kTable[] = {{"insert", Insert}, {"remove", Remove}, {"move", Move}, {nullptr, nullptr}};
+    static const luaL_Reg kTable[] = {
+        {"insert", Insert}, {"remove", Remove}, {"move", Move}, {"sort", Sort}, {nullptr, nullptr}};
     static const luaL_Reg kCoroutine[] = {{"create", CoCreate}, {nullptr, nullptr}};
     const struct {
         const char* name;

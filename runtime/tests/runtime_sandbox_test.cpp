@@ -1,7 +1,7 @@
 // The sandbox's own versions of library functions answer as the interpreter's do: one script prints the
-// results of string.find, match, gmatch, gsub and rep, of table.insert, remove and move, and of pcall and
-// xpcall (with yields across them) over a table of cases (errors included), run once by the run-time and
-// once by a plain Lua state; the outputs must agree.
+// results of string.find, match, gmatch, gsub and rep, of table.insert, remove, move and sort (ties and
+// bad order functions too), and of pcall and xpcall (with yields across them) over a table of cases
+// (errors included), run once by the run-time and once by a plain Lua state; the outputs must agree.
 #include "rt_test_util.h"
 
 #include <gtest/gtest.h>
@@ -83,6 +83,17 @@ local co = coroutine.wrap(function(a)
   return ok, ok2, c
 end)
 print(co(1), co(10), co(7))
+local function sorted(t, f) local ok, e = pcall(table.sort, t, f) return ok and ser(table.unpack(t)) or "E:" .. e end
+local recs = {}
+for i = 1, 300 do recs[i] = {k = (i * 37) % 11, id = i} end
+local ok = pcall(table.sort, recs, function(a, b) return a.k < b.k end)
+local ids = {} for i = 1, #recs do ids[i] = recs[i].id end
+for i = 1, #ids, 50 do print(ok, table.concat(ids, ",", i, i + 49)) end
+print(sorted({5, 2, 8, 1, 9, 3}), sorted({"b", "a", "c"}), sorted({3, 1, 2}, function(a, b) return a > b end))
+print(sorted({1, "x"}), sorted({3, 2, 1}, 5), sorted({}), sorted({1}), sorted({2, 1}))
+print(sorted({5, 4, 3, 2, 1, 6, 7, 8, 9, 10, 11, 12}, function() return true end))
+local big = {} for i = 1, 1000 do big[i] = (i * 7919) % 1009 end
+print(sorted(big):sub(1, 200), sorted(big):sub(-200))
 )LUA";
 
 std::string RunPlain(const std::string& script) {
