@@ -58,17 +58,6 @@ template <typename F> int OnSlot(uint32_t index, F body) {
     return r != 0 ? r : Guard(body);
 }
 
-// The run-time of an earlier initialisation is freed first: it closes the controller link it opened and
-// stops a simulation thread, which would otherwise run on unseen for the life of the process.
-void ReleaseServices(CScptToolkit* tk) {
-    delete tk->runTime;
-    delete tk->log;
-    delete tk->env;
-    tk->runTime = nullptr;
-    tk->log = nullptr;
-    tk->env = nullptr;
-}
-
 // The caller holds handle too: no slot may close it when its run-time is freed, also one whose own
 // initialisation opened it (the library hands out the same handle for the same controller).
 void ShareHandle(uint16_t handle) {
@@ -80,10 +69,10 @@ void ShareHandle(uint16_t handle) {
 // Steps 2 to 4 of both initialisations: toolkit kept, project renewed, services made again.
 int PrepareSlot(uint32_t index) {
     Slot& slot = g_slots[index];
+    // A new Init frees the services of the earlier one, run-time first: it closes the controller link it
+    // opened and stops a simulation thread, which would otherwise run on unseen.
     if (!slot.toolkit)
         slot.toolkit = new CScptToolkit;
-    else
-        ReleaseServices(slot.toolkit);
     delete slot.project;
     slot.project = new CScptProject;
     return slot.toolkit->Init();

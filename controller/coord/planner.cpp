@@ -411,7 +411,7 @@ void CrdPlanner::CurvatureAtCorner(uint64_t pp, int kp) {
     if (!(R > 0))
         return;
     const float vR = float(std::sqrt(a * R));
-    m.vel = std::min(m.vel, vR);
+    m.vel = std::min(float(m.vel), vR); // by value: the record is packed
     if (InWindow(pp)) {
         m_plan[Slot(pp)].velEnd = std::min(m_plan[Slot(pp)].velEnd, vR);
         m_ends.LowerLimit(pp, EndLimit2(pp));

@@ -107,14 +107,15 @@ void CrdPlanner::Commit(const Gate& g, const SegRecord* s, const int32_t* end) {
         return;
     case GateAct::Absorb:
         c.held.u.motion.m.velEnd = s->u.motion.m.velEnd;
-        c.held.u.motion.m.vel = std::max(c.held.u.motion.m.vel, s->u.motion.m.vel);
+        // By value: a reference to a float of a packed record may be misaligned.
+        c.held.u.motion.m.vel = std::max(float(c.held.u.motion.m.vel), float(s->u.motion.m.vel));
         memcpy(c.held.u.motion.m.endPos, s->u.motion.m.endPos, sizeof c.held.u.motion.m.endPos);
         c.held.u.motion.m.length = g.dist;
         return;
     case GateAct::MergeOut: {
         SegRecord merged = *s;
         merged.u.motion.m.length = g.dist;
-        merged.u.motion.m.vel = std::max(c.held.u.motion.m.vel, s->u.motion.m.vel);
+        merged.u.motion.m.vel = std::max(float(c.held.u.motion.m.vel), float(s->u.motion.m.vel));
         c.pending = false;
         Emit(merged);
         break;

@@ -6,8 +6,10 @@
 
 namespace vyl {
 
+// An empty record may come without storage (a null pointer): zero bytes copy nothing.
 inline void BufPutBytes(uint8_t* buf, const void* src, uint16_t* cursor, uint16_t n) {
-    memcpy(buf + *cursor, src, n);
+    if (n != 0)
+        memcpy(buf + *cursor, src, n);
     *cursor = uint16_t(*cursor + n);
 }
 inline void BufPutU16(uint8_t* buf, const void* src, uint16_t* cursor) { BufPutBytes(buf, src, cursor, 2); }
@@ -15,7 +17,8 @@ inline void BufPutU32(uint8_t* buf, const void* src, uint16_t* cursor) { BufPutB
 inline void BufPutU64(uint8_t* buf, const void* src, uint16_t* cursor) { BufPutBytes(buf, src, cursor, 8); }
 
 inline void BufGetBytes(const uint8_t* buf, void* dst, uint16_t* cursor, uint16_t n) {
-    memcpy(dst, buf + *cursor, n);
+    if (n != 0)
+        memcpy(dst, buf + *cursor, n);
     *cursor = uint16_t(*cursor + n);
 }
 inline void BufGetU16(const uint8_t* buf, void* dst, uint16_t* cursor) { BufGetBytes(buf, dst, cursor, 2); }

@@ -277,7 +277,7 @@ TEST_F(CrdSetupTest, DeviceResetFreesTheWindowAndLoadsDefaults) {
     EXPECT_EQ(Crd1().f.la.accMax, 1000.0);
     EXPECT_EQ(Crd1().f.la.centAcc, 1.0);
     EXPECT_EQ(Crd1().f.timeFloorEn, 1);
-    EXPECT_EQ(Host().cfg[3][1].arcSec.arcDiff, 10.0);
+    EXPECT_EQ(double(Host().cfg[3][1].arcSec.arcDiff), 10.0); // by value: the record is packed
     EXPECT_EQ(CrdSegPush(crd, Line(2, {200, 0}, 10, 1)), 40);
 }
 

@@ -183,7 +183,7 @@ QString CIdeProjectView::SourcePath(int fileIndex) const {
 // Puts `ed` in the editor's place beside the tool bar and makes it current.
 void CIdeProjectView::PutEditor(CScptEdit* ed) {
     if (ed != curEditor) {
-        editorRow->replaceWidget(curEditor, ed);
+        delete editorRow->replaceWidget(curEditor, ed); // the old place's layout item is ours to free
         curEditor->hide();
         curEditor = ed;
     }

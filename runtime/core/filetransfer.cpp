@@ -86,7 +86,8 @@ int16_t CFileTransfer::UploadBlock(uint8_t toggle, uint8_t* reply, int cap, int*
         return kRtFileFormat;
     reply[2] = reply[3] = 0;
     kvpkt::PutU16(reply + 4, uint16_t(m_up.blockLen));
-    memcpy(reply + 6, m_up.data.data() + m_up.offset, m_up.blockLen);
+    // An empty file has no storage at all: copy through iterators, never from a null pointer.
+    std::copy_n(m_up.data.begin() + long(m_up.offset), m_up.blockLen, reply + 6);
     *len = 6 + int(m_up.blockLen);
     return kRtOk;
 }
@@ -115,7 +116,7 @@ int16_t CFileTransfer::DirBlock(uint8_t toggle, uint8_t* reply, int cap, int* le
         return kRtFileFormat;
     reply[2] = m_dir.done ? 1 : 0;
     reply[3] = 0;
-    memcpy(reply + 4, m_dir.data.data() + m_dir.offset, m_dir.blockLen);
+    std::copy_n(m_dir.data.begin() + long(m_dir.offset), m_dir.blockLen, reply + 4);
     reply[4 + m_dir.blockLen] = 0;
     *len = 5 + int(m_dir.blockLen);
     return kRtOk;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstring>
 #include <pthread.h>
 #include <thread>
 #include <vector>
@@ -185,10 +186,21 @@ TEST_F(DebugFixture, ConditionalBreakpointOperators) {
     }
 }
 
-TEST_F(DebugFixture, ConditionOnNoVariableNameIsRefused) {
-    uint8_t req[1024];
-    EXPECT_EQ(Write(req, kvpkt::BuildCondBp(req, "9x", kvpkt::kOpEq, 1)), 61);
-    EXPECT_EQ(Write(req, kvpkt::BuildCondBp(req, "", 0, 0)), 0);
+TEST_F(DebugFixture, ConditionVariableNameIsChecked) {
+    const struct {
+        const char* name;
+        char extra; // appended on the wire, past what the builder allows
+        int16_t code;
+    } cases[] = {{"9x", 0, 61},
+                 {"", 0, 0},
+                 {"abcdefghijklmno", 0, 0},   // the longest name
+                 {"abcdefghijklmno", 'p', 61}}; // one longer
+    for (const auto& c : cases) {
+        uint8_t req[1024];
+        const int len = kvpkt::BuildCondBp(req, c.name, kvpkt::kOpEq, 1);
+        req[4 + std::strlen(c.name)] = uint8_t(c.extra);
+        EXPECT_EQ(Write(req, len), c.code) << c.name << (c.extra ? " and one more" : "");
+    }
 }
 
 TEST_F(DebugFixture, WatchListGivesValuesNilAndArrayElements) {

@@ -35,6 +35,9 @@ const TCompileCase kCompileCases[] = {
     {"SlashesInsideStringStay", "s = \"http://x\"\nt = s ..\n", 13, 3},
     {"BlockMarkerInsideStringStays", "s = '/* no comment'\nx = = 1\n", 13, 2},
     {"LuaCommentHidesMarkers", "-- see /* here\nx = )\n", 13, 2},
+    {"MarkersInsideLongStringStay", "s = [[http://x\n/* y ]]\nx = = 1\n", 13, 3},
+    {"MarkersInsideLongCommentStay", "--[[ /* ]] x = 1\n--[[ a\n// b ]] y = = 2\n", 13, 3},
+    {"CommentsAfterLuaCommentStillDropped", "-- note\nx = 1 // two words\ny = 2 /* a\nb */ z = = 3\n", 13, 4},
     {"UnclosedFunction", "function f()\n  x = 1\n\n", 13, 4},
 };
 
