@@ -18,6 +18,11 @@ __attribute__((visibility("default"))) const char* __ubsan_default_options()
     return "halt_on_error=1:print_stacktrace=1";
 }
 
+__attribute__((visibility("default"))) const char* __lsan_default_options()
+{
+    return "print_suppressions=0";
+}
+
 __attribute__((visibility("default"))) const char* __lsan_default_suppressions()
 {
     return "leak:libqoffscreen.so\n"

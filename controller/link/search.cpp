@@ -55,19 +55,6 @@ SearchState& S() {
 }
 
 
-// Accepts "This is HX8P52, ID:" + up to 15 ID characters (19..38 bytes).
-bool ParseReply(const uint8_t* buf, int n, char* id) {
-    if (n < kReplyPrefix || n > kReplyMax || memcmp(buf, kReplyText, kReplyPrefix) != 0)
-        return false;
-    int len = 0;
-    while (len < 15 && kReplyPrefix + len < n && buf[kReplyPrefix + len] != 0) {
-        id[len] = char(buf[kReplyPrefix + len]);
-        ++len;
-    }
-    id[len] = 0;
-    return true;
-}
-
 void SearchAdapter(SearchState& s, const platform::NetAdapter& a) {
     platform::Socket sock = platform::UdpOpen();
     if (sock == platform::kNoSocket)
@@ -80,7 +67,7 @@ void SearchAdapter(SearchState& s, const platform::NetAdapter& a) {
             uint32_t from = 0;
             const int n = platform::UdpRecvTimed(sock, buf, sizeof buf, kSearchWaitUs, &from);
             SearchEntry e{};
-            if (n <= 0 || !ParseReply(buf, n, e.id) || s.count >= 16)
+            if (n <= 0 || !ParseSearchReply(buf, n, e.id) || s.count >= 16)
                 continue;
             e.addr = from;
             snprintf(e.ipText, sizeof e.ipText, "%s", platform::Ipv4Text(from).c_str());
@@ -231,6 +218,19 @@ int16_t OpenByIndex(SearchState& s, int16_t index, uint16_t* handle, int entry) 
 }
 
 } // namespace
+
+// The ID ends at the first NUL, at 15 characters or at the reply's end.
+bool ParseSearchReply(const uint8_t* buf, int n, char* id) {
+    if (n < kReplyPrefix || n > kReplyMax || memcmp(buf, kReplyText, kReplyPrefix) != 0)
+        return false;
+    int len = 0;
+    while (len < 15 && kReplyPrefix + len < n && buf[kReplyPrefix + len] != 0) {
+        id[len] = char(buf[kReplyPrefix + len]);
+        ++len;
+    }
+    id[len] = 0;
+    return true;
+}
 
 bool SearchAdapterUsable(uint32_t addr, uint32_t mask) {
     const uint8_t* o = reinterpret_cast<const uint8_t*>(&addr);

@@ -167,20 +167,9 @@ int CmdFrameExchange(DevLink& dl, uint8_t type, uint32_t tag, const uint8_t* pay
     platform::UdpDrain(dl.sock);
     platform::UdpSendTo(dl.sock, frame, size_t(len), dl.addr, kCommandPort);
 
-    const int hdr = HeaderSize(type);
-    const int e = EvenUp(hdr + wanted + 1);
     uint8_t rx[kRxCapacity];
     const int got = platform::UdpRecvTimed(dl.sock, rx, sizeof rx, T().recvTimeoutUs.load());
-    if (got != e) {
-        TransportTrace("Transfer Error: read data length is wrong!");
-        TransportTrace("      Want:%d, Got:%d, cmdWait:%d ", e, got, wanted);
-        return 65535;
-    }
-    if (!ReplyValid(rx, e, type, tag))
-        return 65535;
-    if (wanted > 0)
-        memcpy(reply, rx + hdr, size_t(wanted));
-    return 0;
+    return ReplyAccept(rx, got, type, tag, reply, wanted) ? 0 : 65535;
 }
 
 // The reset after many failed tries re-creates this device's socket only, under its lock.
@@ -370,6 +359,23 @@ void ReconnectThreadStop() {
 } // namespace
 
 // ---- primitives ---------------------------------------------------------------------------------------------
+
+bool ReplyAccept(const uint8_t* rx, int got, uint8_t type, uint32_t tag, uint8_t* reply, int wanted) {
+    if (wanted < 0 || wanted > kMaxFramePayload)
+        return false;
+    const int hdr = HeaderSize(type);
+    const int e = EvenUp(hdr + wanted + 1);
+    if (got != e) {
+        TransportTrace("Transfer Error: read data length is wrong!");
+        TransportTrace("      Want:%d, Got:%d, cmdWait:%d ", e, got, wanted);
+        return false;
+    }
+    if (!ReplyValid(rx, e, type, tag))
+        return false;
+    if (wanted > 0)
+        memcpy(reply, rx + hdr, size_t(wanted));
+    return true;
+}
 
 int16_t DevCmdQuery(uint16_t handle, uint16_t word, const void* args, int n, void* reply, int wanted) {
     if (!DevIsConnected(handle))

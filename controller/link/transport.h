@@ -38,6 +38,11 @@ int16_t DevUserCmdWrite(uint16_t handle, const void* data, int n);              
 int16_t DevUserCmd(uint16_t handle, const void* data, int n, void* reply, int wanted);     // type 3
 int16_t DevDataTransfer(uint16_t handle, const void* data, int n);                         // type 2
 
+// ---- the reply check ---------------------------------------------------------------------------------------
+// Checks `got` received bytes as the reply to a frame of this type and tag that wants `wanted` data bytes:
+// length, sum, ACK and tag echo, every failed check traced in order. On success copies the data to reply.
+bool ReplyAccept(const uint8_t* rx, int got, uint8_t type, uint32_t tag, uint8_t* reply, int wanted);
+
 // ---- connection state -----------------------------------------------------------------------------------
 bool DevIsConnected(uint16_t handle);
 int16_t DevMarkConnected(int device);

@@ -16,7 +16,11 @@ foreach(t ship_syntax_tests ship_view_tests ship_example_tests)
     add_dependencies(${t} appdata)
 endforeach()
 
-add_test(NAME ShippedInstall.BuildsAgainstAnEmptyPrefix
-         COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/tests/install_test.sh ${CMAKE_BINARY_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/tests)
-set_tests_properties(ShippedInstall.BuildsAgainstAnEmptyPrefix PROPERTIES
-                     ENVIRONMENT "VYL_NETIF=lo" TIMEOUT 180 RESOURCE_LOCK install_prefix)
+# A sanitizer build's libraries need the sanitizer run-time in every program that loads them: the
+# installation is checked in the plain build only.
+if(NOT KV_SANITIZE)
+    add_test(NAME ShippedInstall.BuildsAgainstAnEmptyPrefix
+             COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/tests/install_test.sh ${CMAKE_BINARY_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/tests)
+    set_tests_properties(ShippedInstall.BuildsAgainstAnEmptyPrefix PROPERTIES
+                         ENVIRONMENT "VYL_NETIF=lo" TIMEOUT 180 RESOURCE_LOCK install_prefix)
+endif()
