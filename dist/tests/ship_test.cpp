@@ -167,6 +167,25 @@ TEST_F(ShippedFiles, HelpOpensTheManualInTheDesktopViewer) {
     }
 }
 
+// A manual page that links or shows a file the installation lacks would greet the user with a blank.
+TEST_F(ShippedFiles, EveryFileAHelpPageNamesIsShipped) {
+    const QRegularExpression named("(?:href|src)=\"([^\"#:]+)\"");
+    const QDir help(app.path() + "/help");
+    int links = 0;
+    for (const QString& name : help.entryList({"*.html"}, QDir::Files)) {
+        QFile page(help.filePath(name));
+        ASSERT_TRUE(page.open(QIODevice::ReadOnly)) << name.toStdString();
+        const QString html = QString::fromUtf8(page.readAll());
+        for (auto it = named.globalMatch(html); it.hasNext(); ++links) {
+            const QString target = it.next().captured(1);
+            EXPECT_TRUE(QFileInfo(help.filePath(target)).isFile())
+                << name.toStdString() << " -> " << target.toStdString();
+        }
+    }
+    EXPECT_GT(links, 20);
+    EXPECT_TRUE(QFileInfo(help.filePath("workbench.png")).size() > 0);
+}
+
 TEST(ShippedResources, EveryResourceTheCodeNamesExists) {
     ShellInitResources();
     WorkbenchInitResources();
