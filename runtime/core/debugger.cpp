@@ -32,6 +32,24 @@ bool SplitElement(std::string_view name, std::string_view* base, lua_Integer* in
 
 } // namespace
 
+void CDebugger::SetBp(int line) {
+    if (line < 1 || line > kMaxBpLine)
+        return;
+    m_bps.insert(line);
+    m_bpLines.set(size_t(line));
+}
+
+void CDebugger::RemoveBp(int line) {
+    m_bps.erase(line);
+    if (line >= 1 && line <= kMaxBpLine)
+        m_bpLines.reset(size_t(line));
+}
+
+void CDebugger::ClearBps() {
+    m_bps.clear();
+    m_bpLines.reset();
+}
+
 void CDebugger::PushGlobal(lua_State* L, const char* name) {
     lua_rawgeti(L, LUA_REGISTRYINDEX, LUA_RIDX_GLOBALS);
     lua_pushstring(L, name);

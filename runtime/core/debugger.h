@@ -5,6 +5,7 @@
 // with at least three digits, and "[" ("pos005[" is pos[5]). A halted task's locals hide globals of the
 // same name. Values are shown with "%.14g"; a variable without value is "nil".
 #pragma once
+#include <bitset>
 #include <cstdint>
 #include <set>
 #include <string>
@@ -18,11 +19,16 @@ namespace kvrt {
 class CDebugger {
 public:
     // ---- breakpoints ---------------------------------------------------------------------------------
-    void SetBp(int line) { m_bps.insert(line); }
-    void RemoveBp(int line) { m_bps.erase(line); }
-    void ClearBps() { m_bps.clear(); }
+    // Lines 1..kMaxBpLine. A line of the set is also a bit of a map, which the line hook tests first: a
+    // breakpoint never reached costs a bit test per line.
+    static constexpr int kMaxBpLine = 32767;
+    void SetBp(int line);
+    void RemoveBp(int line);
+    void ClearBps();
     void EnableBps(bool on) { m_enabled = on; }
-    bool BpHit(int line) const { return m_enabled && m_bps.count(line) != 0; }
+    bool BpHit(int line) const {
+        return m_enabled && line > 0 && line <= kMaxBpLine && m_bpLines[size_t(line)];
+    }
     bool BpsActive() const { return m_enabled && !m_bps.empty(); }
     const std::set<int>& Bps() const { return m_bps; }
 
@@ -56,6 +62,7 @@ public:
 
 private:
     std::set<int> m_bps;
+    std::bitset<kMaxBpLine + 1> m_bpLines; // the lines of m_bps
     bool m_enabled = true;
     std::string m_condName;
     uint16_t m_condOp = 0;

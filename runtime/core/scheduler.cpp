@@ -20,7 +20,7 @@ std::string TaskFunction(int n) {
 }
 
 bool IsScriptSource(const char* source) {
-    return source && std::strcmp(source, "=script") == 0;
+    return source && std::strcmp(source, CScriptEngine::kChunkName) == 0;
 }
 
 } // namespace
@@ -501,10 +501,10 @@ void CScriptEngine::Hook(lua_State* L, lua_Debug* ar) {
     CScriptEngine* e = From(L);
     if (e->Killing())
         e->OnKill(L);
-    else if (ar->event == LUA_HOOKLINE)
-        e->OnLine(L, ar);
-    else
+    else if (ar->event != LUA_HOOKLINE)
         e->OnCount(L, ar);
+    else if (e->LineWanted(ar->currentline))
+        e->OnLine(L, ar);
 }
 
 bool CScriptEngine::GiveWay() const {
@@ -588,7 +588,8 @@ void CScriptEngine::OnCount(lua_State* L, lua_Debug* ar) {
     lua_sethook(L, &CScriptEngine::Hook, BaseMask() | LUA_MASKCOUNT, kHookCount);
 }
 
-void CScriptEngine::OnLine(lua_State* L, lua_Debug* ar) {
+// Kept out of the hook, whose common case (a line that is no breakpoint) then needs no stack frame.
+[[gnu::noinline]] void CScriptEngine::OnLine(lua_State* L, lua_Debug* ar) {
     TTask* t = m_current;
     if (!t || L != t->co || t->id == kShellTask)
         return;

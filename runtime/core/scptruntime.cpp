@@ -271,7 +271,7 @@ int16_t CScptRuntime::RunControl(const TRequest& r, uint8_t* reply, int cap, int
         return e.StepOver();
     case kSubSetBp:
     case kSubRemoveBp:
-        if (r.p1 < 0 || r.p1 >= 32767)
+        if (r.p1 < 0 || r.p1 >= CDebugger::kMaxBpLine)
             return kRtLength;
         if (r.sub == kSubSetBp)
             dbg.SetBp(r.p1 + 1);

@@ -18,8 +18,6 @@ namespace kvrt {
 
 namespace {
 
-constexpr const char* kChunkName = "=script";
-
 // "script:12: unexpected symbol" -> line 12, text "unexpected symbol".
 void SplitLuaMessage(const std::string& msg, int* line, std::string* text) {
     *line = 0;

@@ -78,6 +78,9 @@ public:
     static constexpr size_t kMemoryLimit = 64u << 20;
     static constexpr size_t kEngineReserve = 4u << 20; // the engine's own allocations beyond the limit
     static constexpr size_t kMaxScriptBytes = 16u << 20;
+    // The program's chunk name: lines of a chunk of that name are the program's lines, for breakpoints
+    // and error lines alike, so no chunk the script loads may carry it.
+    static constexpr const char* kChunkName = "=script";
 
     explicit CScriptEngine(kvm::CMachine& machine);
     ~CScriptEngine();
@@ -204,6 +207,11 @@ private:
     int BaseMask() const; // LUA_MASKLINE while the debugger needs lines, else 0
     void SetBaseHook(lua_State* co);
     static void Hook(lua_State* L, lua_Debug* ar);
+    // A line the debugger must look at: every line while a step or the condition runs, else only a
+    // breakpoint's line (a bit test, before the interpreter is asked anything).
+    bool LineWanted(int line) const {
+        return m_step != EStep::None || (m_debug && (m_dbg.CondActive() || m_dbg.BpHit(line)));
+    }
     void OnLine(lua_State* L, lua_Debug* ar);
     void OnCount(lua_State* L, lua_Debug* ar);
     void OnKill(lua_State* L);

@@ -307,6 +307,8 @@ int SafeLoad(lua_State* L) {
     size_t n = 0;
     const char* s = luaL_checklstring(L, 1, &n);
     const char* name = luaL_optstring(L, 2, "=(load)");
+    if (std::strcmp(name, CScriptEngine::kChunkName) == 0)
+        name = "=(load)";
     const char* mode = luaL_optstring(L, 3, "bt");
     int status = LUA_ERRSYNTAX;
     if (!std::strchr(mode, 't'))

@@ -71,6 +71,68 @@ TEST_F(DebugFixture, RemovedDisabledAndClearedBreakpointsDoNotHalt) {
     }
 }
 
+// A loop that runs until `go` is set; line 6 only after it.
+const char* kLoopScript = "go = false\n"
+                          "n = 0\n"
+                          "while not go do\n"
+                          "  n = n + 1\n"
+                          "end\n"
+                          "done = true\n";
+
+TEST_F(DebugFixture, BreakpointSetWhileRunningHalts) {
+    ASSERT_EQ(LoadScript(kLoopScript), 0);
+    ASSERT_EQ(Sub(kvpkt::kSubDebugRun), 0);
+    ASSERT_TRUE(StepUntil([&] { return Global("n") != "nil" && Global("n") != "0"; }));
+    EXPECT_EQ(RunSts(), 2);
+    ASSERT_EQ(Sub(kvpkt::kSubSetBp, 3), 0); // line 4, inside the loop
+    HaltAt(4);
+    ASSERT_EQ(Sub(kvpkt::kSubRemoveBp, 3), 0);
+    uint8_t req[1024];
+    ASSERT_EQ(Write(req, kvpkt::BuildSetGlobal(req, "go", "1")), 0);
+    ASSERT_EQ(Sub(kvpkt::kSubDebugRun), 0);
+    ASSERT_TRUE(StepUntil([&] { return RunSts() != 2; }));
+    EXPECT_EQ(RunSts(), 1);
+    EXPECT_EQ(Global("done"), "true");
+}
+
+TEST_F(DebugFixture, BreakpointRemovedWhileRunningNoLongerHalts) {
+    const uint8_t subs[] = {kvpkt::kSubRemoveBp, kvpkt::kSubClearBps, kvpkt::kSubDisableBps};
+    for (uint8_t sub : subs) {
+        ASSERT_EQ(LoadScript(kLoopScript), 0);
+        ASSERT_EQ(Sub(kvpkt::kSubEnableBps), 0);
+        ASSERT_EQ(Sub(kvpkt::kSubSetBp, 5), 0); // line 6, after the loop
+        ASSERT_EQ(Sub(kvpkt::kSubDebugRun), 0);
+        ASSERT_TRUE(StepUntil([&] { return Global("n") != "nil" && Global("n") != "0"; }));
+        ASSERT_EQ(Sub(sub, 5), 0);
+        uint8_t req[1024];
+        ASSERT_EQ(Write(req, kvpkt::BuildSetGlobal(req, "go", "1")), 0);
+        ASSERT_TRUE(StepUntil([&] { return RunSts() != 2; }));
+        EXPECT_EQ(RunSts(), 1) << "sub " << int(sub);
+    }
+}
+
+// A chunk the script loads has lines of its own: a breakpoint names a line of the script only, whatever
+// name the chunk was given.
+TEST_F(DebugFixture, LoadedChunkLinesAreNoScriptLines) {
+    const char* names[] = {"", ", '=script'", ", 'script'"};
+    for (const char* name : names) {
+        const std::string script = std::string("f = load('local a = 1\\nlocal b = 2\\nhit = 1\\n'") +
+                                   name + ")\n" // 1
+                                   "f()\n"      // 2: the chunk's line 3 runs here
+                                   "after = 1\n" // 3
+                                   "done = true\n";
+        ASSERT_EQ(LoadScript(script), 0);
+        ASSERT_EQ(Sub(kvpkt::kSubSetBp, 2), 0); // line 3
+        ASSERT_EQ(Sub(kvpkt::kSubDebugRun), 0);
+        HaltAt(3);
+        EXPECT_EQ(Global("hit"), "1") << name;
+        EXPECT_EQ(Global("after"), "nil") << name;
+        ASSERT_EQ(Sub(kvpkt::kSubClearBps), 0);
+        ASSERT_EQ(Sub(kvpkt::kSubDebugRun), 0);
+        ASSERT_TRUE(StepUntil([&] { return RunSts() == 1; })) << name;
+    }
+}
+
 TEST_F(DebugFixture, StepOverDoesNotEnterTheCalledFunction) {
     ASSERT_EQ(LoadScript(kCallScript), 0);
     ASSERT_EQ(Sub(kvpkt::kSubSetBp, 5), 0); // line 6: y = f(x)
