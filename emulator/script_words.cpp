@@ -1,7 +1,8 @@
 // User-command frames (types 3, 6, 7) of the emulated controller go to a script run-time of its own, which
 // drives the same machine model as the axis and IO words, so scripts run behind real UDP as on a
-// controller. The run-time's disk is a folder of this emulator alone; a thread steps the run-time every
-// 10 ms.
+// controller. The run-time's disk is a folder of this emulator alone. A thread steps the run-time: as a
+// controller does, without pause while a script task is ready to run, else every 10 ms or at once when a
+// command arrives.
 //
 // A controller keeps its auto-run record and the run file it starts at power-up in battery-backed memory,
 // where the maintenance tools read them: each accepted auto-run record is stored there, with the file it
@@ -66,6 +67,7 @@ public:
             const int16_t st = m_runtime->WriteProc(data, len);
             if (st == 0)
                 Keep(data, len);
+            Wake(); // a run it started begins now, not at the next period
             return st;
         }
         // The run-time writes straight into the reply; its 2-byte status head is then dropped.
@@ -114,13 +116,26 @@ private:
         m_device->WriteBackSram(CBackSram::kRunFileAt, CBackSram::RunFile(bytes));
     }
 
+    void Wake() {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_woken = true;
+        }
+        m_wake.notify_all();
+    }
+
     void Loop() {
         std::unique_lock<std::mutex> lock(m_mutex);
         while (!m_quit) {
             lock.unlock();
             m_runtime->Main();
+            const bool busy = m_runtime->WorkLeft();
+            if (busy) // a packet call that waits for the engine takes it now
+                std::this_thread::yield();
             lock.lock();
-            m_wake.wait_for(lock, kStepPeriod, [this] { return m_quit; });
+            if (!busy)
+                m_wake.wait_for(lock, kStepPeriod, [this] { return m_quit || m_woken; });
+            m_woken = false;
         }
     }
 
@@ -142,6 +157,7 @@ private:
     std::mutex m_mutex;
     std::condition_variable m_wake;
     bool m_quit = false;
+    bool m_woken = false; // a command arrived: step now
     std::unique_ptr<kvrt::CScptRuntime> m_runtime;
     std::thread m_thread;
     std::filesystem::path m_dir;

@@ -5,6 +5,8 @@
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
+#include <fstream>
+#include <sstream>
 #include <poll.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -100,6 +102,24 @@ std::string SelfPath() {
     char buf[4096];
     const ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
     return n > 0 ? std::string(buf, size_t(n)) : std::string();
+}
+
+double TimeLua(const std::string& luaText, const std::string& dir) {
+    const std::string file = dir + "/plain.lua";
+    {
+        std::ofstream out(file);
+        out << luaText << "\nio.write(string.format('%.14g', result))\n";
+        if (!out.flush())
+            return -1;
+    }
+    return CChildProcess::TimeRun({"/usr/bin/lua5.4", file}, dir + "/out");
+}
+
+std::string LuaResult(const std::string& dir) {
+    std::ifstream in(dir + "/out");
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
 }
 
 } // namespace kvbench

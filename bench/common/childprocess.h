@@ -34,4 +34,10 @@ private:
 // The path of the running program, for starting a helper mode of it.
 std::string SelfPath();
 
+// The reference interpreter: `luaText` (a translated script that sets the global `result`) run by the
+// lua5.4 program, its files in the folder `dir`; returns the wall seconds (-1: failed). LuaResult gives
+// the result the last run wrote, as "%.14g" text.
+double TimeLua(const std::string& luaText, const std::string& dir);
+std::string LuaResult(const std::string& dir);
+
 } // namespace kvbench

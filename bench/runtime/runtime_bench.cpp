@@ -18,8 +18,6 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <unistd.h>
 
@@ -112,19 +110,11 @@ public:
         return reinterpret_cast<char*>(m_reply + 2);
     }
 
-    // The translated script run by the lua5.4 program; its result is written to `out`.
+    // The translated script run by the lua5.4 program.
     double LuaProcess(const std::string& script) {
-        const fs::path file = m_dir / "plain.lua";
-        std::ofstream(file) << kvrt::TranslateScript(script)
-                            << "\nio.write(string.format('%.14g', result))\n";
-        return kvbench::CChildProcess::TimeRun({"/usr/bin/lua5.4", file.string()}, (m_dir / "out").string());
+        return kvbench::TimeLua(kvrt::TranslateScript(script), m_dir.string());
     }
-    std::string LuaResult() const {
-        std::ifstream in(m_dir / "out");
-        std::stringstream s;
-        s << in.rdbuf();
-        return s.str();
-    }
+    std::string LuaResult() const { return kvbench::LuaResult(m_dir.string()); }
 
 private:
     fs::path m_dir;

@@ -278,6 +278,7 @@ void CScriptEngine::RoundOrder(std::vector<int>* order) const {
 }
 
 void CScriptEngine::Step(int64_t sliceUs) {
+    m_workLeft = false;
     if (m_state.Get() != ERunState::Running && m_shellRefs.empty() && !m_tasks[kShellTask].co)
         return; // nothing may run: no timer, no clock
     const int64_t start = SliceNow();
@@ -324,6 +325,7 @@ void CScriptEngine::Step(int64_t sliceUs) {
             ran = true;
         }
     }
+    m_workLeft = ran; // the slice ran out (or gave way) while tasks still ran
     if (wasRunning) // group 1: script time of one step
         m_machine.StatsRecord(1, SliceNow() - start);
     if (m_kill.load(std::memory_order_acquire) == kKillStop)

@@ -59,10 +59,12 @@ int16_t CScptRuntime::Main() {
         if (!m_autoRunChecked && m_options.autoRun)
             AutoRun();
         m_engine->Step(m_options.sliceUs);
+        m_workLeft.store(m_engine->WorkLeft(), std::memory_order_release);
         m_machine->Sync();
         Publish();
         return 0;
     } catch (...) {
+        m_workLeft.store(false, std::memory_order_release);
         return kRtFault;
     }
 }

@@ -16,6 +16,7 @@
 #include "core/rterrors.h"
 #include "packet/scptpacket.h"
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -51,6 +52,9 @@ public:
 
     // One step: runs the script tasks for at most one slice and advances the machine.
     int16_t Main();
+    // Whether the last step left a script task ready to run: a host that runs scripts continuously, as a
+    // controller does, calls Main again at once, and waits for its period only when this is false.
+    bool WorkLeft() const { return m_workLeft.load(std::memory_order_acquire); }
     // A read packet: the reply (capacity `cap` bytes) gets the status word and the data from byte 2;
     // *replyLen the bytes written. Returns the packet status.
     int16_t ReadProc(const uint8_t* req, int len, uint8_t* reply, int cap, int* replyLen);
@@ -111,6 +115,7 @@ private:
     std::string m_lastLoaded; // disk name of the last script loaded (auto-run "run")
     std::string m_givenPass;  // pass word given for the next read-back
     bool m_autoRunChecked = false;
+    std::atomic<bool> m_workLeft{false};
 };
 
 } // namespace kvrt

@@ -121,6 +121,9 @@ public:
     bool Killing() const { return m_kill.load(std::memory_order_acquire) != kKillNone; }
     bool StopRequested() const { return m_kill.load(std::memory_order_acquire) == kKillStop; }
     bool PacketsWaiting() const { return m_yieldRequests.load(std::memory_order_acquire) > 0; }
+    // The last step ended with a task still ready to run: a host that runs scripts continuously steps
+    // again at once instead of waiting for its next period.
+    bool WorkLeft() const { return m_workLeft; }
 
     // ---- debugger ----------------------------------------------------------------------------------
     CDebugger& Debugger() { return m_dbg; }
@@ -268,6 +271,7 @@ private:
     TTask* m_lastRun = nullptr;
     int64_t m_quantumEnd = 0;
     int64_t m_sliceEnd = 0;
+    bool m_workLeft = false;
     int m_yieldLine = 0; // line a hook yielded the task at (0: not by a hook, or not in the script)
     bool m_haltNow = false;
     int m_haltLine = 0;

@@ -179,3 +179,33 @@ TEST_F(TaskFixture, ModbusAndUserVariablesReachTheMachine) {
 }
 
 } // namespace
+
+// A host that runs scripts continuously steps again at once only while a task is ready to run: not while
+// every task waits, after the run ended, while halted or after a stop.
+TEST_F(RtFixture, WorkLeftOnlyWhileATaskIsReadyToRun) {
+    const struct {
+        const char* script;
+        bool left;
+    } cases[] = {{"n = 0\nwhile true do n = n + 1 end\n", true},
+                 {"while true do delay(1000) end\n", false},
+                 {"x = 1\n", false}};
+    for (const auto& c : cases) {
+        ASSERT_EQ(LoadScript(c.script), 0);
+        EXPECT_FALSE(rt->WorkLeft()) << c.script;
+        ASSERT_EQ(Sub(kvpkt::kSubRun), 0);
+        rt->Main();
+        rt->Main();
+        EXPECT_EQ(rt->WorkLeft(), c.left) << c.script;
+        if (!c.left)
+            continue;
+        ASSERT_EQ(Sub(kvpkt::kSubPause), 0);
+        rt->Main();
+        EXPECT_FALSE(rt->WorkLeft()) << "halted";
+        ASSERT_EQ(Sub(kvpkt::kSubRun), 0);
+        rt->Main();
+        EXPECT_TRUE(rt->WorkLeft()) << "resumed";
+        ASSERT_EQ(Sub(kvpkt::kSubStop), 0);
+        rt->Main();
+        EXPECT_FALSE(rt->WorkLeft()) << "stopped";
+    }
+}

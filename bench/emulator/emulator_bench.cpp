@@ -1,0 +1,149 @@
+// emulator_bench: scripts on the controller-emulator program (over UDP on loopback) against the plain Lua
+// 5.4 interpreter (lua5.4, a process of its own) on the same translated script, from the run command to
+// the status that shows the run ended; and the latency of queries while a script keeps the processor (an
+// endless loop) against the same queries to an idle emulator: a status read, which answers from what the
+// run-time published, and a variable read, which needs the script engine. Medians of interleaved runs.
+#include "../../runtime/tests/emulator_process.h"
+#include "benchtable.h"
+#include "childprocess.h"
+#include "core/translator.h"
+#include "demo/scriptclient.h"
+#include "packet/scptpacket.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+namespace fs = std::filesystem;
+namespace cl = kvrt::client;
+
+constexpr int kRounds = 5;
+constexpr int kQueries = 200; // queries per round of a latency measure
+
+const char* kWork = "// CPU-bound: arithmetic, calls, tables and strings\n"
+                    "local function ack(n) if n < 2 then return 1 end return ack(n - 1) + ack(n - 2) end\n"
+                    "local sum = 0\n"
+                    "for i = 1, 6000000 do sum = (sum + i * i) % 999983 end\n"
+                    "local squares = {}\n"
+                    "for i = 1, 300000 do squares[i] = i * i % 7919 end\n"
+                    "table.sort(squares)\n"
+                    "local words = {}\n"
+                    "for i = 1, 30000 do words[#words + 1] = string.format('%d', i % 89) end\n"
+                    "result = sum + ack(23) + squares[1000] + #table.concat(words, ' ')\n";
+
+const char* kEndless = "n = 0\nwhile true do\n  n = n + 1\nend\n";
+
+double Seconds(Clock::duration d) {
+    return std::chrono::duration<double>(d).count();
+}
+
+class CBench {
+public:
+    CBench() : m_dir(fs::temp_directory_path() / ("kv-emu-bench-" + std::to_string(getpid()))) {
+        fs::create_directories(m_dir);
+    }
+    ~CBench() {
+        if (m_dev)
+            VYL_DevClose(&m_dev);
+        std::error_code ec;
+        fs::remove_all(m_dir, ec);
+    }
+    bool Start() {
+        if (!m_emu.Start() || cl::OpenFirst(&m_dev) != 0)
+            return false;
+        VYL_SetCommPara(m_dev, 2000000, 0);
+        return true;
+    }
+
+    bool Load(const char* script) { return cl::DownloadAndLoad(m_dev, script, "bench.bin") == 0; }
+
+    int RunSts() {
+        TScptSts s{};
+        return cl::Status(m_dev, &s) == 0 ? s.runSts : -1;
+    }
+
+    // From the run command to the first status that no longer shows the run.
+    double RunToEnd() {
+        const auto t0 = Clock::now();
+        if (cl::RunControl(m_dev, kvpkt::kSubRun) != 0)
+            return -1;
+        while (RunSts() == 2)
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        return Seconds(Clock::now() - t0);
+    }
+
+    std::string Global(const char* name) {
+        uint8_t req[kvpkt::kPacketSize], reply[kvpkt::kPacketSize + 2] = {};
+        if (cl::Read(m_dev, req, kvpkt::BuildGetGlobal(req, name), reply) != 0)
+            return "(failed)";
+        return reinterpret_cast<char*>(reply + 2);
+    }
+
+    // The median time of kQueries queries, microseconds; with `busy`, while an endless script runs.
+    double QueryMedian(bool busy, bool variable) {
+        if (busy && cl::RunControl(m_dev, kvpkt::kSubRun) != 0)
+            return -1;
+        std::vector<double> us;
+        for (int i = 0; i < kQueries; ++i) {
+            const auto t0 = Clock::now();
+            const bool ok = variable ? Global("n") != "(failed)" : RunSts() >= 0;
+            us.push_back(ok ? Seconds(Clock::now() - t0) * 1e6 : 1e9);
+            std::this_thread::sleep_for(std::chrono::microseconds(500));
+        }
+        if (busy)
+            cl::RunControl(m_dev, kvpkt::kSubStop);
+        while (busy && RunSts() == 2)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return kvbench::Summarise(us).median;
+    }
+
+    // The translated script run by the lua5.4 program.
+    double LuaProcess(const std::string& script) {
+        return kvbench::TimeLua(kvrt::TranslateScript(script), m_dir.string());
+    }
+    std::string LuaResult() const { return kvbench::LuaResult(m_dir.string()); }
+
+private:
+    fs::path m_dir;
+    kvrt::test::CEmulatorProcess m_emu;
+    uint16_t m_dev = 0;
+};
+
+} // namespace
+
+int main() {
+    CBench b;
+    if (!b.Start() || !b.Load(kWork)) {
+        kvbench::ValueRow("emulator could not be started or loaded", 1, "0", "", kvbench::Goal::Max(0));
+        return 1;
+    }
+    const kvbench::Paired work = kvbench::Interleave(
+        kRounds, [&] { return b.RunToEnd(); }, [&] { return b.LuaProcess(kWork); });
+    const std::string ours = b.Global("result");
+    const bool same = ours == b.LuaResult();
+    printf("results: emulator %s, lua5.4 %s%s\n", ours.c_str(), b.LuaResult().c_str(), same ? "" : "  DIFFER");
+    kvbench::Row(std::string("CPU-bound script on the emulator (lua5.4 process)") + (same ? "" : " RESULTS DIFFER"),
+                 work, "s", kvbench::Goal::Max(1.20));
+
+    b.Load(kEndless);
+    const struct {
+        const char* name;
+        bool variable;
+    } queries[] = {{"status read during a run (idle emulator)", false},
+                   {"variable read during a run (idle emulator)", true}};
+    for (const auto& q : queries) {
+        const kvbench::Paired p = kvbench::Interleave(
+            kRounds, [&] { return b.QueryMedian(true, q.variable); },
+            [&] { return b.QueryMedian(false, q.variable); });
+        kvbench::Row(q.name, p, "us", kvbench::Goal::Max(1.20));
+    }
+    return same ? 0 : 1;
+}
