@@ -6,7 +6,7 @@
 #include "../include/vyl_ziv20.h"
 #include "cmdlog.h"
 #include "platform/debugout.h"
-#include "platform/event.h"
+#include "platform/devicelock.h"
 #include "platform/udp.h"
 
 #include <atomic>
@@ -36,13 +36,15 @@ enum class Origin { Local, Transport, Controller };
 
 struct DevLink {
     Socket sock = kNoSocket;
-    platform::CAutoEvent lock;
+    platform::CDeviceLock lock; // one transfer at a time
     uint8_t tagA = 0, tagB = 0, tagC = 0, tagD = 0;
     uint8_t tagE = 0; // frames 3, 6 and 8: a reply that comes late or twice must not match the next transfer
     uint8_t failed = 0;
     bool found = false; // the target, written under the lock
     uint32_t addr = 0;
     std::atomic<uint16_t> connected{1};
+    bool stamped = false;        // the socket stamps arrivals; under the lock
+    uint32_t recvPresetUs = 0;   // the socket's own receive time-out, µs; under the lock
     uint16_t reconnectEntry = 0; // under Transport::rcMutex
 };
 
@@ -157,19 +159,56 @@ bool ReplyValid(const uint8_t* rx, int e, uint8_t type, uint32_t tag) {
     return ok;
 }
 
-// One try: drain, send, wait for one reply, verify. 0 on success, 65535 on a failed try.
+// The wait for a datagram: the first through the socket's own receive time-out (one system call when it
+// comes in time), a later one exactly for what is left.
+int ReceiveDatagram(DevLink& dl, uint8_t* rx, int cap, uint32_t timeoutUs, bool first, int64_t* arrivedNs) {
+    const uint32_t tick = platform::UdpTimeoutTick();
+    const uint32_t preset = timeoutUs > 2 * tick ? timeoutUs - tick : 0;
+    if (first && preset != dl.recvPresetUs && platform::UdpSetRecvTimeout(dl.sock, preset))
+        dl.recvPresetUs = preset;
+    const bool socketWaits = first && preset != 0 && dl.recvPresetUs == preset;
+    return platform::UdpRecvStamped(dl.sock, rx, size_t(cap), timeoutUs, socketWaits, arrivedNs);
+}
+
+// One try: send, wait for one reply, verify. Datagrams that were waiting before the send (late or second
+// replies to earlier transfers) are passed over by their arrival stamps, as a drain before the send would
+// drop them; a socket without stamps is drained. 0 on success, 65535 on a failed try.
 int CmdFrameExchange(DevLink& dl, uint8_t type, uint32_t tag, const uint8_t* payload, int n, uint8_t* reply,
                      int wanted) {
     if (n > kMaxFramePayload || wanted > kMaxFramePayload)
         return 65535;
     uint8_t frame[kMaxFramePayload + 10];
     const int len = BuildFrame(frame, type, tag, payload, n);
-    platform::UdpDrain(dl.sock);
+    if (!dl.stamped)
+        platform::UdpDrain(dl.sock);
+    const int64_t sentAt = platform::UdpStampNow();
     platform::UdpSendTo(dl.sock, frame, size_t(len), dl.addr, kCommandPort);
 
+    const uint32_t timeoutUs = T().recvTimeoutUs.load();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::microseconds(timeoutUs);
     uint8_t rx[kRxCapacity];
-    const int got = platform::UdpRecvTimed(dl.sock, rx, sizeof rx, T().recvTimeoutUs.load());
+    int got = 0;
+    for (bool first = true;; first = false) {
+        const auto left =
+            std::chrono::duration_cast<std::chrono::microseconds>(deadline - std::chrono::steady_clock::now());
+        if (!first && left.count() <= 0) {
+            got = 0;
+            break;
+        }
+        int64_t arrivedNs = 0;
+        got = ReceiveDatagram(dl, rx, sizeof rx, first ? timeoutUs : uint32_t(left.count()), first, &arrivedNs);
+        if (got == 0 || arrivedNs == 0 || arrivedNs >= sentAt)
+            break;
+    }
     return ReplyAccept(rx, got, type, tag, reply, wanted) ? 0 : 65535;
+}
+
+// Opens the device's socket with everything the exchange relies on.
+bool OpenDeviceSocket(DevLink& dl) {
+    dl.sock = platform::UdpOpen();
+    dl.recvPresetUs = 0;
+    dl.stamped = dl.sock != kNoSocket && platform::UdpEnableArrivalStamps(dl.sock);
+    return dl.sock != kNoSocket && platform::UdpSetBroadcast(dl.sock);
 }
 
 // The reset after many failed tries re-creates this device's socket only, under its lock.
@@ -177,9 +216,7 @@ void ResetDeviceSocket(DevLink& dl) {
     TransportTrace("Transfer fail Serial reset!");
     platform::UdpClose(dl.sock);
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    dl.sock = platform::UdpOpen();
-    if (dl.sock != kNoSocket)
-        platform::UdpSetBroadcast(dl.sock);
+    OpenDeviceSocket(dl);
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
 }
 
@@ -190,8 +227,7 @@ int16_t CmdFrameTransfer(int d, uint8_t type, const uint8_t* payload, int n, uin
     if (!ValidDevice(d))
         return kErrTransport;
     DevLink& dl = T().dev[d];
-    if (!dl.lock.Wait())
-        return kErrLock;
+    dl.lock.Lock();
     int16_t result = kErrTransport;
     if (OpenableDevice(d) && dl.found && dl.addr != 0 && dl.sock != kNoSocket) {
         *origin = Origin::Transport;
@@ -217,7 +253,7 @@ int16_t CmdFrameTransfer(int d, uint8_t type, const uint8_t* payload, int n, uin
                 break;
         }
     }
-    dl.lock.Signal();
+    dl.lock.Unlock();
     return result;
 }
 
@@ -463,10 +499,10 @@ void TransportSetTarget(int d, bool found, uint32_t addr) {
     if (!ValidDevice(d))
         return;
     DevLink& dl = T().dev[d];
-    dl.lock.Wait();
+    dl.lock.Lock();
     dl.found = found;
     dl.addr = addr;
-    dl.lock.Signal();
+    dl.lock.Unlock();
 }
 
 void TransportResetTags(int d) {
@@ -517,10 +553,8 @@ bool NetworkFailed() { return T().netFailed; }
 void TransportOpen() {
     Transport& t = T();
     bool ok = true;
-    for (int d = 1; d <= kDeviceSlots; ++d) {
-        t.dev[d].sock = platform::UdpOpen();
-        ok = ok && t.dev[d].sock != kNoSocket && platform::UdpSetBroadcast(t.dev[d].sock);
-    }
+    for (int d = 1; d <= kDeviceSlots; ++d)
+        ok = OpenDeviceSocket(t.dev[d]) && ok;
     t.netFailed = !ok;
 }
 
@@ -535,9 +569,9 @@ void LibDetach() {
     }
     ReconnectThreadStop();
     for (int d = 1; d <= kDeviceSlots; ++d) {
-        t.dev[d].lock.Wait();
+        t.dev[d].lock.Lock();
         platform::UdpClose(t.dev[d].sock);
-        t.dev[d].lock.Signal();
+        t.dev[d].lock.Unlock();
     }
     CmdLogClose();
     CrdQueueFreeOnUnload();

@@ -4,8 +4,15 @@
 #include "link/platform/debugout.h"
 #include "link/transport.h"
 
+#include <arpa/inet.h>
 #include <chrono>
+#include <fstream>
+#include <netinet/in.h>
+#include <sstream>
+#include <string>
+#include <sys/socket.h>
 #include <thread>
+#include <unistd.h>
 
 using namespace std::chrono_literals;
 using emu::Fault;
@@ -62,8 +69,12 @@ TEST_F(TransportTest, ReplyStatusAndDataReachTheCaller) {
 
 // A short-form reply to `tag`: [06][tag][len][payload][pad][sum].
 std::vector<uint8_t> ShortReply(uint8_t tag, const std::vector<uint8_t>& payload) {
-    std::vector<uint8_t> f = {0x06, tag, uint8_t(payload.size()), uint8_t(payload.size() >> 8)};
-    f.insert(f.end(), payload.begin(), payload.end());
+    std::vector<uint8_t> f(4 + payload.size());
+    f[0] = 0x06;
+    f[1] = tag;
+    f[2] = uint8_t(payload.size());
+    f[3] = uint8_t(payload.size() >> 8);
+    std::copy(payload.begin(), payload.end(), f.begin() + 4);
     if ((f.size() + 1) % 2 != 0)
         f.push_back(0);
     int sum = 0;
@@ -88,28 +99,37 @@ void PrintTo(const StaleCase& c, std::ostream* os) {
 const StaleCase kStaleCases[] = {
     {"Query", 8,
      [](uint16_t h, uint8_t out, uint8_t* got) { return vyl::DevCmdQuery(h, 300, &out, 1, got, 1); },
-     [](uint8_t v) { return Bytes({0, 0, v}); }},
+     [](uint8_t v) {
+         return Bytes({0, 0, v});
+     }},
     {"UserRead", 6,
      [](uint16_t h, uint8_t out, uint8_t* got) { return vyl::DevUserCmdRead(h, &out, 1, got, 1); },
-     [](uint8_t v) { return Bytes({0, 0, v}); }},
+     [](uint8_t v) {
+         return Bytes({0, 0, v});
+     }},
     {"User", 3, [](uint16_t h, uint8_t out, uint8_t* got) { return vyl::DevUserCmd(h, &out, 1, got, 1); },
      [](uint8_t v) { return Bytes({v}); }},
 };
 
-class StaleReplyTest : public TransportTest, public ::testing::WithParamInterface<StaleCase> {};
+class StaleReplyTest : public TransportTest, public ::testing::WithParamInterface<StaleCase> {
+protected:
+    void AnswerWithTheByteSentPlus100() {
+        emu->SetHandler(300, [](const emu::Command& cmd, std::vector<uint8_t>& reply) {
+            reply = {uint8_t(cmd.args[0] + 100)};
+            return int16_t(0);
+        });
+        emu->SetUserHandler([](uint8_t, const uint8_t* data, size_t, std::vector<uint8_t>& reply) {
+            reply = {uint8_t(data[0] + 100)};
+            return int16_t(0);
+        });
+    }
+};
 
 // Each transfer carries a tag of its own and every retry keeps it, so a reply that arrives during the
 // next transfer (late, or a second copy) fails that try instead of being taken for its answer.
 TEST_P(StaleReplyTest, ReplyToThePreviousTransferIsNeverTheAnswer) {
     const StaleCase& c = GetParam();
-    emu->SetHandler(300, [](const emu::Command& cmd, std::vector<uint8_t>& reply) {
-        reply = {uint8_t(cmd.args[0] + 100)};
-        return int16_t(0);
-    });
-    emu->SetUserHandler([](uint8_t, const uint8_t* data, size_t, std::vector<uint8_t>& reply) {
-        reply = {uint8_t(data[0] + 100)};
-        return int16_t(0);
-    });
+    AnswerWithTheByteSentPlus100();
     uint8_t got = 0;
     ASSERT_EQ(c.call(handle, 1, &got), 0);
     ASSERT_EQ(got, 101);
@@ -127,6 +147,51 @@ TEST_P(StaleReplyTest, ReplyToThePreviousTransferIsNeverTheAnswer) {
 
 INSTANTIATE_TEST_SUITE_P(Types, StaleReplyTest, ::testing::ValuesIn(kStaleCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Bytes waiting in the receive queue of this network's UDP socket on `port`, from the system's table.
+long QueuedBytes(uint16_t port) {
+    std::ifstream table("/proc/net/udp");
+    std::string line;
+    std::getline(table, line); // the heading
+    while (std::getline(table, line)) {
+        std::istringstream fields(line);
+        std::string slot, local, remote, state, queues;
+        fields >> slot >> local >> remote >> state >> queues;
+        const size_t colon = queues.find(':');
+        if (colon != std::string::npos && std::stoul(local.substr(local.find(':') + 1), nullptr, 16) == port)
+            return std::stol(queues.substr(colon + 1), nullptr, 16);
+    }
+    return -1;
+}
+
+// A reply that already waits when a transfer sends is never its answer, even when its tag and size are
+// the ones that transfer expects (tags of other frame types, or from long ago, can coincide).
+TEST_P(StaleReplyTest, ReplyWaitingBeforeTheSendIsPassedOver) {
+    const StaleCase& c = GetParam();
+    AnswerWithTheByteSentPlus100();
+    uint8_t got = 0;
+    ASSERT_EQ(c.call(handle, 1, &got), 0);
+    const auto first = emu->Frames().at(0);
+    const std::vector<uint8_t> waiting = ShortReply(uint8_t(first.tag + 1), c.payload(77));
+    const int s = socket(AF_INET, SOCK_DGRAM, 0);
+    ASSERT_GE(s, 0);
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(first.fromPort);
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(sendto(s, waiting.data(), waiting.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof to),
+              ssize_t(waiting.size()));
+    close(s);
+    const auto deadline = std::chrono::steady_clock::now() + 5s;
+    while (QueuedBytes(first.fromPort) <= 0 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(1ms);
+    ASSERT_GT(QueuedBytes(first.fromPort), 0);
+    ASSERT_EQ(c.call(handle, 2, &got), 0);
+    EXPECT_EQ(got, 102);
+    const auto frames = emu->Frames();
+    ASSERT_EQ(frames.size(), 2u); // one try: the waiting reply was passed over, not taken for a failure
+    EXPECT_EQ(frames[1].tag, uint8_t(first.tag + 1));
+}
 
 TEST_F(TransportTest, SearchRestartsTheShortFormCounters) {
     for (int i = 0; i < 3; ++i) {

@@ -19,6 +19,19 @@ bool UdpSendTo(Socket s, const void* data, size_t n, uint32_t addr, uint16_t por
 int UdpRecvTimed(Socket s, void* buf, size_t cap, uint32_t timeoutUs, uint32_t* fromAddr = nullptr);
 // Discards every datagram already waiting on the socket.
 void UdpDrain(Socket s);
+// The time-out the socket itself gives a blocking receive, µs (0: none). The system rounds it up to its
+// clock tick (UdpTimeoutTick).
+bool UdpSetRecvTimeout(Socket s, uint32_t us);
+uint32_t UdpTimeoutTick();
+// Arrival stamps: the system notes when each datagram reached the host, on the clock of UdpStampNow (ns),
+// which reads it without a system call.
+bool UdpEnableArrivalStamps(Socket s);
+int64_t UdpStampNow();
+// As UdpRecvTimed, and when the datagram arrived (0: the socket gave no stamp). With socketWaits (the
+// socket's own receive time-out set below timeoutUs) the wait is one blocking receive, the only system
+// call while the datagram comes in time; if the socket's time-out ends it early, an exact wait for what is
+// left of timeoutUs.
+int UdpRecvStamped(Socket s, void* buf, size_t cap, uint32_t timeoutUs, bool socketWaits, int64_t* arrivedNs);
 uint16_t UdpLocalPort(Socket s);
 std::string Ipv4Text(uint32_t addr);
 
