@@ -1,8 +1,9 @@
 // runtime_bench: the script run-time against the plain Lua 5.4 interpreter (lua5.4, a process of its
 // own) on the same translated script: a CPU-bound script (loops, arithmetic, table work, strings) run
 // without breakpoints, and a numeric loop under a debug run with a breakpoint on a line it never reaches,
-// measured against the same loop under an empty C line hook. Medians of interleaved runs. Also prints the
-// time to compile a 10,000-line combined script.
+// measured against the same loop under an empty C line hook, and the loop under a debug run without
+// breakpoints against a plain run. Medians of interleaved runs. Also prints the time to compile a
+// 10,000-line combined script.
 #include "benchtable.h"
 #include "childprocess.h"
 #include "core/scptruntime.h"
@@ -89,8 +90,9 @@ public:
         fs::remove_all(m_dir, ec);
     }
 
-    // The script run by the run-time until it ends; with `bpLine`, a debug run with that breakpoint.
-    double RunTime(const std::string& script, int bpLine = 0) {
+    // The script run by the run-time until it ends; a debug run with `debug`, with a breakpoint on
+    // `bpLine` when it is not 0.
+    double RunTime(const std::string& script, bool debug = false, int bpLine = 0) {
         m_rt->Disk().WriteAll("bench.bin", reinterpret_cast<const uint8_t*>(script.data()), script.size());
         int n = 0;
         if (m_rt->ReadProc(m_req, kvpkt::BuildLoad(m_req, "bench.bin"), m_reply, sizeof m_reply, &n) != 0)
@@ -99,7 +101,7 @@ public:
         if (bpLine)
             m_rt->WriteProc(m_req, kvpkt::BuildRunControl(m_req, kvpkt::kSubSetBp, bpLine - 1));
         const auto t0 = Clock::now();
-        m_rt->WriteProc(m_req, kvpkt::BuildRunControl(m_req, bpLine ? kvpkt::kSubDebugRun : kvpkt::kSubRun));
+        m_rt->WriteProc(m_req, kvpkt::BuildRunControl(m_req, debug ? kvpkt::kSubDebugRun : kvpkt::kSubRun));
         while (m_rt->RunSts() == 2)
             m_rt->Main();
         return Seconds(Clock::now() - t0);
@@ -164,13 +166,16 @@ int main() {
 
     const std::string loop = kvrt::TranslateScript(kLoop);
     const kvbench::Paired bp = kvbench::Interleave(
-        kRounds, [&] { return b.RunTime(kLoop, kNeverReached); }, [&] { return PlainLua(loop, true); });
+        kRounds, [&] { return b.RunTime(kLoop, true, kNeverReached); }, [&] { return PlainLua(loop, true); });
     kvbench::Row("numeric loop, breakpoint never reached (empty C line hook)", bp, "s",
                  kvbench::Goal::Max(1.20));
     const kvbench::Paired bare = kvbench::Interleave(
-        kRounds, [&] { return b.RunTime(kLoop, kNeverReached); }, [&] { return b.LuaProcess(kLoop); });
+        kRounds, [&] { return b.RunTime(kLoop, true, kNeverReached); }, [&] { return b.LuaProcess(kLoop); });
     kvbench::Row("numeric loop, breakpoint never reached (lua5.4 process)", bare, "s",
                  kvbench::Goal::Report());
+    const kvbench::Paired debug = kvbench::Interleave(
+        kRounds, [&] { return b.RunTime(kLoop, true); }, [&] { return b.RunTime(kLoop); });
+    kvbench::Row("numeric loop, debug run without breakpoints (plain run)", debug, "s", kvbench::Goal::Max(1.10));
     CompileTime();
     return same ? 0 : 1;
 }
