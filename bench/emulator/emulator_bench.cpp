@@ -31,9 +31,9 @@ constexpr int kQueries = 200; // queries per round of a latency measure
 const char* kWork = "// CPU-bound: arithmetic, calls, tables and strings\n"
                     "local function ack(n) if n < 2 then return 1 end return ack(n - 1) + ack(n - 2) end\n"
                     "local sum = 0\n"
-                    "for i = 1, 6000000 do sum = (sum + i * i) % 999983 end\n"
+                    "for i = 1, 15000000 do sum = (sum + i * i) % 999983 end\n"
                     "local squares = {}\n"
-                    "for i = 1, 300000 do squares[i] = i * i % 7919 end\n"
+                    "for i = 1, 100000 do squares[i] = i * i % 7919 end\n"
                     "table.sort(squares)\n"
                     "local words = {}\n"
                     "for i = 1, 30000 do words[#words + 1] = string.format('%d', i % 89) end\n"
@@ -70,14 +70,19 @@ public:
         return cl::Status(m_dev, &s) == 0 ? s.runSts : -1;
     }
 
-    // From the run command to the first status that no longer shows the run.
+    // From the run command to the first status that no longer shows the run; -1 when the run failed.
     double RunToEnd() {
         const auto t0 = Clock::now();
         if (cl::RunControl(m_dev, kvpkt::kSubRun) != 0)
             return -1;
-        while (RunSts() == 2)
+        TScptSts s{};
+        while (cl::Status(m_dev, &s) == 0 && s.runSts == 2)
             std::this_thread::sleep_for(std::chrono::microseconds(200));
-        return Seconds(Clock::now() - t0);
+        const double seconds = Seconds(Clock::now() - t0);
+        if (s.runSts == 1 && s.errCode == 0)
+            return seconds;
+        printf("run failed: state %d, error %d\n", s.runSts, s.errCode);
+        return -1;
     }
 
     std::string Global(const char* name) {
