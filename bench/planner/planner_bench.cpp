@@ -32,7 +32,7 @@ constexpr uint16_t kVirtualCrd = 0x0101;
 // Takes every batch and keeps nothing.
 struct NullSink final : PlannerSink {
     long records = 0;
-    int16_t SendBatch(const SegRecord*, int count) override {
+    int16_t SendBatch(const SegRecord* const*, int count) override {
         records += count;
         return 0;
     }
@@ -194,12 +194,12 @@ void ThroughputRows(const std::vector<SegRecord>& corners) {
 // ---- trace ------------------------------------------------------------------------------------------------
 
 struct PrintSink final : PlannerSink {
-    int16_t SendBatch(const SegRecord* r, int count) override {
+    int16_t SendBatch(const SegRecord* const* r, int count) override {
         printf("-- command 2003, %d records\n", count);
         for (int i = 0; i < count; ++i) {
-            const SegMotionTail& m = r[i].u.motion.m;
+            const SegMotionTail& m = r[i]->u.motion.m;
             printf("  seg %3u kind %2u shape %2u  end (%6d,%6d)  length %9.2f  vel %7.2f  velEnd %7.2f\n",
-                   r[i].segNo, r[i].kind, r[i].shape, m.endPos[0], m.endPos[1], m.length, double(m.vel),
+                   r[i]->segNo, r[i]->kind, r[i]->shape, m.endPos[0], m.endPos[1], m.length, double(m.vel),
                    double(m.velEnd));
         }
         return 0;

@@ -48,13 +48,18 @@ template <typename T> T At(const uint8_t* rec, int at) {
 // vector moves, where a zero fill the compiler can see becomes a slow string instruction.
 extern const SegRecord kZeroRecord;
 
-// 144 zero bytes with the header filled in.
+// 144 zero bytes with the header filled in, written in place: a record assembled elsewhere from small
+// stores and then copied whole would wait on those stores.
+inline void BlankAt(SegRecord* r, uint16_t kind, uint32_t segNo, uint8_t flow = 0, uint8_t shape = kShapeNone) {
+    *r = kZeroRecord;
+    r->kind = kind;
+    r->segNo = segNo;
+    r->shape = shape;
+    r->flow = flow;
+}
 inline SegRecord Blank(uint16_t kind, uint32_t segNo, uint8_t flow = 0, uint8_t shape = kShapeNone) {
-    SegRecord r = kZeroRecord;
-    r.kind = kind;
-    r.segNo = segNo;
-    r.shape = shape;
-    r.flow = flow;
+    SegRecord r;
+    BlankAt(&r, kind, segNo, flow, shape);
     return r;
 }
 

@@ -194,7 +194,11 @@ int16_t LineBuilder(uint16_t crd, uint32_t segNo, int16_t mask, int32_t* tgt, in
     CurrentPos(idx, pos);
     NewPos np;
     bool moves = false;
-    SegRecord r = Blank(kSegLine, segNo, 1, kShapeLine);
+    // Built where the planner will queue it, so that the push copies nothing.
+    SegRecord local;
+    CrdHost& host = Host().crd[0][idx];
+    SegRecord& r = host.f.ready == 1 ? host.planner.Incoming() : local;
+    BlankAt(&r, kSegLine, segNo, 1, kShapeLine);
     for (int i = 0; i < 4; ++i) {
         if (at[i] >= 0)
             np.Set(i, tgt[at[i]]);

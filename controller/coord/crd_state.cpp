@@ -237,7 +237,7 @@ int16_t CrdLookAheadSetup(uint16_t handle, double T, double abDec, uint16_t even
 
 // ---- resync ----------------------------------------------------------------------------------------------
 
-void CrdHostResync(int crdIndex) {
+void CrdHostResyncNow(int crdIndex) {
     if (!ValidIndex(crdIndex))
         return;
     CrdHost& c = Host().crd[0][crdIndex];
@@ -261,9 +261,6 @@ void CrdHostResync(int crdIndex) {
     c.planner.ResetCrossing();
 }
 
-bool CrdLookAheadActive(int crdIndex) {
-    return ValidIndex(crdIndex) && Host().crd[0][crdIndex].f.depth >= kMinDepth;
-}
 
 int16_t CrdLookAheadDepth(int crdIndex) {
     return ValidIndex(crdIndex) ? Host().crd[0][crdIndex].f.depth : 0;
@@ -275,12 +272,6 @@ int CrdQueueFreeBytes(int) {
 
 // ---- planner entry points --------------------------------------------------------------------------------
 
-int16_t CrdSegPush(uint16_t crdHandle, const SegRecord& rec) {
-    CrdHost* c = PlannerCrd(crdHandle);
-    if (!c || c->f.ready != 1)
-        return kErrHostIndex;
-    return c->planner.Push(rec);
-}
 
 int16_t CrdPlannerFlush(uint16_t crdHandle) {
     CrdHost* c = PlannerCrd(crdHandle);
@@ -307,7 +298,7 @@ int16_t CrdPlannerClear(uint16_t crdHandle) {
 // ---- the sink
 // ----------------------------------------------------------------------------------------------
 
-int16_t CrdHost::SendBatch(const SegRecord* records, int count) {
+int16_t CrdHost::SendBatch(const SegRecord* const* records, int count) {
     HostState& h = Host();
     if (h.exeTimeMode) {
         f.exeTime += BatchExecutionTime(records, count, &f.exeVel);
@@ -315,7 +306,7 @@ int16_t CrdHost::SendBatch(const SegRecord* records, int count) {
     }
     if (h.virtualDev)
         return 0; // the virtual device plans without frames
-    return CrdPackedDataSend(f.crdHandle, records, uint16_t(count), int16_t(count * kSegBytes));
+    return CrdPackedRecordsSend(f.crdHandle, records, uint16_t(count));
 }
 
 double CrdHost::AxisMaxVel(int axis) {

@@ -69,7 +69,7 @@ public:
     CrdHostRecord f{};
     CrdPlanner planner;
 
-    int16_t SendBatch(const SegRecord* records, int count) override;
+    int16_t SendBatch(const SegRecord* const* records, int count) override;
     double AxisMaxVel(int axis) override;
     void StreamEnded() override { f.resync = 1; }
 };
@@ -106,15 +106,28 @@ void SyncPlanner(uint16_t handle);
 
 // ---- set-up, resync, queries ------------------------------------------------------------------------------
 int16_t CrdLookAheadSetup(uint16_t handle, double T, double abDec, uint16_t event, int32_t depthRequest);
-void CrdHostResync(int crdIndex);
-bool CrdLookAheadActive(int crdIndex);
+// Rereads the crd's positions from the device when a resync is due (every segment asks: inline).
+void CrdHostResyncNow(int crdIndex);
+inline void CrdHostResync(int crdIndex) {
+    if (crdIndex >= 0 && crdIndex < kCrdsPerGroup && Host().crd[0][crdIndex].f.resync == 1)
+        CrdHostResyncNow(crdIndex);
+}
+inline bool CrdLookAheadActive(int crdIndex) {
+    return crdIndex >= 0 && crdIndex < kCrdsPerGroup && Host().crd[0][crdIndex].f.depth >= kMinDepth;
+}
 int16_t CrdLookAheadDepth(int crdIndex);
 int CrdQueueFreeBytes(int crdIndex);
 
 // ---- planner entry points
 // ------------------------------------------------------------------------------------ Hands a built segment
 // to the planner of crd (handle & 15). 0 = accepted.
-int16_t CrdSegPush(uint16_t crdHandle, const SegRecord& rec);
+inline int16_t CrdSegPush(uint16_t crdHandle, const SegRecord& rec) {
+    const int idx = (crdHandle & 0xF) - 1;
+    if (idx < 0 || idx >= kCrdsPerGroup)
+        return kErrHostIndex;
+    CrdHost& c = Host().crd[0][idx];
+    return c.f.ready == 1 ? c.planner.Push(rec) : kErrHostIndex;
+}
 // Drains the window and the output buffer (VYL_CrdEndMtn). 0 = drained.
 int16_t CrdPlannerFlush(uint16_t crdHandle);
 // Drops the window and the output buffer unsent (VYL_CrdBufClr); 40 for a crd index out of range.

@@ -23,16 +23,6 @@
 
 namespace vyl::crd {
 
-// hi + v rounded, its rounding error (two-sum) added to lo: the running value's chain is one addition.
-EndVelocityQueue::Sum EndVelocityQueue::Sum::Plus(double v) const {
-    const double s = hi + v, bv = s - hi;
-    return {s, lo + ((hi - (s - bv)) + (v - bv))};
-}
-
-EndVelocityQueue::Sum EndVelocityQueue::Sum::Minus(const Sum& b) const {
-    return Sum{hi, lo - b.lo}.Plus(-b.hi);
-}
-
 size_t RingSize(int depth) {
     size_t n = 1;
     while (n < size_t(depth))
@@ -70,15 +60,6 @@ void EndVelocityQueue::Clear() {
     m_sinceRebase = 0;
 }
 
-void EndVelocityQueue::AddMotion(uint64_t seq, double twoAL) {
-    m_lastReach = m_lastReach.Plus(twoAL);
-    m_reach[Slot(seq)] = m_lastReach;
-}
-
-void EndVelocityQueue::SetLimit(uint64_t seq, double limit2) {
-    Insert(seq, m_reach[Slot(seq)].Plus(limit2));
-}
-
 void EndVelocityQueue::LowerLimit(uint64_t seq, double limit2) {
     if (m_count == 0)
         return;
@@ -88,31 +69,6 @@ void EndVelocityQueue::LowerLimit(uint64_t seq, double limit2) {
         return; // settled by nothing later: it is the last entry, or it left with the head
     --m_count;
     Insert(seq, key);
-}
-
-// Later entries at least as large as the new key can never be the least again.
-void EndVelocityQueue::Insert(uint64_t seq, const Sum& key) {
-    while (m_count > 0 && !(m_cand[At(m_count - 1)].key < key))
-        --m_count;
-    m_cand[At(m_count)] = {seq, key};
-    ++m_count;
-}
-
-double EndVelocityQueue::HeadEnd2(uint64_t head, double startVel2, double twoAL) const {
-    Sum least = m_lastReach; // the last motion segment ends at rest
-    if (m_count > 0 && m_cand[m_front].key < least)
-        least = m_cand[m_front].key;
-    const double w = least.Diff(m_reach[Slot(head)]);
-    return std::min(w, startVel2 + twoAL);
-}
-
-void EndVelocityQueue::Leave(uint64_t head) {
-    while (m_count > 0 && m_cand[m_front].seq < head) {
-        m_front = At(1);
-        --m_count;
-    }
-    if (++m_sinceRebase >= m_depth)
-        Rebase();
 }
 
 // Keeps the sums near the window's own size: every reach and key less the same amount.

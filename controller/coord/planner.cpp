@@ -38,8 +38,8 @@
 // vel nor the next motion segment's vel; the last segment of a drained stream ends at rest; velocities
 // are only ever lowered.
 //
-// Cost: a push and a hand-out are amortised O(1) at any window depth; a record is copied once into the
-// window. Nothing is allocated after Open. The window is a ring of sequence numbers.
+// Cost: a push and a hand-out are amortised O(1) at any window depth; a record is copied once, into the
+// window, and leaves from there. Nothing is allocated after Open. The window is a ring of sequence numbers.
 //
 // Known limits: the curve-limit radius of a helix is its XY radius (the true bend is wider); corners are
 // measured on X, Y, Z only; a segment of flow 2 keeps its velEnd as a limit but is still brought to rest
@@ -97,7 +97,7 @@ bool CrdPlanner::Open(int depth) {
     Close();
     if (depth < 2)
         return false;
-    const size_t ring = RingSize(depth);
+    const size_t ring = RingSize(depth + kOutBatch + 1);
     m_rec.reset(new (std::nothrow) SegRecord[ring]);
     m_plan.reset(new (std::nothrow) SlotPlan[ring]);
     m_shape.reset(new (std::nothrow) SlotShape[ring]);
@@ -176,7 +176,8 @@ int16_t CrdPlanner::Push(const SegRecord& in) {
             return r;
     }
     SegRecord& s = m_rec[Slot(m_head + uint64_t(m_queued))]; // the one copy: straight into the window
-    s = in;
+    if (&s != &in) // a hand-out keeps m_head + m_queued: a record built in Incoming() is already there
+        s = in;
     if (motion)
         ClampToLimits(&s);
     const int16_t r = Append(s);
@@ -328,11 +329,19 @@ void CrdPlanner::CurveLimit(int k) {
 
 void CrdPlanner::Corner(uint64_t pp, uint64_t p, uint64_t n) {
     const int kp = Slot(p), kn = Slot(n);
-    const Leg in = LegIn(kp), out = LegOut(kp, kn);
-    if (m_shape[kp].curved && m_p.shortLine)
-        CurvatureAtCorner(pp, kp);
+    const SlotShape& sp = m_shape[kp];
+    const SlotShape& sn = m_shape[kn];
     bool stop = false;
-    const double v = CornerLimit(kp, kn, in, out, &stop);
+    double v;
+    if (!sp.curved && !sn.curved && sp.end[0] == sn.start[0] && sp.end[1] == sn.start[1] &&
+        sp.end[2] == sn.start[2]) { // two lines that meet: their own directions, nothing to measure
+        v = CornerLimit(kp, kn, {sp.dir, sp.length3}, {sn.dir, sn.length3}, &stop);
+    } else {
+        const Leg in = LegIn(kp), out = LegOut(kp, kn);
+        if (sp.curved && m_p.shortLine)
+            CurvatureAtCorner(pp, kp);
+        v = CornerLimit(kp, kn, {in.dir, in.length}, {out.dir, out.length}, &stop);
+    }
     m_plan[kp].velEnd = stop ? 0.0f : float(v);
 }
 
@@ -377,7 +386,7 @@ CrdPlanner::Leg CrdPlanner::LegOut(int kp, int kn) const {
 // The least of vp, vn, the turn's own limit T·accMax / sqrt(2(1 - cos A)) (full velocity below slowAng)
 // and, per axis, dvMax over the axis's velocity change per unit speed. The root and the divisions are
 // taken only where they lower the result.
-double CrdPlanner::CornerLimit(int kp, int kn, const Leg& in, const Leg& out, bool* stop) {
+double CrdPlanner::CornerLimit(int kp, int kn, LegView in, LegView out, bool* stop) {
     const double vp = m_rec[kp].u.motion.m.vel, vn = m_rec[kn].u.motion.m.vel;
     if (!(in.length * out.length > 1e-5))
         return std::min(vp, vn);
@@ -518,10 +527,10 @@ double TrapezoidTime(double vS, double vel, double velEnd, double length, double
     return std::fabs(vS - vp) / acc + std::fabs(velEnd - vp) / acc;
 }
 
-double BatchExecutionTime(const SegRecord* records, int count, float* vS) {
+double BatchExecutionTime(const SegRecord* const* records, int count, float* vS) {
     double t = 0;
     for (int i = 0; i < count; ++i) {
-        const SegRecord& r = records[i];
+        const SegRecord& r = *records[i];
         if (r.kind == kSegDelay) {
             t += double(uint32_t(uint64_t(r.u.delay.delayMs)));
         } else if (r.shape != kShapeNone) {

@@ -1,5 +1,6 @@
 // The look-ahead planner of one coordinate system: a window of queued segment records whose end
-// velocities it plans, and an output buffer that hands planned records on seven at a time. It knows
+// velocities it plans, and an output buffer that hands planned records on seven at a time. A record is
+// copied once, into the window; the output buffer points at it there until its batch has left. It knows
 // nothing of the transport: planned batches go to a PlannerSink. The algorithm is told in planner.cpp.
 #pragma once
 #include "end_velocity.h"
@@ -46,7 +47,7 @@ struct PlannerParams {
 // Receiver of planned records. Implemented by the host over the packed sender.
 class PlannerSink {
 public:
-    virtual int16_t SendBatch(const SegRecord* records, int count) = 0; // 0 = taken
+    virtual int16_t SendBatch(const SegRecord* const* records, int count) = 0; // 0 = taken
     virtual double AxisMaxVel(int axis) = 0; // largest velocity of a device axis, pulses/ms, above 0
     virtual void StreamEnded() = 0;          // the window drained and its last batch left
 
@@ -93,6 +94,9 @@ public:
 
     // Queues one segment, handing out the oldest when the window is full. 0 = queued.
     int16_t Push(const SegRecord& s);
+    // Where the next pushed record will lie in the window: a builder may write it there, and Push of that
+    // record then copies nothing. A scratch record while no window is open.
+    SegRecord& Incoming() { return IsOpen() ? m_rec[Slot(m_head + uint64_t(m_queued))] : m_scratch; }
     // Hands out every queued segment and sends the output buffer, even when short. 0 = drained.
     int16_t Flush();
     // Drops the window, the output buffer and any held segment unsent.
@@ -140,23 +144,31 @@ private:
     };
     Leg LegIn(int kp) const;
     Leg LegOut(int kp, int kn) const;
-    double CornerLimit(int kp, int kn, const Leg& in, const Leg& out, bool* stop);
+    struct LegView {
+        const double* dir; // unit direction over X, Y, Z
+        double length;     // pulses
+    };
+    double CornerLimit(int kp, int kn, LegView in, LegView out, bool* stop);
     void CurvatureAtCorner(uint64_t pp, int p);
     int16_t HandOutHead();
     void WarmHead() const;
     double EndLimit2(uint64_t seq) const;
     void EventLimit(int k);
-    int16_t Output(const SegRecord* s, const int32_t* end, bool final);
+    int16_t Output(SegRecord* s, const int32_t* end, bool final);
     Gate Decide(const SegRecord* s, const int32_t* end) const;
-    void Commit(const Gate& g, const SegRecord* s, const int32_t* end);
-    void Emit(const SegRecord& r);
+    void Commit(const Gate& g, SegRecord* s, const int32_t* end);
+    void Emit(SegRecord& r);           // a record of the window: it stays there until sent
+    void EmitCopy(const SegRecord& r); // a record the crossing gate made
     int16_t SendOut();
 
     PlannerParams m_p;
     double m_cosSlow = 1, m_cosStop = -1; // cosines of slowAng and stopAng (see CornerLimit)
     PlannerSink* m_sink = nullptr;
     int m_depth = 0;
-    uint64_t m_slotMask = 0; // the ring holds the next power of two at or above the depth: no division
+    // The ring holds the next power of two at or above the depth, a batch and the incoming record, so that
+    // neither the records waiting in the output buffer nor the window are overwritten by a record written
+    // to Incoming(): a slot is found with a mask, no division.
+    uint64_t m_slotMask = 0;
     std::unique_ptr<SegRecord[]> m_rec;
     std::unique_ptr<SlotPlan[]> m_plan;
     std::unique_ptr<SlotShape[]> m_shape;
@@ -174,7 +186,9 @@ private:
     double m_axisVelMax[kTrackedAxes] = {}; // pulses/ms; 0 = not yet read
     double m_timeFloor = 0;                 // shortest duration of the next motion segment, ms
 
-    SegRecord m_out[kOutBatch];
+    const SegRecord* m_out[kOutBatch] = {}; // the batch being gathered
+    SegRecord m_made[kOutBatch];            // records the crossing gate made, by their place in the batch
+    SegRecord m_scratch;                    // Incoming() without a window
     int m_outCnt = 0;
     Crossing m_cross;
 };
@@ -188,6 +202,6 @@ double TrapezoidTime(double vS, double vel, double velEnd, double length, double
 
 // Execution time of a batch of planned records, ms: delays and motion trapezoids. vS is the end
 // velocity of the record before the batch and is carried on.
-double BatchExecutionTime(const SegRecord* records, int count, float* vS);
+double BatchExecutionTime(const SegRecord* const* records, int count, float* vS);
 
 } // namespace vyl::crd

@@ -38,7 +38,16 @@ double DistOver(const int32_t a[4], const int32_t b[4], int axes) {
 
 } // namespace
 
-int16_t CrdPlanner::Output(const SegRecord* s, const int32_t* end, bool final) {
+int16_t CrdPlanner::Output(SegRecord* s, const int32_t* end, bool final) {
+    if (!m_p.crossing && s && !final) { // the common case: the record joins the buffer
+        if (m_outCnt == kOutBatch) {
+            const int16_t r = SendOut();
+            if (r != 0)
+                return r;
+        }
+        Emit(*s);
+        return 0;
+    }
     const Gate g = Decide(s, end);
     int adds = 0;
     switch (g.act) {
@@ -98,7 +107,7 @@ CrdPlanner::Gate CrdPlanner::Decide(const SegRecord* s, const int32_t* end) cons
     return g;
 }
 
-void CrdPlanner::Commit(const Gate& g, const SegRecord* s, const int32_t* end) {
+void CrdPlanner::Commit(const Gate& g, SegRecord* s, const int32_t* end) {
     Crossing& c = m_cross;
     switch (g.act) {
     case GateAct::Hold:
@@ -117,7 +126,7 @@ void CrdPlanner::Commit(const Gate& g, const SegRecord* s, const int32_t* end) {
         merged.u.motion.m.length = g.dist;
         merged.u.motion.m.vel = std::max(float(c.held.u.motion.m.vel), float(s->u.motion.m.vel));
         c.pending = false;
-        Emit(merged);
+        EmitCopy(merged);
         break;
     }
     case GateAct::ReleaseThenPass:
@@ -126,7 +135,7 @@ void CrdPlanner::Commit(const Gate& g, const SegRecord* s, const int32_t* end) {
             c.lastVel = 0;
         }
         c.pending = false;
-        Emit(c.held);
+        EmitCopy(c.held);
         if (s)
             Emit(*s);
         break;
@@ -142,10 +151,16 @@ void CrdPlanner::Commit(const Gate& g, const SegRecord* s, const int32_t* end) {
     memcpy(c.start, end, sizeof c.start);
 }
 
-void CrdPlanner::Emit(const SegRecord& r) {
-    SegRecord& o = m_out[m_outCnt++];
+void CrdPlanner::Emit(SegRecord& r) {
+    r.flow = 2;
+    m_out[m_outCnt++] = &r;
+}
+
+void CrdPlanner::EmitCopy(const SegRecord& r) {
+    SegRecord& o = m_made[m_outCnt];
     o = r;
     o.flow = 2;
+    m_out[m_outCnt++] = &o;
 }
 
 int16_t CrdPlanner::SendOut() {

@@ -131,12 +131,13 @@ struct CaptureSink : vyl::crd::PlannerSink {
     int axisReads = 0;
     int ends = 0;
 
-    int16_t SendBatch(const SegRecord* r, int count) override {
+    int16_t SendBatch(const SegRecord* const* r, int count) override {
         if (failures > 0) {
             --failures;
             return failStatus;
         }
-        records.insert(records.end(), r, r + count);
+        for (int i = 0; i < count; ++i)
+            records.push_back(*r[i]);
         batches.push_back(count);
         return 0;
     }

@@ -777,8 +777,9 @@ TEST(ExecutionTime, TrapezoidAndTriangle) {
     SegRecord batch[3] = {Line(1, {300, 0}, 10, 1), Delay(0, 7), Line(0, {600, 0}, 10, 1)};
     batch[0].u.motion.m.length = 300;
     batch[2].u.motion.m.length = 300;
+    const SegRecord* const gathered[3] = {&batch[0], &batch[1], &batch[2]};
     float vS = 0;
-    EXPECT_DOUBLE_EQ(BatchExecutionTime(batch, 3, &vS), 87.0); // segment number 0 is timed too
+    EXPECT_DOUBLE_EQ(BatchExecutionTime(gathered, 3, &vS), 87.0); // segment number 0 is timed too
 }
 
 } // namespace
