@@ -2,7 +2,8 @@
 // prescribes. Each run is a process of its own: this program, copied into an application folder staged like
 // an installation (the workbench chosen in app.cfg, simulation mode, the example project "multitask" opened
 // at start), runs Korvane's own start-up (KorvaneMain) on Qt's offscreen platform with the pauses timed, and
-// reports when the workbench has painted for the first time. Prints the phases of the median run.
+// reports when the workbench has painted for the first time. Prints the phases of the median run: each pause
+// and the work after it, the toolkit, the run-time link, the building of the workbench and its first paint.
 //
 // startup_bench --child is that run.
 #include "benchtable.h"
@@ -76,6 +77,7 @@ int Child(int argc, char** argv) {
         Mark("pause");
         pause(ms);
         watch.paused += Now() - t0;
+        Mark("resumed");
     };
     const auto makeToolkit = hooks.makeToolkit;
     hooks.makeToolkit = [&] {
@@ -83,6 +85,13 @@ int Child(int argc, char** argv) {
         CScptToolkit* tk = makeToolkit();
         Mark("toolkit-done");
         return tk;
+    };
+    const auto scptInit = hooks.scptInit;
+    hooks.scptInit = [&](CScptRunTime* rt, int mode, int timeout, int retries) {
+        Mark("runtime-link");
+        const short r = scptInit(rt, mode, timeout, retries);
+        Mark("workbench"); // the link is up: the chosen view is built and shown next
+        return r;
     };
     return KorvaneMain(argc, argv, hooks, [&] {
         Mark("application");

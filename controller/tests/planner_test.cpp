@@ -568,6 +568,42 @@ TEST_F(PlannerTest, FailedBatchKeepsTheHeadForTheNextPush) {
         EXPECT_EQ(out[i].segNo, i + 1);
 }
 
+// Records written where the planner queues them, through windows whose ring is as tight as it gets, with
+// every third batch refused once: each record leaves once, in order, as it was written.
+TEST(PlannerWindow, RecordsBuiltInPlaceLeaveIntactWhileBatchesWait) {
+    for (int depth : {2, 8, 9, 24}) {
+        CrdPlanner planner;
+        CaptureSink sink;
+        ASSERT_TRUE(planner.Open(depth));
+        planner.SetParams(WideParams());
+        planner.SetSink(&sink);
+        int refusals = 0;
+        size_t refusedAt = 0;
+        for (uint32_t i = 1; i <= 200; ++i) {
+            const size_t sent = sink.batches.size();
+            sink.failures = sent % 3 == 2 && sent != refusedAt ? 1 : 0;
+            SegRecord& r = planner.Incoming();
+            r = Line(i, {int32_t(i * 10), int32_t(i % 2) * 5}, 100, 10);
+            int16_t code = planner.Push(r);
+            if (code != 0) { // the same record again, copied this time
+                ++refusals;
+                refusedAt = sent;
+                sink.failures = 0;
+                code = planner.Push(Line(i, {int32_t(i * 10), int32_t(i % 2) * 5}, 100, 10));
+            }
+            ASSERT_EQ(code, 0) << "depth " << depth << " segment " << i;
+        }
+        ASSERT_EQ(planner.Flush(), 0);
+        EXPECT_GT(refusals, 0) << "depth " << depth;
+        ASSERT_EQ(sink.records.size(), 200u) << "depth " << depth;
+        for (uint32_t i = 0; i < 200; ++i) {
+            EXPECT_EQ(sink.records[i].segNo, i + 1) << "depth " << depth;
+            EXPECT_EQ(M(sink.records[i]).endPos[0], int32_t(i + 1) * 10) << "depth " << depth;
+            EXPECT_EQ(sink.records[i].flow, 2) << "depth " << depth;
+        }
+    }
+}
+
 TEST_F(PlannerTest, ClearDropsEverythingUnsent) {
     for (uint32_t i = 1; i <= 12; ++i)
         Push(Line(i, {int32_t(i * 100), 0}, 100, 10));
