@@ -72,11 +72,12 @@ int Child(int argc, char** argv) {
     CPaintWatch watch;
     TStartUpHooks hooks = TStartUpHooks::Defaults();
     const auto pause = hooks.pause;
+    // Only the prescribed time is taken off: a pause first lets the event loop paint, and that work (the
+    // splash, and the workbench itself in the last pause) belongs to the start-up.
     hooks.pause = [&](int ms) {
-        const double t0 = Now();
         Mark("pause");
         pause(ms);
-        watch.paused += Now() - t0;
+        watch.paused += ms / 1000.0;
         Mark("resumed");
     };
     const auto makeToolkit = hooks.makeToolkit;
