@@ -256,6 +256,7 @@ TEST_F(DevSysTest, EachExportSendsItsFrameFillsItsOutputsAndLogsItsLine) {
 }
 
 TEST_F(DevSysTest, TransportFailureZeroesReplyBuffersAndLeavesUnpackedOutputs) {
+    VYL_SetCommPara(0, kLostTimeoutUs, kTestRetries);
     LogCapture log;
     emu->InjectFault({FaultKind::Drop, 100000});
     uint8_t para[4] = {1, 2, 3, 4};

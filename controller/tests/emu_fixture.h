@@ -4,12 +4,17 @@
 #include "controller_emulator.h"
 #include "vyl_ziv20.h"
 
+#include <chrono>
 #include <gtest/gtest.h>
 #include <string>
+#include <thread>
 #include <vector>
 
-// Short time-outs keep failure paths fast; 50 ms is far above a loopback round trip even on a busy machine.
-constexpr uint32_t kTestTimeoutUs = 50000;
+// An answered exchange gets a time-out that a loaded machine, or one running sanitized builds, does not reach:
+// a missed reply would bring a retry and a second frame. Tests whose every try is lost set the short one to
+// stay fast.
+constexpr uint32_t kTestTimeoutUs = 2000000;
+constexpr uint32_t kLostTimeoutUs = 50000;
 constexpr uint32_t kTestRetries = 3;
 
 class EmuTest : public ::testing::Test {
@@ -23,6 +28,15 @@ protected:
         VYL_SetCommPara(0, kTestTimeoutUs, kTestRetries);
     }
 
+    // Frames of one command word: a failed transfer marks the device lost, and the reconnect thread's
+    // probes (word 18) may reach the emulator at any moment after it.
+    size_t FramesOfWord(uint16_t word) const {
+        size_t n = 0;
+        for (const auto& f : emu->Frames())
+            n += f.Word() == word ? 1 : 0;
+        return n;
+    }
+
     uint16_t OpenFirst() {
         uint16_t dev = 0;
         EXPECT_EQ(VYL_DevOpen(0, &dev), 0);
@@ -32,6 +46,19 @@ protected:
 
     std::unique_ptr<emu::CControllerEmulator> emu;
 };
+
+// Polls a condition the library reaches on its own timing (a reconnection, a motion). The deadline only
+// ends a wait that failed, so it is far above what a loaded machine needs.
+template <typename Condition>
+bool WaitUntil(Condition done, std::chrono::milliseconds limit = std::chrono::seconds(20)) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
+}
 
 inline std::vector<uint8_t> Bytes(std::initializer_list<int> list) {
     std::vector<uint8_t> v;

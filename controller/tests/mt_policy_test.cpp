@@ -86,13 +86,21 @@ TEST_P(PolicyTest, NotConnectedReturnsMinusOneWithoutSending) {
 
 TEST_P(PolicyTest, TransportFailureReturnsMinusOneAndStillLogs) {
     ASSERT_EQ(OpenFirst(), kDev);
+    VYL_SetCommPara(0, kLostTimeoutUs, kTestRetries);
     emu->InjectFault(Fault(FaultKind::Drop, int(kTestRetries)));
     LogOn();
     std::string out;
     EXPECT_EQ(GetParam().call(out), -1);
     EXPECT_EQ(out, GetParam().lost);
     EXPECT_EQ(Log(), GetParam().lostLog);
-    EXPECT_EQ(emu->FrameCount(), size_t(kTestRetries));
+    // The emulator may still be reading the last try; the reconnect thread's probes come after it.
+    ASSERT_TRUE(emu->WaitFrames(kTestRetries));
+    EXPECT_EQ(FramesOfWord(GetParam().word), size_t(kTestRetries));
+    for (const auto& f : emu->Frames()) {
+        if (f.Word() != GetParam().word) {
+            EXPECT_EQ(f.Word(), 18);
+        }
+    }
 }
 
 TEST_P(PolicyTest, ControllerStatusPassesThrough) {

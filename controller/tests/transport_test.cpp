@@ -28,15 +28,6 @@ protected:
         handle = uint16_t(dev << 8);
     }
 
-    // Frames of one command word: a failed transfer marks the device lost, and the reconnect thread's
-    // probes (word 18) may reach the emulator at any moment after it.
-    size_t FramesOfWord(uint16_t word) const {
-        size_t n = 0;
-        for (const auto& f : emu->Frames())
-            n += f.Word() == word ? 1 : 0;
-        return n;
-    }
-
     uint16_t dev = 0;
     uint16_t handle = 0;
 };
@@ -258,6 +249,7 @@ TEST_F(TransportTest, RetriesWithTheSameTagUntilAnswered) {
 }
 
 TEST_F(TransportTest, EveryTryLostFailsThenSingleTries) {
+    VYL_SetCommPara(0, kLostTimeoutUs, kTestRetries);
     emu->InjectFault({FaultKind::Drop, 1000});
     uint8_t reply[4] = {1, 2, 3, 4};
     EXPECT_EQ(vyl::DevCmdQuery(handle, 41, nullptr, 0, reply, 4), -1);
@@ -274,9 +266,8 @@ TEST_F(TransportTest, EveryTryLostFailsThenSingleTries) {
         }
     }
     emu->ClearFaults();
-    for (int i = 0; i < 200 && !vyl::DevIsConnected(handle); ++i)
-        std::this_thread::sleep_for(5ms); // reconnection is the library's own timing
-    ASSERT_TRUE(vyl::DevIsConnected(handle));
+    ASSERT_TRUE(WaitUntil([&] { return vyl::DevIsConnected(handle); })); // the library's own timing
+    VYL_SetCommPara(0, kTestTimeoutUs, kTestRetries);
     EXPECT_EQ(vyl::DevCmdSend(handle, 43, nullptr, 0), 0);
 }
 
@@ -286,6 +277,7 @@ TEST_F(TransportTest, LateReplyIsDrainedBeforeTheNextSend) {
     EXPECT_EQ(vyl::DevCmdSend(handle, 50, nullptr, 0), -1);
     ASSERT_TRUE(emu->WaitReplies(1)); // the late reply now waits in the socket
     vyl::DevMarkConnected(dev);
+    VYL_SetCommPara(0, kTestTimeoutUs, 1); // one try: a late reply still read would fail it
     EXPECT_EQ(vyl::DevCmdSend(handle, 51, nullptr, 0), 0);
 }
 
@@ -354,9 +346,7 @@ TEST_F(TransportTest, ControllerStatusInLostRangeMarksLostUntilProbeAnswers) {
     EXPECT_EQ(vyl::DevCmdSend(handle, 70, nullptr, 0), -5);
     EXPECT_EQ(vyl::DevCmdSend(handle, 71, nullptr, 0), -1);
     // The reconnect thread's probe (word 18, two zero bytes) brings it back.
-    for (int i = 0; i < 200 && !vyl::DevIsConnected(handle); ++i)
-        std::this_thread::sleep_for(5ms);
-    ASSERT_TRUE(vyl::DevIsConnected(handle));
+    ASSERT_TRUE(WaitUntil([&] { return vyl::DevIsConnected(handle); }));
     bool probed = false;
     for (const auto& f : emu->Frames()) {
         EXPECT_NE(f.Word(), 71); // nothing was sent while lost
@@ -435,14 +425,13 @@ TEST_F(TransportTest, DeviceLostAgainAndAgainIsAlwaysProbedBack) {
         emu->InjectFault({FaultKind::Status, 1, -5});
         ASSERT_EQ(vyl::DevCmdSend(handle, 70, nullptr, 0), -5);
         EXPECT_FALSE(vyl::DevIsConnected(handle));
-        for (int i = 0; i < 400 && !vyl::DevIsConnected(handle); ++i)
-            std::this_thread::sleep_for(2ms); // reconnection is the library's own timing
-        ASSERT_TRUE(vyl::DevIsConnected(handle));
+        ASSERT_TRUE(WaitUntil([&] { return vyl::DevIsConnected(handle); })); // the library's own timing
     }
     EXPECT_EQ(vyl::DevCmdSend(handle, 71, nullptr, 0), 0);
 }
 
 TEST_F(TransportTest, UnloadJoinsTheReconnectThread) {
+    VYL_SetCommPara(0, kLostTimeoutUs, kTestRetries);
     emu->InjectFault({FaultKind::Drop, 1000});
     EXPECT_EQ(vyl::DevCmdSend(handle, 92, nullptr, 0), -1);
     ASSERT_TRUE(emu->WaitFrames(kTestRetries + 1)); // the thread is probing
@@ -466,7 +455,7 @@ TEST_F(TransportTest, UnloadDoesNotWaitForAProbeToSpendItsRetries) {
 }
 
 TEST_F(TransportTest, CommParaIsProcessWide) {
-    VYL_SetCommPara(0, kTestTimeoutUs, 2);
+    VYL_SetCommPara(0, kLostTimeoutUs, 2);
     emu->InjectFault({FaultKind::Drop, 5});
     EXPECT_EQ(vyl::DevCmdSend(handle, 80, nullptr, 0), -1);
     ASSERT_TRUE(emu->WaitFrames(2));

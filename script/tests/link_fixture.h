@@ -18,8 +18,11 @@
 
 using Bytes = std::vector<uint8_t>;
 
-// Link settings of the tests: 50 ms is far above a loopback round trip even on a busy machine.
-constexpr int kLinkTimeoutMs = 50;
+// Link settings of the tests. An answered packet gets a time-out that a loaded machine, or one running
+// sanitized builds, does not reach: a missed reply would fail the single try. Tests whose every try is lost
+// set the short one to stay fast.
+constexpr int kLinkTimeoutMs = 2000;
+constexpr int kLostLinkTimeoutMs = 50;
 constexpr int kLinkRetries = 1;
 
 // A user-command frame as the emulator received it.
@@ -81,6 +84,9 @@ protected:
         emu.reset(new emu::CControllerEmulator());
         std::string error;
         ASSERT_TRUE(emu->Start(&error)) << error;
+        // Opens exchange frames before a link sets its own time-out: under load, replies to the short tries
+        // of the library's default would arrive late and be read by the next transfer.
+        VYL_SetCommPara(0, uint32_t(kLinkTimeoutMs) * 1000u, kLinkRetries);
         if (!answerUser)
             return;
         emu->SetUserHandler([this](uint8_t type, const uint8_t* data, size_t n, Bytes& reply) {

@@ -109,6 +109,7 @@ TEST_F(RtCtl, StatusPollCopiesTheRecord) {
 }
 
 TEST_F(RtCtl, ThreeTransportFailuresInARowClearTheConnection) {
+    VYL_SetCommPara(0, kLostLinkTimeoutMs * 1000u, kLinkRetries);
     emu->InjectFault({emu::FaultKind::Drop, 1000000});
     TScptSts sts;
     EXPECT_EQ(rt.Scpt_GetSts(&sts), -1);

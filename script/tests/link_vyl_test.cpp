@@ -140,6 +140,7 @@ TEST_F(LinkUdp, ReadPassesTheRequestAndMapsResults) {
     Respond([](uint8_t, const Bytes&) { return Answer{26, {}}; });
     EXPECT_EQ(udp.Read(req, 6, rep, &n), 26);
     EXPECT_EQ(Bytes(rep, rep + 2), Bytes({26, 0}));
+    VYL_SetCommPara(0, kLostLinkTimeoutMs * 1000u, kLinkRetries);
     emu->InjectFault({emu::FaultKind::Drop, 100});
     EXPECT_EQ(udp.Read(req, 6, rep, &n), -1);
     const auto f = Frames();
