@@ -24,11 +24,10 @@ class EmulatorHost : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(m_program.Start());
-        // A read that is not answered within 5 s fails; a request is repeated (and a run command then
-        // finds the run going) only after 2.5 s of silence, however busy the machine. A packet that needs
-        // the engine may wait for a script's library call that fills fresh memory, which is slow on a
-        // busy machine.
-        VYL_SetCommPara(0, 2500000, 1);
+        // One try, never repeated (a repeated run command would find the run going), answered within the
+        // bound of a stop or the next script's run: a packet that needs the engine may wait for a script's
+        // library call that fills fresh memory, which is slow on a busy machine.
+        VYL_SetCommPara(0, uint32_t(std::chrono::microseconds(kvrt::test::kEndBound).count()), 1);
         ASSERT_EQ(OpenFirst(&dev), 0);
     }
     void TearDown() override {
