@@ -13,13 +13,10 @@
 
 namespace {
 
-constexpr int kTimeoutMs = 50;
-constexpr int kRetries = 1;
-
 // A toolkit whose run-time talks to the controllers over the controller library.
 void LinkToControllers(CScptToolkit* tk) {
     tk->runTime->Scpt_DisableSim(1);
-    ASSERT_EQ(tk->runTime->Scpt_Init(0, kTimeoutMs, kRetries), 0);
+    ASSERT_EQ(tk->runTime->Scpt_Init(0, kEmuLinkTimeoutMs, kEmuLinkRetries), 0);
 }
 
 TEST(ChooserNet, PicksTheSecondOfTwoFoundControllersAndConnectsToIt) {

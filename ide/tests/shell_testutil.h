@@ -1,6 +1,7 @@
 // Helpers of the shell tests: a toolkit rooted in a temporary application folder, a recorder of the log
 // hub's lines, answers for modal windows, and a bounded wait that keeps the event loop alive.
 #pragma once
+#include "emu_link_settings.h"
 #include "log.h"
 #include "msgboxseam.h"
 #include "scptenv.h"

@@ -50,7 +50,7 @@ protected:
         std::string error;
         ASSERT_TRUE(emulator->Start(&error)) << error;
         rt()->Scpt_DisableSim(1);
-        ASSERT_EQ(rt()->Scpt_Init(0, 50, 1), 0);
+        ASSERT_EQ(rt()->Scpt_Init(0, kEmuLinkTimeoutMs, kEmuLinkRetries), 0);
         ASSERT_EQ(rt()->Scpt_Connect(0), 0);
         emulator->ClearRecord();
     }

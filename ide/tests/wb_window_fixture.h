@@ -2,6 +2,7 @@
 // emulated controller on loopback, answered message boxes and dialogs, the log and output lines captured.
 #pragma once
 #include "controller_emulator.h"
+#include "emu_link_settings.h"
 #include "log.h"
 #include "msgboxseam.h"
 #include "prjcfgrecords.h"
@@ -132,7 +133,7 @@ protected:
 
     // The workbench on run-time mode (0 controller, 1 simulation).
     void MakeWindow(int mode) {
-        rt->Scpt_Init(mode, 50, 1);
+        rt->Scpt_Init(mode, kEmuLinkTimeoutMs, kEmuLinkRetries);
         w = new CScptViewDebug(nullptr);
         w->InitToolkit(&tk);
         QObject::connect(w, &CScptViewDebug::ScptStsChanged, [this](TScptSts&) { ++polls; });

@@ -312,7 +312,7 @@ class WbRunViewTest : public WbFixture {
 protected:
     CScptViewRun* v = nullptr;
     void MakeRunView(int mode) {
-        rt->Scpt_Init(mode, 50, 1);
+        rt->Scpt_Init(mode, kEmuLinkTimeoutMs, kEmuLinkRetries);
         v = new CScptViewRun(nullptr);
         v->InitToolkit(&tk);
     }

@@ -27,7 +27,7 @@ protected:
         hooks.makeToolkit = [this] { return &tk; };
         hooks.scptInit = [this](CScptRunTime* r, int mode, int, int) {
             initMode = mode;
-            return r->Scpt_Init(mode, 50, 1);
+            return r->Scpt_Init(mode, kEmuLinkTimeoutMs, kEmuLinkRetries);
         };
         hooks.shiftHeld = [] { return false; };
         return std::unique_ptr<CScriptMainForm>(new CScriptMainForm(nullptr, hooks));
