@@ -17,6 +17,19 @@ constexpr uint32_t kTestTimeoutUs = 2000000;
 constexpr uint32_t kLostTimeoutUs = 50000;
 constexpr uint32_t kTestRetries = 3;
 
+// Polls a condition the library reaches on its own timing (a reconnection, a motion). The deadline only
+// ends a wait that failed, so it is far above what a loaded machine needs.
+template <typename Condition>
+bool WaitUntil(Condition done, std::chrono::milliseconds limit = std::chrono::seconds(20)) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
+}
+
 class EmuTest : public ::testing::Test {
 protected:
     void SetUp() override { StartEmulator(); }
@@ -37,28 +50,19 @@ protected:
         return n;
     }
 
+    // The search listens for a fixed window that a starved emulator thread can miss on a loaded machine:
+    // an open that found nothing searches again.
     uint16_t OpenFirst() {
         uint16_t dev = 0;
-        EXPECT_EQ(VYL_DevOpen(0, &dev), 0);
+        int16_t r = 3;
+        WaitUntil([&] { return (r = VYL_DevOpen(0, &dev)) != 3; });
+        EXPECT_EQ(r, 0);
         emu->ClearRecord();
         return dev;
     }
 
     std::unique_ptr<emu::CControllerEmulator> emu;
 };
-
-// Polls a condition the library reaches on its own timing (a reconnection, a motion). The deadline only
-// ends a wait that failed, so it is far above what a loaded machine needs.
-template <typename Condition>
-bool WaitUntil(Condition done, std::chrono::milliseconds limit = std::chrono::seconds(20)) {
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return true;
-}
 
 inline std::vector<uint8_t> Bytes(std::initializer_list<int> list) {
     std::vector<uint8_t> v;
