@@ -21,7 +21,6 @@ namespace {
 constexpr uint16_t kSearchPort = 45455;
 constexpr uint16_t kCommandPort = 45454;
 const char kSearchText[] = "Searching HX8P52...";
-const char kReplyText[] = "This is HX8P52, ID:";
 
 int OpenUdp(uint32_t addr, uint16_t port, bool reuse, std::string* error) {
     int s = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, IPPROTO_UDP);
@@ -153,10 +152,8 @@ void CControllerEmulator::OnSearch() {
         if (m_searchSilent)
             return;
         reply = m_searchReply;
-        if (reply.empty()) {
-            reply.assign(kReplyText, kReplyText + sizeof kReplyText - 1);
-            reply.insert(reply.end(), m_config.id.begin(), m_config.id.end());
-        }
+        if (reply.empty())
+            reply = EncodeSearchReply(m_config.id);
     }
     sendto(m_cmdSock, reply.data(), reply.size(), MSG_NOSIGNAL, reinterpret_cast<sockaddr*>(&from), sizeof from);
 }

@@ -51,4 +51,11 @@ std::vector<uint8_t> EncodeReply(const Request& req, const std::vector<uint8_t>&
     return f;
 }
 
+std::vector<uint8_t> EncodeSearchReply(const std::string& id) {
+    static const char kReplyText[] = "This is HX8P52, ID:";
+    std::vector<uint8_t> reply(kReplyText, kReplyText + sizeof kReplyText - 1);
+    reply.insert(reply.end(), id.begin(), id.end());
+    return reply;
+}
+
 } // namespace emu

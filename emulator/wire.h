@@ -3,6 +3,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace emu {
@@ -19,6 +20,9 @@ bool DecodeRequest(const uint8_t* data, int n, Request* out);
 
 // Encodes [6][tag][len][payload][pad][sum] in the request's header form.
 std::vector<uint8_t> EncodeReply(const Request& req, const std::vector<uint8_t>& payload);
+
+// The reply to a device search: "This is HX8P52, ID:" followed by the controller's ID.
+std::vector<uint8_t> EncodeSearchReply(const std::string& id);
 
 uint8_t Sum8(const uint8_t* data, size_t n);
 
