@@ -113,6 +113,12 @@ HostState& HostCreate() {
     return *h;
 }
 
+void HostStateFresh() {
+    HostState* old = &Host();
+    g_hostState.store(new HostState, std::memory_order_release);
+    delete old;
+}
+
 // ---- addressing ---------------------------------------------------------------------------------------
 
 CrdHost* PlannerCrd(uint16_t handle) {

@@ -2,6 +2,7 @@
 // library unload reach the host state through them.
 #include "hooks.h"
 
+#include "builders.h"
 #include "crd_state.h"
 
 namespace vyl {
@@ -24,6 +25,11 @@ int16_t CrdHostReset() {
 
 void CrdQueueFreeOnUnload() {
     crd::HostQueuesFree();
+}
+
+void CrdHostFresh() {
+    crd::HostStateFresh();
+    crd::SetSegmentTap(nullptr);
 }
 
 } // namespace vyl

@@ -9,5 +9,6 @@ int16_t VirtualDevEnable(); // VYL_DevOpen(32767): the planner works without fra
 bool VirtualDevIsOpen();
 int16_t CrdHostReset();       // after a successful VYL_DevReset
 void CrdQueueFreeOnUnload(); // last step of the library unload
+void CrdHostFresh();         // the host state as a fresh load has it, no segment tap
 
 } // namespace vyl

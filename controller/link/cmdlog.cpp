@@ -31,9 +31,13 @@ struct CmdLog {
     platform::CLogPipe pipe;
 };
 
-CmdLog& L() {
+CmdLog*& CmdLogSlot() {
     static CmdLog* log = new CmdLog; // outlives every static destructor; closed by LibDetach
-    return *log;
+    return log;
+}
+
+CmdLog& L() {
+    return *CmdLogSlot();
 }
 
 // Closes the file and the pipe; the transport trace goes off only with mode 0 and at unload. Called with
@@ -154,6 +158,13 @@ int16_t CmdLogSetMode(int16_t mode, const char* name) {
     }
     log.mode = mode;
     return result;
+}
+
+void CmdLogReset() {
+    CmdLogClose();
+    CmdLog* old = CmdLogSlot();
+    CmdLogSlot() = new CmdLog;
+    delete old;
 }
 
 void CmdLogClose() {

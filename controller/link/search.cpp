@@ -49,9 +49,13 @@ struct SearchState {
     DevSlot slots[kDeviceSlots];
 };
 
-SearchState& S() {
+SearchState*& SearchSlot() {
     static SearchState* s = new SearchState{};
-    return *s;
+    return s;
+}
+
+SearchState& S() {
+    return *SearchSlot();
 }
 
 
@@ -230,6 +234,12 @@ bool ParseSearchReply(const uint8_t* buf, int n, char* id) {
     }
     id[len] = 0;
     return true;
+}
+
+void SearchReset() {
+    SearchState* old = SearchSlot();
+    SearchSlot() = new SearchState{};
+    delete old;
 }
 
 bool SearchAdapterUsable(uint32_t addr, uint32_t mask) {

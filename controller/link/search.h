@@ -13,6 +13,9 @@ int DevSearchList(uint16_t* count, TDeviceInfo* list);
 // with a NUL into id (16 bytes).
 bool ParseSearchReply(const uint8_t* buf, int n, char* id);
 
+// An empty search table and no slot in use; part of LibStateReset (libstate.h).
+void SearchReset();
+
 // An adapter takes part in the search unless it is link-local (169.254/16) or has no mask.
 bool SearchAdapterUsable(uint32_t addr, uint32_t mask);
 

@@ -69,12 +69,14 @@ struct Transport {
 
 thread_local bool t_isReconnectThread = false;
 
+// The one transport of the process; replaced whole only by TransportReset.
+Transport*& TransportSlot() {
+    static Transport* t = new Transport; // lives to the end of the process; LibDetach releases its resources
+    return t;
+}
+
 Transport& T() {
-    static Transport* t = [] {
-        auto* created = new Transport; // lives to the end of the process; LibDetach releases its resources
-        return created;
-    }();
-    return *t;
+    return *TransportSlot();
 }
 
 // The library's unload: runs when the process ends or the library is unloaded.
@@ -556,6 +558,18 @@ void TransportOpen() {
     for (int d = 1; d <= kDeviceSlots; ++d)
         ok = OpenDeviceSocket(t.dev[d]) && ok;
     t.netFailed = !ok;
+}
+
+// Replaces the transport by a fresh one, so that nothing it holds (targets, tags, connection states,
+// settings) outlives the reset; the old one's thread is joined and its sockets closed first.
+void TransportReset() {
+    ReconnectThreadStop();
+    Transport* old = TransportSlot();
+    for (DevLink& dl : old->dev)
+        platform::UdpClose(dl.sock);
+    TransportSlot() = new Transport;
+    delete old;
+    TransportOpen();
 }
 
 // Unload in a safe order: the reconnect thread is joined before the sockets it uses are closed.

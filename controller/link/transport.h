@@ -69,6 +69,7 @@ bool NetworkFailed();
 
 // ---- library lifetime -----------------------------------------------------------------------------------------
 void TransportOpen();
+void TransportReset(); // part of LibStateReset (libstate.h)
 void LibDetach();
 
 } // namespace vyl

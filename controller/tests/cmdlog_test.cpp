@@ -215,8 +215,7 @@ TEST_F(CmdLogTest, PipeThatCannotBeCreatedGives14AndWritesNothing) {
 }
 
 TEST_F(CmdLogTest, DebuggerModeWritesEachLineToTheDebuggerOutput) {
-    TraceCapture::Lines().clear();
-    vyl::platform::SetDebugSink(&TraceCapture::Sink);
+    TraceCapture::Start();
     ASSERT_EQ(VYL_SetCmdDebug(4, nullptr), 0);
     VYL_SetCommPara(3, 10000, 2);
     VYL_UserPrint("user %d\r\n", 5);

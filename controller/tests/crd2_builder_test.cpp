@@ -65,9 +65,6 @@ protected:
         axisPos[0] = 1000;
         axisPos[1] = 2000;
         axisPos[2] = 3000;
-        for (auto& group : Host().cfg) // a shared run keeps host configurations between tests
-            for (CrdHostConfig& c : group)
-                c.jointTrans = 0;
         Configure(3);
         ASSERT_EQ(SetUpLookAhead(10), 0);
         emu->ClearRecord();

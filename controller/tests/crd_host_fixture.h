@@ -24,15 +24,8 @@ protected:
         ASSERT_EQ(VYL_CrdOpenEx(dev, 0, &crd), 0);
     }
 
-    // Each test case normally runs in a process of its own; this keeps a shared run honest too.
-    static void ResetHost() {
-        vyl::crd::HostState& h = vyl::crd::Host();
-        h.virtualDev = false;
-        h.exeTimeMode = false;
-        h.lastConfig = {};
-        h.lastPara = {};
-        vyl::crd::HostStateReset();
-    }
+    // The crd records start from the defaults a device reset loads.
+    static void ResetHost() { vyl::crd::HostStateReset(); }
 
     static TCrdConfig Config(int axes) {
         TCrdConfig c{};

@@ -1,7 +1,8 @@
-// A test fixture with one emulated controller on 127.0.0.2, opened through the library. Each test case
-// runs in a process (and network namespace) of its own, so the library starts fresh every time.
+// A test fixture with one emulated controller on 127.0.0.2, opened through the library. The library
+// starts fresh for every test case (fresh_library.cpp), whether the cases share a process or not.
 #pragma once
 #include "controller_emulator.h"
+#include "link/platform/debugout.h"
 #include "vyl_ziv20.h"
 
 #include <chrono>
@@ -71,11 +72,15 @@ inline std::vector<uint8_t> Bytes(std::initializer_list<int> list) {
     return v;
 }
 
-// Captures what the library writes to the debugger output.
+// Captures what the library writes to the debugger output from Start on.
 struct TraceCapture {
     static std::vector<std::string>& Lines() {
         static std::vector<std::string> lines;
         return lines;
     }
     static void Sink(const char* text) { Lines().push_back(text); }
+    static void Start() {
+        Lines().clear();
+        vyl::platform::SetDebugSink(&Sink);
+    }
 };

@@ -303,7 +303,7 @@ class TransportTraceTest : public TransportTest, public ::testing::WithParamInte
 TEST_P(TransportTraceTest, FailedChecksAreTracedInOrder) {
     VYL_SetCommPara(0, kTestTimeoutUs, 1);
     VYL_SetDebugErrorEn(0, 1);
-    vyl::platform::SetDebugSink(&TraceCapture::Sink);
+    TraceCapture::Start();
     emu->InjectFault({GetParam().kind, 1});
     EXPECT_EQ(vyl::DevCmdSend(handle, 60, nullptr, 0), -1);
     vyl::platform::SetDebugSink(nullptr);
@@ -330,7 +330,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(TransportTest, BadSumAndWrongTagTraceBothChecks) {
     VYL_SetCommPara(0, kTestTimeoutUs, 1);
     VYL_SetDebugErrorEn(0, 1);
-    vyl::platform::SetDebugSink(&TraceCapture::Sink);
+    TraceCapture::Start();
     // A reply to tag 0 with the tag byte 0x55 and a wrong sum.
     emu->InjectFault({FaultKind::Replace, 1, 0, 0, Bytes({0x06, 0x55, 0x02, 0x00, 0x00, 0x00, 0x00, 0x00})});
     EXPECT_EQ(vyl::DevCmdSend(handle, 61, nullptr, 0), -1);
