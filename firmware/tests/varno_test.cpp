@@ -8,6 +8,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <gtest/gtest.h>
 #include <string>
@@ -148,12 +149,24 @@ protected:
     std::string dir, path;
 };
 
-TEST_F(VarnoTest, IdleBeforeAnyUpgrade) {
-    EXPECT_EQ(Status(), UD_STS_IDLE);
-    EXPECT_EQ(Err(), UD_ERR_OK);
-    EXPECT_EQ(Percent(), 0);
-    EXPECT_EQ(UD_UpdateStop(), 0);
-    EXPECT_EQ(Status(), UD_STS_IDLE);
+// Exits 0 when the engine shows no upgrade since load, and stays so after a stop; prints what it found.
+[[noreturn]] void ExitIdle() {
+    int s = -1, e = -1, p = -1, after = -1;
+    UD_GetStatus(&s);
+    UD_GetErr(&e);
+    UD_GetPercent(&p);
+    const int stop = UD_UpdateStop();
+    UD_GetStatus(&after);
+    std::fprintf(stderr, "status %d err %d percent %d stop %d after %d\n", s, e, p, stop, after);
+    const bool idle = s == UD_STS_IDLE && e == UD_ERR_OK && p == 0 && stop == 0 && after == UD_STS_IDLE;
+    std::exit(idle ? 0 : 1);
+}
+
+// Idle means no upgrade since the library was loaded, so the check runs in a freshly started copy of this
+// program ("threadsafe" death-test style), whatever upgrades earlier cases of this process made.
+TEST(VarnoFreshTest, IdleBeforeAnyUpgrade) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(ExitIdle(), ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(VarnoTest, UpgradeSendsTheImageInOrderedBlocksAndTheControllerTakesItsVersion) {

@@ -33,6 +33,12 @@ protected:
         QObject::connect(w, &CScptViewDebug::ScptStsChanged, [this](TScptSts&) { ++stsTicks; });
     }
 
+    // Waits for a stopped state: 1, or 3 when an earlier case of this process stopped a script on the
+    // simulated controller, which lives as long as the process.
+    bool WaitStopped() {
+        return WaitFor([this] { return w->LastRunState() == 1 || w->LastRunState() == 3; });
+    }
+
     // Script packets of class cls (first byte) with the 16-bit word at offset 4.
     int CountPackets(uint8_t cls, int word) {
         int n = 0;
@@ -56,7 +62,7 @@ TEST_F(WbRoadTest, PollSeesTheLinkFeedsTheViewsAndSeesItDrop) {
     EXPECT_EQ(CountLogged(QStringLiteral("控制器连接成功...")), 1);
     ASSERT_TRUE(WaitFor([this] { return stsTicks >= 2; }));
     // The forced refresh makes the first status a change: stopped enables debug-run only.
-    ASSERT_TRUE(WaitRunState(1));
+    ASSERT_TRUE(WaitStopped());
     EXPECT_TRUE(w->DebugRunAction()->isEnabled());
     EXPECT_FALSE(w->PauseAction()->isEnabled());
     EXPECT_FALSE(w->StopAction()->isEnabled());
@@ -78,9 +84,11 @@ TEST_F(WbRoadTest, SameRunStateChangesNothingUntilForced) {
     StartEmulator();
     MakeWindow(1);
     ConnectThroughMenu();
-    ASSERT_TRUE(WaitRunState(1));
+    ASSERT_TRUE(WaitStopped());
     TScptSts sts;
     std::memset(&sts, 0, sizeof sts);
+    sts.runSts = 1; // a plain stop first, so that the error stop below is a change
+    w->UpdateRunSts(sts);
     sts.runSts = 3;
     sts.errCode = 5;
     sts.curLine = -1;
@@ -140,7 +148,7 @@ TEST_F(WbRoadTest, BuildDownloadDebugPauseStepAndStopASmallProject) {
     w->DebugPrj();
     ASSERT_TRUE(WaitRunState(2));
     w->StopAction()->trigger();
-    ASSERT_TRUE(WaitFor([this] { return w->LastRunState() == 1 || w->LastRunState() == 3; }));
+    ASSERT_TRUE(WaitStopped());
     EXPECT_TRUE(w->DebugRunAction()->isEnabled());
     EXPECT_FALSE(w->PauseAction()->isEnabled());
     EXPECT_TRUE(w->ProjectView()->IsEditable());
@@ -166,7 +174,7 @@ TEST_F(WbRoadTest, RunsToABreakpointFromTheEditorAndStepsFromThere) {
     EXPECT_EQ(pv->DebugMarkerLine(), 3);
     w->DebugBpCmd(7);
     w->StopAction()->trigger();
-    ASSERT_TRUE(WaitFor([this] { return w->LastRunState() == 1 || w->LastRunState() == 3; }));
+    ASSERT_TRUE(WaitStopped());
 }
 
 TEST_F(WbRoadTest, RunErrorIsReportedWithItsSourcePosition) {

@@ -22,6 +22,8 @@ const char* kScript = "total = 0\n"
                       "done = total\n"
                       "print('sum', total)\n";
 
+constexpr short kClearBreakpoints = 11;
+
 class RoadTest : public LinkEmuTest, public ::testing::WithParamInterface<int> {
 protected:
     void SetUp() override {
@@ -30,6 +32,13 @@ protected:
         ASSERT_EQ(rt.Scpt_Connect(0), 0);
         ASSERT_EQ(rt.Scpt_GetSts(&sts), 0); // a connect that succeeded passes packets at once
         tag = QString("road%1_%2").arg(getpid()).arg(GetParam());
+    }
+    // The simulated controller lives as long as the process: it is left without breakpoints, without a
+    // condition and without a running script for the cases after this one.
+    void TearDown() override {
+        rt.Scpt_Stop(1);
+        rt.Scpt_RunControl(kClearBreakpoints, 0, 0);
+        rt.Scpt_SetConditionBP(QString(), 0, 0);
     }
 
     QString Local(const QString& name) const { return dir.path() + "/" + name; }
