@@ -18,22 +18,31 @@ endif()
 
 # kv_add_test(name SOURCES ... LIBS ... [NET] [MOUNT])
 # MOUNT: each case also runs in a private mount namespace (cmake/mountns-run.sh), with the network of NET.
+# Each test case becomes a CTest test of its own; <name>.whole runs the whole program once more in one
+# process, in a shuffled order, so that no case leans on what another left behind.
 function(kv_add_test name)
     cmake_parse_arguments(T "NET;MOUNT" "" "SOURCES;LIBS" ${ARGN})
     add_executable(${name} ${T_SOURCES})
     target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main Threads::Threads)
-    set(_props ENVIRONMENT "VYL_NETIF=lo;QT_QPA_PLATFORM=offscreen" TIMEOUT 120)
+    # One variable per property: a list value would be split apart on its way through test discovery.
+    set(_props ENVIRONMENT VYL_NETIF=lo ENVIRONMENT_MODIFICATION QT_QPA_PLATFORM=set:offscreen)
+    set(_whole $<TARGET_FILE:${name}> --gtest_shuffle --gtest_random_seed=1)
+    set(_runner "")
     if(T_MOUNT)
-        set_target_properties(${name} PROPERTIES
-            CROSSCOMPILING_EMULATOR ${CMAKE_SOURCE_DIR}/cmake/mountns-run.sh)
+        set(_runner ${CMAKE_SOURCE_DIR}/cmake/mountns-run.sh)
     elseif(T_NET)
-        set_target_properties(${name} PROPERTIES
-            CROSSCOMPILING_EMULATOR ${CMAKE_SOURCE_DIR}/cmake/netns-run.sh)
+        set(_runner ${CMAKE_SOURCE_DIR}/cmake/netns-run.sh)
+    endif()
+    if(_runner)
+        set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR ${_runner})
+        list(PREPEND _whole ${_runner})
     endif()
     if((T_NET OR T_MOUNT) AND NOT KV_NETNS)
         list(APPEND _props RESOURCE_LOCK controller_ports)
     endif()
-    gtest_discover_tests(${name} PROPERTIES ${_props} DISCOVERY_TIMEOUT 60)
+    gtest_discover_tests(${name} PROPERTIES ${_props} TIMEOUT 120 DISCOVERY_TIMEOUT 60)
+    add_test(NAME ${name}.whole COMMAND ${_whole})
+    set_tests_properties(${name}.whole PROPERTIES ${_props} TIMEOUT 900)
 endfunction()
 
 # In a sanitizer build every program (tests, tools run during the build, demos) carries the default
