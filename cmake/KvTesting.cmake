@@ -40,23 +40,25 @@ function(kv_add_test name)
     if((T_NET OR T_MOUNT) AND NOT KV_NETNS)
         list(APPEND _props RESOURCE_LOCK controller_ports)
     endif()
-    gtest_discover_tests(${name} PROPERTIES ${_props} TIMEOUT 120 DISCOVERY_TIMEOUT 60)
+    # Each case carries its program's name as label, so that a run can pick whole programs (ctest -L).
+    gtest_discover_tests(${name} PROPERTIES ${_props} LABELS ${name} TIMEOUT 120 DISCOVERY_TIMEOUT 60)
     add_test(NAME ${name}.whole COMMAND ${_whole})
     set_tests_properties(${name}.whole PROPERTIES ${_props} TIMEOUT 900)
 endfunction()
 
 # In a sanitizer build every program (tests, tools run during the build, demos) carries the default
-# sanitizer options and suppressions, so that it stops on a report however it is started.
-function(kv_sanitize_programs dir)
+# sanitizer options and suppressions (the source file given), so that it stops on a report however it is
+# started.
+function(kv_sanitize_programs dir defaults)
     get_property(_targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
     foreach(t IN LISTS _targets)
         get_target_property(_type ${t} TYPE)
         if(_type STREQUAL "EXECUTABLE")
-            target_sources(${t} PRIVATE ${CMAKE_SOURCE_DIR}/cmake/sanitize_defaults.cpp)
+            target_sources(${t} PRIVATE ${defaults})
         endif()
     endforeach()
     get_property(_subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
     foreach(d IN LISTS _subdirs)
-        kv_sanitize_programs(${d})
+        kv_sanitize_programs(${d} ${defaults})
     endforeach()
 endfunction()

@@ -7,7 +7,9 @@
 #include "crd_test_support.h"
 #include "emu_fixture.h"
 
+#include <atomic>
 #include <cstring>
+#include <iterator>
 #include <vector>
 
 class CrdHostTest : public EmuTest {
@@ -17,7 +19,10 @@ protected:
         EmuTest::SetUp();
         emu->SetHandler(1155, [this](const emu::Command&, std::vector<uint8_t>& reply) {
             reply.assign(388, 0);
-            memcpy(reply.data() + 72, axisPos, sizeof axisPos);
+            for (size_t i = 0; i < std::size(axisPos); ++i) {
+                const int32_t pos = axisPos[i];
+                memcpy(reply.data() + 72 + 4 * i, &pos, sizeof pos);
+            }
             return int16_t(0);
         });
         dev = OpenFirst();
@@ -93,5 +98,6 @@ protected:
 
     uint16_t dev = 0;
     uint16_t crd = 0;
-    int32_t axisPos[12] = {};
+    // Read by the emulator's thread when the status pack is asked for.
+    std::atomic<int32_t> axisPos[12] = {};
 };

@@ -3,6 +3,7 @@
 #include "device_words.h"
 #include "emu_fixture.h"
 
+#include <atomic>
 #include <cstring>
 
 namespace {
@@ -175,7 +176,7 @@ TEST_F(DevSysRoundTrip, GenericChannelReachesSubWordHandlers) {
         reply.push_back(c.handle);
         return int16_t(0);
     });
-    uint16_t lastWrite = 0;
+    std::atomic<uint16_t> lastWrite{0}; // written on the emulator's thread
     state->SetCommonWriteHandler(77, [&lastWrite](const emu::Command& c, std::vector<uint8_t>&) {
         lastWrite = uint16_t(c.args[0] | c.args[1] << 8);
         return int16_t(c.handle == 2 ? 0 : 9);
@@ -186,7 +187,7 @@ TEST_F(DevSysRoundTrip, GenericChannelReachesSubWordHandlers) {
     EXPECT_EQ(std::vector<uint8_t>(out, out + 6), Bytes({4, 5, 6, 3, 0, 0}));
     const uint8_t word[2] = {0x34, 0x12};
     EXPECT_EQ(VYL_CommonWrite(uint16_t(dev << 8 | 2), 77, word, 2), 0);
-    EXPECT_EQ(lastWrite, 0x1234);
+    EXPECT_EQ(lastWrite.load(), 0x1234);
     EXPECT_EQ(VYL_CommonWrite(uint16_t(dev << 8 | 1), 77, word, 2), 9);
     // Sub-words without a handler answer zeros of the asked length.
     memset(out, 0xEE, sizeof out);

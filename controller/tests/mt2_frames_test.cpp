@@ -6,6 +6,7 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <mutex>
 
 namespace {
 
@@ -377,14 +378,26 @@ TEST_F(FramesTest, ThreeStageStopsAtAFailedStageFrame) {
 
 // ---- data acquisition over the user-command channel ----------------------------------------------------
 
+// The requests arrive on the emulator's thread; the test reads them through Requests().
 struct ZkServer {
+    std::vector<uint8_t> body; // the reply body after the 8-byte header, set before Serve
+    std::vector<std::vector<uint8_t>> Requests() {
+        std::lock_guard<std::mutex> lock(mutex);
+        return requests;
+    }
+    void Add(const uint8_t* data, size_t n) {
+        std::lock_guard<std::mutex> lock(mutex);
+        requests.emplace_back(data, data + n);
+    }
+
+private:
+    std::mutex mutex;
     std::vector<std::vector<uint8_t>> requests;
-    std::vector<uint8_t> body; // the reply body after the 8-byte header
 };
 
 void Serve(emu::CControllerEmulator& e, std::shared_ptr<ZkServer> s) {
     e.SetUserHandler([s](uint8_t, const uint8_t* data, size_t n, std::vector<uint8_t>& reply) -> int16_t {
-        s->requests.emplace_back(data, data + n);
+        s->Add(data, n);
         reply = Hex("FF A5 00 00 00 00 00 00");
         reply.insert(reply.end(), s->body.begin(), s->body.end());
         return 0;
@@ -398,8 +411,8 @@ TEST_F(FramesTest, ZkConfigGoesInOneFramedRequest) {
     cfg[0] = 0x11;
     cfg[47] = 0x22;
     ASSERT_EQ(OEMZK_SetConfig(kDev, cfg, 5), 0);
-    ASSERT_EQ(s->requests.size(), 1u);
-    EXPECT_EQ(s->requests[0], Hex("FF A5 34 00 E8 03 00 00 11 " + Z(46) + " 22 05 00 00 00"));
+    ASSERT_EQ(s->Requests().size(), 1u);
+    EXPECT_EQ(s->Requests()[0], Hex("FF A5 34 00 E8 03 00 00 11 " + Z(46) + " 22 05 00 00 00"));
 }
 
 TEST_F(FramesTest, ZkStatusUnpacksTheReplyBody) {
@@ -409,7 +422,7 @@ TEST_F(FramesTest, ZkStatusUnpacksTheReplyBody) {
     uint16_t st = 9;
     uint32_t a = 9, b = 9;
     ASSERT_EQ(OEMZK_GetSts(kDev, &st, &a, &b, 2), 0);
-    EXPECT_EQ(s->requests[0], Hex("FF A5 02 00 EC 03 00 00 02 00"));
+    EXPECT_EQ(s->Requests()[0], Hex("FF A5 02 00 EC 03 00 00 02 00"));
     EXPECT_EQ(st, 1);
     EXPECT_EQ(a, 2u);
     EXPECT_EQ(b, 3u);
@@ -422,7 +435,7 @@ TEST_F(FramesTest, ZkDataCountIsClampedToTheBytesAsked) {
     uint8_t data[5] = {0, 0, 0, 0, 0x55};
     uint16_t count = 9;
     ASSERT_EQ(OEMZK_GetData(kDev, 4, &count, data, 1), 0);
-    EXPECT_EQ(s->requests[0], Hex("FF A5 04 00 ED 03 00 00 04 00 01 00"));
+    EXPECT_EQ(s->Requests()[0], Hex("FF A5 04 00 ED 03 00 00 04 00 01 00"));
     EXPECT_EQ(count, 4);
     EXPECT_EQ(data[3], 4);
     EXPECT_EQ(data[4], 0x55);
@@ -434,7 +447,7 @@ TEST_F(FramesTest, ZkDataOfNoBytesStillAsks) {
     Serve(*emu, s);
     uint16_t count = 9;
     ASSERT_EQ(OEMZK_GetData(kDev, 0, &count, nullptr, 1), 0);
-    EXPECT_EQ(s->requests.size(), 1u);
+    EXPECT_EQ(s->Requests().size(), 1u);
     EXPECT_EQ(count, 0);
 }
 
@@ -444,10 +457,10 @@ TEST_F(FramesTest, ZkSmallCommandsCarryTheirValues) {
     ASSERT_EQ(OEMZK_Clear(kDev, 1), 0);
     ASSERT_EQ(OEMZK_OnOff(kDev, 1, 2), 0);
     ASSERT_EQ(OEMZK_ZeroPos(kDev, 1, 2, 3), 0);
-    ASSERT_EQ(s->requests.size(), 3u);
-    EXPECT_EQ(s->requests[0], Hex("FF A5 02 00 EA 03 00 00 01 00"));
-    EXPECT_EQ(s->requests[1], Hex("FF A5 04 00 EB 03 00 00 01 00 02 00"));
-    EXPECT_EQ(s->requests[2], Hex("FF A5 06 00 F9 03 00 00 01 00 02 00 03 00"));
+    ASSERT_EQ(s->Requests().size(), 3u);
+    EXPECT_EQ(s->Requests()[0], Hex("FF A5 02 00 EA 03 00 00 01 00"));
+    EXPECT_EQ(s->Requests()[1], Hex("FF A5 04 00 EB 03 00 00 01 00 02 00"));
+    EXPECT_EQ(s->Requests()[2], Hex("FF A5 06 00 F9 03 00 00 01 00 02 00 03 00"));
 }
 
 } // namespace

@@ -34,6 +34,19 @@ public:
     // From any thread: the running coroutine's hook runs as soon as possible (nothing while none runs).
     void Poke();
 
+    // False in a race-checker build: its runtime holds a signal back until the thread next calls into
+    // the C library, which a pure script loop never does, so the clock-reading count hook stays on too.
+    static constexpr bool kSignalsOnTime =
+#if defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+        false;
+#else
+        true;
+#endif
+#else
+        true;
+#endif
+
 private:
     static void OnSignal(int sig, void* info, void* context);
 

@@ -482,11 +482,12 @@ int CScriptEngine::BaseMask() const {
 }
 
 // The hook a coroutine keeps between quanta: lines for the debugger, and the clock-reading count hook
-// only where no preemption timer runs.
+// only where no preemption timer runs (or its signals may come late).
 void CScriptEngine::SetBaseHook(lua_State* co) {
     TTask* t = m_current;
     const bool shell = t && t->co == co && t->id == kShellTask;
-    const int mask = (shell ? 0 : BaseMask()) | (m_timerBound ? 0 : LUA_MASKCOUNT);
+    const bool timerOnly = m_timerBound && CPreemptTimer::kSignalsOnTime;
+    const int mask = (shell ? 0 : BaseMask()) | (timerOnly ? 0 : LUA_MASKCOUNT);
     if (mask)
         lua_sethook(co, &CScriptEngine::Hook, mask, kHookCount);
     else

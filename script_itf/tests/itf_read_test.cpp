@@ -34,7 +34,8 @@ TEST_F(ItfRead, TypedUserVariableReadConvertsToDouble) {
         {3, {0xFE, 0xFF}, -2.0},                   // i16 sign-extended
     };
     for (const Case& c : cases) {
-        Respond([&](uint8_t, const Bytes&) { return UserVarReply(c.element); });
+        // By value: the emulator may still answer a late repeat once the case array is gone.
+        Respond([c](uint8_t, const Bytes&) { return UserVarReply(c.element); });
         ClearPackets();
         double value = 99.0;
         ASSERT_EQ(ScptItf_UserVarRead(0, c.type, 12, &value), 0) << c.type;
@@ -87,7 +88,7 @@ TEST_F(ItfRead, GlobalValueTextIsReadAsANumber) {
         double value;
     } cases[] = {{"12.5", 12.5}, {"-3", -3.0}, {"nil", 0.0}, {"1e3", 1000.0}};
     for (const Case& c : cases) {
-        Respond([&](uint8_t, const Bytes&) {
+        Respond([c](uint8_t, const Bytes&) { // by value, as above
             Answer a;
             a.data.assign(c.text, c.text + std::strlen(c.text));
             return a;
