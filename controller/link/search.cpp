@@ -58,7 +58,6 @@ SearchState& S() {
     return *SearchSlot();
 }
 
-
 void SearchAdapter(SearchState& s, const platform::NetAdapter& a) {
     platform::Socket sock = platform::UdpOpen();
     if (sock == platform::kNoSocket)
