@@ -29,6 +29,11 @@ void InstallHandler(void (*handler)(int, siginfo_t*, void*)) {
     });
 }
 
+pid_t ThreadId() {
+    thread_local const pid_t tid = pid_t(syscall(SYS_gettid));
+    return tid;
+}
+
 } // namespace
 
 CPreemptTimer::CPreemptTimer(Hook hook) : m_hook(hook) {
@@ -48,20 +53,31 @@ void CPreemptTimer::OnSignal(int, void* info, void*) {
         lua_sethook(co, self->m_hook, LUA_MASKCOUNT | self->m_baseMask.load(std::memory_order_relaxed), 1);
 }
 
+// The timer stays with the thread between slices: creating and deleting one costs more system calls than a
+// hand-over of the engine is worth.
 bool CPreemptTimer::Bind() {
-    Unbind();
-    std::lock_guard<std::mutex> lock(m_mutex);
     // A thread that blocks the signal would never be interrupted: it keeps the count hook instead.
     sigset_t current;
-    if (pthread_sigmask(SIG_BLOCK, nullptr, &current) != 0 || sigismember(&current, Signal()))
+    if (pthread_sigmask(SIG_BLOCK, nullptr, &current) != 0 || sigismember(&current, Signal())) {
+        Unbind();
         return false;
+    }
+    const pid_t tid = ThreadId();
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_bound && m_tid == tid)
+            return true;
+    }
+    Unbind();
+    std::lock_guard<std::mutex> lock(m_mutex);
     sigevent ev;
     memset(&ev, 0, sizeof ev);
     ev.sigev_notify = SIGEV_THREAD_ID;
     ev.sigev_signo = Signal();
     ev.sigev_value.sival_ptr = this;
-    ev._sigev_un._tid = pid_t(syscall(SYS_gettid));
+    ev._sigev_un._tid = tid;
     m_bound = timer_create(CLOCK_MONOTONIC, &ev, &m_timer) == 0;
+    m_tid = m_bound ? tid : 0;
     return m_bound;
 }
 
@@ -72,6 +88,7 @@ void CPreemptTimer::Unbind() {
         return;
     timer_delete(m_timer);
     m_bound = false;
+    m_tid = 0;
 }
 
 void CPreemptTimer::Arm(lua_State* co, int64_t us, int baseMask) {
@@ -88,28 +105,47 @@ void CPreemptTimer::Arm(lua_State* co, int64_t us, int baseMask) {
     spec.it_value.tv_nsec = long(us % 1000000) * 1000;
     spec.it_interval.tv_nsec =
         1000000; // again every millisecond until disarmed (a hook that could not yield)
-    timer_settime(m_timer, 0, &spec, nullptr);
+    m_armed = timer_settime(m_timer, 0, &spec, nullptr) == 0;
+}
+
+void CPreemptTimer::Quiet() {
+    m_running.store(nullptr, std::memory_order_release);
 }
 
 void CPreemptTimer::Disarm() {
-    m_running.store(nullptr, std::memory_order_release);
+    Quiet();
     std::lock_guard<std::mutex> lock(m_mutex);
-    if (!m_bound)
+    Stop();
+}
+
+void CPreemptTimer::Settle() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (m_tid == ThreadId() && !m_running.load(std::memory_order_acquire))
+        Stop();
+}
+
+void CPreemptTimer::Stop() {
+    if (!m_bound || !m_armed)
         return;
     itimerspec spec;
     memset(&spec, 0, sizeof spec);
     timer_settime(m_timer, 0, &spec, nullptr);
+    m_armed = false;
 }
 
+// A signal straight to the thread: a timer set to expire at once would first interrupt this processor.
 void CPreemptTimer::Poke() {
     std::lock_guard<std::mutex> lock(m_mutex);
     if (!m_bound || !m_running.load(std::memory_order_acquire))
         return;
-    itimerspec spec;
-    memset(&spec, 0, sizeof spec);
-    spec.it_value.tv_nsec = 1;
-    spec.it_interval.tv_nsec = 1000000;
-    timer_settime(m_timer, 0, &spec, nullptr);
+    siginfo_t info;
+    memset(&info, 0, sizeof info);
+    info.si_signo = Signal();
+    info.si_code = SI_QUEUE;
+    info.si_pid = getpid();
+    info.si_uid = getuid();
+    info.si_value.sival_ptr = this;
+    syscall(SYS_rt_tgsigqueueinfo, getpid(), m_tid, Signal(), &info);
 }
 
 } // namespace kvrt

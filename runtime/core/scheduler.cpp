@@ -277,18 +277,22 @@ void CScriptEngine::RoundOrder(std::vector<int>* order) const {
     order->push_back(kShellTask);
 }
 
-void CScriptEngine::Step(int64_t sliceUs) {
+void CScriptEngine::Step(int64_t sliceUs, bool settleLater) {
     m_workLeft = false;
     if (m_state.Get() != ERunState::Running && m_shellRefs.empty() && !m_tasks[kShellTask].co)
         return; // nothing may run: no timer, no clock
     const int64_t start = SliceNow();
     const bool bound = m_timer.Bind();
-    // The timer leaves the thread with the step, also when the step leaves by an exception: its signal
-    // must never reach the thread once it does other work.
-    struct TUnbind {
+    // The timer's signal must never reach the thread once it does other work: it stops with the step, also
+    // when the step leaves by an exception, or right after the caller has handed the engine on.
+    struct TDisarm {
         CPreemptTimer& timer;
-        ~TUnbind() { timer.Unbind(); }
-    } unbind{m_timer};
+        bool keep = false;
+        ~TDisarm() {
+            if (!keep)
+                timer.Disarm();
+        }
+    } disarm{m_timer};
     if (bound != m_timerBound) {
         m_timerBound = bound;
         ApplyHooks();
@@ -312,12 +316,12 @@ void CScriptEngine::Step(int64_t sliceUs) {
         StartCyclic(Now());
     // Rounds: every runnable task gets one quantum per round, in priority order.
     bool ran = true;
-    while (ran && SliceNow() < m_sliceEnd && !GiveWay()) {
+    while (ran && !GiveWay() && SliceNow() < m_sliceEnd) {
         ran = false;
         RoundOrder(&m_order);
         for (int id : m_order) {
             TTask& t = m_tasks[size_t(id)];
-            if (SliceNow() >= m_sliceEnd || GiveWay())
+            if (GiveWay() || SliceNow() >= m_sliceEnd)
                 break;
             if (!Runnable(t, Now()))
                 continue;
@@ -331,6 +335,7 @@ void CScriptEngine::Step(int64_t sliceUs) {
     if (m_kill.load(std::memory_order_acquire) == kKillStop)
         Stop();
     CheckRunEnd();
+    disarm.keep = settleLater;
 }
 
 void CScriptEngine::Resume(TTask& t, int64_t quantumEnd) {
@@ -348,7 +353,7 @@ void CScriptEngine::Resume(TTask& t, int64_t quantumEnd) {
     m_scriptAllocs = true;
     const int st = lua_resume(t.co, m_L, nargs, &nres);
     m_scriptAllocs = false;
-    m_timer.Disarm();
+    m_timer.Quiet(); // the next quantum sets it again; the step stops it
     m_current = nullptr;
     uint8_t killed = kKillRunaway; // a runaway's error has unwound to the task: the kill is over
     m_kill.compare_exchange_strong(killed, kKillNone);
@@ -569,12 +574,11 @@ void CScriptEngine::OnCount(lua_State* L, lua_Debug* ar) {
     TTask* t = m_current;
     if (!t)
         return;
-    const int64_t now = SliceNow();
     if (L != t->co) { // a coroutine of the script's own: it cannot give the processor back
-        CheckRunaway(L, now);
+        CheckRunaway(L, SliceNow());
         return;
     }
-    if (now < m_quantumEnd && !GiveWay()) { // a late signal of an earlier quantum
+    if (!GiveWay() && SliceNow() < m_quantumEnd) { // a late signal of an earlier quantum
         if (m_timerBound)
             SetBaseHook(L);
         return;
@@ -586,7 +590,7 @@ void CScriptEngine::OnCount(lua_State* L, lua_Debug* ar) {
         lua_yield(L, 0);
         return;
     }
-    CheckRunaway(L, now);
+    CheckRunaway(L, SliceNow());
     // Inside a call that cannot yield: look again soon.
     lua_sethook(L, &CScriptEngine::Hook, BaseMask() | LUA_MASKCOUNT, kHookCount);
 }
