@@ -15,8 +15,9 @@ constexpr int kMaxLineAxes = 8;
 
 // Axes named by a line mask (bits 0..7); the whole mask may set at most `limit` bits.
 int LineAxes(int16_t mask, int limit) {
+    const unsigned high = unsigned(uint16_t(mask)) >> 8;
     const int axes = CountBits(unsigned(mask) & 0xFFu);
-    const int all = CountBits(unsigned(uint16_t(mask)));
+    const int all = high ? axes + CountBits(high) : axes;
     return axes >= 1 && all <= limit ? axes : 0;
 }
 
@@ -64,6 +65,17 @@ struct LineCall {
     int logged;   // lines with more targets than this are not logged
 };
 
+// The line's own command; apart, so that the host road does not set up its argument block.
+__attribute__((noinline)) int16_t LineDirect(const LineCall& k, uint16_t crd, uint32_t segNo, int16_t mask,
+                                             const int32_t* tgt, int n, double velEnd, double vel,
+                                             double synAcc, int16_t lookaheadDis) {
+    mt::ArgBlock b;
+    mt::PackArgs(b, segNo, mask, mt::Rec(tgt, uint16_t(4 * n)), velEnd, vel, synAcc);
+    if (k.withDis)
+        b.Put(lookaheadDis);
+    return Direct(crd, k.word, b);
+}
+
 int16_t LineExport(const LineCall& k, uint16_t crd, uint32_t segNo, int16_t mask, int32_t* tgt, double velEnd,
                    double vel, double synAcc, int16_t lookaheadDis) {
     const int n = LineAxes(mask, k.maxAxes);
@@ -71,16 +83,9 @@ int16_t LineExport(const LineCall& k, uint16_t crd, uint32_t segNo, int16_t mask
         return 9;
     if (!tgt)
         return kErrArgs;
-    int16_t r;
-    if (HostRoad(crd)) {
-        r = CrdSegLineXYZ(crd, segNo, mask, tgt, n, velEnd, vel, synAcc, lookaheadDis);
-    } else {
-        mt::ArgBlock b;
-        mt::PackArgs(b, segNo, mask, mt::Rec(tgt, uint16_t(4 * n)), velEnd, vel, synAcc);
-        if (k.withDis)
-            b.Put(lookaheadDis);
-        r = Direct(crd, k.word, b);
-    }
+    const int16_t r = HostRoad(crd)
+                          ? CrdSegLineXYZ(crd, segNo, mask, tgt, n, velEnd, vel, synAcc, lookaheadDis)
+                          : LineDirect(k, crd, segNo, mask, tgt, n, velEnd, vel, synAcc, lookaheadDis);
     if (n <= k.logged)
         LogLine(k.name, tgt, n, crd, segNo, mask, velEnd, vel, synAcc, k.withDis ? &lookaheadDis : nullptr);
     return r;

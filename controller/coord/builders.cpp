@@ -33,8 +33,8 @@ struct MotionCodes {
 };
 
 // Index, configured, three axes, vel (and a velEnd that is not a number), synAcc, lookaheadDis.
-int16_t CheckMotion(uint16_t crd, const MotionCodes& k, double velEnd, double vel, double synAcc,
-                    int16_t lookaheadDis) {
+inline int16_t CheckMotion(uint16_t crd, const MotionCodes& k, double velEnd, double vel, double synAcc,
+                           int16_t lookaheadDis) {
     const int idx = BuilderIndex(crd);
     if (idx < 0)
         return k.idx;
@@ -58,6 +58,26 @@ void SetMotion(SegRecord* r, double velEnd, double vel, double synAcc, int16_t l
     r->u.motion.m.velEnd = velEnd > 0 ? float(velEnd) : 0.0f; // a negative end velocity is 0
 }
 
+SegmentTap g_tap = nullptr;
+
+// The hand-over of a built record to the planner of crd index idx (0 or 1).
+inline int16_t SubmitAt(int idx, SegRecord* rec, int16_t refused, int16_t notReady) {
+    CrdHostResync(idx);
+    CrdHost& host = Host().crd[0][idx];
+    if (host.f.ready != 1)
+        return notReady;
+    rec->stamp = 0;
+    if (CrdQueueFreeBytes(idx) < kSegBytes)
+        return kErrNoSpace;
+    if (g_tap)
+        g_tap(*rec);
+    const int16_t r = host.f.ready == 1 ? host.planner.Push(*rec) : kErrHostIndex;
+    if (r != 0)
+        return refused ? refused : r;
+    ++host.f.segCount;
+    return 0;
+}
+
 // Which of X, Y, Z, A a command leaves at a new position.
 struct NewPos {
     uint8_t mask = 0;
@@ -76,16 +96,15 @@ void StorePos(int idx, const NewPos& p) {
 
 // The hand-over of a motion record: nothing is queued before the planner is set up, but the position
 // still moves; otherwise the position moves with the accepted record.
-int16_t SubmitMotion(uint16_t crd, SegRecord* rec, const NewPos& pos) {
+inline int16_t SubmitMotion(uint16_t crd, SegRecord* rec, const NewPos& pos) {
     const int idx = BuilderIndex(crd);
     if (HostOf(idx).ready != 1) {
         StorePos(idx, pos);
         return 0;
     }
-    rec->stamp = 0;
     if (const int16_t s = VYL_DevAsynGetSts(0, nullptr, nullptr))
         return s;
-    const int16_t r = CrdSegSubmit(crd, rec);
+    const int16_t r = SubmitAt(idx, rec, 0, 0);
     if (r == 0)
         StorePos(idx, pos);
     return r;
@@ -105,31 +124,13 @@ int16_t Dir16(int16_t dir) {
 
 // ---- the shared hand-over ------------------------------------------------------------------------------
 
-namespace {
-SegmentTap g_tap = nullptr;
-}
-
 void SetSegmentTap(SegmentTap tap) {
     g_tap = tap;
 }
 
 int16_t CrdSegSubmit(uint16_t crd, SegRecord* rec, int16_t refused, int16_t notReady) {
     const int idx = BuilderIndex(crd);
-    if (idx < 0)
-        return kErrHostIndex;
-    CrdHostResync(idx);
-    if (HostOf(idx).ready != 1)
-        return notReady;
-    rec->stamp = 0;
-    if (CrdQueueFreeBytes(idx) < kSegBytes)
-        return kErrNoSpace;
-    if (g_tap)
-        g_tap(*rec);
-    const int16_t r = CrdSegPush(crd, *rec);
-    if (r != 0)
-        return refused ? refused : r;
-    ++HostOf(idx).segCount;
-    return 0;
+    return idx < 0 ? kErrHostIndex : SubmitAt(idx, rec, refused, notReady);
 }
 
 // ---- lines ------------------------------------------------------------------------------------------------
@@ -147,11 +148,11 @@ bool Named(int16_t mask, int axis) {
 bool TargetIndexes(int16_t mask, int axes, int count, int at[4]) {
     int next = 0;
     for (int i = 0; i < 4; ++i) {
-        at[i] = -1;
-        if (i < axes && Named(mask, i) && (at[i] = next++) >= count)
-            return false;
+        const bool named = i < axes && Named(mask, i);
+        at[i] = named ? next : -1;
+        next += named;
     }
-    return true;
+    return next <= count;
 }
 
 // The joint transform: the offset (ox, oy) turned by k·A is added to X and Y, truncated toward zero.

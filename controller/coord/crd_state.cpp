@@ -267,17 +267,11 @@ void CrdHostResyncNow(int crdIndex) {
     c.planner.ResetCrossing();
 }
 
-
 int16_t CrdLookAheadDepth(int crdIndex) {
     return ValidIndex(crdIndex) ? Host().crd[0][crdIndex].f.depth : 0;
 }
 
-int CrdQueueFreeBytes(int) {
-    return kQueueFreeBytes;
-}
-
 // ---- planner entry points --------------------------------------------------------------------------------
-
 
 int16_t CrdPlannerFlush(uint16_t crdHandle) {
     CrdHost* c = PlannerCrd(crdHandle);

@@ -116,7 +116,9 @@ inline bool CrdLookAheadActive(int crdIndex) {
     return crdIndex >= 0 && crdIndex < kCrdsPerGroup && Host().crd[0][crdIndex].f.depth >= kMinDepth;
 }
 int16_t CrdLookAheadDepth(int crdIndex);
-int CrdQueueFreeBytes(int crdIndex);
+inline int CrdQueueFreeBytes(int) {
+    return kQueueFreeBytes;
+}
 
 // ---- planner entry points
 // ------------------------------------------------------------------------------------ Hands a built segment

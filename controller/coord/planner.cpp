@@ -169,7 +169,23 @@ int16_t CrdPlanner::Push(const SegRecord& in) {
     const bool motion = IsMotionKind(in.kind);
     if (motion && !(in.u.motion.m.vel > 0 && in.u.motion.m.acc > 0))
         return kErrBadMotion;
+    if (in.kind == kSegAxMove && m_p.timeFloorEn)
+        return PushAxisMove(in);
+    return Queue(in, motion);
+}
+
+// The accompanying axes' move sets the time floor of the next motion segment once it is queued.
+int16_t CrdPlanner::PushAxisMove(const SegRecord& in) {
     const AxisFloor floor = AxisTimeFloor(in);
+    const int16_t r = Queue(in, false);
+    if (r == 0) {
+        memcpy(m_axisPos, floor.axisPos, sizeof m_axisPos);
+        m_timeFloor = floor.floor;
+    }
+    return r;
+}
+
+int16_t CrdPlanner::Queue(const SegRecord& in, bool motion) {
     while (m_queued >= m_depth) {
         const int16_t r = HandOutHead();
         if (r != 0 && r != kDrained)
@@ -180,12 +196,7 @@ int16_t CrdPlanner::Push(const SegRecord& in) {
         s = in;
     if (motion)
         ClampToLimits(&s);
-    const int16_t r = Append(s);
-    if (r == 0 && floor.valid) {
-        memcpy(m_axisPos, floor.axisPos, sizeof m_axisPos);
-        m_timeFloor = floor.floor;
-    }
-    return r;
+    return Append(s);
 }
 
 void CrdPlanner::ClampToLimits(SegRecord* s) const {
@@ -197,12 +208,9 @@ void CrdPlanner::ClampToLimits(SegRecord* s) const {
 }
 
 // The accompanying axes of a kind 8 move run beside the next motion segment, which must last as long
-// as the slowest of them. Computed here, kept only when the push succeeds.
+// as the slowest of them. Computed before the push, kept only when it succeeds.
 CrdPlanner::AxisFloor CrdPlanner::AxisTimeFloor(const SegRecord& s) {
     AxisFloor f;
-    if (!m_p.timeFloorEn || s.kind != kSegAxMove)
-        return f;
-    f.valid = true;
     memcpy(f.axisPos, m_axisPos, sizeof f.axisPos);
     const SegAxMove& a = s.u.axMove;
     const int n = std::min<int>(a.count, 6);

@@ -113,9 +113,8 @@ public:
 
 private:
     struct AxisFloor {
-        bool valid = false;
         double floor = 0;              // ms
-        int32_t axisPos[kTrackedAxes]; // pulses; set only when valid
+        int32_t axisPos[kTrackedAxes]; // pulses
     };
     enum class GateAct : uint8_t { Pass, Hold, Absorb, MergeOut, ReleaseThenPass };
     struct Gate {
@@ -133,6 +132,8 @@ private:
     bool InWindow(uint64_t seq) const;
     void ClampToLimits(SegRecord* s) const;
     AxisFloor AxisTimeFloor(const SegRecord& s);
+    int16_t PushAxisMove(const SegRecord& in);
+    int16_t Queue(const SegRecord& in, bool motion);
     int16_t Append(const SegRecord& s);
     int16_t Prepare(int k, const int32_t start[4], bool windowEmpty, bool* floorUsed);
     void CurveLimit(int k);
