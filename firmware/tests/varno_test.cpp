@@ -20,6 +20,7 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
+constexpr uint32_t kAnsweredTimeoutUs = 2000000;
 constexpr uint16_t kWordCommonWrite = 1253;
 constexpr uint16_t kSubBegin = 0x4601, kSubData = 0x4602, kSubEnd = 0x4603, kSubReset = 0x4604,
                    kSubAbort = 0x4605;
@@ -97,7 +98,9 @@ class VarnoTest : public ::testing::Test {
 protected:
     void SetUp() override {
         FreshEmulator();
-        VYL_SetCommPara(0, 50000, 3);
+        // Every exchange here is answered: a loose time-out keeps a starved emulator thread from turning
+        // one command into several tries (each recorded as a frame).
+        VYL_SetCommPara(0, kAnsweredTimeoutUs, 3);
         char tmpl[] = "/tmp/varno-test-XXXXXX";
         ASSERT_NE(mkdtemp(tmpl), nullptr);
         dir = tmpl;
