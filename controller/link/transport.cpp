@@ -185,6 +185,7 @@ int CmdFrameExchange(DevLink& dl, uint8_t type, uint32_t tag, const uint8_t* pay
         platform::UdpDrain(dl.sock);
     const int64_t sentAt = platform::UdpStampNow();
     platform::UdpSendTo(dl.sock, frame, size_t(len), dl.addr, kCommandPort);
+    dl.lock.Waiting(); // other threads wake while the device answers
 
     const uint32_t timeoutUs = T().recvTimeoutUs.load();
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::microseconds(timeoutUs);
@@ -222,41 +223,72 @@ void ResetDeviceSocket(DevLink& dl) {
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
 }
 
-// The locked transfer: one tag for every try, retries until an answer or the try budget is spent.
+// One transfer as a job for the device lock: it may run on another thread that holds the lock.
+struct TransferJob : platform::CDeviceLock::Job {
+    int d = 0;
+    uint8_t type = 0;
+    const uint8_t* payload = nullptr;
+    int n = 0;
+    uint8_t* reply = nullptr;
+    int wanted = 0;
+    Origin origin = Origin::Local;
+    int16_t result = kErrTransport;
+};
+
+// Under the device lock: one tag for every try, retries until an answer or the try budget is spent.
+void RunTransfer(platform::CDeviceLock::Job& job) {
+    TransferJob& j = static_cast<TransferJob&>(job);
+    DevLink& dl = T().dev[j.d];
+    if (!OpenableDevice(j.d) || !dl.found || dl.addr == 0 || dl.sock == kNoSocket)
+        return;
+    j.origin = Origin::Transport;
+    const uint32_t tag = ChooseTag(dl, j.d, j.type);
+    const uint32_t retries = T().retries.load();
+    const uint32_t tries = dl.failed ? 1 : (retries == 0 ? 1 : retries);
+    for (uint32_t i = 1;; ++i) {
+        if (CmdFrameExchange(dl, j.type, tag, j.payload, j.n, j.reply, j.wanted) == 0) {
+            dl.failed = 0;
+            j.result = 0;
+            j.origin = Origin::Controller;
+            return;
+        }
+        TransportTrace("Transfer fail , retry %u", i);
+        if (i > kResetAfterTries)
+            ResetDeviceSocket(dl);
+        if (i >= tries) {
+            dl.failed = 1;
+            return;
+        }
+        // A probe of a silent device may hold up to the whole retry count; unload does not wait for it.
+        if (t_isReconnectThread && T().probeAbort.load())
+            return;
+    }
+}
+
+// The locked transfer, one per device at a time, whichever thread runs it.
 int16_t CmdFrameTransfer(int d, uint8_t type, const uint8_t* payload, int n, uint8_t* reply, int wanted,
                          Origin* origin) {
     *origin = Origin::Local;
     if (!ValidDevice(d))
         return kErrTransport;
-    DevLink& dl = T().dev[d];
-    dl.lock.Lock();
-    int16_t result = kErrTransport;
-    if (OpenableDevice(d) && dl.found && dl.addr != 0 && dl.sock != kNoSocket) {
-        *origin = Origin::Transport;
-        const uint32_t tag = ChooseTag(dl, d, type);
-        const uint32_t retries = T().retries.load();
-        const uint32_t tries = dl.failed ? 1 : (retries == 0 ? 1 : retries);
-        for (uint32_t i = 1;; ++i) {
-            if (CmdFrameExchange(dl, type, tag, payload, n, reply, wanted) == 0) {
-                dl.failed = 0;
-                result = 0;
-                *origin = Origin::Controller;
-                break;
-            }
-            TransportTrace("Transfer fail , retry %u", i);
-            if (i > kResetAfterTries)
-                ResetDeviceSocket(dl);
-            if (i >= tries) {
-                dl.failed = 1;
-                break;
-            }
-            // A probe of a silent device may hold up to the whole retry count; unload does not wait for it.
-            if (t_isReconnectThread && T().probeAbort.load())
-                break;
-        }
+    TransferJob job;
+    job.run = RunTransfer;
+    job.d = d;
+    job.type = type;
+    job.payload = payload;
+    job.n = n;
+    job.reply = reply;
+    job.wanted = wanted;
+    platform::CDeviceLock& lock = T().dev[d].lock;
+    if (t_isReconnectThread) { // runs its own probes only, so that unload never waits for others' transfers
+        lock.Lock();
+        RunTransfer(job);
+        lock.Unlock();
+    } else {
+        lock.Run(job);
     }
-    dl.lock.Unlock();
-    return result;
+    *origin = job.origin;
+    return job.result;
 }
 
 bool LengthOk(int n) { return n >= 0 && n <= kMaxFramePayload; }

@@ -1,5 +1,6 @@
-// The per-device lock: one holder at a time whatever the number of threads, every waiter gets it, and a
-// release wakes a sleeper only when one sleeps.
+// The per-device lock: one holder at a time whatever the number of threads, every waiter gets it, a
+// release wakes a sleeper only when one sleeps; jobs run once each, in bounded time, their owners woken
+// while the holder waits.
 #include "link/platform/devicelock.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +13,7 @@
 #include <fstream>
 #include <functional>
 #include <future>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -111,6 +113,187 @@ TEST(DeviceLock, ReleaseWakesTheSleeperOnce) {
     lock.Unlock();
     ASSERT_EQ(waiter.wait_for(10s), std::future_status::ready);
     EXPECT_EQ(lock.Wakes(), 1u);
+}
+
+// A job whose work is a function; `ran` counts its runs.
+struct TestJob : CDeviceLock::Job {
+    std::function<void()> body;
+    int ran = 0;
+    explicit TestJob(std::function<void()> b) : body(std::move(b)) {
+        run = [](CDeviceLock::Job& j) {
+            auto& t = static_cast<TestJob&>(j);
+            ++t.ran;
+            t.body();
+        };
+    }
+};
+
+// Waits until `tid` sleeps in the system, or 10 s have passed.
+bool AwaitAsleep(const std::atomic<pid_t>& tid) {
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (!(tid != 0 && ThreadAsleep(tid)) && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(1ms);
+    return ThreadAsleep(tid);
+}
+
+// Jobs and plain holders mixed: one at a time, each job runs once and has run when Run returns, and a
+// caller runs at most maxRun jobs in one Run.
+TEST(DeviceLock, JobsRunOnceOneAtATime) {
+    struct Case {
+        int threads;
+        uint32_t maxRun;
+    };
+    for (const Case c : {Case{1, 8}, {2, 1}, {4, 8}, {8, 2}, {16, 4}}) {
+        CDeviceLock lock(50, c.maxRun);
+        std::atomic<int> holders{0};
+        int maxHolders = 0;
+        long count = 0;              // plain: only the holder touches it
+        std::atomic<long> maxOnOneCall{0}, badRuns{0};
+        std::vector<std::future<void>> done;
+        for (int t = 0; t < c.threads; ++t)
+            done.push_back(std::async(std::launch::async, [&, plain = t % 4 == 9] {
+                for (int i = 0; i < 2000; ++i) {
+                    auto inside = [&] {
+                        const int now = holders.fetch_add(1) + 1;
+                        maxHolders = std::max(maxHolders, now);
+                        ++count;
+                        holders.fetch_sub(1);
+                    };
+                    if (plain) {
+                        lock.Lock();
+                        inside();
+                        lock.Unlock();
+                        continue;
+                    }
+                    static thread_local long onThisThread;
+                    onThisThread = 0;
+                    TestJob job([&] {
+                        inside();
+                        ++onThisThread;
+                        if (i % 7 == 0)
+                            lock.Waiting();
+                    });
+                    lock.Run(job);
+                    if (job.ran != 1)
+                        ++badRuns;
+                    long m = maxOnOneCall.load();
+                    while (onThisThread > m && !maxOnOneCall.compare_exchange_weak(m, onThisThread)) {
+                    }
+                }
+            }));
+        for (auto& d : done)
+            ASSERT_EQ(d.wait_for(30s), std::future_status::ready) << c.threads << " threads";
+        EXPECT_EQ(maxHolders, 1) << c.threads << " threads";
+        EXPECT_EQ(count, c.threads * 2000L) << c.threads << " threads";
+        EXPECT_EQ(badRuns.load(), 0) << c.threads << " threads";
+        EXPECT_LE(maxOnOneCall.load(), long(c.maxRun)) << c.threads << " threads";
+    }
+}
+
+// Jobs queued in a known order while threads keep submitting new ones: each queued job runs after the
+// older ones and at most a run of newer ones per hand-over before it, however hard the others push.
+TEST(DeviceLock, AQueuedJobWaitsForABoundedNumberOfOthers) {
+    constexpr int kQueued = 6, kPushers = 4;
+    for (const uint32_t maxRun : {1u, 2u, 8u}) {
+        CDeviceLock lock(50, maxRun);
+        long seq = 0; // jobs run so far; only the holder touches it
+        long ranAt[kQueued] = {};
+        std::atomic<bool> stop{false};
+        std::vector<std::unique_ptr<TestJob>> queued;
+        for (int k = 0; k < kQueued; ++k)
+            queued.push_back(std::make_unique<TestJob>([&, k] { ranAt[k] = seq++; }));
+        lock.Lock();
+        std::vector<std::future<void>> threads;
+        for (int k = 0; k < kQueued; ++k) {
+            std::atomic<pid_t> tid{0};
+            threads.push_back(std::async(std::launch::async, [&, k] {
+                tid = pid_t(syscall(SYS_gettid));
+                lock.Run(*queued[size_t(k)]);
+            }));
+            ASSERT_TRUE(AwaitAsleep(tid));
+        }
+        for (int p = 0; p < kPushers; ++p)
+            threads.push_back(std::async(std::launch::async, [&] {
+                while (!stop) {
+                    TestJob job([&] { ++seq; });
+                    lock.Run(job);
+                }
+            }));
+        lock.Unlock();
+        for (int k = 0; k < kQueued; ++k)
+            ASSERT_EQ(threads[size_t(k)].wait_for(10s), std::future_status::ready);
+        stop = true;
+        for (auto& t : threads)
+            ASSERT_EQ(t.wait_for(10s), std::future_status::ready);
+        for (int k = 0; k < kQueued; ++k)
+            EXPECT_LE(ranAt[k], k + long(maxRun) * (k / long(maxRun) + 1)) << "run of " << maxRun << ", job " << k;
+    }
+}
+
+// A job submitted while a plain holder has the lock is handed on by its release.
+TEST(DeviceLock, ReleaseHandsAWaitingJobOn) {
+    CDeviceLock lock;
+    lock.Lock();
+    std::atomic<pid_t> tid{0};
+    TestJob job([] {});
+    auto waiter = std::async(std::launch::async, [&] {
+        tid = pid_t(syscall(SYS_gettid));
+        lock.Run(job);
+    });
+    ASSERT_TRUE(AwaitAsleep(tid));
+    EXPECT_EQ(job.ran, 0);
+    lock.Unlock();
+    ASSERT_EQ(waiter.wait_for(10s), std::future_status::ready);
+    EXPECT_EQ(job.ran, 1);
+    EXPECT_EQ(lock.Handovers(), 1u);
+}
+
+// Three jobs wait, oldest first, each calling Waiting as a transfer does after its send. With runs of
+// eight, the first owner runs all three, and the second owner is woken while the third job still holds
+// the lock. With runs of one, each holder hands the rest on as it waits, before the lock is free.
+TEST(DeviceLock, OwnersAndTheNextHolderWakeWhileTheHolderWaits) {
+    struct Case {
+        uint32_t maxRun;
+        uint64_t handovers[3]; // seen inside each job, after its Waiting
+    };
+    for (const Case c : {Case{8, {1, 1, 1}}, Case{1, {2, 3, 3}}}) {
+        CDeviceLock lock(50, c.maxRun);
+        lock.Lock();
+        std::atomic<bool> secondBack{false};
+        bool sawSecondBack = false;
+        uint64_t seen[3] = {};
+        std::vector<std::unique_ptr<TestJob>> jobs;
+        for (int k = 0; k < 3; ++k)
+            jobs.push_back(std::make_unique<TestJob>([&, k] {
+                lock.Waiting();
+                seen[k] = lock.Handovers();
+                const auto deadline = std::chrono::steady_clock::now() + 10s;
+                while (k == 2 && c.maxRun > 1 && !secondBack && std::chrono::steady_clock::now() < deadline)
+                    std::this_thread::sleep_for(1ms);
+                sawSecondBack = secondBack;
+            }));
+        std::vector<std::future<void>> owners;
+        for (int k = 0; k < 3; ++k) {
+            std::atomic<pid_t> tid{0};
+            owners.push_back(std::async(std::launch::async, [&, k] {
+                tid = pid_t(syscall(SYS_gettid));
+                lock.Run(*jobs[size_t(k)]);
+                if (k == 1)
+                    secondBack = true;
+            }));
+            ASSERT_TRUE(AwaitAsleep(tid));
+        }
+        lock.Unlock();
+        for (auto& o : owners)
+            ASSERT_EQ(o.wait_for(10s), std::future_status::ready);
+        for (int k = 0; k < 3; ++k) {
+            EXPECT_EQ(jobs[size_t(k)]->ran, 1) << "run of " << c.maxRun << ", job " << k;
+            EXPECT_EQ(seen[k], c.handovers[k]) << "run of " << c.maxRun << ", job " << k;
+        }
+        if (c.maxRun > 1) {
+            EXPECT_TRUE(sawSecondBack);
+        }
+    }
 }
 
 } // namespace

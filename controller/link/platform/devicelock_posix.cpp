@@ -1,13 +1,19 @@
 // A lock over a futex for transfers that take tens of microseconds and may be wanted by several threads.
 //
-// At most one waiter spins, watching the lock; it takes the lock the moment the holder lets go, so the
-// device is not idle while a thread wakes up. Other waiters sleep. A release that finds sleepers wakes
-// one of them (and no other until that one has come back), after the lock is free, so the wake costs the
-// releasing thread and not the device; the woken waiter becomes the next spinner, ready for the next
-// release, instead of going back to sleep, and a thread that only now comes back for the lock leaves
-// the spinner's place to it. So the lock passes round the waiters. A thread may still take the lock
-// while it is free, so a spinner the system has not scheduled never stalls the device. A spinner gives up
-// after a while (about two transfers; a silent device holds the lock for whole time-outs) and sleeps.
+// Jobs (Run): a thread that finds the lock free takes it and runs its job; a thread that finds it held
+// puts its job on a stack and sleeps on the job's own word. The holder runs the waiting jobs after its
+// own, oldest first, back to back as one thread would, and wakes each job's owner while the device
+// answers the next job (Waiting), so neither the wake nor the woken thread delays the device. After
+// maxRun jobs the holder hands the rest to the owner of the oldest one (the next holder), woken during
+// its last job so that it takes the lock the moment it is free; threads that arrive while a handed
+// queue waits for its holder do not take the lock before it. So a job waits at most for the jobs
+// already queued and one run of a holder that took the lock as it was freed.
+//
+// Plain holders (Lock): at most one waiter spins, watching the lock; it takes the lock the moment the
+// holder lets go. Other waiters sleep. A release that finds sleepers wakes one of them (and no other
+// until that one has come back), after the lock is free; the woken waiter becomes the next spinner. A
+// spinner gives up after a while (about two transfers; a silent device holds the lock for whole
+// time-outs) and sleeps.
 //
 // Ordering: a sleeper announces itself (sleepers + 1) before it looks whether the lock is still held; a
 // release stores the free lock before it reads sleepers. Both sequentially consistent, so either the
@@ -15,6 +21,9 @@
 // sleeper that had not yet gone to sleep returns at once. Every thread back from a sleep clears the
 // promise of a wake (pending), and so does a release whose wake found nobody asleep, so a release never
 // waits on a promise nobody keeps; that release then looks again for sleepers while the lock is free.
+// Likewise a submitter pushes its job before it looks at the lock, and a release frees the lock before
+// it looks at the stack: either the submitter takes the lock, or the release hands the job on, or a
+// handed queue's holder, still to come, will.
 #include "devicelock.h"
 
 #include <chrono>
@@ -41,6 +50,30 @@ inline void CpuRelax() {
 #endif
 }
 
+enum JobState : uint32_t { kQueued = 0, kAsleep = 1, kDone = 2, kLead = 3 };
+
+// The jobs of a stack (newest first) oldest first.
+CDeviceLock::Job* Reversed(CDeviceLock::Job* j) {
+    CDeviceLock::Job* out = nullptr;
+    while (j) {
+        CDeviceLock::Job* next = j->next;
+        j->next = out;
+        out = j;
+        j = next;
+    }
+    return out;
+}
+
+CDeviceLock::Job* Joined(CDeviceLock::Job* a, CDeviceLock::Job* b) {
+    if (!a)
+        return b;
+    CDeviceLock::Job* end = a;
+    while (end->next)
+        end = end->next;
+    end->next = b;
+    return a;
+}
+
 } // namespace
 
 void CDeviceLock::Lock() {
@@ -59,9 +92,123 @@ void CDeviceLock::Lock() {
     }
 }
 
+// Frees the lock; jobs the holder did not run go to a new holder, and so do jobs submitted meanwhile
+// unless a handed queue's holder is still to come (it looks at the stack itself).
 void CDeviceLock::Unlock() {
+    Job* rest = m_queue;
+    Job* toWake = m_toWake;
+    m_queue = m_toWake = nullptr;
+    m_lastOfRun = m_handedOn = false;
     m_locked.store(0, std::memory_order_seq_cst);
     WakeOne();
+    if (rest || (m_leads.load(std::memory_order_seq_cst) == 0 && m_jobs.load(std::memory_order_seq_cst)))
+        HandOn(Joined(rest, Grab()));
+    if (toWake) {
+        FutexWakeOne(&toWake->state);
+        m_jobWakes.fetch_add(1, std::memory_order_relaxed);
+    }
+}
+
+void CDeviceLock::Run(Job& job) {
+    job.next = nullptr;
+    job.state.store(kQueued, std::memory_order_relaxed);
+    if (MayLead()) {
+        Lead(&job);
+        return;
+    }
+    Job* top = m_jobs.load(std::memory_order_relaxed);
+    do
+        job.next = top;
+    while (!m_jobs.compare_exchange_weak(top, &job, std::memory_order_seq_cst, std::memory_order_relaxed));
+    for (;;) {
+        uint32_t s = job.state.load(std::memory_order_acquire);
+        if (s == kDone)
+            return;
+        if (s == kLead) {
+            Lock();
+            m_leads.fetch_sub(1, std::memory_order_seq_cst);
+            Lead(&job);
+            return;
+        }
+        if (MayLead()) {
+            Lead(nullptr);
+            continue;
+        }
+        if (s == kQueued && !job.state.compare_exchange_strong(s, kAsleep, std::memory_order_seq_cst))
+            continue;
+        FutexWait(&job.state, kAsleep);
+    }
+}
+
+// True when this thread took the free lock while no handed queue waits for its holder.
+bool CDeviceLock::MayLead() {
+    return m_leads.load(std::memory_order_seq_cst) == 0 && m_locked.load(std::memory_order_seq_cst) == 0 &&
+           TryTake();
+}
+
+// Holding the lock: runs `first` (with the jobs chained to it), then the submitted jobs, up to maxRun.
+void CDeviceLock::Lead(Job* first) {
+    m_queue = first;
+    for (uint32_t run = 0;; ++run) {
+        if (m_handedOn)
+            break;
+        if (!m_queue)
+            m_queue = Grab();
+        if (!m_queue || run == m_maxRun)
+            break;
+        Job* job = m_queue;
+        m_queue = job->next;
+        m_lastOfRun = run + 1 == m_maxRun;
+        job->run(*job);
+        if (job != first)
+            Finish(job);
+    }
+    Unlock();
+}
+
+// Marks a job run; its owner, if asleep, is woken at the next wait for the device or at the release. A
+// wake that comes after the owner has left is harmless: every futex waiter looks at its word again.
+void CDeviceLock::Finish(Job* job) {
+    if (job->state.exchange(kDone, std::memory_order_seq_cst) != kAsleep)
+        return; // the owner sees it without a wake; the job may be gone already
+    if (m_toWake) {
+        FutexWakeOne(&m_toWake->state);
+        m_jobWakes.fetch_add(1, std::memory_order_relaxed);
+    }
+    m_toWake = job;
+}
+
+void CDeviceLock::Waiting() {
+    if (m_toWake) {
+        FutexWakeOne(&m_toWake->state);
+        m_jobWakes.fetch_add(1, std::memory_order_relaxed);
+        m_toWake = nullptr;
+    }
+    if (m_lastOfRun && !m_handedOn) {
+        Job* rest = Joined(m_queue, Grab());
+        m_queue = nullptr;
+        if (rest) {
+            m_handedOn = true;
+            HandOn(rest);
+        }
+    }
+}
+
+CDeviceLock::Job* CDeviceLock::Grab() {
+    return m_jobs.load(std::memory_order_relaxed) ? Reversed(m_jobs.exchange(nullptr, std::memory_order_seq_cst))
+                                                  : nullptr;
+}
+
+// Makes the owner of the oldest job the next holder, of that job and of those chained to it.
+void CDeviceLock::HandOn(Job* queue) {
+    if (!queue)
+        return;
+    m_leads.fetch_add(1, std::memory_order_seq_cst);
+    m_handovers.fetch_add(1, std::memory_order_relaxed);
+    if (queue->state.exchange(kLead, std::memory_order_seq_cst) == kAsleep) {
+        FutexWakeOne(&queue->state);
+        m_jobWakes.fetch_add(1, std::memory_order_relaxed);
+    }
 }
 
 // While this release holds the promise, other releases wake nobody; so when its wake finds nobody asleep
