@@ -38,9 +38,10 @@ inline int16_t CheckMotion(uint16_t crd, const MotionCodes& k, double velEnd, do
     const int idx = BuilderIndex(crd);
     if (idx < 0)
         return k.idx;
-    if (ConfigOf(idx).configured != 1)
+    const CrdHostConfig& cfg = ConfigOf(idx);
+    if (cfg.configured != 1)
         return k.cfg;
-    if (k.axes && ConfigOf(idx).axisCount < 3)
+    if (k.axes && cfg.axisCount < 3)
         return k.axes;
     if (!Positive(vel) || !Finite(velEnd))
         return k.vel;
@@ -62,8 +63,9 @@ SegmentTap g_tap = nullptr;
 
 // The hand-over of a built record to the planner of crd index idx (0 or 1).
 inline int16_t SubmitAt(int idx, SegRecord* rec, int16_t refused, int16_t notReady) {
-    CrdHostResync(idx);
     CrdHost& host = Host().crd[0][idx];
+    if (host.f.resync == 1)
+        CrdHostResyncNow(idx);
     if (host.f.ready != 1)
         return notReady;
     rec->stamp = 0;
@@ -88,32 +90,35 @@ struct NewPos {
     }
 };
 
-void StorePos(int idx, const NewPos& p) {
+void StorePos(CrdHostRecord& f, const NewPos& p) {
     for (int i = 0; i < 4; ++i)
         if (p.mask & (1 << i))
-            HostOf(idx).lastTarget[i] = p.v[i];
+            f.lastTarget[i] = p.v[i];
 }
 
 // The hand-over of a motion record: nothing is queued before the planner is set up, but the position
 // still moves; otherwise the position moves with the accepted record.
 inline int16_t SubmitMotion(uint16_t crd, SegRecord* rec, const NewPos& pos) {
     const int idx = BuilderIndex(crd);
-    if (HostOf(idx).ready != 1) {
-        StorePos(idx, pos);
+    CrdHostRecord& f = HostOf(idx);
+    if (f.ready != 1) {
+        StorePos(f, pos);
         return 0;
     }
     if (const int16_t s = VYL_DevAsynGetSts(0, nullptr, nullptr))
         return s;
     const int16_t r = SubmitAt(idx, rec, 0, 0);
     if (r == 0)
-        StorePos(idx, pos);
+        StorePos(f, pos);
     return r;
 }
 
 // The crd's last commanded position, with the resync done first.
 void CurrentPos(int idx, int32_t out[4]) {
-    CrdHostResync(idx);
-    memcpy(out, HostOf(idx).lastTarget, 4 * sizeof(int32_t));
+    const CrdHostRecord& f = HostOf(idx);
+    if (f.resync == 1)
+        CrdHostResyncNow(idx);
+    memcpy(out, f.lastTarget, 4 * sizeof(int32_t));
 }
 
 int16_t Dir16(int16_t dir) {
@@ -184,7 +189,9 @@ int16_t LineBuilder(uint16_t crd, uint32_t segNo, int16_t mask, int32_t* tgt, in
     if (const int16_t r = CheckMotion(crd, kLineCodes, velEnd, vel, synAcc, lookaheadDis))
         return r;
     const int idx = BuilderIndex(crd);
-    const CrdHostConfig& cfg = ConfigOf(idx);
+    HostState& hs = Host();
+    CrdHost& host = hs.crd[0][idx];
+    const CrdHostConfig& cfg = hs.cfg[0][idx];
     const int axes = cfg.axisCount > 4 ? 4 : cfg.axisCount;
     int at[4];
     if (!tgt || !TargetIndexes(mask, axes, count, at))
@@ -197,7 +204,6 @@ int16_t LineBuilder(uint16_t crd, uint32_t segNo, int16_t mask, int32_t* tgt, in
     bool moves = false;
     // Built where the planner will queue it, so that the push copies nothing.
     SegRecord local;
-    CrdHost& host = Host().crd[0][idx];
     SegRecord& r = host.f.ready == 1 ? host.planner.Incoming() : local;
     BlankAt(&r, kSegLine, segNo, 1, kShapeLine);
     for (int i = 0; i < 4; ++i) {
@@ -212,7 +218,7 @@ int16_t LineBuilder(uint16_t crd, uint32_t segNo, int16_t mask, int32_t* tgt, in
         return 0;
     }
     SetMotion(&r, velEnd, vel, synAcc, lookaheadDis);
-    if (HostOf(idx).ready == 1)
+    if (host.f.ready == 1)
         for (int i = 0; i < axes; ++i)
             if (!InRange(r.u.motion.m.endPos[i]))
                 return kErrTargetRange;

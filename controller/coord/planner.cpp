@@ -185,7 +185,7 @@ int16_t CrdPlanner::PushAxisMove(const SegRecord& in) {
     return r;
 }
 
-int16_t CrdPlanner::Queue(const SegRecord& in, bool motion) {
+inline int16_t CrdPlanner::Queue(const SegRecord& in, bool motion) {
     while (m_queued >= m_depth) {
         const int16_t r = HandOutHead();
         if (r != 0 && r != kDrained)
@@ -231,7 +231,7 @@ CrdPlanner::AxisFloor CrdPlanner::AxisTimeFloor(const SegRecord& s) {
 }
 
 // Queues the record already written to the window's next slot.
-int16_t CrdPlanner::Append(const SegRecord& s) {
+inline int16_t CrdPlanner::Append(const SegRecord& s) {
     const uint64_t seq = m_head + uint64_t(m_queued);
     const int k = Slot(seq);
     if (IsMotionKind(s.kind) && s.flow != 2)
@@ -282,7 +282,7 @@ void CrdPlanner::KeepCallersEnd(int k, float vel) {
 }
 
 // Measures slot k, which starts at `start`, and fills its plan. Changes nothing outside the slot.
-int16_t CrdPlanner::Prepare(int k, const int32_t start[4], bool windowEmpty, bool* floorUsed) {
+inline int16_t CrdPlanner::Prepare(int k, const int32_t start[4], bool windowEmpty, bool* floorUsed) {
     SegRecord& s = m_rec[k];
     SlotShape& sh = m_shape[k];
     memcpy(sh.start, start, sizeof sh.start);
@@ -335,7 +335,7 @@ void CrdPlanner::CurveLimit(int k) {
 
 // ---- corner ----------------------------------------------------------------------------------------------
 
-void CrdPlanner::Corner(uint64_t pp, uint64_t p, uint64_t n) {
+inline void CrdPlanner::Corner(uint64_t pp, uint64_t p, uint64_t n) {
     const int kp = Slot(p), kn = Slot(n);
     const SlotShape& sp = m_shape[kp];
     const SlotShape& sn = m_shape[kn];
@@ -448,7 +448,7 @@ int16_t CrdPlanner::HandOutHead() {
         if (m_p.evt > 0)
             EventLimit(k);
     }
-    const int16_t r = Output(&h, m_shape[k].end, false);
+    const int16_t r = m_p.crossing ? Output(&h, m_shape[k].end, false) : Join(h);
     if (r != 0)
         return r; // the head stays; the next push or flush tries again
     if (motion)
@@ -476,7 +476,7 @@ void CrdPlanner::WarmHead() const {
     m_ends.Warm(m_head);
 }
 
-void CrdPlanner::EventLimit(int k) {
+inline void CrdPlanner::EventLimit(int k) {
     SegMotionTail& m = m_rec[k].u.motion.m;
     double L = m.length;
     const SegRecord& s = m_rec[k];

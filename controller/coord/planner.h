@@ -128,17 +128,19 @@ private:
         int32_t start[4] = {}; // where the held chain begins, pulses
     };
 
+    // The steps marked inline are defined inline in planner.cpp, their only user: a push of a line is
+    // then one call into the planner and one for the hand-out.
     int Slot(uint64_t seq) const { return int(seq & m_slotMask); }
     bool InWindow(uint64_t seq) const;
     void ClampToLimits(SegRecord* s) const;
     AxisFloor AxisTimeFloor(const SegRecord& s);
     int16_t PushAxisMove(const SegRecord& in);
-    int16_t Queue(const SegRecord& in, bool motion);
-    int16_t Append(const SegRecord& s);
-    int16_t Prepare(int k, const int32_t start[4], bool windowEmpty, bool* floorUsed);
+    inline int16_t Queue(const SegRecord& in, bool motion);
+    inline int16_t Append(const SegRecord& s);
+    inline int16_t Prepare(int k, const int32_t start[4], bool windowEmpty, bool* floorUsed);
     void CurveLimit(int k);
     void KeepCallersEnd(int k, float vel);
-    void Corner(uint64_t pp, uint64_t p, uint64_t n);
+    inline void Corner(uint64_t pp, uint64_t p, uint64_t n);
     struct Leg {
         double dir[3]; // unit direction over X, Y, Z
         double length; // pulses
@@ -154,11 +156,23 @@ private:
     int16_t HandOutHead();
     void WarmHead() const;
     double EndLimit2(uint64_t seq) const;
-    void EventLimit(int k);
+    inline void EventLimit(int k);
     int16_t Output(SegRecord* s, const int32_t* end, bool final);
     Gate Decide(const SegRecord* s, const int32_t* end) const;
     void Commit(const Gate& g, SegRecord* s, const int32_t* end);
-    void Emit(SegRecord& r);           // a record of the window: it stays there until sent
+    // A record of the window joins the batch (sent first when full) and stays in the window until sent;
+    // the hand-out's common case, without the crossing gate.
+    int16_t Join(SegRecord& r) {
+        if (m_outCnt == kOutBatch)
+            if (const int16_t s = SendOut())
+                return s;
+        Emit(r);
+        return 0;
+    }
+    void Emit(SegRecord& r) {
+        r.flow = 2;
+        m_out[m_outCnt++] = &r;
+    }
     void EmitCopy(const SegRecord& r); // a record the crossing gate made
     int16_t SendOut();
 

@@ -39,15 +39,8 @@ double DistOver(const int32_t a[4], const int32_t b[4], int axes) {
 } // namespace
 
 int16_t CrdPlanner::Output(SegRecord* s, const int32_t* end, bool final) {
-    if (!m_p.crossing && s && !final) { // the common case: the record joins the buffer
-        if (m_outCnt == kOutBatch) {
-            const int16_t r = SendOut();
-            if (r != 0)
-                return r;
-        }
-        Emit(*s);
-        return 0;
-    }
+    if (!m_p.crossing && s && !final) // the common case: the record joins the buffer
+        return Join(*s);
     const Gate g = Decide(s, end);
     int adds = 0;
     switch (g.act) {
@@ -149,11 +142,6 @@ void CrdPlanner::Commit(const Gate& g, SegRecord* s, const int32_t* end) {
     // A motion segment left: the next chain starts at its end.
     c.lastVel = s->u.motion.m.velEnd;
     memcpy(c.start, end, sizeof c.start);
-}
-
-void CrdPlanner::Emit(SegRecord& r) {
-    r.flow = 2;
-    m_out[m_outCnt++] = &r;
 }
 
 void CrdPlanner::EmitCopy(const SegRecord& r) {
