@@ -230,6 +230,34 @@ TEST(DeviceLock, AQueuedJobWaitsForABoundedNumberOfOthers) {
     }
 }
 
+// Jobs that each last whole milliseconds, as on a silent device: a holder starts no other job once its
+// run has lasted runUs, so a caller runs at most its own job and one other in one Run.
+TEST(DeviceLock, AHolderOfSlowJobsHandsOnSoon) {
+    CDeviceLock lock(50, 8, 1000);
+    std::atomic<long> maxOnOneCall{0}, jobsRun{0};
+    std::vector<std::future<void>> done;
+    for (int t = 0; t < 4; ++t)
+        done.push_back(std::async(std::launch::async, [&] {
+            for (int i = 0; i < 10; ++i) {
+                static thread_local long onThisThread;
+                onThisThread = 0;
+                TestJob job([&] {
+                    ++onThisThread;
+                    ++jobsRun;
+                    std::this_thread::sleep_for(3ms); // a transfer waiting out its time-out
+                });
+                lock.Run(job);
+                long m = maxOnOneCall.load();
+                while (onThisThread > m && !maxOnOneCall.compare_exchange_weak(m, onThisThread)) {
+                }
+            }
+        }));
+    for (auto& d : done)
+        ASSERT_EQ(d.wait_for(30s), std::future_status::ready);
+    EXPECT_EQ(jobsRun.load(), 40);
+    EXPECT_LE(maxOnOneCall.load(), 2);
+}
+
 // A job submitted while a plain holder has the lock is handed on by its release.
 TEST(DeviceLock, ReleaseHandsAWaitingJobOn) {
     CDeviceLock lock;

@@ -16,9 +16,11 @@ public:
         std::atomic<uint32_t> state{0}; // queued, asleep, done or lead (devicelock_posix.cpp)
     };
 
-    // spinUs: how long the spinning waiter watches the lock before it sleeps. maxRun: how many jobs one
-    // holder runs before it hands the rest to the owner of the oldest, so no caller waits without bound.
-    explicit CDeviceLock(uint32_t spinUs = 50, uint32_t maxRun = 8) : m_spinUs(spinUs), m_maxRun(maxRun) {}
+    // spinUs: how long the spinning waiter watches the lock before it sleeps. maxRun, runUs: how many
+    // jobs one holder runs, and for how long it starts new ones, before it hands the rest to the owner of
+    // the oldest; so no caller waits without bound, nor long for others once its own job is done.
+    explicit CDeviceLock(uint32_t spinUs = 50, uint32_t maxRun = 8, uint32_t runUs = 1000)
+        : m_spinUs(spinUs), m_maxRun(maxRun), m_runUs(runUs) {}
     void Lock();
     void Unlock();
     // Runs job.run under the lock, on this thread or on the thread that holds the lock; returns when it
@@ -47,6 +49,7 @@ private:
 
     const uint32_t m_spinUs;
     const uint32_t m_maxRun;
+    const uint32_t m_runUs;
     std::atomic<uint32_t> m_locked{0};   // 1 while held
     std::atomic<uint32_t> m_spinner{0};  // 1 while a waiter spins for the lock
     std::atomic<uint32_t> m_sleepers{0}; // waiters asleep, or about to be

@@ -4,8 +4,8 @@
 // puts its job on a stack and sleeps on the job's own word. The holder runs the waiting jobs after its
 // own, oldest first, back to back as one thread would, and wakes each job's owner while the device
 // answers the next job (Waiting), so neither the wake nor the woken thread delays the device. After
-// maxRun jobs the holder hands the rest to the owner of the oldest one (the next holder), woken during
-// its last job so that it takes the lock the moment it is free; threads that arrive while a handed
+// maxRun jobs (or once its run has lasted runUs) the holder hands the rest to the owner of the oldest
+// one (the next holder), woken during its last job so that it takes the lock the moment it is free; threads that arrive while a handed
 // queue waits for its holder do not take the lock before it. So a job waits at most for the jobs
 // already queued and one run of a holder that took the lock as it was freed.
 //
@@ -146,15 +146,17 @@ bool CDeviceLock::MayLead() {
            TryTake();
 }
 
-// Holding the lock: runs `first` (with the jobs chained to it), then the submitted jobs, up to maxRun.
+// Holding the lock: runs `first` (with the jobs chained to it), then the submitted jobs, up to maxRun
+// and while the run is younger than runUs (a silent device makes every job last whole time-outs).
 void CDeviceLock::Lead(Job* first) {
     m_queue = first;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(m_runUs);
     for (uint32_t run = 0;; ++run) {
         if (m_handedOn)
             break;
         if (!m_queue)
             m_queue = Grab();
-        if (!m_queue || run == m_maxRun)
+        if (!m_queue || run == m_maxRun || (run > 0 && std::chrono::steady_clock::now() > until))
             break;
         Job* job = m_queue;
         m_queue = job->next;
