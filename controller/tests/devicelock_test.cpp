@@ -137,7 +137,8 @@ bool AwaitAsleep(const std::atomic<pid_t>& tid) {
 }
 
 // Jobs and plain holders mixed: one at a time, each job runs once and has run when Run returns, and a
-// caller runs at most maxRun jobs in one Run.
+// caller runs at most maxRun jobs each time it holds the lock: twice at most in one Run (it found the
+// lock free as it queued its job, which another holder then handed back to it).
 TEST(DeviceLock, JobsRunOnceOneAtATime) {
     struct Case {
         int threads;
@@ -186,7 +187,7 @@ TEST(DeviceLock, JobsRunOnceOneAtATime) {
         EXPECT_EQ(maxHolders, 1) << c.threads << " threads";
         EXPECT_EQ(count, c.threads * 2000L) << c.threads << " threads";
         EXPECT_EQ(badRuns.load(), 0) << c.threads << " threads";
-        EXPECT_LE(maxOnOneCall.load(), long(c.maxRun)) << c.threads << " threads";
+        EXPECT_LE(maxOnOneCall.load(), 2L * c.maxRun) << c.threads << " threads";
     }
 }
 
@@ -231,7 +232,7 @@ TEST(DeviceLock, AQueuedJobWaitsForABoundedNumberOfOthers) {
 }
 
 // Jobs that each last whole milliseconds, as on a silent device: a holder starts no other job once its
-// run has lasted runUs, so a caller runs at most its own job and one other in one Run.
+// run has lasted runUs, so a caller runs at most one job each time it holds the lock, two in one Run.
 TEST(DeviceLock, AHolderOfSlowJobsHandsOnSoon) {
     CDeviceLock lock(50, 8, 1000);
     std::atomic<long> maxOnOneCall{0}, jobsRun{0};

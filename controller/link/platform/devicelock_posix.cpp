@@ -120,6 +120,9 @@ void CDeviceLock::Run(Job& job) {
     do
         job.next = top;
     while (!m_jobs.compare_exchange_weak(top, &job, std::memory_order_seq_cst, std::memory_order_relaxed));
+    // Once: from here on the holder's or a handed queue's release looks after the job.
+    if (MayLead())
+        Lead(nullptr);
     for (;;) {
         uint32_t s = job.state.load(std::memory_order_acquire);
         if (s == kDone)
@@ -129,10 +132,6 @@ void CDeviceLock::Run(Job& job) {
             m_leads.fetch_sub(1, std::memory_order_seq_cst);
             Lead(&job);
             return;
-        }
-        if (MayLead()) {
-            Lead(nullptr);
-            continue;
         }
         if (s == kQueued && !job.state.compare_exchange_strong(s, kAsleep, std::memory_order_seq_cst))
             continue;
