@@ -14,8 +14,11 @@
 #include "packet/scptpacket.h"
 
 #include "prjcfgrecords.h"
+#include "scpt_reply_calls.h"
 #include "scptextlibutil.h"
 #include "scptproject.h"
+#include "scptruntime.h"
+#include "vylparent.h"
 #include "uiassistscpt.h"
 
 #include <QCoreApplication>
@@ -25,6 +28,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -202,15 +206,28 @@ Bytes Records(const std::vector<TSeedPacket>& packets) {
     return out;
 }
 
-// Runs packets on a fresh run-time and returns the reply of the last one.
-Bytes LastReply(const std::vector<TSeedPacket>& packets) {
-    const fs::path disk = Scratch("disk");
+// A fresh run-time on an empty scratch disk, with a machine of its own on a manual clock.
+struct TSeedRuntime {
+    std::shared_ptr<kvm::CManualClock> clock;
+    std::unique_ptr<kvrt::CScptRuntime> rt;
+};
+
+TSeedRuntime FreshRuntime(const char* diskName) {
+    const fs::path disk = Scratch(diskName);
     fs::remove_all(disk);
-    auto clock = std::make_shared<kvm::CManualClock>(1000000);
+    TSeedRuntime s;
+    s.clock = std::make_shared<kvm::CManualClock>(1000000);
     kvrt::TRuntimeOptions options;
     options.diskRoot = disk.string();
-    options.machine = std::make_shared<kvm::CMachine>(clock);
-    kvrt::CScptRuntime rt(options);
+    options.machine = std::make_shared<kvm::CMachine>(s.clock);
+    s.rt = std::make_unique<kvrt::CScptRuntime>(options);
+    return s;
+}
+
+// Runs packets on a fresh run-time and returns the reply of the last one.
+Bytes LastReply(const std::vector<TSeedPacket>& packets) {
+    const TSeedRuntime fresh = FreshRuntime("disk");
+    kvrt::CScptRuntime& rt = *fresh.rt;
     Bytes reply(kvpkt::kPacketSize);
     int len = 0;
     for (const TSeedPacket& p : packets) {
@@ -220,7 +237,7 @@ Bytes LastReply(const std::vector<TSeedPacket>& packets) {
         else
             rt.WriteProc(p.bytes.data(), int(p.bytes.size()));
         rt.Main();
-        clock->Advance(10000);
+        fresh.clock->Advance(10000);
     }
     reply.resize(size_t(len));
     return reply;
@@ -251,6 +268,83 @@ void PacketAndDispatcherSeeds() {
     Put("dispatcher", "tables", Records(with({}, {"user_var_read", "modbus_read", "stats", "password",
                                                    "auto_run", "ext_cmd", "shell", "status"})));
     Put("dispatcher", "compile", Records(with(download, {"compile", "status"})));
+}
+
+// ---- replies of a run-time, as the link's readers get them -------------------------------------------------
+
+// A link to a run-time of this process that steps it after every packet and keeps every read's reply.
+class CRuntimeLink : public CVylParent {
+public:
+    CRuntimeLink(kvrt::CScptRuntime& rt, kvm::CManualClock& clock) : m_rt(rt), m_clock(clock) {}
+    short OpenByHandle(unsigned short h) override {
+        handle = h;
+        ready = 1;
+        return 0;
+    }
+    short Read(unsigned char* request, short length, unsigned char* reply, unsigned short* room) override {
+        int n = 0;
+        const short st = m_rt.ReadProc(request, length, reply, room ? *room : kvpkt::kPacketSize, &n);
+        replies.emplace_back(reply, reply + n);
+        Step();
+        return st;
+    }
+    short Write(unsigned char* request, short length, unsigned char*, unsigned short*) override {
+        const short st = m_rt.WriteProc(request, length);
+        Step();
+        return st;
+    }
+    void Step() {
+        m_rt.Main();
+        m_clock.Advance(10000);
+    }
+    std::vector<Bytes> replies;
+
+private:
+    kvrt::CScptRuntime& m_rt;
+    kvm::CManualClock& m_clock;
+};
+
+// The replies a run-time that has run a short script gives the call, as the reply target's input.
+Bytes ReplySeed(kvfuzz::EReplyCall call, uint8_t a, uint8_t b) {
+    const TSeedRuntime fresh = FreshRuntime("replies-disk");
+    auto* link = new CRuntimeLink(*fresh.rt, *fresh.clock);
+    CScptRunTime rt;
+    rt.UseLink(link);
+    rt.Scpt_ConnectByHandle(1);
+    // Over one upload block, so that an upload takes two.
+    const std::string script = "x = 12.5\nprint(x)\n" + std::string(1200, '-') + "\n";
+    const fs::path source = Scratch("replies.sc");
+    std::ofstream(source, std::ios::binary) << script;
+    rt.Scpt_DownloadFile(QString::fromStdString(source.string()), "t.bin");
+    rt.Scpt_UpdateBinFile("t.bin");
+    rt.Scpt_Run(0);
+    for (int i = 0; i < 100; ++i)
+        link->Step();
+    link->replies.clear();
+    kvfuzz::RunReplyCall(rt, call, a, b, ScratchDir().string());
+    return kvfuzz::EncodeReplyInput({call, a, b, link->replies});
+}
+
+void ReplySeeds() {
+    using kvfuzz::EReplyCall;
+    const struct {
+        const char* name;
+        EReplyCall call;
+        uint8_t a, b;
+    } seeds[] = {
+        {"status", EReplyCall::Status, 0, 0},
+        {"task_status", EReplyCall::TaskStatus, 1, 0},
+        {"global_value", EReplyCall::GlobalValue, 0, 0},
+        {"user_var", EReplyCall::UserVar, 1, 4},     // four 4-byte words
+        {"user_var_full", EReplyCall::UserVar, 0, 125}, // the longest read: 125 doubles
+        {"stats", EReplyCall::Stats, 0, 0},
+        {"modbus", EReplyCall::Modbus, 2, 0},
+        {"modbus_full", EReplyCall::Modbus, 126, 1},
+        {"upload", EReplyCall::Upload, 0, 0},
+        {"dir", EReplyCall::Dir, 0, 0},
+    };
+    for (const auto& s : seeds)
+        Put("scpt_replies", s.name, ReplySeed(s.call, s.a, s.b));
 }
 
 // ---- scripts -------------------------------------------------------------------------------------------
@@ -340,6 +434,7 @@ int main(int argc, char** argv) {
     SearchSeeds();
     const bool ini = IniSeeds();
     PacketAndDispatcherSeeds();
+    ReplySeeds();
     TranslatorSeeds();
     ProjectSeeds();
     ConfigRecordSeeds();

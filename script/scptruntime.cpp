@@ -69,6 +69,16 @@ void CScptRunTime::FreeLinks() {
     m_linkOpened = false;
 }
 
+void CScptRunTime::UseLink(CVylParent* link) {
+    if (m_link && m_linkOpened)
+        m_link->Close();
+    delete m_link;
+    m_link = link;
+    m_linkOpened = false;
+    connected = 0;
+    failCount = 0;
+}
+
 // ---- connection ----------------------------------------------------------------------------------------
 
 // A repeated call replaces the links: the old ones are stopped and freed, so no two threads ever step the

@@ -69,6 +69,9 @@ public:
 
     // Upper bounds of the block loops (a run-time that never ends a transfer cannot hold the caller).
     void SetTransferLimits(int uploadBlocks, int dirBlocks);
+    // Puts link in the place of the controller link, which is closed and freed; the object owns link from
+    // now on and connects through it as through any other. Lets a stand-in link answer the packets.
+    void UseLink(CVylParent* link);
     // The links, for owners that tune them (search and clear patience, run-time entry points).
     CVylParent* Link() const { return m_link; }
     CVylSim* CompileLink() const { return m_compileLink; }
