@@ -44,6 +44,11 @@ enum class Fault { Roomy, Full, ReadOnly, Silent };
 constexpr int kMessage = 1000; // the user was told (a message box or an error line)
 constexpr int kLinkFailure = -1000; // any failure the link reports (a time-out, a lost connection)
 constexpr int kNotRead = 0;         // the writer reads no controller: no silent case
+// Time-outs of the controller links: exchanges the controller answers get one a loaded machine does not
+// reach (a late reply would fail the try); once the controller falls silent the short one keeps the lost
+// tries fast.
+constexpr int kAnsweredTimeoutMs = 2000;
+constexpr int kSilentTimeoutMs = 50;
 
 // One case's world: the small disk with the application folder on it, a toolkit rooted there and, for
 // writers that read a controller, an emulated one with the library's device handle.
@@ -149,7 +154,7 @@ std::shared_ptr<CScptProject> Project(World& w) {
 std::shared_ptr<CScptRunTime> LinkWithFile(World& w) {
     auto rt = std::make_shared<CScptRunTime>();
     rt->Scpt_DisableSim(1);
-    rt->Scpt_Init(0, 50, 1);
+    rt->Scpt_Init(0, kAnsweredTimeoutMs, 1);
     EXPECT_EQ(rt->Scpt_Connect(0), 0);
     const QString local = w.scratch.filePath("up.bin");
     Put(local, QByteArray(3000, 'u'));
@@ -417,7 +422,7 @@ protected:
         world.emu.reset(new emu::CControllerEmulator());
         std::string error;
         ASSERT_TRUE(world.emu->Start(&error)) << error;
-        VYL_SetCommPara(0, 50000, 2);
+        VYL_SetCommPara(0, kAnsweredTimeoutMs * 1000, 2);
         ASSERT_EQ(VYL_DevOpen(0, &world.dev), 0);
     }
 
@@ -426,6 +431,8 @@ protected:
         case Fault::Full: ASSERT_TRUE(world.disk.Fill()) << "the small disk never filled up"; break;
         case Fault::ReadOnly: ASSERT_TRUE(world.disk.MakeReadOnly()) << strerror(errno); break;
         case Fault::Silent:
+            // The library hands out one handle per controller: the writer's link uses this one too.
+            VYL_SetCommPara(world.dev, kSilentTimeoutMs * 1000, 1);
             if (w.answered > 0)
                 world.emu->InjectFault(emu::Fault(emu::FaultKind::Delay, w.answered, 0, 0));
             if (w.answered >= 0)

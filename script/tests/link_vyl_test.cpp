@@ -168,6 +168,8 @@ TEST_F(LinkUdp, SearchThatFindsNothingRepeatsAndReportsZero) {
     int count = -1;
     EXPECT_EQ(udp.GetDevInfoList(&count, list), 0);
     EXPECT_EQ(count, 0);
+    // The last request may still be on its way to a starved emulator thread when the search returns.
+    WaitFor([&] { return emu->SearchCount() - before >= 3u; });
     EXPECT_EQ(emu->SearchCount() - before, 3u);
 }
 
@@ -179,6 +181,7 @@ TEST_F(LinkUdp, SearchTriesFourTimesByDefault) {
     TDeviceInfo list[kMaxDevInfo];
     EXPECT_EQ(sim.GetDevInfoList(&count, list), 0);
     EXPECT_EQ(count, 0);
+    WaitFor([&] { return emu->SearchCount() - before >= 4u; });
     EXPECT_EQ(emu->SearchCount() - before, 4u);
 }
 

@@ -21,8 +21,10 @@
 
 using Bytes = std::vector<uint8_t>;
 
-// 50 ms is far above a loopback round trip even on a busy machine.
-constexpr int kItfTimeoutMs = 50;
+// Every exchange of these tests is answered: the time-out is one a loaded machine, or one running sanitized
+// builds, does not reach, so that a starved emulator thread cannot turn a late reply into a failed try and
+// a repeated frame. It costs nothing while replies come.
+constexpr int kItfTimeoutMs = 2000;
 constexpr int kItfRetries = 2;
 constexpr uint8_t kFrameUserRead = 6, kFrameUserWrite = 7;
 
