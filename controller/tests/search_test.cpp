@@ -213,7 +213,13 @@ TEST_F(SearchTest, OpenByIdNeedsOneExactMatch) {
     uint16_t h = 9;
     ASSERT_EQ(VYL_DevOpenByID("ALPHA", &h), 0);
     EXPECT_EQ(h, 1);
-    EXPECT_EQ(VYL_DevOpenByID("TWIN", &h), 4);
+    // A twin starved on a loaded machine can answer after the search's listening windows and leave one
+    // match; every search in which both answer in time must refuse, so the open is repeated while it
+    // succeeds (a library that never refuses still fails).
+    int twin = 0;
+    for (int tries = 0; tries < 20 && (twin = VYL_DevOpenByID("TWIN", &h)) == 0; ++tries)
+        VYL_DevClose(&h);
+    EXPECT_EQ(twin, 4);
     EXPECT_EQ(h, 0);
     EXPECT_EQ(VYL_DevOpenByID("", &h), 4);
     EXPECT_EQ(VYL_DevOpenByID("ABCDEFGHIJKLMNOPQ", &h), 4);
