@@ -32,13 +32,9 @@ struct MotionCodes {
     int16_t idx, cfg, axes, vel, acc;
 };
 
-// Index, configured, three axes, vel (and a velEnd that is not a number), synAcc, lookaheadDis.
-inline int16_t CheckMotion(uint16_t crd, const MotionCodes& k, double velEnd, double vel, double synAcc,
-                           int16_t lookaheadDis) {
-    const int idx = BuilderIndex(crd);
-    if (idx < 0)
-        return k.idx;
-    const CrdHostConfig& cfg = ConfigOf(idx);
+// Configured, three axes, vel (and a velEnd that is not a number), synAcc, lookaheadDis, of a valid index.
+inline int16_t CheckMotionAt(const CrdHostConfig& cfg, const MotionCodes& k, double velEnd, double vel,
+                             double synAcc, int16_t lookaheadDis) {
     if (cfg.configured != 1)
         return k.cfg;
     if (k.axes && cfg.axisCount < 3)
@@ -52,6 +48,13 @@ inline int16_t CheckMotion(uint16_t crd, const MotionCodes& k, double velEnd, do
     return 0;
 }
 
+// Index first, then the checks above.
+inline int16_t CheckMotion(uint16_t crd, const MotionCodes& k, double velEnd, double vel, double synAcc,
+                           int16_t lookaheadDis) {
+    const int idx = BuilderIndex(crd);
+    return idx < 0 ? k.idx : CheckMotionAt(ConfigOf(idx), k, velEnd, vel, synAcc, lookaheadDis);
+}
+
 void SetMotion(SegRecord* r, double velEnd, double vel, double synAcc, int16_t lookaheadDis) {
     r->flow = uint8_t(1 + lookaheadDis);
     r->u.motion.m.vel = float(vel);
@@ -61,9 +64,8 @@ void SetMotion(SegRecord* r, double velEnd, double vel, double synAcc, int16_t l
 
 SegmentTap g_tap = nullptr;
 
-// The hand-over of a built record to the planner of crd index idx (0 or 1).
-inline int16_t SubmitAt(int idx, SegRecord* rec, int16_t refused, int16_t notReady) {
-    CrdHost& host = Host().crd[0][idx];
+// The hand-over of a built record to the planner of crd index idx (0 or 1), whose host is `host`.
+inline int16_t SubmitAt(CrdHost& host, int idx, SegRecord* rec, int16_t refused, int16_t notReady) {
     if (host.f.resync == 1)
         CrdHostResyncNow(idx);
     if (host.f.ready != 1)
@@ -98,27 +100,34 @@ void StorePos(CrdHostRecord& f, const NewPos& p) {
 
 // The hand-over of a motion record: nothing is queued before the planner is set up, but the position
 // still moves; otherwise the position moves with the accepted record.
-inline int16_t SubmitMotion(uint16_t crd, SegRecord* rec, const NewPos& pos) {
-    const int idx = BuilderIndex(crd);
-    CrdHostRecord& f = HostOf(idx);
+inline int16_t SubmitMotionAt(CrdHost& host, int idx, SegRecord* rec, const NewPos& pos) {
+    CrdHostRecord& f = host.f;
     if (f.ready != 1) {
         StorePos(f, pos);
         return 0;
     }
     if (const int16_t s = VYL_DevAsynGetSts(0, nullptr, nullptr))
         return s;
-    const int16_t r = SubmitAt(idx, rec, 0, 0);
+    const int16_t r = SubmitAt(host, idx, rec, 0, 0);
     if (r == 0)
         StorePos(f, pos);
     return r;
 }
 
+inline int16_t SubmitMotion(uint16_t crd, SegRecord* rec, const NewPos& pos) {
+    const int idx = BuilderIndex(crd);
+    return SubmitMotionAt(Host().crd[0][idx], idx, rec, pos);
+}
+
 // The crd's last commanded position, with the resync done first.
-void CurrentPos(int idx, int32_t out[4]) {
-    const CrdHostRecord& f = HostOf(idx);
+void CurrentPosAt(const CrdHostRecord& f, int idx, int32_t out[4]) {
     if (f.resync == 1)
         CrdHostResyncNow(idx);
     memcpy(out, f.lastTarget, 4 * sizeof(int32_t));
+}
+
+void CurrentPos(int idx, int32_t out[4]) {
+    CurrentPosAt(HostOf(idx), idx, out);
 }
 
 int16_t Dir16(int16_t dir) {
@@ -135,7 +144,7 @@ void SetSegmentTap(SegmentTap tap) {
 
 int16_t CrdSegSubmit(uint16_t crd, SegRecord* rec, int16_t refused, int16_t notReady) {
     const int idx = BuilderIndex(crd);
-    return idx < 0 ? kErrHostIndex : SubmitAt(idx, rec, refused, notReady);
+    return idx < 0 ? kErrHostIndex : SubmitAt(Host().crd[0][idx], idx, rec, refused, notReady);
 }
 
 // ---- lines ------------------------------------------------------------------------------------------------
@@ -186,12 +195,14 @@ bool InRange(int32_t v) {
 
 int16_t LineBuilder(uint16_t crd, uint32_t segNo, int16_t mask, int32_t* tgt, int count, double velEnd,
                     double vel, double synAcc, int16_t lookaheadDis) {
-    if (const int16_t r = CheckMotion(crd, kLineCodes, velEnd, vel, synAcc, lookaheadDis))
-        return r;
     const int idx = BuilderIndex(crd);
-    HostState& hs = Host();
+    if (idx < 0)
+        return kLineCodes.idx;
+    HostState& hs = Host(); // resolved once: the line is the hot path
     CrdHost& host = hs.crd[0][idx];
     const CrdHostConfig& cfg = hs.cfg[0][idx];
+    if (const int16_t r = CheckMotionAt(cfg, kLineCodes, velEnd, vel, synAcc, lookaheadDis))
+        return r;
     const int axes = cfg.axisCount > 4 ? 4 : cfg.axisCount;
     int at[4];
     if (!tgt || !TargetIndexes(mask, axes, count, at))
@@ -199,7 +210,7 @@ int16_t LineBuilder(uint16_t crd, uint32_t segNo, int16_t mask, int32_t* tgt, in
     if (cfg.jointTrans == 1)
         JointTransform(cfg, mask, tgt, count);
     int32_t pos[4];
-    CurrentPos(idx, pos);
+    CurrentPosAt(host.f, idx, pos);
     NewPos np;
     bool moves = false;
     // Built where the planner will queue it, so that the push copies nothing.
@@ -222,7 +233,7 @@ int16_t LineBuilder(uint16_t crd, uint32_t segNo, int16_t mask, int32_t* tgt, in
         for (int i = 0; i < axes; ++i)
             if (!InRange(r.u.motion.m.endPos[i]))
                 return kErrTargetRange;
-    return SubmitMotion(crd, &r, np);
+    return SubmitMotionAt(host, idx, &r, np);
 }
 
 } // namespace
