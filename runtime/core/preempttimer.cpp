@@ -2,6 +2,7 @@
 
 #include <lua.hpp>
 
+#include <atomic>
 #include <csignal>
 #include <pthread.h>
 #include <cstring>
@@ -32,6 +33,14 @@ void InstallHandler(void (*handler)(int, siginfo_t*, void*)) {
 pid_t ThreadId() {
     thread_local const pid_t tid = pid_t(syscall(SYS_gettid));
     return tid;
+}
+
+// The system reuses a thread id once its thread has ended; this token is never reused, so a timer bound to
+// an ended thread (whose signals go nowhere) is never taken for the calling thread's.
+uint64_t ThreadToken() {
+    static std::atomic<uint64_t> next{0};
+    thread_local const uint64_t token = ++next;
+    return token;
 }
 
 } // namespace
@@ -65,7 +74,7 @@ bool CPreemptTimer::Bind() {
     const pid_t tid = ThreadId();
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        if (m_bound && m_tid == tid)
+        if (m_bound && m_token == ThreadToken())
             return true;
     }
     Unbind();
@@ -78,6 +87,7 @@ bool CPreemptTimer::Bind() {
     ev._sigev_un._tid = tid;
     m_bound = timer_create(CLOCK_MONOTONIC, &ev, &m_timer) == 0;
     m_tid = m_bound ? tid : 0;
+    m_token = m_bound ? ThreadToken() : 0;
     return m_bound;
 }
 
@@ -89,6 +99,7 @@ void CPreemptTimer::Unbind() {
     timer_delete(m_timer);
     m_bound = false;
     m_tid = 0;
+    m_token = 0;
 }
 
 void CPreemptTimer::Arm(lua_State* co, int64_t us, int baseMask) {
@@ -120,7 +131,7 @@ void CPreemptTimer::Disarm() {
 
 void CPreemptTimer::Settle() {
     std::lock_guard<std::mutex> lock(m_mutex);
-    if (m_tid == ThreadId() && !m_running.load(std::memory_order_acquire))
+    if (m_token == ThreadToken() && !m_running.load(std::memory_order_acquire))
         Stop();
 }
 

@@ -67,6 +67,7 @@ private:
     bool m_bound = false;
     bool m_armed = false; // the timer may still send a signal
     int m_tid = 0;        // the thread the timer is bound to
+    uint64_t m_token = 0; // and its never-reused token
 };
 
 } // namespace kvrt
