@@ -13,6 +13,7 @@
 #include "machine/machineclock.h"
 #include "packet/scptpacket.h"
 
+#include "fuzz_util.h"
 #include "prjcfgrecords.h"
 #include "scpt_reply_calls.h"
 #include "scptextlibutil.h"
@@ -71,14 +72,9 @@ Bytes Text(const std::string& s) {
     return Bytes(s.begin(), s.end());
 }
 
-fs::path ScratchDir() {
-    return fs::temp_directory_path() / ("kvfuzz-seeds-" + std::to_string(getpid()));
-}
-
 // A scratch path for a writer that wants a file name.
 fs::path Scratch(const std::string& name) {
-    fs::create_directories(ScratchDir());
-    return ScratchDir() / name;
+    return fs::path(kvfuzz::ScratchDir()) / name;
 }
 
 // ---- transport and search ----------------------------------------------------------------------------
@@ -321,7 +317,7 @@ Bytes ReplySeed(kvfuzz::EReplyCall call, uint8_t a, uint8_t b) {
     for (int i = 0; i < 100; ++i)
         link->Step();
     link->replies.clear();
-    kvfuzz::RunReplyCall(rt, call, a, b, ScratchDir().string());
+    kvfuzz::RunReplyCall(rt, call, a, b, kvfuzz::ScratchDir());
     return kvfuzz::EncodeReplyInput({call, a, b, link->replies});
 }
 
@@ -440,7 +436,5 @@ int main(int argc, char** argv) {
     ConfigRecordSeeds();
     ExtLibSeeds();
     AppearanceSeeds();
-    std::error_code ignored;
-    fs::remove_all(ScratchDir(), ignored);
     return ini && !g_failed ? 0 : 1;
 }

@@ -59,22 +59,23 @@ CScptRunTime::~CScptRunTime() {
     FreeLinks();
 }
 
-void CScptRunTime::FreeLinks() {
+void CScptRunTime::DropLink() {
     if (m_link && m_linkOpened)
         m_link->Close();
     delete m_link; // a simulation link stops and joins its thread here
-    delete m_compileLink;
     m_link = nullptr;
-    m_compileLink = nullptr;
     m_linkOpened = false;
 }
 
+void CScptRunTime::FreeLinks() {
+    DropLink();
+    delete m_compileLink;
+    m_compileLink = nullptr;
+}
+
 void CScptRunTime::UseLink(CVylParent* link) {
-    if (m_link && m_linkOpened)
-        m_link->Close();
-    delete m_link;
+    DropLink();
     m_link = link;
-    m_linkOpened = false;
     connected = 0;
     failCount = 0;
 }

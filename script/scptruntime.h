@@ -79,6 +79,7 @@ public:
 private:
     short Scpt_CheckConnectSts(short r);
     void FreeLinks();
+    void DropLink(); // closes (when it opened it) and frees the controller link
     short Connected(short r, unsigned short handle);
     short Send(uint8_t* buf, int len);
     short Query(CVylParent* link, uint8_t* buf, int len, uint8_t* reply);

@@ -39,8 +39,6 @@ double DistOver(const int32_t a[4], const int32_t b[4], int axes) {
 } // namespace
 
 int16_t CrdPlanner::Output(SegRecord* s, const int32_t* end, bool final) {
-    if (!m_p.crossing && s && !final) // the common case: the record joins the buffer
-        return Join(*s);
     const Gate g = Decide(s, end);
     int adds = 0;
     switch (g.act) {

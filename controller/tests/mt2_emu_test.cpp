@@ -165,14 +165,6 @@ protected:
         EmuTest::SetUp();
         ASSERT_EQ(OpenFirst(), kDev);
     }
-    // Polls `done` until it holds or two seconds pass.
-    template <typename F> static bool WaitFor(F done) {
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
-        while (std::chrono::steady_clock::now() < until)
-            if (done())
-                return true;
-        return done();
-    }
 };
 
 TEST_F(Behaviour2Test, HomingMarksTheAxisHomed) {
@@ -192,9 +184,9 @@ TEST_F(Behaviour2Test, AbsoluteMoveInOneCommandReachesItsTarget) {
     ASSERT_EQ(VYL_MtSetSvOn(Ax(2)), 0);
     ASSERT_EQ(VYL_MtMovePtpAbs(Ax(2), 10.0, 10.0, 0, 0, 100.0, 0, 2000), 0);
     int32_t pos = 0;
-    EXPECT_TRUE(WaitFor([&] { return VYL_MtGetPrfPos(Ax(2), &pos) == 0 && pos == 2000; })) << pos;
+    EXPECT_TRUE(WaitUntil([&] { return VYL_MtGetPrfPos(Ax(2), &pos) == 0 && pos == 2000; })) << pos;
     ASSERT_EQ(VYL_MtMovePtpRel(Ax(2), 10.0, 10.0, 0, 0, 100.0, 0, -500), 0);
-    EXPECT_TRUE(WaitFor([&] { return VYL_MtGetPrfPos(Ax(2), &pos) == 0 && pos == 1500; })) << pos;
+    EXPECT_TRUE(WaitUntil([&] { return VYL_MtGetPrfPos(Ax(2), &pos) == 0 && pos == 1500; })) << pos;
 }
 
 TEST_F(Behaviour2Test, BlockReadGivesConsecutiveAxesAndTheClock) {

@@ -22,8 +22,6 @@ const char* kScript = "total = 0\n"
                       "done = total\n"
                       "print('sum', total)\n";
 
-constexpr short kClearBreakpoints = 11;
-
 class RoadTest : public LinkEmuTest, public ::testing::WithParamInterface<int> {
 protected:
     void SetUp() override {
@@ -37,7 +35,7 @@ protected:
     // condition and without a running script for the cases after this one.
     void TearDown() override {
         rt.Scpt_Stop(1);
-        rt.Scpt_RunControl(kClearBreakpoints, 0, 0);
+        rt.Scpt_RunControl(kvpkt::kSubClearBps, 0, 0);
         rt.Scpt_SetConditionBP(QString(), 0, 0);
     }
 

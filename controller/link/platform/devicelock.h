@@ -30,10 +30,9 @@ public:
     // and when the run is at its bound, the next holder, so both wake-ups overlap the device's answer.
     void Waiting();
     // For tests: how many sleeping waiters releases woke, how many waiters sleep now (or are about to),
-    // how many job owners were woken, and how many times a holder handed its queue on.
+    // and how many times a holder handed its queue on.
     uint64_t Wakes() const { return m_wakes.load(std::memory_order_relaxed); }
     uint32_t Sleepers() const { return m_sleepers.load(std::memory_order_relaxed); }
-    uint64_t JobWakes() const { return m_jobWakes.load(std::memory_order_relaxed); }
     uint64_t Handovers() const { return m_handovers.load(std::memory_order_relaxed); }
 
 private:
@@ -58,7 +57,6 @@ private:
     std::atomic<uint64_t> m_wakes{0};
     std::atomic<Job*> m_jobs{nullptr};   // submitted and not yet taken, newest first
     std::atomic<uint32_t> m_leads{0};    // owners handed a queue that have not taken the lock yet
-    std::atomic<uint64_t> m_jobWakes{0};
     std::atomic<uint64_t> m_handovers{0};
     // Under the lock:
     Job* m_queue = nullptr;   // the holder's jobs still to run, oldest first

@@ -103,10 +103,8 @@ void CDeviceLock::Unlock() {
     WakeOne();
     if (rest || (m_leads.load(std::memory_order_seq_cst) == 0 && m_jobs.load(std::memory_order_seq_cst)))
         HandOn(Joined(rest, Grab()));
-    if (toWake) {
+    if (toWake)
         FutexWakeOne(&toWake->state);
-        m_jobWakes.fetch_add(1, std::memory_order_relaxed);
-    }
 }
 
 void CDeviceLock::Run(Job& job) {
@@ -172,17 +170,14 @@ void CDeviceLock::Lead(Job* first) {
 void CDeviceLock::Finish(Job* job) {
     if (job->state.exchange(kDone, std::memory_order_seq_cst) != kAsleep)
         return; // the owner sees it without a wake; the job may be gone already
-    if (m_toWake) {
+    if (m_toWake)
         FutexWakeOne(&m_toWake->state);
-        m_jobWakes.fetch_add(1, std::memory_order_relaxed);
-    }
     m_toWake = job;
 }
 
 void CDeviceLock::Waiting() {
     if (m_toWake) {
         FutexWakeOne(&m_toWake->state);
-        m_jobWakes.fetch_add(1, std::memory_order_relaxed);
         m_toWake = nullptr;
     }
     if (m_lastOfRun && !m_handedOn) {
@@ -206,10 +201,8 @@ void CDeviceLock::HandOn(Job* queue) {
         return;
     m_leads.fetch_add(1, std::memory_order_seq_cst);
     m_handovers.fetch_add(1, std::memory_order_relaxed);
-    if (queue->state.exchange(kLead, std::memory_order_seq_cst) == kAsleep) {
+    if (queue->state.exchange(kLead, std::memory_order_seq_cst) == kAsleep)
         FutexWakeOne(&queue->state);
-        m_jobWakes.fetch_add(1, std::memory_order_relaxed);
-    }
 }
 
 // While this release holds the promise, other releases wake nobody; so when its wake finds nobody asleep
