@@ -4,6 +4,7 @@
 #include "link/platform/devicelock.h"
 
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -321,6 +322,81 @@ TEST(DeviceLock, OwnersAndTheNextHolderWakeWhileTheHolderWaits) {
         }
         if (c.maxRun > 1) {
             EXPECT_TRUE(sawSecondBack);
+        }
+    }
+}
+
+// Pins the calling thread, and the threads it starts, to one of its processors while it lives.
+class OneProcessor {
+public:
+    OneProcessor() {
+        sched_getaffinity(0, sizeof m_was, &m_was);
+        cpu_set_t one;
+        CPU_ZERO(&one);
+        for (int c = 0; c < CPU_SETSIZE; ++c)
+            if (CPU_ISSET(c, &m_was)) {
+                CPU_SET(c, &one);
+                break;
+            }
+        sched_setaffinity(0, sizeof one, &one);
+    }
+    ~OneProcessor() { sched_setaffinity(0, sizeof m_was, &m_was); }
+    OneProcessor(const OneProcessor&) = delete;
+    OneProcessor& operator=(const OneProcessor&) = delete;
+
+private:
+    cpu_set_t m_was;
+};
+
+// Owners that watch their jobs, owners that sleep at once and owners that watch and then sleep: each job
+// runs once, one at a time, and every owner returns, also when all threads share one processor with
+// owners that watch without end; an owner that never sleeps is never woken.
+TEST(DeviceLock, WatchingAndSleepingOwnersAllGetTheirJobsRun) {
+    constexpr uint32_t kForever = UINT32_MAX;
+    struct Case {
+        int threads;
+        uint32_t jobSpinUs;
+        bool oneProcessor;
+        int rounds;
+    };
+    for (const Case c : {Case{4, 0, false, 1000}, {8, 20, false, 1000}, {8, kForever, false, 1000},
+                         {4, kForever, true, 200}, {3, 20, true, 200}}) {
+        const std::string what = std::to_string(c.threads) + " threads, watch " + std::to_string(c.jobSpinUs) +
+                                 (c.oneProcessor ? " us, one processor" : " us");
+        std::unique_ptr<OneProcessor> pinned;
+        if (c.oneProcessor)
+            pinned = std::make_unique<OneProcessor>();
+        CDeviceLock lock(50, 8, 1000, c.jobSpinUs);
+        std::atomic<int> holders{0};
+        int maxHolders = 0;
+        long count = 0; // plain: only the holder touches it
+        std::atomic<long> badRuns{0};
+        std::vector<std::future<void>> done;
+        for (int t = 0; t < c.threads; ++t)
+            done.push_back(std::async(std::launch::async, [&] {
+                for (int i = 0; i < c.rounds; ++i) {
+                    TestJob job([&] {
+                        const int now = holders.fetch_add(1) + 1;
+                        maxHolders = std::max(maxHolders, now);
+                        ++count;
+                        if (i % 5 == 0) { // a transfer that blocks on the device
+                            lock.Waiting();
+                            std::this_thread::sleep_for(20us);
+                        }
+                        holders.fetch_sub(1);
+                    });
+                    lock.Run(job);
+                    if (job.ran != 1)
+                        ++badRuns;
+                }
+            }));
+        for (auto& d : done)
+            ASSERT_EQ(d.wait_for(30s), std::future_status::ready) << what;
+        EXPECT_EQ(maxHolders, 1) << what;
+        EXPECT_EQ(count, long(c.threads) * c.rounds) << what;
+        EXPECT_EQ(badRuns.load(), 0) << what;
+        if (c.jobSpinUs == kForever) {
+            EXPECT_EQ(lock.OwnerWakes(), 0u) << what;
         }
     }
 }

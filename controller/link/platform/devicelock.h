@@ -19,8 +19,11 @@ public:
     // spinUs: how long the spinning waiter watches the lock before it sleeps. maxRun, runUs: how many
     // jobs one holder runs, and for how long it starts new ones, before it hands the rest to the owner of
     // the oldest; so no caller waits without bound, nor long for others once its own job is done.
-    explicit CDeviceLock(uint32_t spinUs = 50, uint32_t maxRun = 8, uint32_t runUs = 1000)
-        : m_spinUs(spinUs), m_maxRun(maxRun), m_runUs(runUs) {}
+    // jobSpinUs: how long the owner of a queued job watches it before it sleeps (a few jobs' time), so
+    // that the holder need not wake it.
+    explicit CDeviceLock(uint32_t spinUs = 50, uint32_t maxRun = 8, uint32_t runUs = 1000,
+                         uint32_t jobSpinUs = 200)
+        : m_spinUs(spinUs), m_maxRun(maxRun), m_runUs(runUs), m_jobSpinUs(jobSpinUs) {}
     void Lock();
     void Unlock();
     // Runs job.run under the lock, on this thread or on the thread that holds the lock; returns when it
@@ -30,14 +33,17 @@ public:
     // and when the run is at its bound, the next holder, so both wake-ups overlap the device's answer.
     void Waiting();
     // For tests: how many sleeping waiters releases woke, how many waiters sleep now (or are about to),
-    // and how many times a holder handed its queue on.
+    // how many times a holder handed its queue on, and how many job owners it had to wake.
     uint64_t Wakes() const { return m_wakes.load(std::memory_order_relaxed); }
+    uint64_t OwnerWakes() const { return m_ownerWakes.load(std::memory_order_relaxed); }
     uint32_t Sleepers() const { return m_sleepers.load(std::memory_order_relaxed); }
     uint64_t Handovers() const { return m_handovers.load(std::memory_order_relaxed); }
 
 private:
     bool TryTake();
     bool SpinTake();
+    bool WatchJob(const Job& job) const;
+    void WakeOwner(Job* job);
     void Sleep();
     void WakeOne();
     bool MayLead();
@@ -49,6 +55,7 @@ private:
     const uint32_t m_spinUs;
     const uint32_t m_maxRun;
     const uint32_t m_runUs;
+    const uint32_t m_jobSpinUs;
     std::atomic<uint32_t> m_locked{0};   // 1 while held
     std::atomic<uint32_t> m_spinner{0};  // 1 while a waiter spins for the lock
     std::atomic<uint32_t> m_sleepers{0}; // waiters asleep, or about to be
@@ -58,6 +65,7 @@ private:
     std::atomic<Job*> m_jobs{nullptr};   // submitted and not yet taken, newest first
     std::atomic<uint32_t> m_leads{0};    // owners handed a queue that have not taken the lock yet
     std::atomic<uint64_t> m_handovers{0};
+    std::atomic<uint64_t> m_ownerWakes{0};
     // Under the lock:
     Job* m_queue = nullptr;   // the holder's jobs still to run, oldest first
     Job* m_toWake = nullptr;  // a finished job whose owner sleeps, woken at the next wait or release

@@ -1,9 +1,13 @@
 // A lock over a futex for transfers that take tens of microseconds and may be wanted by several threads.
 //
 // Jobs (Run): a thread that finds the lock free takes it and runs its job; a thread that finds it held
-// puts its job on a stack and sleeps on the job's own word. The holder runs the waiting jobs after its
-// own, oldest first, back to back as one thread would, and wakes each job's owner while the device
-// answers the next job (Waiting), so neither the wake nor the woken thread delays the device. After
+// puts its job on a stack and watches the job's own word for a few jobs' time, then sleeps on it. The
+// holder runs the waiting jobs after its own, oldest first, back to back as one thread would. An owner
+// that still watches sees its job done without a system call from the holder (a wake that must reach
+// another processor costs the holder more than the device's answer on some virtual machines); one that
+// sleeps is woken while the device answers the next job (Waiting), so neither the wake nor the woken
+// thread delays the device. Watchers yield now and then, so that on few processors the holder and the
+// device's own process still run. After
 // maxRun jobs (or once its run has lasted runUs) the holder hands the rest to the owner of the oldest
 // one (the next holder), woken during its last job so that it takes the lock the moment it is free; threads that arrive while a handed
 // queue waits for its holder do not take the lock before it. So a job waits at most for the jobs
@@ -28,6 +32,7 @@
 
 #include <chrono>
 #include <linux/futex.h>
+#include <sched.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -48,6 +53,29 @@ inline void CpuRelax() {
 #if defined(__x86_64__) || defined(__i386__)
     __builtin_ia32_pause();
 #endif
+}
+
+// Spins until done() or `us` microseconds have passed; true when done. Yields every few microseconds so
+// that spinning never keeps the thread it waits for off a processor.
+template <class Done> bool SpinUntil(uint32_t us, Done done) {
+    using Clock = std::chrono::steady_clock;
+    constexpr auto kYieldEvery = std::chrono::microseconds(5);
+    const auto start = Clock::now();
+    auto yielded = start;
+    for (int i = 1;; ++i) {
+        if (done())
+            return true;
+        CpuRelax();
+        if (i % 64 != 0)
+            continue;
+        const auto now = Clock::now();
+        if (now - start > std::chrono::microseconds(us))
+            return false;
+        if (now - yielded > kYieldEvery) {
+            sched_yield();
+            yielded = now;
+        }
+    }
 }
 
 enum JobState : uint32_t { kQueued = 0, kAsleep = 1, kDone = 2, kLead = 3 };
@@ -104,7 +132,7 @@ void CDeviceLock::Unlock() {
     if (rest || (m_leads.load(std::memory_order_seq_cst) == 0 && m_jobs.load(std::memory_order_seq_cst)))
         HandOn(Joined(rest, Grab()));
     if (toWake)
-        FutexWakeOne(&toWake->state);
+        WakeOwner(toWake);
 }
 
 void CDeviceLock::Run(Job& job) {
@@ -121,10 +149,16 @@ void CDeviceLock::Run(Job& job) {
     // Once: from here on the holder's or a handed queue's release looks after the job.
     if (MayLead())
         Lead(nullptr);
+    bool watched = false;
     for (;;) {
         uint32_t s = job.state.load(std::memory_order_acquire);
         if (s == kDone)
             return;
+        if (s == kQueued && !watched) {
+            watched = true;
+            WatchJob(job);
+            continue;
+        }
         if (s == kLead) {
             Lock();
             m_leads.fetch_sub(1, std::memory_order_seq_cst);
@@ -171,13 +205,18 @@ void CDeviceLock::Finish(Job* job) {
     if (job->state.exchange(kDone, std::memory_order_seq_cst) != kAsleep)
         return; // the owner sees it without a wake; the job may be gone already
     if (m_toWake)
-        FutexWakeOne(&m_toWake->state);
+        WakeOwner(m_toWake);
     m_toWake = job;
+}
+
+void CDeviceLock::WakeOwner(Job* job) {
+    m_ownerWakes.fetch_add(1, std::memory_order_relaxed);
+    FutexWakeOne(&job->state);
 }
 
 void CDeviceLock::Waiting() {
     if (m_toWake) {
-        FutexWakeOne(&m_toWake->state);
+        WakeOwner(m_toWake);
         m_toWake = nullptr;
     }
     if (m_lastOfRun && !m_handedOn) {
@@ -202,7 +241,7 @@ void CDeviceLock::HandOn(Job* queue) {
     m_leads.fetch_add(1, std::memory_order_seq_cst);
     m_handovers.fetch_add(1, std::memory_order_relaxed);
     if (queue->state.exchange(kLead, std::memory_order_seq_cst) == kAsleep)
-        FutexWakeOne(&queue->state);
+        WakeOwner(queue);
 }
 
 // While this release holds the promise, other releases wake nobody; so when its wake finds nobody asleep
@@ -235,14 +274,12 @@ bool CDeviceLock::TryTake() {
 
 // True when the lock came within the spin time.
 bool CDeviceLock::SpinTake() {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(m_spinUs);
-    for (int i = 1;; ++i) {
-        if (TryTake())
-            return true;
-        CpuRelax();
-        if (i % 64 == 0 && std::chrono::steady_clock::now() > until)
-            return false;
-    }
+    return SpinUntil(m_spinUs, [this] { return TryTake(); });
+}
+
+// True when the holder ran the job, or made its owner the next holder, within the watch time.
+bool CDeviceLock::WatchJob(const Job& job) const {
+    return SpinUntil(m_jobSpinUs, [&job] { return job.state.load(std::memory_order_acquire) != kQueued; });
 }
 
 // Sleeps while the lock is held, until a release wakes it; returns at once when the lock is free.
