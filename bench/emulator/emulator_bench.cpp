@@ -2,7 +2,8 @@
 // 5.4 interpreter (lua5.4, a process of its own) on the same translated script, from the run command to
 // the status that shows the run ended; and the latency of queries while a script keeps the processor (an
 // endless loop) against the same queries to an idle emulator: a status read, which answers from what the
-// run-time published, and a variable read, which needs the script engine. Medians of interleaved runs.
+// run-time published, and a variable read, which needs the script engine unless the script has not acted
+// outside itself since it was last stopped (then the kept value answers). Medians of interleaved runs.
 #include "../../runtime/tests/emulator_process.h"
 #include "benchtable.h"
 #include "childprocess.h"
@@ -40,6 +41,9 @@ const char* kWork = "// CPU-bound: arithmetic, calls, tables and strings\n"
                     "result = sum + ack(23) + squares[1000] + #table.concat(words, ' ')\n";
 
 const char* kEndless = "n = 0\nwhile true do\n  n = n + 1\nend\n";
+// The same with a library call at every turn: a variable read cannot be answered from the values kept when
+// the script was last stopped, so each stops it.
+const char* kActing = "n = 0\nwhile true do\n  n = n + 1\n  mc.setvar(0, 1, n)\nend\n";
 
 double Seconds(Clock::duration d) {
     return std::chrono::duration<double>(d).count();
@@ -138,17 +142,23 @@ int main() {
     kvbench::Row(std::string("CPU-bound script on the emulator (lua5.4 process)") + (same ? "" : " RESULTS DIFFER"),
                  work, "s", kvbench::Goal::Max(1.20));
 
-    b.Load(kEndless);
     const struct {
         const char* name;
+        const char* script;
         bool variable;
-    } queries[] = {{"status read during a run (idle emulator)", false},
-                   {"variable read during a run (idle emulator)", true}};
+        kvbench::Goal goal;
+    } queries[] = {
+        {"status read during a run (idle emulator)", kEndless, false, kvbench::Goal::Max(1.20)},
+        {"variable read during a run (idle emulator)", kEndless, true, kvbench::Goal::Max(1.20)},
+        {"variable read, script acting on the machine at every turn (idle emulator)", kActing, true,
+         kvbench::Goal::Report()},
+    };
     for (const auto& q : queries) {
+        b.Load(q.script);
         const kvbench::Paired p = kvbench::Interleave(
             kRounds, [&] { return b.QueryMedian(true, q.variable); },
             [&] { return b.QueryMedian(false, q.variable); });
-        kvbench::Row(q.name, p, "us", kvbench::Goal::Max(1.20));
+        kvbench::Row(q.name, p, "us", q.goal);
     }
     return same ? 0 : 1;
 }

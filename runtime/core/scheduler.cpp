@@ -413,7 +413,7 @@ void CScriptEngine::OnTaskError(TTask& t, int status) {
     if (line > 0)
         msg += " at line " + std::to_string(line);
     if (t.id == kShellTask) {
-        m_output.Add("shell: " + msg);
+        Print("shell: " + msg);
         EndTask(t);
         return;
     }
@@ -426,7 +426,7 @@ void CScriptEngine::OnTaskError(TTask& t, int status) {
         code = m_bootErr;
     else if (t.id == kCyclicTask)
         code = kRtCyclicTask;
-    m_output.Add("run error " + std::to_string(code) + ": " + msg);
+    Print("run error " + std::to_string(code) + ": " + msg);
     m_errCode = code;
     if (line > 0)
         m_curLine = line;

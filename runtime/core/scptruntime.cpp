@@ -183,8 +183,32 @@ int16_t CScptRuntime::Route(const TRequest& r, uint8_t* reply, int cap, int* rep
     case ENeed::Engine:
         break;
     }
+    if (r.cls == kClsRunCtrl && r.sub == kSubGetGlobal)
+        return GlobalRead(r, reply, cap, replyLen);
     auto hold = HoldEngine(-1);
     const int16_t st = Dispatch(r, reply, cap, replyLen);
+    Publish();
+    return st;
+}
+
+int16_t CScptRuntime::GlobalRead(const TRequest& r, uint8_t* reply, int cap, int* replyLen) {
+    std::unique_lock<std::timed_mutex> hold(m_mutex, std::try_to_lock);
+    const bool busy = !hold.owns_lock();
+    if (busy) {
+        int16_t st = kRtOk;
+        std::array<char, CGlobalMirror::kText> text;
+        if (cap >= 2 + int(text.size()) && m_mirror.Read(r.text, m_engine->Effects(), &st, &text)) {
+            memcpy(reply + 2, text.data(), text.size());
+            *replyLen = 2 + int(text.size());
+            return st;
+        }
+        hold = HoldEngine(-1);
+    } else if (m_engine->StopRequested()) {
+        m_engine->Stop();
+    }
+    const int16_t st = Dispatch(r, reply, cap, replyLen);
+    if (busy && st == kRtOk)
+        m_mirror.Keep(r.text);
     Publish();
     return st;
 }
@@ -232,6 +256,7 @@ void CScptRuntime::Publish() {
     p.curLine = m_engine->CurLine();
     p.errLine = m_engine->ErrLine();
     p.watch = m_engine->WatchText(sizeof(TScptSts::text) - 2);
+    m_mirror.Refresh(*m_engine, p.runSts == 2);
     std::lock_guard<std::mutex> lock(m_pubMutex);
     m_published = std::move(p);
 }

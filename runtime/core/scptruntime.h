@@ -11,8 +11,11 @@
 // slow a script down nor wait for one inside a long library call. A stop that finds the engine busy for
 // 10 ms stops the machine, shows the run ended, and has the run end at the script's next chance. Packets
 // that only touch the machine model (user variables, registers, statistics) never wait for the engine.
+// A global read that finds the engine busy answers from the values kept when it was last let go, as long
+// as the script has acted on nothing outside itself since (see CGlobalMirror); else it waits as above.
 // No exception leaves a public function: a failure inside becomes the packet's status.
 #pragma once
+#include "core/globalmirror.h"
 #include "core/rterrors.h"
 #include "packet/scptpacket.h"
 
@@ -83,6 +86,8 @@ private:
     // slice to give way. Applies a stop that was requested while another call held the engine.
     std::unique_lock<std::timed_mutex> HoldEngine(int waitMs);
     int16_t Route(const kvpkt::TRequest& r, uint8_t* reply, int cap, int* replyLen);
+    // A global read: from the kept values when the engine is busy and they still stand for the script.
+    int16_t GlobalRead(const kvpkt::TRequest& r, uint8_t* reply, int cap, int* replyLen);
     int16_t StopCommand(const kvpkt::TRequest& r, uint8_t* reply, int cap, int* replyLen);
     int16_t MachineCommand(const kvpkt::TRequest& r, uint8_t* reply, int cap, int* replyLen);
     void Publish(); // with the engine held
@@ -106,6 +111,7 @@ private:
     std::timed_mutex m_mutex; // the engine, the file transfers and the settings
     std::mutex m_pubMutex;    // m_published
     TPublished m_published;
+    CGlobalMirror m_mirror; // globals hosts read during a run, refreshed whenever m_published is
     TRuntimeOptions m_options;
     std::shared_ptr<kvm::CMachine> m_machine;
     std::unique_ptr<kvm::CVirtualDisk> m_disk;

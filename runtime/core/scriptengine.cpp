@@ -139,7 +139,7 @@ TCompileResult CScriptEngine::Compile(std::string_view file, std::string* transl
 void CScriptEngine::ReportCompileError(const TCompileResult& r) {
     m_errCode = r.code;
     m_errLine = r.line;
-    m_output.Add("compile error: " + r.message);
+    Print("compile error: " + r.message);
 }
 
 void CScriptEngine::ClearCompileError() {
@@ -308,7 +308,7 @@ int16_t CScriptEngine::Shell(std::string_view line) {
     const std::string text = TranslateScript(line);
     if (luaL_loadbufferx(m_L, text.data(), text.size(), "=shell", "t") != LUA_OK) {
         const char* msg = lua_tostring(m_L, -1);
-        m_output.Add(std::string("shell: ") + (msg ? msg : "compile error"));
+        Print(std::string("shell: ") + (msg ? msg : "compile error"));
         lua_pop(m_L, 1);
         return kRtSyntax;
     }

@@ -127,6 +127,11 @@ public:
     // The last step ended with a task still ready to run: a host that runs scripts continuously steps
     // again at once instead of waiting for its next period.
     bool WorkLeft() const { return m_workLeft; }
+    // How many library calls scripts have made: every act of a script outside its own state goes through
+    // one, so while this stays the same, nothing a host can observe has moved on.
+    uint64_t Effects() const { return m_effects.load(std::memory_order_acquire); }
+    // A script calls a library function (on the thread that holds the engine).
+    void NoteEffect() { m_effects.store(m_effects.load(std::memory_order_relaxed) + 1, std::memory_order_release); }
 
     // ---- debugger ----------------------------------------------------------------------------------
     CDebugger& Debugger() { return m_dbg; }
@@ -166,7 +171,11 @@ public:
     void Checkpoint(lua_State* L);
     int16_t SetTaskDef(int n, const TTaskDef& def);
     int64_t RunTimeMs() const;
-    void Print(std::string line) { m_output.Add(std::move(line)); }
+    // Output on its way to a status reply: hosts see it, so it counts as an effect.
+    void Print(std::string line) {
+        NoteEffect();
+        m_output.Add(std::move(line));
+    }
 
 private:
     enum EKill : uint8_t { kKillNone, kKillStop, kKillRunaway };
@@ -241,6 +250,7 @@ private:
     CPreemptTimer m_timer{&CScriptEngine::Hook};
     std::atomic<int> m_yieldRequests{0};
     std::atomic<uint8_t> m_kill{kKillNone};
+    std::atomic<uint64_t> m_effects{0};
     bool m_timerBound = false;
     int16_t m_bootErr = 0;       // code of a failure of the boot step now running
     std::deque<int> m_initQueue; // initialisation tasks still to run

@@ -294,13 +294,22 @@ template <size_t N> TLibRows Rows(const char* lib, const TLibFun (&rows)[N]) {
     return {lib, rows, N};
 }
 
+// Every library function is called through here, so that the engine counts the script's acts outside
+// itself (see CScriptEngine::Effects). The row lives as long as the program.
+int CountedCall(lua_State* L) {
+    const auto* row = static_cast<const TLibFun*>(lua_touserdata(L, lua_upvalueindex(1)));
+    CScriptEngine::From(L)->NoteEffect();
+    return row->fn(L);
+}
+
 } // namespace
 
 void RegisterLib(lua_State* L, const TLibRows& rows) {
     if (rows.lib)
         lua_createtable(L, 0, int(rows.count));
     for (size_t i = 0; i < rows.count; ++i) {
-        lua_pushcfunction(L, rows.rows[i].fn);
+        lua_pushlightuserdata(L, const_cast<TLibFun*>(&rows.rows[i]));
+        lua_pushcclosure(L, CountedCall, 1);
         if (rows.lib)
             lua_setfield(L, -2, rows.rows[i].name);
         else
