@@ -7,10 +7,7 @@ set -e
 cd "$(dirname "$0")/.."
 # Configured again after a configure that failed half-way, or for a folder made before the fuzz targets.
 if [ ! -f build-asan/build.ninja ] || ! grep -q '^KV_FUZZ:BOOL=ON' build-asan/CMakeCache.txt; then
-    launcher=""
-    command -v ccache >/dev/null && launcher="-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache"
-    # shellcheck disable=SC2086
-    CC=clang CXX=clang++ cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKV_SANITIZE=ON -DKV_FUZZ=ON $launcher
+    scripts/clang-configure.sh build-asan -DKV_SANITIZE=ON -DKV_FUZZ=ON
 fi
 [ "$1" = "--configure" ] && exit 0
 cmake --build build-asan -j "$(nproc)"

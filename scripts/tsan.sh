@@ -8,10 +8,7 @@ cd "$(dirname "$0")/.."
 programs="vyl_tests machine_tests packet_tests runtime_tests runtime_export_tests runtime_emulator_tests
           scpt_link_tests scpt_project_tests scpt_config_tests scpt_itf_tests"
 if [ ! -f build-tsan/build.ninja ]; then # also after a configure that failed half-way
-    launcher=""
-    command -v ccache >/dev/null && launcher="-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache"
-    # shellcheck disable=SC2086
-    CC=clang CXX=clang++ cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKV_TSAN=ON $launcher
+    scripts/clang-configure.sh build-tsan -DKV_TSAN=ON
 fi
 # shellcheck disable=SC2086
 cmake --build build-tsan -j "$(nproc)" --target $programs
