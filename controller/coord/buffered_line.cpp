@@ -15,9 +15,8 @@ constexpr int kMaxLineAxes = 8;
 
 // Axes named by a line mask (bits 0..7); the whole mask may set at most `limit` bits.
 int LineAxes(int16_t mask, int limit) {
-    const unsigned high = unsigned(uint16_t(mask)) >> 8;
-    const int axes = CountBits(unsigned(mask) & 0xFFu);
-    const int all = high ? axes + CountBits(high) : axes;
+    const int axes = CountBits(uint8_t(mask));
+    const int all = axes + CountBits(uint8_t(uint16_t(mask) >> 8));
     return axes >= 1 && all <= limit ? axes : 0;
 }
 
@@ -76,19 +75,30 @@ __attribute__((noinline)) int16_t LineDirect(const LineCall& k, uint16_t crd, ui
     return Direct(crd, k.word, b);
 }
 
-int16_t LineExport(const LineCall& k, uint16_t crd, uint32_t segNo, int16_t mask, int32_t* tgt, double velEnd,
-                   double vel, double synAcc, int16_t lookaheadDis) {
-    const int n = LineAxes(mask, k.maxAxes);
-    if (n == 0)
-        return 9;
-    if (!tgt)
-        return kErrArgs;
+// Either road, then the log line.
+__attribute__((noinline)) int16_t LineRouted(const LineCall& k, uint16_t crd, uint32_t segNo, int16_t mask,
+                                             int32_t* tgt, int n, double velEnd, double vel, double synAcc,
+                                             int16_t lookaheadDis) {
     const int16_t r = HostRoad(crd)
                           ? CrdSegLineXYZ(crd, segNo, mask, tgt, n, velEnd, vel, synAcc, lookaheadDis)
                           : LineDirect(k, crd, segNo, mask, tgt, n, velEnd, vel, synAcc, lookaheadDis);
     if (n <= k.logged)
         LogLine(k.name, tgt, n, crd, segNo, mask, velEnd, vel, synAcc, k.withDis ? &lookaheadDis : nullptr);
     return r;
+}
+
+// The host road with the log off, the streaming case, goes straight to the builder: nothing is kept for
+// after it.
+inline int16_t LineExport(const LineCall& k, uint16_t crd, uint32_t segNo, int16_t mask, int32_t* tgt,
+                          double velEnd, double vel, double synAcc, int16_t lookaheadDis) {
+    const int n = LineAxes(mask, k.maxAxes);
+    if (n == 0)
+        return 9;
+    if (!tgt)
+        return kErrArgs;
+    if (!CmdLogOn() && HostRoad(crd))
+        return CrdSegLineXYZ(crd, segNo, mask, tgt, n, velEnd, vel, synAcc, lookaheadDis);
+    return LineRouted(k, crd, segNo, mask, tgt, n, velEnd, vel, synAcc, lookaheadDis);
 }
 
 } // namespace
@@ -98,20 +108,20 @@ int16_t LineExport(const LineCall& k, uint16_t crd, uint32_t segNo, int16_t mask
 
 VYL_API int16_t VYL_CrdLineXYZ(uint16_t crd, uint32_t segNo, int16_t mask, int32_t* tgtPos, double velEnd,
                                double vel, double synAcc) {
-    return LineExport({"VYL_CrdLineXYZ", 230, kMaxLineAxes, false, 3}, crd, segNo, mask, tgtPos, velEnd, vel,
-                      synAcc, 0);
+    static constexpr LineCall k{"VYL_CrdLineXYZ", 230, kMaxLineAxes, false, 3};
+    return LineExport(k, crd, segNo, mask, tgtPos, velEnd, vel, synAcc, 0);
 }
 
 VYL_API int16_t VYL_CrdLineXYZEx(uint16_t crd, uint32_t segNo, int16_t mask, int32_t* tgtPos, double velEnd,
                                  double vel, double synAcc, int16_t lookaheadDis) {
-    return LineExport({"VYL_CrdLineXYZEx", 247, kMaxLineAxes, true, 3}, crd, segNo, mask, tgtPos, velEnd, vel,
-                      synAcc, lookaheadDis);
+    static constexpr LineCall k{"VYL_CrdLineXYZEx", 247, kMaxLineAxes, true, 3};
+    return LineExport(k, crd, segNo, mask, tgtPos, velEnd, vel, synAcc, lookaheadDis);
 }
 
 VYL_API int16_t VYL_CrdLineXYZA(uint16_t crd, uint32_t segNo, int16_t mask, int32_t* tgtPos, double velEnd,
                                 double vel, double synAcc, int16_t lookaheadDis) {
-    return LineExport({"VYL_CrdLineXYZA", 1112, 4, true, 4}, crd, segNo, mask, tgtPos, velEnd, vel, synAcc,
-                      lookaheadDis);
+    static constexpr LineCall k{"VYL_CrdLineXYZA", 1112, 4, true, 4};
+    return LineExport(k, crd, segNo, mask, tgtPos, velEnd, vel, synAcc, lookaheadDis);
 }
 
 // ---- line with accompanying axes -------------------------------------------------------------------------

@@ -99,24 +99,24 @@ void StorePos(CrdHostRecord& f, const NewPos& p) {
 }
 
 // The hand-over of a motion record: nothing is queued before the planner is set up, but the position
-// still moves; otherwise the position moves with the accepted record.
-inline int16_t SubmitMotionAt(CrdHost& host, int idx, SegRecord* rec, const NewPos& pos) {
+// still moves (`store` moves it); otherwise the position moves with the accepted record.
+template <typename Store> inline int16_t SubmitMotionAt(CrdHost& host, int idx, SegRecord* rec, Store store) {
     CrdHostRecord& f = host.f;
     if (f.ready != 1) {
-        StorePos(f, pos);
+        store(f);
         return 0;
     }
     if (const int16_t s = VYL_DevAsynGetSts(0, nullptr, nullptr))
         return s;
     const int16_t r = SubmitAt(host, idx, rec, 0, 0);
     if (r == 0)
-        StorePos(f, pos);
+        store(f);
     return r;
 }
 
 inline int16_t SubmitMotion(uint16_t crd, SegRecord* rec, const NewPos& pos) {
     const int idx = BuilderIndex(crd);
-    return SubmitMotionAt(Host().crd[0][idx], idx, rec, pos);
+    return SubmitMotionAt(Host().crd[0][idx], idx, rec, [&pos](CrdHostRecord& f) { StorePos(f, pos); });
 }
 
 // The crd's last commanded position, with the resync done first.
@@ -193,8 +193,12 @@ bool InRange(int32_t v) {
     return v >= kPosMin && v <= kPosMax;
 }
 
-int16_t LineBuilder(uint16_t crd, uint32_t segNo, int16_t mask, int32_t* tgt, int count, double velEnd,
-                    double vel, double synAcc, int16_t lookaheadDis) {
+} // namespace
+
+// A line names its target axes by mask; the others stay where they are, so the line's end is the crd's
+// whole new position.
+int16_t CrdSegLineXYZ(uint16_t crd, uint32_t segNo, int16_t mask, int32_t* tgt, int count, double velEnd,
+                      double vel, double synAcc, int16_t lookaheadDis) {
     const int idx = BuilderIndex(crd);
     if (idx < 0)
         return kLineCodes.idx;
@@ -209,43 +213,34 @@ int16_t LineBuilder(uint16_t crd, uint32_t segNo, int16_t mask, int32_t* tgt, in
         return kErrAxisMask;
     if (cfg.jointTrans == 1)
         JointTransform(cfg, mask, tgt, count);
-    int32_t pos[4];
+    int32_t pos[4], end[4];
     CurrentPosAt(host.f, idx, pos);
-    NewPos np;
     bool moves = false;
-    // Built where the planner will queue it, so that the push copies nothing.
-    SegRecord local;
-    SegRecord& r = host.f.ready == 1 ? host.planner.Incoming() : local;
-    BlankAt(&r, kSegLine, segNo, 1, kShapeLine);
     for (int i = 0; i < 4; ++i) {
-        if (at[i] >= 0)
-            np.Set(i, tgt[at[i]]);
-        r.u.motion.m.endPos[i] = at[i] >= 0 ? np.v[i] : pos[i];
-        moves = moves || r.u.motion.m.endPos[i] != pos[i];
+        end[i] = at[i] >= 0 ? tgt[at[i]] : pos[i];
+        moves = moves || end[i] != pos[i];
     }
     if (!moves) {
         SegRecord zero = Blank(kSegZeroLine, segNo);
         CrdSegSubmit(crd, &zero); // a zero-length line marks its segment number only
         return 0;
     }
-    SetMotion(&r, velEnd, vel, synAcc, lookaheadDis);
     if (host.f.ready == 1)
         for (int i = 0; i < axes; ++i)
-            if (!InRange(r.u.motion.m.endPos[i]))
+            if (!InRange(end[i]))
                 return kErrTargetRange;
-    return SubmitMotionAt(host, idx, &r, np);
-}
-
-} // namespace
-
-int16_t CrdSegLineXYZ(uint16_t crd, uint32_t segNo, int16_t mask, int32_t* tgt, int count, double velEnd,
-                      double vel, double synAcc, int16_t lookaheadDis) {
-    return LineBuilder(crd, segNo, mask, tgt, count, velEnd, vel, synAcc, lookaheadDis);
+    // Built where the planner will queue it, so that the push copies nothing.
+    SegRecord local;
+    SegRecord& r = host.f.ready == 1 ? host.planner.Incoming() : local;
+    BlankAt(&r, kSegLine, segNo, 1, kShapeLine);
+    memcpy(r.u.motion.m.endPos, end, sizeof end);
+    SetMotion(&r, velEnd, vel, synAcc, lookaheadDis);
+    return SubmitMotionAt(host, idx, &r, [&end](CrdHostRecord& f) { memcpy(f.lastTarget, end, sizeof end); });
 }
 
 int16_t CrdSegLineXYZA(uint16_t crd, uint32_t segNo, int16_t mask, int32_t* tgt, int count, double velEnd,
                        double vel, double synAcc, int16_t lookaheadDis) {
-    return LineBuilder(crd, segNo, mask, tgt, count, velEnd, vel, synAcc, lookaheadDis);
+    return CrdSegLineXYZ(crd, segNo, mask, tgt, count, velEnd, vel, synAcc, lookaheadDis);
 }
 
 // ---- planar arcs -------------------------------------------------------------------------------------

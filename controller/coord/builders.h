@@ -20,12 +20,18 @@
 
 namespace vyl::crd {
 
-// Set bits of v, without a library call on machines whose compiler may not assume a popcount
-// instruction: line exports count their axis masks on every call.
-inline int CountBits(uint32_t v) {
-    v = v - ((v >> 1) & 0x55555555u);
-    v = (v & 0x33333333u) + ((v >> 2) & 0x33333333u);
-    return int((((v + (v >> 4)) & 0x0F0F0F0Fu) * 0x01010101u) >> 24);
+// Set bits of a byte, from a table: line exports count their axis masks on every call, and the compiler
+// may not assume a popcount instruction.
+struct BitCounts {
+    uint8_t n[256];
+    constexpr BitCounts() : n{} {
+        for (int i = 1; i < 256; ++i)
+            n[i] = uint8_t(n[i / 2] + (i & 1));
+    }
+};
+inline constexpr BitCounts kBitCounts{};
+inline int CountBits(uint8_t v) {
+    return kBitCounts.n[v];
 }
 
 // Refusal codes shared by several builders.

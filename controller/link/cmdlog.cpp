@@ -18,13 +18,14 @@
 
 namespace vyl {
 
+std::atomic<int16_t> g_cmdLogMode{kLogOff};
+
 namespace {
 
 constexpr int kLineMax = 512;
 
 struct CmdLog {
     std::mutex mutex;
-    std::atomic<int16_t> mode{kLogOff};
     platform::CLogFile file;
     char fileName[64] = {};
     unsigned long dropped = 0; // lines the file could not take since the last one it took
@@ -85,7 +86,7 @@ void WriteFileLine(CmdLog& log, const char* line, size_t n) {
 }
 
 void WriteLine(CmdLog& log, const char* line, size_t n) {
-    switch (log.mode.load()) {
+    switch (g_cmdLogMode.load()) {
     case kLogFile: WriteFileLine(log, line, n); break;
     case kLogPipe: log.pipe.Write(line, n); break;
     case kLogDebug: platform::DebugOutput(line); break;
@@ -118,8 +119,7 @@ void VLogPrintf(const char* format, va_list ap) {
 
 } // namespace
 
-bool CmdLogOn() { return L().mode.load(std::memory_order_relaxed) != kLogOff; }
-int16_t CmdLogMode() { return L().mode.load(); }
+int16_t CmdLogMode() { return g_cmdLogMode.load(); }
 
 void CmdLogPrintf(const char* format, ...) {
     va_list ap;
@@ -131,7 +131,7 @@ void CmdLogPrintf(const char* format, ...) {
 int16_t CmdLogSetMode(int16_t mode, const char* name) {
     CmdLog& log = L();
     std::lock_guard<std::mutex> lock(log.mutex);
-    if (mode == log.mode.load())
+    if (mode == g_cmdLogMode.load())
         return 0;
     int16_t result = 0;
     switch (mode) {
@@ -156,12 +156,13 @@ int16_t CmdLogSetMode(int16_t mode, const char* name) {
         result = 11;
         break;
     }
-    log.mode = mode;
+    g_cmdLogMode = mode;
     return result;
 }
 
 void CmdLogReset() {
     CmdLogClose();
+    g_cmdLogMode = kLogOff;
     CmdLog* old = CmdLogSlot();
     CmdLogSlot() = new CmdLog;
     delete old;
