@@ -11,6 +11,10 @@ namespace vyl::crd {
 inline bool HostRoad(uint16_t crdHandle) {
     return CrdLookAheadActive((crdHandle & 0xF) - 1);
 }
+// The same, false while the host state does not exist yet; a caller that must not set it up asks this.
+inline bool HostRoadNow(uint16_t crdHandle) {
+    return CrdLookAheadActiveNow((crdHandle & 0xF) - 1);
+}
 
 } // namespace vyl::crd
 

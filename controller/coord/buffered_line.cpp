@@ -88,7 +88,7 @@ __attribute__((noinline)) int16_t LineRouted(const LineCall& k, uint16_t crd, ui
 }
 
 // The host road with the log off, the streaming case, goes straight to the builder: nothing is kept for
-// after it.
+// after it, and nothing is called on the way but the builder (the routed form sets up what is missing).
 inline int16_t LineExport(const LineCall& k, uint16_t crd, uint32_t segNo, int16_t mask, int32_t* tgt,
                           double velEnd, double vel, double synAcc, int16_t lookaheadDis) {
     const int n = LineAxes(mask, k.maxAxes);
@@ -96,7 +96,7 @@ inline int16_t LineExport(const LineCall& k, uint16_t crd, uint32_t segNo, int16
         return 9;
     if (!tgt)
         return kErrArgs;
-    if (!CmdLogOn() && HostRoad(crd))
+    if (!CmdLogOn() && HostRoadNow(crd))
         return CrdSegLineXYZ(crd, segNo, mask, tgt, n, velEnd, vel, synAcc, lookaheadDis);
     return LineRouted(k, crd, segNo, mask, tgt, n, velEnd, vel, synAcc, lookaheadDis);
 }

@@ -112,8 +112,16 @@ inline void CrdHostResync(int crdIndex) {
     if (crdIndex >= 0 && crdIndex < kCrdsPerGroup && Host().crd[0][crdIndex].f.resync == 1)
         CrdHostResyncNow(crdIndex);
 }
+inline bool LookAheadOn(const CrdHost& c) {
+    return c.f.depth >= kMinDepth;
+}
 inline bool CrdLookAheadActive(int crdIndex) {
-    return crdIndex >= 0 && crdIndex < kCrdsPerGroup && Host().crd[0][crdIndex].f.depth >= kMinDepth;
+    return crdIndex >= 0 && crdIndex < kCrdsPerGroup && LookAheadOn(Host().crd[0][crdIndex]);
+}
+// The same without creating the state: false while it does not exist yet.
+inline bool CrdLookAheadActiveNow(int crdIndex) {
+    const HostState* h = g_hostState.load(std::memory_order_acquire);
+    return h && crdIndex >= 0 && crdIndex < kCrdsPerGroup && LookAheadOn(h->crd[0][crdIndex]);
 }
 int16_t CrdLookAheadDepth(int crdIndex);
 inline int CrdQueueFreeBytes(int) {

@@ -185,7 +185,7 @@ int16_t CrdPlanner::PushAxisMove(const SegRecord& in) {
     return r;
 }
 
-inline int16_t CrdPlanner::Queue(const SegRecord& in, bool motion) {
+[[gnu::always_inline]] inline int16_t CrdPlanner::Queue(const SegRecord& in, bool motion) {
     while (m_queued >= m_depth) {
         const int16_t r = HandOutHead();
         if (r != 0 && r != kDrained)
@@ -196,7 +196,7 @@ inline int16_t CrdPlanner::Queue(const SegRecord& in, bool motion) {
         s = in;
     if (motion)
         ClampToLimits(&s);
-    return Append(s);
+    return Append(s, motion);
 }
 
 void CrdPlanner::ClampToLimits(SegRecord* s) const {
@@ -230,15 +230,15 @@ CrdPlanner::AxisFloor CrdPlanner::AxisTimeFloor(const SegRecord& s) {
     return f;
 }
 
-// Queues the record already written to the window's next slot.
-inline int16_t CrdPlanner::Append(const SegRecord& s) {
+// Queues the record already written to the window's next slot; motionKind tells whether its kind moves.
+[[gnu::always_inline]] inline int16_t CrdPlanner::Append(const SegRecord& s, bool motionKind) {
     const uint64_t seq = m_head + uint64_t(m_queued);
     const int k = Slot(seq);
-    if (IsMotionKind(s.kind) && s.flow != 2)
+    if (motionKind && s.flow != 2)
         m_rec[k].u.motion.m.velEnd = 0;
     const bool empty = m_queued == 0;
     bool floorUsed = false;
-    const int16_t r = Prepare(k, empty ? m_sentPos : m_plannedPos, empty, &floorUsed);
+    const int16_t r = Prepare(k, empty ? m_sentPos : m_plannedPos, empty, motionKind, &floorUsed);
     if (r != 0)
         return r; // the slot is not counted: a refused segment never leaves
     ++m_queued;
@@ -248,7 +248,7 @@ inline int16_t CrdPlanner::Append(const SegRecord& s) {
     const bool lastInWindow = m_haveMotion && InWindow(m_lastMotion);
     if (!m_plan[k].motion) {
         if (m_plan[k].stop && lastInWindow)
-            m_plan[Slot(m_lastMotion)].stopAfter = 1;
+            m_plan[Slot(m_lastMotion)].stopAfter = true;
         return 0;
     }
     CurveLimit(k);
@@ -282,7 +282,8 @@ void CrdPlanner::KeepCallersEnd(int k, float vel) {
 }
 
 // Measures slot k, which starts at `start`, and fills its plan. Changes nothing outside the slot.
-inline int16_t CrdPlanner::Prepare(int k, const int32_t start[4], bool windowEmpty, bool* floorUsed) {
+inline int16_t CrdPlanner::Prepare(int k, const int32_t start[4], bool windowEmpty, bool motionKind,
+                                   bool* floorUsed) {
     SegRecord& s = m_rec[k];
     SlotShape& sh = m_shape[k];
     memcpy(sh.start, start, sizeof sh.start);
@@ -291,7 +292,7 @@ inline int16_t CrdPlanner::Prepare(int k, const int32_t start[4], bool windowEmp
     double length = 0;
     if (s.kind == kSegLine) {
         length = MeasureLine(start, s.u.motion.m.endPos, &sh);
-    } else if (IsCurveKind(s.kind)) {
+    } else if (motionKind) { // a curve
         const int16_t r = MeasureCurve(s, start, windowEmpty, m_p.arcDiff, &m_curve[k], &length);
         if (r != 0)
             return r;
@@ -306,18 +307,18 @@ inline int16_t CrdPlanner::Prepare(int k, const int32_t start[4], bool windowEmp
     sh.length = length;
     SegMotionTail& m = s.u.motion.m;
     const bool moves = s.shape >= kShapeLine && s.shape <= kShapeEllipse;
-    if (moves && m_p.timeFloorEn && m_timeFloor > 0) {
+    if (m_timeFloor > 0 && moves && m_p.timeFloorEn) {
         *floorUsed = true;
         if (length > 0 && length / m.vel < m_timeFloor)
             m.vel = float(length / m_timeFloor);
     }
     SlotPlan& p = m_plan[k];
-    p.motion = length > 0 && IsMotionKind(s.kind);
+    p.motion = length > 0 && motionKind;
     p.twoAL = p.motion ? 2.0 * m.acc * length : 0.0;
     p.velEnd = p.motion ? m.velEnd : 0.0f;
     p.flow = s.flow;
-    p.stop = IsStoppingKind(s);
-    p.stopAfter = 0;
+    p.stop = !motionKind && IsStoppingKind(s);
+    p.stopAfter = false;
     return 0;
 }
 
@@ -339,17 +340,19 @@ inline void CrdPlanner::Corner(uint64_t pp, uint64_t p, uint64_t n) {
     const int kp = Slot(p), kn = Slot(n);
     const SlotShape& sp = m_shape[kp];
     const SlotShape& sn = m_shape[kn];
-    bool stop = false;
-    double v;
-    if (!sp.curved && !sn.curved && sp.end[0] == sn.start[0] && sp.end[1] == sn.start[1] &&
-        sp.end[2] == sn.start[2]) { // two lines that meet: their own directions, nothing to measure
-        v = CornerLimit(kp, kn, {sp.dir, sp.length3}, {sn.dir, sn.length3}, &stop);
-    } else {
-        const Leg in = LegIn(kp), out = LegOut(kp, kn);
+    LegView in{sp.dir, sp.length3}, out{sn.dir, sn.length3};
+    Leg legIn, legOut;
+    if (sp.curved || sn.curved || sp.end[0] != sn.start[0] || sp.end[1] != sn.start[1] ||
+        sp.end[2] != sn.start[2]) { // else two lines that meet: their own directions, nothing to measure
+        legIn = LegIn(kp);
+        legOut = LegOut(kp, kn);
+        in = {legIn.dir, legIn.length};
+        out = {legOut.dir, legOut.length};
         if (sp.curved && m_p.shortLine)
             CurvatureAtCorner(pp, kp);
-        v = CornerLimit(kp, kn, {in.dir, in.length}, {out.dir, out.length}, &stop);
     }
+    bool stop = false;
+    const double v = CornerLimit(kp, kn, in, out, &stop);
     m_plan[kp].velEnd = stop ? 0.0f : float(v);
 }
 
@@ -394,7 +397,7 @@ CrdPlanner::Leg CrdPlanner::LegOut(int kp, int kn) const {
 // The least of vp, vn, the turn's own limit T·accMax / sqrt(2(1 - cos A)) (full velocity below slowAng)
 // and, per axis, dvMax over the axis's velocity change per unit speed. The root and the divisions are
 // taken only where they lower the result.
-double CrdPlanner::CornerLimit(int kp, int kn, LegView in, LegView out, bool* stop) {
+inline double CrdPlanner::CornerLimit(int kp, int kn, LegView in, LegView out, bool* stop) {
     const double vp = m_rec[kp].u.motion.m.vel, vn = m_rec[kn].u.motion.m.vel;
     if (!(in.length * out.length > 1e-5))
         return std::min(vp, vn);
@@ -437,7 +440,7 @@ void CrdPlanner::CurvatureAtCorner(uint64_t pp, int kp) {
 
 // ---- hand-out ------------------------------------------------------------------------------------------
 
-int16_t CrdPlanner::HandOutHead() {
+[[gnu::always_inline]] inline int16_t CrdPlanner::HandOutHead() {
     const int k = Slot(m_head);
     SegRecord& h = m_rec[k];
     const bool motion = m_plan[k].motion != 0;

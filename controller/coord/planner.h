@@ -57,12 +57,12 @@ protected:
 
 // The planner's view of one queued segment, read by the velocity pass.
 struct SlotPlan {
-    double twoAL;      // 2·acc·length: how far v² may change along the segment, (pulses/ms)²
-    float velEnd;      // end velocity allowed by the corner rule or the caller, pulses/ms
-    uint8_t motion;    // 1 = moves the path (length above 0)
-    uint8_t flow;      // the record's flow
-    uint8_t stop;      // 1 = the path must be at rest when it reaches this segment
-    uint8_t stopAfter; // motion only: a stopping kind follows before the next motion segment
+    double twoAL;   // 2·acc·length: how far v² may change along the segment, (pulses/ms)²
+    float velEnd;   // end velocity allowed by the corner rule or the caller, pulses/ms
+    bool motion;    // moves the path (length above 0)
+    uint8_t flow;   // the record's flow
+    bool stop;      // the path must be at rest when it reaches this segment
+    bool stopAfter; // motion only: a stopping kind follows before the next motion segment
 };
 
 // Where a queued segment lies.
@@ -128,16 +128,17 @@ private:
         int32_t start[4] = {}; // where the held chain begins, pulses
     };
 
-    // The steps marked inline are defined inline in planner.cpp, their only user: a push of a line is
-    // then one call into the planner and one for the hand-out.
+    // The steps marked inline are defined inline in planner.cpp, their only user; Queue, Append and
+    // HandOutHead are forced inline there, so that a push of a line, its corner and the hand-out before it
+    // are one call into the planner.
     int Slot(uint64_t seq) const { return int(seq & m_slotMask); }
     bool InWindow(uint64_t seq) const;
     void ClampToLimits(SegRecord* s) const;
     AxisFloor AxisTimeFloor(const SegRecord& s);
     int16_t PushAxisMove(const SegRecord& in);
     inline int16_t Queue(const SegRecord& in, bool motion);
-    inline int16_t Append(const SegRecord& s);
-    inline int16_t Prepare(int k, const int32_t start[4], bool windowEmpty, bool* floorUsed);
+    inline int16_t Append(const SegRecord& s, bool motionKind);
+    inline int16_t Prepare(int k, const int32_t start[4], bool windowEmpty, bool motionKind, bool* floorUsed);
     void CurveLimit(int k);
     void KeepCallersEnd(int k, float vel);
     inline void Corner(uint64_t pp, uint64_t p, uint64_t n);
@@ -151,9 +152,9 @@ private:
         const double* dir; // unit direction over X, Y, Z
         double length;     // pulses
     };
-    double CornerLimit(int kp, int kn, LegView in, LegView out, bool* stop);
+    inline double CornerLimit(int kp, int kn, LegView in, LegView out, bool* stop);
     void CurvatureAtCorner(uint64_t pp, int p);
-    int16_t HandOutHead();
+    inline int16_t HandOutHead();
     void WarmHead() const;
     double EndLimit2(uint64_t seq) const;
     inline void EventLimit(int k);
