@@ -157,16 +157,10 @@ bool Named(int16_t mask, int axis) {
     return (unsigned(mask) >> axis) & 1u;
 }
 
-// Where each of the first `axes` crd axes finds its value in the target array (the named axes below it
-// come first); -1 for an axis not named. False when a named axis finds none.
-bool TargetIndexes(int16_t mask, int axes, int count, int at[4]) {
-    int next = 0;
-    for (int i = 0; i < 4; ++i) {
-        const bool named = i < axes && Named(mask, i);
-        at[i] = named ? next : -1;
-        next += named;
-    }
-    return next <= count;
+// The crd axes (bits 0..3) a line names among the first `axes`: each takes the next value of the target
+// array, in axis order.
+unsigned TargetAxes(int16_t mask, int axes) {
+    return unsigned(mask) & 0xFu & ((1u << axes) - 1u);
 }
 
 // The joint transform: the offset (ox, oy) turned by k·A is added to X and Y, truncated toward zero.
@@ -208,16 +202,17 @@ int16_t CrdSegLineXYZ(uint16_t crd, uint32_t segNo, int16_t mask, int32_t* tgt, 
     if (const int16_t r = CheckMotionAt(cfg, kLineCodes, velEnd, vel, synAcc, lookaheadDis))
         return r;
     const int axes = cfg.axisCount > 4 ? 4 : cfg.axisCount;
-    int at[4];
-    if (!tgt || !TargetIndexes(mask, axes, count, at))
+    const unsigned named = TargetAxes(mask, axes);
+    if (!tgt || CountBits(uint8_t(named)) > count) // a named axis would find no value
         return kErrAxisMask;
     if (cfg.jointTrans == 1)
         JointTransform(cfg, mask, tgt, count);
     int32_t pos[4], end[4];
     CurrentPosAt(host.f, idx, pos);
+    const int32_t* next = tgt;
     bool moves = false;
     for (int i = 0; i < 4; ++i) {
-        end[i] = at[i] >= 0 ? tgt[at[i]] : pos[i];
+        end[i] = named >> i & 1u ? *next++ : pos[i];
         moves = moves || end[i] != pos[i];
     }
     if (!moves) {
