@@ -98,11 +98,9 @@ bool CrdPlanner::Open(int depth) {
     if (depth < 2)
         return false;
     const size_t ring = RingSize(depth + kOutBatch + 1);
-    m_rec.reset(new (std::nothrow) SegRecord[ring]);
-    m_plan.reset(new (std::nothrow) SlotPlan[ring]);
-    m_shape.reset(new (std::nothrow) SlotShape[ring]);
+    m_slot.reset(new (std::nothrow) WindowSlot[ring]);
     m_curve.reset(new (std::nothrow) CurveGeom[ring]);
-    if (!m_rec || !m_plan || !m_shape || !m_curve || !m_ends.Open(depth)) {
+    if (!m_slot || !m_curve || !m_ends.Open(depth)) {
         Close();
         return false;
     }
@@ -113,9 +111,7 @@ bool CrdPlanner::Open(int depth) {
 }
 
 void CrdPlanner::Close() {
-    m_rec.reset();
-    m_plan.reset();
-    m_shape.reset();
+    m_slot.reset();
     m_curve.reset();
     m_ends.Close();
     m_depth = 0;
@@ -191,7 +187,7 @@ int16_t CrdPlanner::PushAxisMove(const SegRecord& in) {
         if (r != 0 && r != kDrained)
             return r;
     }
-    SegRecord& s = m_rec[Slot(m_head + uint64_t(m_queued))]; // the one copy: straight into the window
+    SegRecord& s = m_slot[Slot(m_head + uint64_t(m_queued))].rec; // the one copy: straight into the window
     if (&s != &in) // a hand-out keeps m_head + m_queued: a record built in Incoming() is already there
         s = in;
     if (motion)
@@ -235,57 +231,57 @@ CrdPlanner::AxisFloor CrdPlanner::AxisTimeFloor(const SegRecord& s) {
     const uint64_t seq = m_head + uint64_t(m_queued);
     const int k = Slot(seq);
     if (motionKind && s.flow != 2)
-        m_rec[k].u.motion.m.velEnd = 0;
+        m_slot[k].rec.u.motion.m.velEnd = 0;
     const bool empty = m_queued == 0;
     bool floorUsed = false;
     const int16_t r = Prepare(k, empty ? m_sentPos : m_plannedPos, empty, motionKind, &floorUsed);
     if (r != 0)
         return r; // the slot is not counted: a refused segment never leaves
     ++m_queued;
-    memcpy(m_plannedPos, m_shape[k].end, sizeof m_plannedPos);
+    memcpy(m_plannedPos, m_slot[k].shape.end, sizeof m_plannedPos);
     if (floorUsed)
         m_timeFloor = 0;
     const bool lastInWindow = m_haveMotion && InWindow(m_lastMotion);
-    if (!m_plan[k].motion) {
-        if (m_plan[k].stop && lastInWindow)
-            m_plan[Slot(m_lastMotion)].stopAfter = true;
+    if (!m_slot[k].plan.motion) {
+        if (m_slot[k].plan.stop && lastInWindow)
+            m_slot[Slot(m_lastMotion)].plan.stopAfter = true;
         return 0;
     }
     CurveLimit(k);
     const uint64_t p = lastInWindow ? m_lastMotion : kNoSeq;
-    m_shape[k].prevMotion = p;
+    m_slot[k].shape.prevMotion = p;
     m_lastMotion = seq;
     m_haveMotion = true;
-    m_ends.AddMotion(seq, m_plan[k].twoAL);
-    if (m_plan[k].flow == 2)
-        KeepCallersEnd(k, m_rec[k].u.motion.m.vel);
+    m_ends.AddMotion(seq, m_slot[k].plan.twoAL);
+    if (m_slot[k].plan.flow == 2)
+        KeepCallersEnd(k, m_slot[k].rec.u.motion.m.vel);
     if (p == kNoSeq)
         return 0;
-    if (m_plan[Slot(p)].flow == 2)
-        KeepCallersEnd(Slot(p), m_rec[k].u.motion.m.vel);
+    if (m_slot[Slot(p)].plan.flow == 2)
+        KeepCallersEnd(Slot(p), m_slot[k].rec.u.motion.m.vel);
     else
-        Corner(m_shape[Slot(p)].prevMotion, p, seq);
+        Corner(m_slot[Slot(p)].shape.prevMotion, p, seq);
     m_ends.SetLimit(p, EndLimit2(p));
     return 0;
 }
 
 // What a motion segment of the window may end at, squared, once the next motion segment is known.
 double CrdPlanner::EndLimit2(uint64_t seq) const {
-    const SlotPlan& p = m_plan[Slot(seq)];
+    const SlotPlan& p = m_slot[Slot(seq)].plan;
     return p.flow == 0 || p.stopAfter ? 0.0 : double(p.velEnd) * p.velEnd;
 }
 
 // A segment of flow 2 keeps the caller's end velocity instead of a corner limit, but never ends faster
 // than it runs itself (vel is already within velMax) nor than the next segment runs.
 void CrdPlanner::KeepCallersEnd(int k, float vel) {
-    m_plan[k].velEnd = std::min(m_plan[k].velEnd, vel);
+    m_slot[k].plan.velEnd = std::min(m_slot[k].plan.velEnd, vel);
 }
 
 // Measures slot k, which starts at `start`, and fills its plan. Changes nothing outside the slot.
 inline int16_t CrdPlanner::Prepare(int k, const int32_t start[4], bool windowEmpty, bool motionKind,
                                    bool* floorUsed) {
-    SegRecord& s = m_rec[k];
-    SlotShape& sh = m_shape[k];
+    SegRecord& s = m_slot[k].rec;
+    SlotShape& sh = m_slot[k].shape;
     memcpy(sh.start, start, sizeof sh.start);
     sh.curved = false;
     sh.prevMotion = kNoSeq;
@@ -312,7 +308,7 @@ inline int16_t CrdPlanner::Prepare(int k, const int32_t start[4], bool windowEmp
         if (length > 0 && length / m.vel < m_timeFloor)
             m.vel = float(length / m_timeFloor);
     }
-    SlotPlan& p = m_plan[k];
+    SlotPlan& p = m_slot[k].plan;
     p.motion = length > 0 && motionKind;
     p.twoAL = p.motion ? 2.0 * m.acc * length : 0.0;
     p.velEnd = p.motion ? m.velEnd : 0.0f;
@@ -324,10 +320,10 @@ inline int16_t CrdPlanner::Prepare(int k, const int32_t start[4], bool windowEmp
 
 // A curve may not run faster than its centripetal acceleration allows at its tightest bend.
 void CrdPlanner::CurveLimit(int k) {
-    const SlotShape& sh = m_shape[k];
+    const SlotShape& sh = m_slot[k].shape;
     if (!sh.curved)
         return;
-    SegMotionTail& m = m_rec[k].u.motion.m;
+    SegMotionTail& m = m_slot[k].rec.u.motion.m;
     const double a = m_p.centAccEn && m_p.centAcc > 0 ? m_p.centAcc : m.acc;
     const double v = std::sqrt(a * m_curve[k].curvatureRadius);
     if (v < m.vel)
@@ -338,8 +334,8 @@ void CrdPlanner::CurveLimit(int k) {
 
 inline void CrdPlanner::Corner(uint64_t pp, uint64_t p, uint64_t n) {
     const int kp = Slot(p), kn = Slot(n);
-    const SlotShape& sp = m_shape[kp];
-    const SlotShape& sn = m_shape[kn];
+    const SlotShape& sp = m_slot[kp].shape;
+    const SlotShape& sn = m_slot[kn].shape;
     LegView in{sp.dir, sp.length3}, out{sn.dir, sn.length3};
     Leg legIn, legOut;
     if (sp.curved || sn.curved || sp.end[0] != sn.start[0] || sp.end[1] != sn.start[1] ||
@@ -353,12 +349,12 @@ inline void CrdPlanner::Corner(uint64_t pp, uint64_t p, uint64_t n) {
     }
     bool stop = false;
     const double v = CornerLimit(kp, kn, in, out, &stop);
-    m_plan[kp].velEnd = stop ? 0.0f : float(v);
+    m_slot[kp].plan.velEnd = stop ? 0.0f : float(v);
 }
 
 // The leg into the corner at the end of p: a line itself, or a curve's chord to its end.
 CrdPlanner::Leg CrdPlanner::LegIn(int kp) const {
-    const SlotShape& sp = m_shape[kp];
+    const SlotShape& sp = m_slot[kp].shape;
     Leg leg;
     if (!sp.curved) {
         std::copy(sp.dir, sp.dir + 3, leg.dir);
@@ -375,8 +371,8 @@ CrdPlanner::Leg CrdPlanner::LegIn(int kp) const {
 // The leg out of the corner at the end of p: a line that starts there itself, else from p's end to
 // the line's end or a chord point of the curve.
 CrdPlanner::Leg CrdPlanner::LegOut(int kp, int kn) const {
-    const SlotShape& sp = m_shape[kp];
-    const SlotShape& sn = m_shape[kn];
+    const SlotShape& sp = m_slot[kp].shape;
+    const SlotShape& sn = m_slot[kn].shape;
     Leg leg;
     if (!sn.curved && sp.end[0] == sn.start[0] && sp.end[1] == sn.start[1] && sp.end[2] == sn.start[2]) {
         std::copy(sn.dir, sn.dir + 3, leg.dir);
@@ -398,7 +394,7 @@ CrdPlanner::Leg CrdPlanner::LegOut(int kp, int kn) const {
 // and, per axis, dvMax over the axis's velocity change per unit speed. The root and the divisions are
 // taken only where they lower the result.
 inline double CrdPlanner::CornerLimit(int kp, int kn, LegView in, LegView out, bool* stop) {
-    const double vp = m_rec[kp].u.motion.m.vel, vn = m_rec[kn].u.motion.m.vel;
+    const double vp = m_slot[kp].rec.u.motion.m.vel, vn = m_slot[kn].rec.u.motion.m.vel;
     if (!(in.length * out.length > 1e-5))
         return std::min(vp, vn);
     const double c = std::clamp(in.dir[0] * out.dir[0] + in.dir[1] * out.dir[1] + in.dir[2] * out.dir[2],
@@ -425,7 +421,7 @@ inline double CrdPlanner::CornerLimit(int kp, int kn, LegView in, LegView out, b
 // After a curve with the short-line rule on, the curve and the corner before it obey the curve's
 // centripetal limit.
 void CrdPlanner::CurvatureAtCorner(uint64_t pp, int kp) {
-    SegMotionTail& m = m_rec[kp].u.motion.m;
+    SegMotionTail& m = m_slot[kp].rec.u.motion.m;
     const double a = m_p.centAccEn && m_p.centAcc > 0 ? m_p.centAcc : m.acc;
     const double R = m_curve[kp].curvatureRadius;
     if (!(R > 0))
@@ -433,7 +429,7 @@ void CrdPlanner::CurvatureAtCorner(uint64_t pp, int kp) {
     const float vR = float(std::sqrt(a * R));
     m.vel = std::min(float(m.vel), vR); // by value: the record is packed
     if (InWindow(pp)) {
-        m_plan[Slot(pp)].velEnd = std::min(m_plan[Slot(pp)].velEnd, vR);
+        m_slot[Slot(pp)].plan.velEnd = std::min(m_slot[Slot(pp)].plan.velEnd, vR);
         m_ends.LowerLimit(pp, EndLimit2(pp));
     }
 }
@@ -442,21 +438,21 @@ void CrdPlanner::CurvatureAtCorner(uint64_t pp, int kp) {
 
 [[gnu::always_inline]] inline int16_t CrdPlanner::HandOutHead() {
     const int k = Slot(m_head);
-    SegRecord& h = m_rec[k];
-    const bool motion = m_plan[k].motion != 0;
+    SegRecord& h = m_slot[k].rec;
+    const bool motion = m_slot[k].plan.motion != 0;
     if (motion) {
         const double startVel2 = double(m_startVel) * m_startVel;
         h.u.motion.m.velEnd =
-            float(std::sqrt(std::max(0.0, m_ends.HeadEnd2(m_head, startVel2, m_plan[k].twoAL))));
+            float(std::sqrt(std::max(0.0, m_ends.HeadEnd2(m_head, startVel2, m_slot[k].plan.twoAL))));
         if (m_p.evt > 0)
             EventLimit(k);
     }
-    const int16_t r = m_p.crossing ? Output(&h, m_shape[k].end, false) : Join(h);
+    const int16_t r = m_p.crossing ? Output(&h, m_slot[k].shape.end, false) : Join(h);
     if (r != 0)
         return r; // the head stays; the next push or flush tries again
     if (motion)
         m_startVel = h.u.motion.m.velEnd;
-    memcpy(m_sentPos, m_shape[k].end, sizeof m_sentPos);
+    memcpy(m_sentPos, m_slot[k].shape.end, sizeof m_sentPos);
     ++m_head;
     --m_queued;
     m_ends.Leave(m_head);
@@ -470,19 +466,16 @@ void CrdPlanner::CurvatureAtCorner(uint64_t pp, int kp) {
 
 // The next head leaves at the next push; its slot was last touched a whole window ago.
 void CrdPlanner::WarmHead() const {
-    const int k = Slot(m_head);
-    const char* rec = reinterpret_cast<const char*>(&m_rec[k]);
-    for (size_t at = 0; at < sizeof(SegRecord); at += 64)
-        __builtin_prefetch(rec + at);
-    __builtin_prefetch(&m_plan[k]);
-    __builtin_prefetch(&m_shape[k]);
+    const char* slot = reinterpret_cast<const char*>(&m_slot[Slot(m_head)]);
+    for (size_t at = 0; at < sizeof(WindowSlot); at += 64)
+        __builtin_prefetch(slot + at);
     m_ends.Warm(m_head);
 }
 
 inline void CrdPlanner::EventLimit(int k) {
-    SegMotionTail& m = m_rec[k].u.motion.m;
+    SegMotionTail& m = m_slot[k].rec.u.motion.m;
     double L = m.length;
-    const SegRecord& s = m_rec[k];
+    const SegRecord& s = m_slot[k].rec;
     if (s.kind == kSegHelix && s.u.helix.rounds > 1.0)
         L = m_curve[k].planarPath / s.u.helix.rounds;
     m.vel = float(EventLimitedVel(L, m.acc, m_startVel, m.velEnd, m.vel, m_p.evt));

@@ -76,6 +76,14 @@ struct SlotShape {
     bool curved;         // its geometry is in the window's curve slot of the same index
 };
 
+// One place of the window: the record with the planner's view of it, together, so that a slot is found
+// once for all three and its four cache lines are all it touches.
+struct alignas(64) WindowSlot {
+    SegRecord rec;
+    SlotPlan plan;
+    SlotShape shape;
+};
+
 class CrdPlanner {
 public:
     CrdPlanner() { SetParams(m_p); }
@@ -96,7 +104,7 @@ public:
     int16_t Push(const SegRecord& s);
     // Where the next pushed record will lie in the window: a builder may write it there, and Push of that
     // record then copies nothing. A scratch record while no window is open.
-    SegRecord& Incoming() { return IsOpen() ? m_rec[Slot(m_head + uint64_t(m_queued))] : m_scratch; }
+    SegRecord& Incoming() { return IsOpen() ? m_slot[Slot(m_head + uint64_t(m_queued))].rec : m_scratch; }
     // Hands out every queued segment and sends the output buffer, even when short. 0 = drained.
     int16_t Flush();
     // Drops the window, the output buffer and any held segment unsent.
@@ -185,9 +193,7 @@ private:
     // neither the records waiting in the output buffer nor the window are overwritten by a record written
     // to Incoming(): a slot is found with a mask, no division.
     uint64_t m_slotMask = 0;
-    std::unique_ptr<SegRecord[]> m_rec;
-    std::unique_ptr<SlotPlan[]> m_plan;
-    std::unique_ptr<SlotShape[]> m_shape;
+    std::unique_ptr<WindowSlot[]> m_slot;
     std::unique_ptr<CurveGeom[]> m_curve; // curved kinds only; apart, so that lines keep the window small
     EndVelocityQueue m_ends;
     uint64_t m_head = 0; // sequence number of the oldest queued segment
