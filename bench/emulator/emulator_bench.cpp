@@ -7,6 +7,7 @@
 #include "../../runtime/tests/emulator_process.h"
 #include "benchtable.h"
 #include "childprocess.h"
+#include "pinning.h"
 #include "core/translator.h"
 #include "demo/scriptclient.h"
 #include "packet/scptpacket.h"
@@ -67,6 +68,7 @@ public:
         return true;
     }
 
+    pid_t EmulatorPid() const { return m_emu.Pid(); }
     bool Load(const char* script) { return cl::DownloadAndLoad(m_dev, script, "bench.bin") == 0; }
 
     int RunSts() {
@@ -134,8 +136,24 @@ int main() {
         kvbench::ValueRow("emulator could not be started or loaded", 1, "0", "", kvbench::Goal::Max(0));
         return 1;
     }
+    // The emulator's script thread (the busiest after one run) and the lua5.4 process on one processor;
+    // this program and the emulator's other threads on the others.
+    const cpu_set_t all = kvbench::Allowed();
+    const int cpu = kvbench::WorkProcessor();
+    b.RunToEnd();
+    const pid_t stepper = kvbench::BusiestThread(b.EmulatorPid());
+    const bool pinned = kvbench::PinProcess(b.EmulatorPid(), kvbench::AllBut(all, cpu)) &&
+                        kvbench::PinThread(stepper, kvbench::Only(cpu)) &&
+                        kvbench::PinSelf(kvbench::AllBut(all, cpu));
+    printf("script work on processor %d%s\n", cpu, pinned ? "" : " (pinning failed)");
     const kvbench::Paired work = kvbench::Interleave(
-        kRounds, [&] { return b.RunToEnd(); }, [&] { return b.LuaProcess(kWork); });
+        kRounds, [&] { return b.RunToEnd(); },
+        [&] {
+            kvbench::CPinnedScope on(kvbench::Only(cpu));
+            return b.LuaProcess(kWork);
+        });
+    kvbench::PinProcess(b.EmulatorPid(), all);
+    kvbench::PinSelf(all);
     const std::string ours = b.Global("result");
     const bool same = ours == b.LuaResult();
     printf("results: emulator %s, lua5.4 %s%s\n", ours.c_str(), b.LuaResult().c_str(), same ? "" : "  DIFFER");

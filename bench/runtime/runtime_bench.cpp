@@ -6,6 +6,7 @@
 // 10,000-line combined script.
 #include "benchtable.h"
 #include "childprocess.h"
+#include "pinning.h"
 #include "core/scptruntime.h"
 #include "core/scriptengine.h"
 #include "core/translator.h"
@@ -154,6 +155,9 @@ void CompileTime() {
 } // namespace
 
 int main() {
+    // Every measure and its reference (also the lua5.4 processes, which inherit it) on one processor.
+    const int cpu = kvbench::WorkProcessor();
+    printf("on processor %d%s\n", cpu, kvbench::PinSelf(kvbench::Only(cpu)) ? "" : " (pinning failed)");
     CBench b;
     const kvbench::Paired work = kvbench::Interleave(
         kRounds, [&] { return b.RunTime(kWork); }, [&] { return b.LuaProcess(kWork); });

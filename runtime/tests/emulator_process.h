@@ -25,6 +25,7 @@ public:
     }
 
     // Starts the program found beside the running one; true once it is ready (within 10 s).
+    pid_t Pid() const { return m_pid; }
     bool Start(const char* ip = "127.0.0.2") {
         int out[2];
         if (pipe(out) != 0)
