@@ -2,12 +2,14 @@
 // frame with a valid reply of a fixed size; the library's DevCmdQuery and a bare UDP client (one send, one
 // blocking receive, no checks) take turns against it with the same frames. Only exchanges that returned
 // 0 are counted. Also: exchanges per second of four and eight threads sharing one device against one
-// thread alone, and the heap allocations of the calling thread per exchange.
+// thread alone, and the heap allocations of the calling thread per exchange. The responder runs on one
+// processor, the callers on the others.
 //
 // transport_bench --respond ADDRESS runs the responder.
 #include "alloccount.h"
 #include "benchtable.h"
 #include "childprocess.h"
+#include "pinning.h"
 #include "link/transport.h"
 #include "vyl_ziv20.h"
 
@@ -167,11 +169,23 @@ double ExchangesPerSecond(int threads) {
 int main(int argc, char** argv) {
     if (argc > 1 && strcmp(argv[1], "--respond") == 0)
         return Respond();
+    // The responder on a processor of its own, as a controller is a machine of its own: a reply never
+    // reaches a caller on the processor that sent it (on this machine that halves an exchange's cost
+    // whenever the scheduler happens to put the two together, which would decide the thread rows).
+    const int cpu = kvbench::WorkProcessor();
+    const cpu_set_t all = kvbench::Allowed();
     kvbench::CChildProcess responder;
-    if (!responder.Start({kvbench::SelfPath(), "--respond"}) || responder.WaitLine(5000) != "ready") {
+    bool started = false;
+    {
+        kvbench::CPinnedScope on(kvbench::Only(cpu));
+        started = responder.Start({kvbench::SelfPath(), "--respond"});
+    }
+    if (!started || responder.WaitLine(5000) != "ready") {
         fprintf(stderr, "transport_bench: the responder did not start\n");
         return 1;
     }
+    printf("responder on processor %d, callers on the others%s\n", cpu,
+           kvbench::PinSelf(kvbench::AllBut(all, cpu)) ? "" : " (pinning failed)");
     in_addr a{};
     inet_pton(AF_INET, kAddress, &a);
     VYL_SetCommPara(0, 100000, 3);
