@@ -207,7 +207,7 @@ int16_t CScptRuntime::GlobalRead(const TRequest& r, uint8_t* reply, int cap, int
         m_engine->Stop();
     }
     const int16_t st = Dispatch(r, reply, cap, replyLen);
-    if (busy && st == kRtOk)
+    if (st == kRtOk && m_engine->RunSts() == 2) // also a read that fell between two slices
         m_mirror.Keep(r.text);
     Publish();
     return st;
