@@ -27,21 +27,23 @@ public:
     void Refresh(CScriptEngine& engine, bool running);
     // With the engine held: keep `name` from the next refresh on (a host read it while a script ran).
     void Keep(std::string_view name);
-    // From any thread: the reply of a read of `name` (status into *st, text into `text`), when it is kept
-    // and the script has had no effect since the last refresh.
-    bool Read(std::string_view name, uint64_t effects, int16_t* st, std::array<char, kText>* text) const;
+    // From any thread: the reply of a read of `name` (status into *st, kText bytes of text into `text`),
+    // when it is kept and the script has had no effect since the last refresh.
+    bool Read(std::string_view name, uint64_t effects, int16_t* st, uint8_t* text) const;
 
 private:
     struct TValue {
-        std::string name;
         int16_t st = 0;
         std::array<char, kText> text{};
     };
 
-    std::vector<std::string> m_names; // with the engine held
+    // With the engine held: the values of the next refresh, one per kept name. Swapped with m_values, so a
+    // refresh allocates nothing once both have their size.
+    std::vector<TValue> m_fresh;
     size_t m_oldest = 0;
-    mutable std::mutex m_mutex; // the values below
-    std::vector<TValue> m_values;
+    mutable std::mutex m_mutex; // what follows; written only with the engine held as well
+    std::vector<std::string> m_names;
+    std::vector<TValue> m_values; // one per name while m_valid
     uint64_t m_stamp = 0;
     bool m_valid = false;
 };

@@ -167,9 +167,14 @@ std::unique_lock<std::timed_mutex> CScptRuntime::HoldEngine(int waitMs) {
     m_engine->RequestYield(true);
     auto lock = TakeLock(m_mutex, std::chrono::milliseconds(waitMs));
     m_engine->RequestYield(false);
-    if (lock.owns_lock() && m_engine->StopRequested())
-        m_engine->Stop();
+    if (lock.owns_lock())
+        StopIfRequested();
     return lock;
+}
+
+void CScptRuntime::StopIfRequested() {
+    if (m_engine->StopRequested())
+        m_engine->Stop();
 }
 
 int16_t CScptRuntime::Route(const TRequest& r, uint8_t* reply, int cap, int* replyLen) {
@@ -193,18 +198,16 @@ int16_t CScptRuntime::Route(const TRequest& r, uint8_t* reply, int cap, int* rep
 
 int16_t CScptRuntime::GlobalRead(const TRequest& r, uint8_t* reply, int cap, int* replyLen) {
     std::unique_lock<std::timed_mutex> hold(m_mutex, std::try_to_lock);
-    const bool busy = !hold.owns_lock();
-    if (busy) {
+    if (hold.owns_lock()) {
+        StopIfRequested();
+    } else {
         int16_t st = kRtOk;
-        std::array<char, CGlobalMirror::kText> text;
-        if (cap >= 2 + int(text.size()) && m_mirror.Read(r.text, m_engine->Effects(), &st, &text)) {
-            memcpy(reply + 2, text.data(), text.size());
-            *replyLen = 2 + int(text.size());
+        if (cap >= 2 + int(CGlobalMirror::kText) &&
+            m_mirror.Read(r.text, m_engine->Effects(), &st, reply + 2)) {
+            *replyLen = 2 + int(CGlobalMirror::kText);
             return st;
         }
         hold = HoldEngine(-1);
-    } else if (m_engine->StopRequested()) {
-        m_engine->Stop();
     }
     const int16_t st = Dispatch(r, reply, cap, replyLen);
     if (st == kRtOk && m_engine->RunSts() == 2) // also a read that fell between two slices

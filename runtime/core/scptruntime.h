@@ -85,6 +85,7 @@ private:
     // The engine for a packet call: waits up to waitMs (below 0: as long as needed), poking a running
     // slice to give way. Applies a stop that was requested while another call held the engine.
     std::unique_lock<std::timed_mutex> HoldEngine(int waitMs);
+    void StopIfRequested(); // with the engine held
     int16_t Route(const kvpkt::TRequest& r, uint8_t* reply, int cap, int* replyLen);
     // A global read: from the kept values when the engine is busy and they still stand for the script.
     int16_t GlobalRead(const kvpkt::TRequest& r, uint8_t* reply, int cap, int* replyLen);

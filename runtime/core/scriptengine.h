@@ -127,8 +127,9 @@ public:
     // The last step ended with a task still ready to run: a host that runs scripts continuously steps
     // again at once instead of waiting for its next period.
     bool WorkLeft() const { return m_workLeft; }
-    // How many library calls scripts have made: every act of a script outside its own state goes through
-    // one, so while this stays the same, nothing a host can observe has moved on.
+    // How many library calls scripts have made and output lines they have left: every act of a script
+    // outside its own state is one of them, so while this stays the same, nothing a host can observe has
+    // moved on.
     uint64_t Effects() const { return m_effects.load(std::memory_order_acquire); }
     // A script calls a library function (on the thread that holds the engine).
     void NoteEffect() { m_effects.store(m_effects.load(std::memory_order_relaxed) + 1, std::memory_order_release); }
