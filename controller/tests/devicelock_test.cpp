@@ -153,7 +153,7 @@ TEST(DeviceLock, JobsRunOnceOneAtATime) {
         std::atomic<long> maxOnOneCall{0}, badRuns{0};
         std::vector<std::future<void>> done;
         for (int t = 0; t < c.threads; ++t)
-            done.push_back(std::async(std::launch::async, [&, plain = t % 4 == 9] {
+            done.push_back(std::async(std::launch::async, [&, plain = t % 4 == 3] {
                 for (int i = 0; i < 2000; ++i) {
                     auto inside = [&] {
                         const int now = holders.fetch_add(1) + 1;

@@ -35,14 +35,13 @@ public:
     // For tests: how many sleeping waiters releases woke, how many waiters sleep now (or are about to),
     // how many times a holder handed its queue on, and how many job owners it had to wake.
     uint64_t Wakes() const { return m_wakes.load(std::memory_order_relaxed); }
-    uint64_t OwnerWakes() const { return m_ownerWakes.load(std::memory_order_relaxed); }
     uint32_t Sleepers() const { return m_sleepers.load(std::memory_order_relaxed); }
     uint64_t Handovers() const { return m_handovers.load(std::memory_order_relaxed); }
+    uint64_t OwnerWakes() const { return m_ownerWakes.load(std::memory_order_relaxed); }
 
 private:
     bool TryTake();
     bool SpinTake();
-    bool WatchJob(const Job& job) const;
     void WakeOwner(Job* job);
     void Sleep();
     void WakeOne();
@@ -69,8 +68,7 @@ private:
     // Under the lock:
     Job* m_queue = nullptr;   // the holder's jobs still to run, oldest first
     Job* m_toWake = nullptr;  // a finished job whose owner sleeps, woken at the next wait or release
-    bool m_lastOfRun = false; // the job running now is the last this holder runs
-    bool m_handedOn = false;  // this holder has handed its queue on already
+    bool m_lastOfRun = false; // the job running now is the last this holder runs, its rest not yet handed on
 };
 
 } // namespace vyl::platform

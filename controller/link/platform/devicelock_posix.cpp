@@ -7,11 +7,11 @@
 // another processor costs the holder more than the device's answer on some virtual machines); one that
 // sleeps is woken while the device answers the next job (Waiting), so neither the wake nor the woken
 // thread delays the device. Watchers yield now and then, so that on few processors the holder and the
-// device's own process still run. After
-// maxRun jobs (or once its run has lasted runUs) the holder hands the rest to the owner of the oldest
-// one (the next holder), woken during its last job so that it takes the lock the moment it is free; threads that arrive while a handed
-// queue waits for its holder do not take the lock before it. So a job waits at most for the jobs
-// already queued and one run of a holder that took the lock as it was freed.
+// device's own process still run. After maxRun jobs (or once its run has lasted runUs) the holder hands
+// the rest to the owner of the oldest one (the next holder), woken during its last job so that it takes
+// the lock the moment it is free; threads that arrive while a handed queue waits for its holder do not
+// take the lock before it. So a job waits at most for the jobs already queued and one run of a holder
+// that took the lock as it was freed.
 //
 // Plain holders (Lock): at most one waiter spins, watching the lock; it takes the lock the moment the
 // holder lets go. Other waiters sleep. A release that finds sleepers wakes one of them (and no other
@@ -126,7 +126,7 @@ void CDeviceLock::Unlock() {
     Job* rest = m_queue;
     Job* toWake = m_toWake;
     m_queue = m_toWake = nullptr;
-    m_lastOfRun = m_handedOn = false;
+    m_lastOfRun = false;
     m_locked.store(0, std::memory_order_seq_cst);
     WakeOne();
     if (rest || (m_leads.load(std::memory_order_seq_cst) == 0 && m_jobs.load(std::memory_order_seq_cst)))
@@ -149,16 +149,12 @@ void CDeviceLock::Run(Job& job) {
     // Once: from here on the holder's or a handed queue's release looks after the job.
     if (MayLead())
         Lead(nullptr);
-    bool watched = false;
+    // A few jobs' time watching, so that the holder seldom has to wake this thread.
+    SpinUntil(m_jobSpinUs, [&job] { return job.state.load(std::memory_order_acquire) != kQueued; });
     for (;;) {
         uint32_t s = job.state.load(std::memory_order_acquire);
         if (s == kDone)
             return;
-        if (s == kQueued && !watched) {
-            watched = true;
-            WatchJob(job);
-            continue;
-        }
         if (s == kLead) {
             Lock();
             m_leads.fetch_sub(1, std::memory_order_seq_cst);
@@ -182,12 +178,10 @@ bool CDeviceLock::MayLead() {
 void CDeviceLock::Lead(Job* first) {
     m_queue = first;
     const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(m_runUs);
-    for (uint32_t run = 0;; ++run) {
-        if (m_handedOn)
-            break;
+    for (uint32_t run = 0; run < m_maxRun; ++run) {
         if (!m_queue)
             m_queue = Grab();
-        if (!m_queue || run == m_maxRun || (run > 0 && std::chrono::steady_clock::now() > until))
+        if (!m_queue || (run > 0 && std::chrono::steady_clock::now() > until))
             break;
         Job* job = m_queue;
         m_queue = job->next;
@@ -219,11 +213,11 @@ void CDeviceLock::Waiting() {
         WakeOwner(m_toWake);
         m_toWake = nullptr;
     }
-    if (m_lastOfRun && !m_handedOn) {
+    if (m_lastOfRun) {
         Job* rest = Joined(m_queue, Grab());
         m_queue = nullptr;
         if (rest) {
-            m_handedOn = true;
+            m_lastOfRun = false; // handed on once; a retry of this job hands nothing more
             HandOn(rest);
         }
     }
@@ -275,11 +269,6 @@ bool CDeviceLock::TryTake() {
 // True when the lock came within the spin time.
 bool CDeviceLock::SpinTake() {
     return SpinUntil(m_spinUs, [this] { return TryTake(); });
-}
-
-// True when the holder ran the job, or made its owner the next holder, within the watch time.
-bool CDeviceLock::WatchJob(const Job& job) const {
-    return SpinUntil(m_jobSpinUs, [&job] { return job.state.load(std::memory_order_acquire) != kQueued; });
 }
 
 // Sleeps while the lock is held, until a release wakes it; returns at once when the lock is free.
