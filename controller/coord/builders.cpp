@@ -75,7 +75,7 @@ inline int16_t SubmitAt(CrdHost& host, int idx, SegRecord* rec, int16_t refused,
         return kErrNoSpace;
     if (g_tap)
         g_tap(*rec);
-    const int16_t r = host.f.ready == 1 ? host.planner.Push(*rec) : kErrHostIndex;
+    const int16_t r = host.planner.Push(*rec);
     if (r != 0)
         return refused ? refused : r;
     ++host.f.segCount;
@@ -217,7 +217,7 @@ int16_t CrdSegLineXYZ(uint16_t crd, uint32_t segNo, int16_t mask, int32_t* tgt, 
     }
     if (!moves) {
         SegRecord zero = Blank(kSegZeroLine, segNo);
-        CrdSegSubmit(crd, &zero); // a zero-length line marks its segment number only
+        SubmitAt(host, idx, &zero, 0, 0); // a zero-length line marks its segment number only
         return 0;
     }
     if (host.f.ready == 1)

@@ -439,7 +439,7 @@ void CrdPlanner::CurvatureAtCorner(uint64_t pp, int kp) {
 [[gnu::always_inline]] inline int16_t CrdPlanner::HandOutHead() {
     const int k = Slot(m_head);
     SegRecord& h = m_slot[k].rec;
-    const bool motion = m_slot[k].plan.motion != 0;
+    const bool motion = m_slot[k].plan.motion;
     if (motion) {
         const double startVel2 = double(m_startVel) * m_startVel;
         h.u.motion.m.velEnd =

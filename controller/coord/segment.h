@@ -461,10 +461,6 @@ inline bool IsMotionKind(uint16_t kind) {
     }
 }
 
-inline bool IsCurveKind(uint16_t kind) {
-    return IsMotionKind(kind) && kind != kSegLine;
-}
-
 // The path must be at rest when it reaches one of these segments.
 inline bool IsStoppingKind(const SegRecord& s) {
     switch (s.kind) {
