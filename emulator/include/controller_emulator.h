@@ -126,6 +126,7 @@ public:
     size_t FrameCount() const;                 // every frame since the last clear, kept or not
     size_t ReplyCount() const;  // reply datagrams sent, delayed ones counted when they leave
     size_t SearchCount() const; // search requests answered or ignored
+    size_t RepeatCount() const; // repeated frames answered from the reply cache, not run again
     bool WaitFrames(size_t n, std::chrono::milliseconds timeout = std::chrono::seconds(5)) const;
     bool WaitReplies(size_t n, std::chrono::milliseconds timeout = std::chrono::seconds(5)) const;
     void ClearRecord();
@@ -138,8 +139,18 @@ private:
         uint16_t port;
     };
 
+    // A command frame run lately and its reply, before any injected fault.
+    struct Answered {
+        std::chrono::steady_clock::time_point at;
+        uint32_t addr;
+        uint16_t port;
+        std::vector<uint8_t> frame, payload;
+    };
+
     void Run();
     void OnSearch();
+    bool RepeatedReply(const std::vector<uint8_t>& frame, uint32_t addr, uint16_t port, std::vector<uint8_t>* payload);
+    void KeepReply(std::vector<uint8_t> frame, uint32_t addr, uint16_t port, const std::vector<uint8_t>& payload);
     void OnCommand();
     std::vector<uint8_t> ReplyPayload(uint8_t type, const std::vector<uint8_t>& payload);
     std::vector<uint8_t> CommandReply(uint8_t type, const std::vector<uint8_t>& payload);
@@ -173,6 +184,8 @@ private:
     size_t m_frameCount = 0;
     size_t m_replies = 0;
     size_t m_searches = 0;
+    size_t m_repeats = 0;
+    std::vector<Answered> m_answered; // oldest first, bounded
     std::vector<Pending> m_pending;
     std::mutex m_extMutex;
     std::map<std::type_index, std::shared_ptr<void>> m_ext;
