@@ -34,6 +34,11 @@ static_assert(__builtin_offsetof(TDeviceInfo, ip) == 18, "TDeviceInfo: IP text a
 #endif
 
 /* ---- Transport ---------------------------------------------------------------------------------- */
+/* Every retry of a command keeps its first try's tag, so a retry after a lost reply reaches the controller
+   as the same frame again. Whether the controller then runs the command a second time is its firmware's own
+   choice: the emulator answers a repeated frame from its reply cache without running it again; a real
+   controller may run it twice. A command that must not run twice (a relative move, an increment) is safer
+   with a time-out above the path's round trip. */
 VYL_API int16_t VYL_SetCommPara(uint16_t handle, uint32_t recvTimeoutUs, uint32_t retries);
 VYL_API int16_t VYL_SetDebugErrorEn(uint16_t handle, uint16_t enable);
 
