@@ -5,7 +5,10 @@
 // thread alone, and the heap allocations of the calling thread per exchange. The responder runs on one
 // processor, the callers on the others.
 //
-// transport_bench --respond ADDRESS runs the responder.
+// The length of a try that gets no reply: a second responder answers a frame only at its sixth arrival, so
+// each call makes five tries that end at their time-out.
+//
+// transport_bench --respond [--sixth] runs a responder.
 #include "alloccount.h"
 #include "benchtable.h"
 #include "childprocess.h"
@@ -29,7 +32,12 @@ using Clock = std::chrono::steady_clock;
 namespace {
 
 constexpr char kAddress[] = "127.0.0.2";
+constexpr char kSlowAddress[] = "127.0.0.3";
 constexpr int kDevice = 1;
+constexpr int kSlowDevice = 2;
+constexpr int kUnanswered = 5; // tries per call that end at their time-out
+constexpr uint32_t kTryTimeoutUs = 10000; // the library's default
+constexpr int kTryCalls = 30;
 constexpr int kRounds = 9;
 constexpr int kSamples = 4000;
 constexpr auto kRateWindow = std::chrono::milliseconds(300);
@@ -44,20 +52,21 @@ uint8_t Sum8(const uint8_t* p, int n) {
     return uint8_t(s);
 }
 
-sockaddr_in CommandAddress() {
+sockaddr_in CommandAddress(const char* address = kAddress) {
     sockaddr_in a{};
     a.sin_family = AF_INET;
     a.sin_port = htons(vyl::kCommandPort);
-    inet_pton(AF_INET, kAddress, &a.sin_addr);
+    inet_pton(AF_INET, address, &a.sin_addr);
     return a;
 }
 
 // ---- the responder process --------------------------------------------------------------------------------
 
-// Answers [type][tag]... with [6][tag][len][status 0][zero data][pad][sum]; nothing else.
-int Respond() {
+// Answers [type][tag]... with [6][tag][len][status 0][zero data][pad][sum]; nothing else. With `sixth`,
+// only a frame that came five times before in a row is answered.
+int Respond(bool sixth) {
     const int s = socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in a = CommandAddress();
+    sockaddr_in a = CommandAddress(sixth ? kSlowAddress : kAddress);
     if (s < 0 || bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
         perror("responder");
         return 1;
@@ -67,12 +76,21 @@ int Respond() {
     uint8_t rx[2048], tx[kReplyFrame] = {};
     tx[0] = 6;
     tx[2] = uint8_t(kReply + 2);
+    std::vector<uint8_t> last;
+    int seen = 0;
     for (;;) {
         sockaddr_in from{};
         socklen_t len = sizeof from;
         const ssize_t n = recvfrom(s, rx, sizeof rx, 0, reinterpret_cast<sockaddr*>(&from), &len);
         if (n < 4)
             continue;
+        if (sixth) {
+            const std::vector<uint8_t> frame(rx, rx + n);
+            seen = frame == last ? seen + 1 : 1;
+            last = frame;
+            if (seen <= kUnanswered)
+                continue;
+        }
         tx[1] = rx[1];
         tx[kReplyFrame - 1] = Sum8(tx, kReplyFrame - 1);
         sendto(s, tx, sizeof tx, 0, reinterpret_cast<sockaddr*>(&from), len);
@@ -141,6 +159,24 @@ Trips BareTrips() {
     return Summary(us, failed, 0);
 }
 
+// ---- the length of an unanswered try ------------------------------------------------------------------------
+
+// Per call: how far each of its unanswered tries ran past the time-out, in µs (the answered last try's round
+// trip is shared among them).
+std::vector<double> TryOvershoots() {
+    VYL_SetCommPara(0, kTryTimeoutUs, kUnanswered + 3);
+    uint8_t reply[kReply];
+    std::vector<double> over;
+    for (int i = 0; i < kTryCalls; ++i) {
+        const auto t0 = Clock::now();
+        const int16_t r = vyl::DevCmdQuery(uint16_t(kSlowDevice << 8), kWord, nullptr, 0, reply, kReply);
+        const double us = std::chrono::duration<double, std::micro>(Clock::now() - t0).count();
+        if (r == 0)
+            over.push_back(us / kUnanswered - kTryTimeoutUs);
+    }
+    return over;
+}
+
 // ---- threads sharing one device ---------------------------------------------------------------------------
 
 double ExchangesPerSecond(int threads) {
@@ -168,19 +204,20 @@ double ExchangesPerSecond(int threads) {
 
 int main(int argc, char** argv) {
     if (argc > 1 && strcmp(argv[1], "--respond") == 0)
-        return Respond();
+        return Respond(argc > 2 && strcmp(argv[2], "--sixth") == 0);
     // The responder on a processor of its own, as a controller is a machine of its own: a reply never
     // reaches a caller on the processor that sent it (on this machine that halves an exchange's cost
     // whenever the scheduler happens to put the two together, which would decide the thread rows).
     const int cpu = kvbench::WorkProcessor();
     const cpu_set_t all = kvbench::Allowed();
-    kvbench::CChildProcess responder;
+    kvbench::CChildProcess responder, slowResponder;
     bool started = false;
     {
         kvbench::CPinnedScope on(kvbench::Only(cpu));
-        started = responder.Start({kvbench::SelfPath(), "--respond"});
+        started = responder.Start({kvbench::SelfPath(), "--respond"}) &&
+                  slowResponder.Start({kvbench::SelfPath(), "--respond", "--sixth"});
     }
-    if (!started || responder.WaitLine(5000) != "ready") {
+    if (!started || responder.WaitLine(5000) != "ready" || slowResponder.WaitLine(5000) != "ready") {
         fprintf(stderr, "transport_bench: the responder did not start\n");
         return 1;
     }
@@ -190,6 +227,8 @@ int main(int argc, char** argv) {
     inet_pton(AF_INET, kAddress, &a);
     VYL_SetCommPara(0, 100000, 3);
     vyl::TransportSetTarget(kDevice, true, a.s_addr); // the responder stands in for an opened controller
+    inet_pton(AF_INET, kSlowAddress, &a);
+    vyl::TransportSetTarget(kSlowDevice, true, a.s_addr);
 
     LibraryTrips(); // warm-up
     BareTrips();
@@ -224,6 +263,16 @@ int main(int argc, char** argv) {
             kRounds, [t = threads] { return ExchangesPerSecond(t); }, [] { return ExchangesPerSecond(1); });
         kvbench::Row("exchanges/s, " + std::to_string(threads) + " threads on one device (one thread)", rate,
                      "/s", goal);
+    }
+    std::vector<double> over = TryOvershoots();
+    if (over.size() != size_t(kTryCalls)) {
+        kvbench::ValueRow("unanswered try, calls that failed", double(kTryCalls) - double(over.size()), "0", "",
+                          kvbench::Goal::Max(0));
+    } else {
+        kvbench::ValueRow("unanswered try of 10 ms, past its time-out, median", over, "0", "us",
+                          kvbench::Goal::Max(500));
+        kvbench::ValueRow("unanswered try of 10 ms, past its time-out, worst", kvbench::Percentile(over, 1.0), "0",
+                          "us", kvbench::Goal::Report());
     }
     return 0;
 }
