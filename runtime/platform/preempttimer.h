@@ -1,0 +1,71 @@
+// Ends a script's quantum without slowing the script down. A count hook costs the interpreter a check on
+// every instruction, so tasks run without one; instead a timer sends a real-time signal to the run-time's
+// engine thread when the quantum is over, and the signal handler sets a count hook on the running
+// coroutine (setting a hook is the one thing the interpreter allows from a signal handler). The hook then
+// yields the task at its next instruction and takes itself off again. Another thread may poke the running
+// task to have the hook run at once (a packet that waits, a stop): the signal then goes straight to the
+// engine thread.
+//
+// The timer is bound once, to the first thread that runs a slice (the engine thread); slices run on any
+// other thread go without it (the count hook that reads the clock stands in). The handler reaches nothing
+// of this object: what it needs lives in a slot of a static table that outlives every timer, so a signal
+// still queued when a run-time is destroyed finds the slot empty and does nothing.
+//
+// The signal is SIGRTMIN+7 unless the environment variable KV_SCPT_RT_SIGNAL, read when the first timer
+// binds, names another offset from SIGRTMIN (0 to SIGRTMAX-SIGRTMIN), or "off": then no timer is made and
+// the count hook does the timer's work.
+#pragma once
+#include <atomic>
+#include <cstdint>
+#include <ctime>
+#include <mutex>
+
+struct lua_State;
+struct lua_Debug;
+
+namespace kvrt {
+
+class CPreemptTimer {
+public:
+    using Hook = void (*)(lua_State*, lua_Debug*);
+
+    explicit CPreemptTimer(Hook hook);
+    ~CPreemptTimer();
+    CPreemptTimer(const CPreemptTimer&) = delete;
+    CPreemptTimer& operator=(const CPreemptTimer&) = delete;
+
+    // From a thread about to run a slice: true when the timer serves this thread (bound to it now or
+    // before); false on any other thread, or where the system gives no such timer or signal. Callers that
+    // get false fall back to a count hook.
+    bool Bind();
+    // From the engine thread, while `co` runs: after `us` microseconds its hook gets a count event (with
+    // `baseMask` kept).
+    void Arm(lua_State* co, int64_t us, int baseMask);
+    // From the engine thread: no coroutine runs; a signal still on its way does nothing, and the timer
+    // sends nothing more.
+    void Disarm();
+    // From any thread: the running coroutine's hook runs as soon as possible (nothing while none runs).
+    void Poke();
+
+    // False in a race-checker build: its runtime holds a signal back until the thread next calls into
+    // the C library, which a pure script loop never does, so the clock-reading count hook stays on too.
+    static constexpr bool kSignalsOnTime =
+#if defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+        false;
+#else
+        true;
+#endif
+#else
+        true;
+#endif
+
+private:
+    int m_slot = -1;      // in the handler's table; -1: none (no timer)
+    std::mutex m_mutex;   // the timer against a poke from another thread (never taken by the handler)
+    timer_t m_timer{};
+    bool m_armed = false; // the timer may still send a signal
+    int m_tid = 0;        // the engine thread (0: not bound yet)
+};
+
+} // namespace kvrt
