@@ -38,11 +38,10 @@ public:
     // before); false on any other thread, or where the system gives no such timer or signal. Callers that
     // get false fall back to a count hook.
     bool Bind();
-    // From the engine thread, while `co` runs: after `us` microseconds its hook gets a count event (with
-    // `baseMask` kept).
+    // While `co` runs: after `us` microseconds its hook gets a count event (with `baseMask` kept). Does
+    // nothing on any thread but the engine thread.
     void Arm(lua_State* co, int64_t us, int baseMask);
-    // From the engine thread: no coroutine runs; a signal still on its way does nothing, and the timer
-    // sends nothing more.
+    // No coroutine runs: a signal still on its way does nothing, and the timer sends nothing more.
     void Disarm();
     // From any thread: the running coroutine's hook runs as soon as possible (nothing while none runs).
     void Poke();

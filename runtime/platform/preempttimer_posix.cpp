@@ -131,15 +131,14 @@ bool CPreemptTimer::Bind() {
     return true;
 }
 
+// Only on the engine thread: a slice run elsewhere must get no signal meant for that thread.
 void CPreemptTimer::Arm(lua_State* co, int64_t us, int baseMask) {
-    if (m_slot < 0)
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (m_tid == 0 || m_tid != ThreadId())
         return;
     TSlot& s = g_slots[m_slot];
     s.baseMask.store(baseMask, std::memory_order_relaxed);
     s.running.store(co, std::memory_order_release);
-    std::lock_guard<std::mutex> lock(m_mutex);
-    if (m_tid == 0)
-        return;
     if (us < 1)
         us = 1;
     itimerspec spec;
