@@ -60,8 +60,8 @@ public:
 #endif
 
 private:
-    int m_slot = -1;      // in the handler's table; -1: none (no timer)
-    std::mutex m_mutex;   // the timer against a poke from another thread (never taken by the handler)
+    int m_slot = -1;    // in the handler's table; -1: none (no timer)
+    std::mutex m_mutex; // the timer against a poke from another thread (never taken by the handler)
     timer_t m_timer{};
     bool m_armed = false; // the timer may still send a signal
     int m_tid = 0;        // the engine thread (0: not bound yet)

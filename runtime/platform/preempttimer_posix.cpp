@@ -145,7 +145,8 @@ void CPreemptTimer::Arm(lua_State* co, int64_t us, int baseMask) {
     memset(&spec, 0, sizeof spec);
     spec.it_value.tv_sec = time_t(us / 1000000);
     spec.it_value.tv_nsec = long(us % 1000000) * 1000;
-    spec.it_interval.tv_nsec = 1000000; // again every millisecond until disarmed (a hook that could not yield)
+    // Again every millisecond until disarmed: a hook that could not yield, or a signal that came early.
+    spec.it_interval.tv_nsec = 1000000;
     m_armed = timer_settime(m_timer, 0, &spec, nullptr) == 0;
 }
 

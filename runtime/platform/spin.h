@@ -10,8 +10,7 @@ int SpinIterations();
 void CpuRelax();
 
 // True when `m` was taken within the spin.
-template <class Lockable>
-bool SpinTake(Lockable& m) {
+template <class Lockable> bool SpinTake(Lockable& m) {
     const int tries = SpinIterations();
     for (int i = 0; i < tries; ++i) {
         if (i % 16 == 0 && m.try_lock()) // not every round: each try takes the lock's line from its holder
