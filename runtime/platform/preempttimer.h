@@ -25,6 +25,10 @@ struct lua_Debug;
 
 namespace kvrt {
 
+// The clock quanta and slices are measured on: the calling thread's processor time, µs
+// (preempttimer_posix.cpp: how it meets the timer's clock).
+int64_t ThreadProcessorUs();
+
 class CPreemptTimer {
 public:
     using Hook = void (*)(lua_State*, lua_Debug*);

@@ -94,6 +94,12 @@ int TakeSlot() {
 
 } // namespace
 
+int64_t ThreadProcessorUs() {
+    timespec ts;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return int64_t(ts.tv_sec) * 1000000 + ts.tv_nsec / 1000;
+}
+
 CPreemptTimer::CPreemptTimer(Hook hook) {
     m_slot = TakeSlot();
     if (m_slot >= 0)
