@@ -13,8 +13,8 @@
  * itself sets the environment variable KV_SCPT_RT_SIGNAL before the first script runs: to another offset
  * from SIGRTMIN (0 to SIGRTMAX-SIGRTMIN), or to "off", which leaves every signal alone (tasks are then
  * preempted by a hook that reads the clock, at some cost in script speed). The signal only ever goes to the
- * thread that ran the first step (Scpt_Rt_Main); that thread must not block it. Steps run on any other
- * thread go without it. */
+ * thread that steps the run-time (the first to call Scpt_Rt_Main, and once that thread has ended the next);
+ * that thread must not block it. Steps run meanwhile on any other thread go without it. */
 #ifndef KV_SCPT_RUNTIME_H
 #define KV_SCPT_RUNTIME_H
 

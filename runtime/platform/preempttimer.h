@@ -6,10 +6,11 @@
 // task to have the hook run at once (a packet that waits, a stop): the signal then goes straight to the
 // engine thread.
 //
-// The timer is bound once, to the first thread that runs a slice (the engine thread); slices run on any
-// other thread go without it (the count hook that reads the clock stands in). The handler reaches nothing
-// of this object: what it needs lives in a slot of a static table that outlives every timer, so a signal
-// still queued when a run-time is destroyed finds the slot empty and does nothing.
+// The timer is bound to the first thread that runs a slice (the engine thread) and stays with it while
+// that thread runs; slices run on any other thread meanwhile go without it (the count hook that reads the
+// clock stands in). Once the engine thread has ended, the next thread to run a slice takes its place. The
+// handler reaches nothing of this object: what it needs lives in a slot of a static table that outlives every
+// timer, so a signal still queued when a run-time is destroyed finds the slot empty and does nothing.
 //
 // The signal is SIGRTMIN+7 unless the environment variable KV_SCPT_RT_SIGNAL, read when the first timer
 // binds, names another offset from SIGRTMIN (0 to SIGRTMAX-SIGRTMIN), or "off": then no timer is made and
@@ -39,8 +40,8 @@ public:
     CPreemptTimer& operator=(const CPreemptTimer&) = delete;
 
     // From a thread about to run a slice: true when the timer serves this thread (bound to it now or
-    // before); false on any other thread, or where the system gives no such timer or signal. Callers that
-    // get false fall back to a count hook.
+    // before); false on any other thread while the engine thread runs, or where the system gives no such
+    // timer or signal. Callers that get false fall back to a count hook.
     bool Bind();
     // While `co` runs: after `us` microseconds its hook gets a count event (with `baseMask` kept). Does
     // nothing on any thread but the engine thread.
@@ -64,6 +65,8 @@ public:
 #endif
 
 private:
+    void Unbind();
+
     int m_slot = -1;    // in the handler's table; -1: none (no timer)
     std::mutex m_mutex; // the timer against a poke from another thread (never taken by the handler)
     timer_t m_timer{};

@@ -11,6 +11,7 @@
 #include <lua.hpp>
 
 #include <atomic>
+#include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -83,6 +84,11 @@ bool SignalBlocked(int sig) {
     return pthread_sigmask(SIG_BLOCK, nullptr, &current) != 0 || sigismember(&current, sig);
 }
 
+// The process's thread `tid` still runs (a thread id is reused only once its thread has ended).
+bool ThreadRuns(pid_t tid) {
+    return syscall(SYS_tgkill, getpid(), tid, 0) == 0 || errno != ESRCH;
+}
+
 int TakeSlot() {
     for (int i = 0; i < kSlots; ++i) {
         bool free = false;
@@ -109,18 +115,30 @@ CPreemptTimer::CPreemptTimer(Hook hook) {
 CPreemptTimer::~CPreemptTimer() {
     if (m_slot < 0)
         return;
+    Unbind();
+    g_slots[m_slot].used.store(false, std::memory_order_release);
+}
+
+// With m_mutex held, or from the destructor.
+void CPreemptTimer::Unbind() {
     TSlot& s = g_slots[m_slot];
     s.running.store(nullptr, std::memory_order_release);
     s.tid.store(0, std::memory_order_release);
-    if (m_tid > 0)
+    if (m_tid != 0)
         timer_delete(m_timer); // a signal it already queued finds the slot empty
-    s.used.store(false, std::memory_order_release);
+    m_tid = 0;
+    m_armed = false;
 }
 
 bool CPreemptTimer::Bind() {
     std::lock_guard<std::mutex> lock(m_mutex);
-    if (m_tid != 0)
-        return m_tid == ThreadId();
+    if (m_tid != 0) {
+        if (m_tid == ThreadId())
+            return true;
+        if (ThreadRuns(m_tid))
+            return false;
+        Unbind(); // the engine thread has ended: the next thread to step is the engine thread
+    }
     const int sig = Signal();
     if (m_slot < 0 || sig == 0 || SignalBlocked(sig)) // a thread that blocks it would never be interrupted
         return false;

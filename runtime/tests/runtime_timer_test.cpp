@@ -8,9 +8,12 @@
 #include <lua.hpp>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <csignal>
 #include <ctime>
 #include <memory>
+#include <mutex>
 #include <pthread.h>
 #include <thread>
 
@@ -30,14 +33,40 @@ int64_t ThreadCpuUs() {
     return int64_t(ts.tv_sec) * 1000000 + ts.tv_nsec / 1000;
 }
 
-TEST(PreemptTimer, ServesTheFirstThreadToBindOnly) {
+// The engine thread keeps the timer while it runs; once it has ended, the next thread takes it.
+TEST(PreemptTimer, ServesOneThreadWhileItRuns) {
     CPreemptTimer timer(&CountingHook);
-    ASSERT_TRUE(timer.Bind());
-    EXPECT_TRUE(timer.Bind()); // again on the same thread: the same timer
+    std::mutex m;
+    std::condition_variable cv;
+    bool bound = false, release = false, boundAgain = false;
+    std::thread engine([&] {
+        std::unique_lock<std::mutex> lock(m);
+        bound = timer.Bind();
+        boundAgain = timer.Bind(); // the same thread again: the same timer
+        cv.notify_all();
+        cv.wait(lock, [&] { return release; });
+    });
+    {
+        std::unique_lock<std::mutex> lock(m);
+        cv.wait(lock, [&] { return bound; });
+    }
+    EXPECT_TRUE(boundAgain);
+    EXPECT_FALSE(timer.Bind()); // the engine thread still runs
+    {
+        std::lock_guard<std::mutex> lock(m);
+        release = true;
+    }
+    cv.notify_all();
+    engine.join();
+    // Once the system has let the ended thread go (a moment after the join), this thread takes its place.
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    bool taken = false;
+    while (!(taken = timer.Bind()) && std::chrono::steady_clock::now() < end)
+        std::this_thread::yield();
+    EXPECT_TRUE(taken);
     bool other = true;
     std::thread([&] { other = timer.Bind(); }).join();
     EXPECT_FALSE(other);
-    EXPECT_TRUE(timer.Bind());
 }
 
 TEST(PreemptTimer, TakesTheSignalItsHeaderNames) {
@@ -85,13 +114,14 @@ TEST_F(RtFixture, RunawayIsInterruptedOnEveryThreadThatSteps) {
     ASSERT_EQ(Sub(kvpkt::kSubRun), 0);
     for (int round = 0; round < 2; ++round) {
         bool quick = true;
-        std::thread host([&] { // a new thread each round: the first binds the timer, the second cannot
-            for (int i = 0; i < 3; ++i) {
-                const int64_t t0 = ThreadCpuUs();
-                rt->Main();
-                quick = quick && ThreadCpuUs() - t0 < 100000;
-            }
-        });
+        std::thread host(
+            [&] { // a new thread each round: each, once the one before has ended, binds the timer
+                for (int i = 0; i < 3; ++i) {
+                    const int64_t t0 = ThreadCpuUs();
+                    rt->Main();
+                    quick = quick && ThreadCpuUs() - t0 < 100000;
+                }
+            });
         host.join();
         EXPECT_TRUE(quick) << "round " << round;
     }
