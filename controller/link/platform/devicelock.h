@@ -1,7 +1,8 @@
 // The per-device lock: one transfer at a time on a device, each in its caller's thread. Waiters are served
 // in the order they came (a FIFO hand-off: the releasing holder passes the lock straight to the oldest
 // waiter), so no caller waits for more than the transfers of those who came before it, and a caller that
-// takes the lock again at once queues behind the others. Waiters sleep; nothing spins.
+// takes the lock again at once queues behind the others. Waiters sleep and nothing spins: a waiter waits
+// for at least one whole exchange with the device, far longer than its wake-up costs.
 #pragma once
 #include <atomic>
 #include <cstdint>
