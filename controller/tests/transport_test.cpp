@@ -271,7 +271,7 @@ TEST_F(TransportTest, EveryTryLostFailsThenSingleTries) {
     EXPECT_EQ(vyl::DevCmdSend(handle, 43, nullptr, 0), 0);
 }
 
-TEST_F(TransportTest, LateReplyIsDrainedBeforeTheNextSend) {
+TEST_F(TransportTest, LateReplyIsPassedOverByTheNextTransfer) {
     VYL_SetCommPara(0, 20000, 1);
     emu->InjectFault({FaultKind::Delay, 1, 0, 60});
     EXPECT_EQ(vyl::DevCmdSend(handle, 50, nullptr, 0), -1);

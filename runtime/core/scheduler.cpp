@@ -277,21 +277,17 @@ void CScriptEngine::RoundOrder(std::vector<int>* order) const {
     order->push_back(kShellTask);
 }
 
-void CScriptEngine::Step(int64_t sliceUs, bool settleLater) {
+void CScriptEngine::Step(int64_t sliceUs) {
     m_workLeft = false;
     if (m_state.Get() != ERunState::Running && m_shellRefs.empty() && !m_tasks[kShellTask].co)
         return; // nothing may run: no timer, no clock
     const int64_t start = SliceNow();
     const bool bound = m_timer.Bind();
     // The timer's signal must never reach the thread once it does other work: it stops with the step, also
-    // when the step leaves by an exception, or right after the caller has handed the engine on.
+    // when the step leaves by an exception.
     struct TDisarm {
         CPreemptTimer& timer;
-        bool keep = false;
-        ~TDisarm() {
-            if (!keep)
-                timer.Disarm();
-        }
+        ~TDisarm() { timer.Disarm(); }
     } disarm{m_timer};
     if (bound != m_timerBound) {
         m_timerBound = bound;
@@ -335,7 +331,6 @@ void CScriptEngine::Step(int64_t sliceUs, bool settleLater) {
     if (m_kill.load(std::memory_order_acquire) == kKillStop)
         Stop();
     CheckRunEnd();
-    disarm.keep = settleLater;
 }
 
 void CScriptEngine::Resume(TTask& t, int64_t quantumEnd) {
@@ -353,7 +348,7 @@ void CScriptEngine::Resume(TTask& t, int64_t quantumEnd) {
     m_scriptAllocs = true;
     const int st = lua_resume(t.co, m_L, nargs, &nres);
     m_scriptAllocs = false;
-    m_timer.Quiet(); // the next quantum sets it again; the step stops it
+    m_timer.Disarm(); // the next quantum sets it again
     m_current = nullptr;
     uint8_t killed = kKillRunaway; // a runaway's error has unwound to the task: the kill is over
     m_kill.compare_exchange_strong(killed, kKillNone);

@@ -11,7 +11,6 @@
 #include <cstdarg>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <stdexcept>
 
 namespace kvrt {
@@ -368,9 +367,7 @@ int64_t CScriptEngine::Now() const {
 // Slices and quanta count the processor time of the stepping thread: a thread the system keeps waiting
 // on a busy machine still gives its scripts the same amount of work per step.
 int64_t CScriptEngine::SliceNow() {
-    timespec ts;
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return int64_t(ts.tv_sec) * 1000000 + ts.tv_nsec / 1000;
+    return ThreadProcessorUs();
 }
 
 int64_t CScriptEngine::RunTimeMs() const {

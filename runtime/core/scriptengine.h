@@ -27,7 +27,7 @@
 #pragma once
 #include "core/debugger.h"
 #include "core/outputqueue.h"
-#include "core/preempttimer.h"
+#include "platform/preempttimer.h"
 #include "core/runstate.h"
 #include "packet/scptpacket.h"
 
@@ -109,11 +109,9 @@ public:
     int16_t StopMask(uint32_t mask);
     int16_t Shell(std::string_view line);
 
-    // One slice of script time (microseconds). With `settleLater`, the preemption timer may still send its
-    // signal (which then does nothing) until the same thread calls SettleTimer: a caller that hands the
-    // engine on does that first, then settles the timer before it does anything else.
-    void Step(int64_t sliceUs, bool settleLater = false);
-    void SettleTimer() { m_timer.Settle(); }
+    // One slice of script time (microseconds), on the engine thread (the first to run one) with the
+    // preemption timer, on any other without it.
+    void Step(int64_t sliceUs);
 
     // ---- from any thread -------------------------------------------------------------------------------
     // A packet call waits for the engine (true) or has it (false): while any waits, a slice gives way.
