@@ -208,8 +208,9 @@ TEST_F(DebugFixture, BreakpointSetInTheRunningFunctionHalts) {
     for (bool other : {false, true}) {
         ASSERT_EQ(LoadScript(kSpinScript), 0);
         ASSERT_EQ(Sub(kvpkt::kSubClearBps), 0);
-        if (other)
+        if (other) {
             ASSERT_EQ(Sub(kvpkt::kSubSetBp, 8), 0); // line 9
+        }
         ASSERT_EQ(Sub(kvpkt::kSubDebugRun), 0);
         ASSERT_TRUE(StepUntil([&] { return Global("n") != "nil" && Global("n") != "0"; }));
         ASSERT_EQ(RunSts(), 2);
