@@ -97,12 +97,12 @@ double Seconds(Clock::duration d) {
 
 void EmptyHook(lua_State*, lua_Debug*) {}
 
-// The translated script in this process's Lua, with an empty line hook or none.
-double PlainLua(const std::string& text, bool lineHook) {
+// The translated script in this process's Lua, with an empty hook of the given mask (0: none).
+double PlainLua(const std::string& text, int hookMask) {
     lua_State* L = luaL_newstate();
     luaL_openlibs(L);
-    if (lineHook)
-        lua_sethook(L, EmptyHook, LUA_MASKLINE, 0);
+    if (hookMask)
+        lua_sethook(L, EmptyHook, hookMask, 0);
     const auto t0 = Clock::now();
     const bool ok =
         luaL_loadbuffer(L, text.data(), text.size(), "=script") == LUA_OK && lua_pcall(L, 0, 0, 0) == LUA_OK;
@@ -204,7 +204,8 @@ int main() {
 
     const std::string loop = kvrt::TranslateScript(kLoop);
     const kvbench::Paired bp = kvbench::Interleave(
-        kRounds, [&] { return b.RunTime(kLoop, true, kNeverReached); }, [&] { return PlainLua(loop, true); });
+        kRounds, [&] { return b.RunTime(kLoop, true, kNeverReached); },
+        [&] { return PlainLua(loop, LUA_MASKLINE); });
     kvbench::Row("numeric loop, breakpoint never reached (empty C line hook)", bp, "s",
                  kvbench::Goal::Max(1.20));
     const kvbench::Paired bare = kvbench::Interleave(
@@ -220,6 +221,11 @@ int main() {
         kRounds, [&] { return b.RunTime(kCalls, true, kInFaultHandler); }, [&] { return b.RunTime(kCalls); });
     kvbench::Row("call-heavy script, breakpoint in a function not running (plain run)", idleCalls, "s",
                  kvbench::Goal::Max(1.30));
+    // What any call hook costs this script, whatever it does: the floor of the row above.
+    const std::string calls = kvrt::TranslateScript(kCalls);
+    const kvbench::Paired callHook = kvbench::Interleave(
+        kRounds, [&] { return PlainLua(calls, LUA_MASKCALL); }, [&] { return PlainLua(calls, 0); });
+    kvbench::Row("call-heavy script, empty C call hook (no hook)", callHook, "s", kvbench::Goal::Report());
     const kvbench::Paired debug = kvbench::Interleave(
         kRounds, [&] { return b.RunTime(kLoop, true); }, [&] { return b.RunTime(kLoop); });
     kvbench::Row("numeric loop, debug run without breakpoints (plain run)", debug, "s", kvbench::Goal::Max(1.10));

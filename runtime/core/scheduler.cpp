@@ -502,13 +502,14 @@ int CScriptEngine::DebugMask(lua_State* co, int fromLevel) {
 // The function of `ar` has a breakpoint among its lines. A function's lines are its line range; the main
 // chunk's range is the whole program, so its own lines are looked up, once per set of breakpoints.
 bool CScriptEngine::HoldsBp(lua_State* L, lua_Debug* ar) {
-    if (!IsScriptSource(ar->source))
+    if (ar->source != m_programSource && !PinProgramSource(L, ar->source))
         return false;
     if (ar->linedefined > 0)
         return m_dbg.BpInLines(ar->linedefined, ar->lastlinedefined);
     if (m_mainBpGeneration != m_dbg.Generation()) {
         m_mainHoldsBp = false;
-        if (lua_getinfo(L, "L", ar)) { // pushes the set of lines that hold code
+        // Pushes the set of lines that hold code (L may be a suspended coroutine: room is made first).
+        if (lua_checkstack(L, 2) && lua_getinfo(L, "L", ar)) {
             for (int line : m_dbg.Bps()) {
                 m_mainHoldsBp = m_mainHoldsBp || lua_rawgeti(L, -1, line) != LUA_TNIL;
                 lua_pop(L, 1);
@@ -518,6 +519,17 @@ bool CScriptEngine::HoldsBp(lua_State* L, lua_Debug* ar) {
         m_mainBpGeneration = m_dbg.Generation();
     }
     return m_mainHoldsBp;
+}
+
+// Short strings are interned: every function of the program carries the one chunk-name string, which is
+// kept alive from here on, so that a call hook compares a pointer instead of the text.
+bool CScriptEngine::PinProgramSource(lua_State* L, const char* source) {
+    if (!IsScriptSource(source) || !lua_checkstack(L, 1))
+        return false;
+    lua_pushstring(L, kChunkName);
+    m_programSource = lua_tostring(L, -1);
+    lua_rawsetp(L, LUA_REGISTRYINDEX, &m_programSource);
+    return true;
 }
 
 bool CScriptEngine::StackHoldsBp(lua_State* co, int fromLevel) {

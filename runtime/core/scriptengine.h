@@ -237,6 +237,7 @@ private:
     // Changes the debugger's hooks of L, keeping a count hook the timer has set.
     void SetDebugHooks(lua_State* L, int mask);
     bool HoldsBp(lua_State* L, lua_Debug* ar);    // ar filled with "S"
+    bool PinProgramSource(lua_State* L, const char* source);
     bool StackHoldsBp(lua_State* co, int fromLevel);
     static void Hook(lua_State* L, lua_Debug* ar);
     void OnCallOrReturn(lua_State* L, lua_Debug* ar);
@@ -314,6 +315,7 @@ private:
     // generation (another value: not worked out yet).
     bool m_mainHoldsBp = false;
     uint64_t m_mainBpGeneration = ~uint64_t(0);
+    const char* m_programSource = nullptr; // the program's chunk name, as its functions carry it
 };
 
 } // namespace kvrt
