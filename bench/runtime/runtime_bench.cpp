@@ -228,7 +228,8 @@ int main() {
     kvbench::Row("call-heavy script, empty C call hook (no hook)", callHook, "s", kvbench::Goal::Report());
     const kvbench::Paired debug = kvbench::Interleave(
         kRounds, [&] { return b.RunTime(kLoop, true); }, [&] { return b.RunTime(kLoop); });
-    kvbench::Row("numeric loop, debug run without breakpoints (plain run)", debug, "s", kvbench::Goal::Max(1.10));
+    kvbench::Row("numeric loop, debug run without breakpoints (plain run)", debug, "s",
+                 kvbench::Goal::Max(1.10));
     CompileTime();
     return same ? 0 : 1;
 }

@@ -28,8 +28,9 @@
 // Hook masks are per coroutine and are worked out again from the stack at every quantum's end and
 // whenever the breakpoints change. Without the preemption timer (a count hook every kHookCount
 // instructions, which a mask change would restart) breakpoints keep the line hook on throughout.
-// Halting yields the task from the hook; while halted nothing but shell lines runs. Step into halts at the next line of the halted task, step over at its next line at
-// the same or an outer call depth; while a step runs, only that task runs.
+// Halting yields the task from the hook; while halted nothing but shell lines runs. Step into halts at the
+// next line of the halted task, step over at its next line at the same or an outer call depth; while a
+// step runs, only that task runs.
 #pragma once
 #include "core/debugger.h"
 #include "core/outputqueue.h"
