@@ -217,6 +217,13 @@ int main() {
         [&] { return b.RunTime(kLoopBesideFunction); });
     kvbench::Row("numeric loop, breakpoint in a function not running (plain run)", idleLoop, "s",
                  kvbench::Goal::Max(1.30));
+    // The mixed CPU-bound script (a recursion, loops, a sort, strings) with the same kind of breakpoint.
+    const std::string workBeside = std::string(kWork) + "function never(a)\n  result = a\nend\n";
+    const int inNever = int(std::count(workBeside.begin(), workBeside.end(), '\n')) - 1; // "result = a"
+    const kvbench::Paired idleWork = kvbench::Interleave(
+        kRounds, [&] { return b.RunTime(workBeside, true, inNever); }, [&] { return b.RunTime(workBeside); });
+    kvbench::Row("CPU-bound script, breakpoint in a function not running (plain run)", idleWork, "s",
+                 kvbench::Goal::Max(1.30));
     const kvbench::Paired idleCalls = kvbench::Interleave(
         kRounds, [&] { return b.RunTime(kCalls, true, kInFaultHandler); }, [&] { return b.RunTime(kCalls); });
     kvbench::Row("call-heavy script, breakpoint in a function not running (plain run)", idleCalls, "s",
