@@ -95,6 +95,8 @@ void CScriptEngine::NewState() {
     if (!m_L)
         throw std::bad_alloc();
     *static_cast<CScriptEngine**>(lua_getextraspace(m_L)) = this;
+    m_mainBpGeneration = ~uint64_t(0); // a new main chunk
+    m_programSource = nullptr;
     static const luaL_Reg kLibs[] = {{LUA_GNAME, luaopen_base},          {LUA_STRLIBNAME, luaopen_string},
                                      {LUA_TABLIBNAME, luaopen_table},    {LUA_MATHLIBNAME, luaopen_math},
                                      {LUA_COLIBNAME, luaopen_coroutine}, {nullptr, nullptr}};
