@@ -60,7 +60,6 @@ struct DevLink {
     bool found = false; // the target, written under the lock
     uint32_t addr = 0;
     std::atomic<uint16_t> connected{1};
-    bool stamped = false;        // the socket stamps arrivals; under the lock
     uint32_t recvPresetUs = 0;   // the socket's own receive time-out, µs; under the lock
     uint16_t reconnectEntry = 0; // under Transport::rcMutex
 };
@@ -291,18 +290,15 @@ bool TakeStray(DevLink& dl, const Exchange& x, const uint8_t* rx, int got) {
 // One try: send, then wait for this transfer's reply until the time-out. Every other datagram (a late or
 // second reply to an earlier transfer, a corrupted one) is passed over and the wait goes on: ending the
 // try would re-send a command the controller has already run. Datagrams that were waiting before the send
-// are passed over by their arrival stamps, as a drain before the send would drop them; a socket without
-// stamps is drained. 0 on success, 65535 on a failed try.
+// are passed over by their arrival stamps, as a drain before the send would drop them (udp.h: what a step
+// of the real-time clock does to that). 0 on success, 65535 on a failed try.
 int CmdFrameExchange(DevLink& dl, const Exchange& x) {
     if (x.n > kMaxFramePayload || x.wanted > kMaxFramePayload)
         return 65535;
     uint8_t frame[kMaxFramePayload + 10];
     const int len = BuildFrame(frame, x.type, x.tag, x.payload, x.n);
-    if (!dl.stamped)
-        platform::UdpDrain(dl.sock);
     const int64_t sentAt = platform::UdpStampNow();
     platform::UdpSendTo(dl.sock, frame, size_t(len), dl.addr, kCommandPort);
-    dl.lock.Waiting(); // other threads wake while the device answers
 
     const uint32_t timeoutUs = T().recvTimeoutUs.load();
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::microseconds(timeoutUs);
@@ -327,11 +323,15 @@ int CmdFrameExchange(DevLink& dl, const Exchange& x) {
     return 65535;
 }
 
-// Opens the device's socket with everything the exchange relies on.
+// Opens the device's socket with everything the exchange relies on; a socket that cannot stamp arrivals
+// is not kept, since stale replies are told apart by their stamps.
 bool OpenDeviceSocket(DevLink& dl) {
     dl.sock = platform::UdpOpen();
     dl.recvPresetUs = 0;
-    dl.stamped = dl.sock != kNoSocket && platform::UdpEnableArrivalStamps(dl.sock);
+    if (dl.sock != kNoSocket && !platform::UdpEnableArrivalStamps(dl.sock)) {
+        platform::UdpClose(dl.sock);
+        dl.sock = kNoSocket;
+    }
     return dl.sock != kNoSocket && platform::UdpSetBroadcast(dl.sock);
 }
 
@@ -344,8 +344,8 @@ void ResetDeviceSocket(DevLink& dl) {
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
 }
 
-// One transfer as a job for the device lock: it may run on another thread that holds the lock.
-struct TransferJob : platform::CDeviceLock::Job {
+// One transfer's arguments and outcome.
+struct TransferCall {
     int d = 0;
     uint8_t type = 0;
     const uint8_t* payload = nullptr;
@@ -356,9 +356,9 @@ struct TransferJob : platform::CDeviceLock::Job {
     int16_t result = kErrTransport;
 };
 
-// Under the device lock: one tag for every try, retries until an answer or the try budget is spent.
-void RunTransfer(platform::CDeviceLock::Job& job) {
-    TransferJob& j = static_cast<TransferJob&>(job);
+// Under the device lock, in the caller's thread: one tag for every try, retries until an answer or the
+// try budget is spent.
+void RunTransfer(TransferCall& j) {
     DevLink& dl = T().dev[j.d];
     if (!OpenableDevice(j.d) || !dl.found || dl.addr == 0 || dl.sock == kNoSocket)
         return;
@@ -400,30 +400,25 @@ void RunTransfer(platform::CDeviceLock::Job& job) {
     }
 }
 
-// The locked transfer, one per device at a time, whichever thread runs it.
+// The locked transfer, one per device at a time, in the caller's thread.
 int16_t CmdFrameTransfer(int d, uint8_t type, const uint8_t* payload, int n, uint8_t* reply, int wanted,
                          Origin* origin) {
     *origin = Origin::Local;
     if (!ValidDevice(d))
         return kErrTransport;
-    TransferJob job;
-    job.run = RunTransfer;
-    job.d = d;
-    job.type = type;
-    job.payload = payload;
-    job.n = n;
-    job.reply = reply;
-    job.wanted = wanted;
-    platform::CDeviceLock& lock = T().dev[d].lock;
-    if (t_isReconnectThread) { // runs its own probes only, so that unload never waits for others' transfers
-        lock.Lock();
-        RunTransfer(job);
-        lock.Unlock();
-    } else {
-        lock.Run(job);
+    TransferCall call;
+    call.d = d;
+    call.type = type;
+    call.payload = payload;
+    call.n = n;
+    call.reply = reply;
+    call.wanted = wanted;
+    {
+        platform::CDeviceHold hold(T().dev[d].lock);
+        RunTransfer(call);
     }
-    *origin = job.origin;
-    return job.result;
+    *origin = call.origin;
+    return call.result;
 }
 
 bool LengthOk(int n) { return n >= 0 && n <= kMaxFramePayload; }
