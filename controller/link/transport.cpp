@@ -260,6 +260,7 @@ struct Exchange {
     uint8_t* reply = nullptr;
     int wanted = 0;
     bool probe = false; // a reconnect probe: an answer to any recent probe will do
+    bool retry = false; // a later try: a reply to an earlier one, even one that came between the tries, will do
 };
 
 // A well-formed reply that is not this try's answer: when it answers an earlier try of a held tag, one
@@ -291,7 +292,8 @@ bool TakeStray(DevLink& dl, const Exchange& x, const uint8_t* rx, int got) {
 // second reply to an earlier transfer, a corrupted one) is passed over and the wait goes on: ending the
 // try would re-send a command the controller has already run. Datagrams that were waiting before the send
 // are passed over by their arrival stamps, as a drain before the send would drop them (udp.h: what a step
-// of the real-time clock does to that). 0 on success, 65535 on a failed try.
+// of the real-time clock does to that), unless they answer an earlier try of this transfer: its tag is
+// nobody else's while a reply to it may come. 0 on success, 65535 on a failed try.
 int CmdFrameExchange(DevLink& dl, const Exchange& x) {
     if (x.n > kMaxFramePayload || x.wanted > kMaxFramePayload)
         return 65535;
@@ -314,7 +316,7 @@ int CmdFrameExchange(DevLink& dl, const Exchange& x) {
         if (got == 0)
             break;
         const bool waitedBeforeSend = arrivedNs != 0 && arrivedNs < sentAt;
-        if (!waitedBeforeSend && ReplyAccept(rx, got, x.type, x.tag, x.reply, x.wanted))
+        if ((!waitedBeforeSend || x.retry) && ReplyAccept(rx, got, x.type, x.tag, x.reply, x.wanted))
             return 0;
         if (TakeStray(dl, x, rx, got))
             return 0;
@@ -376,6 +378,7 @@ void RunTransfer(TransferCall& j) {
     const uint32_t retries = T().retries.load();
     const uint32_t tries = dl.failed ? 1 : (retries == 0 ? 1 : retries);
     for (uint32_t i = 1;; ++i) {
+        x.retry = i > 1;
         if (CmdFrameExchange(dl, x) == 0) {
             HoldTag(dl, j.type, x.tag, replySize, i - 1, x.probe);
             dl.failed = 0;
