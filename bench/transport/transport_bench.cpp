@@ -163,7 +163,7 @@ Trips BareTrips() {
     return Summary(us, failed, 0);
 }
 
-// ---- the length of an unanswered try ------------------------------------------------------------------------
+// ---- the length of an unanswered try ----------------------------------------------------------------
 
 // When each failed try ended, from the library's trace of it.
 std::vector<Clock::time_point> g_tryEnds;
@@ -349,7 +349,7 @@ int main(int argc, char** argv) {
     const std::vector<double> over = TryOvershoots();
     kvbench::ValueRow("unanswered try of 10 ms, past its time-out, median", over, "0", "us",
                       kvbench::Goal::Max(500));
-    kvbench::ValueRow("unanswered try of 10 ms, past its time-out, p90", kvbench::Percentile(over, 0.9), "0", "us",
-                      kvbench::Goal::Report());
+    kvbench::ValueRow("unanswered try of 10 ms, past its time-out, p90", kvbench::Percentile(over, 0.9), "0",
+                      "us", kvbench::Goal::Report());
     return 0;
 }

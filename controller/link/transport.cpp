@@ -39,11 +39,11 @@ enum TagFamily { kTagsA, kTagsB, kTagsC, kTagsD, kTagsE, kTagFamilies, kTagBase 
 
 // A tag whose reply may still come: a try of its transfer ended without it.
 struct TagHold {
-    int64_t untilNs = 0; // steady clock; out of use until then
-    uint32_t tag = 0;    // the whole tag as sent
-    uint16_t size = 0;   // the reply's expected size
+    int64_t untilNs = 0;  // steady clock; out of use until then
+    uint32_t tag = 0;     // the whole tag as sent
+    uint16_t size = 0;    // the reply's expected size
     uint16_t pending = 0; // replies still out; the last to arrive frees the tag
-    bool probe = false;  // sent by the reconnect thread
+    bool probe = false;   // sent by the reconnect thread
 };
 
 // Where a result came from decides whether the device is marked lost: only answers and transport
@@ -137,8 +137,8 @@ int BuildFrame(uint8_t* frame, uint8_t type, uint32_t tag, const uint8_t* payloa
 }
 
 int64_t SteadyNs() {
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
-        .count();
+    const auto now = std::chrono::steady_clock::now().time_since_epoch();
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(now).count();
 }
 
 int FamilyOf(uint8_t type) {
@@ -260,7 +260,7 @@ struct Exchange {
     uint8_t* reply = nullptr;
     int wanted = 0;
     bool probe = false; // a reconnect probe: an answer to any recent probe will do
-    bool retry = false; // a later try: a reply to an earlier one, even one that came between the tries, will do
+    bool retry = false; // a later try: a reply to an earlier one will do, even one that came between tries
 };
 
 // A well-formed reply that is not this try's answer: when it answers an earlier try of a held tag, one

@@ -26,7 +26,9 @@ constexpr uint16_t kWriteWord = 302;
 constexpr char kRelayIp[] = "127.0.0.2";
 constexpr char kControllerIp[] = "127.0.0.3";
 
-uint32_t Echo(uint32_t q) { return q * 2654435761u + 1; }
+uint32_t Echo(uint32_t q) {
+    return q * 2654435761u + 1;
+}
 
 enum class Load { Mixed, Queries };
 
@@ -85,8 +87,8 @@ PathFaults Delayed(int ms, double duplicate = 0, double reorder = 0, int reorder
 struct Executed {
     std::mutex m;
     std::set<uint32_t> ids;
-    int repeats = 0;  // a command id executed again
-    int undone = 0;   // an overwrite older than one already executed
+    int repeats = 0; // a command id executed again
+    int undone = 0;  // an overwrite older than one already executed
     int64_t position = 0;
     uint32_t lastWrite = 0;
 
@@ -181,7 +183,8 @@ protected:
             r = vyl::DevCmdSend(handle, kWriteWord, &id, 4);
             lastWritten = r == 0 ? id : lastWritten;
         }
-        t.slowestMs = std::max(t.slowestMs, std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+        t.slowestMs =
+            std::max(t.slowestMs, std::chrono::duration<double, std::milli>(Clock::now() - start).count());
         if (r != 0) {
             ++t.failed;
             t.unclean += r != -1 ? 1 : 0;
@@ -193,8 +196,8 @@ protected:
         std::lock_guard<std::mutex> lock(done.m);
         printf("[ fault load ] %s/%s: calls %d, wrong %d, failed %d, extra executions %d, undone writes %d, "
                "slowest %.1f ms\n",
-               GetParam().row.name, GetParam().mode.name, t.calls, t.wrong, t.failed, done.repeats, done.undone,
-               t.slowestMs);
+               GetParam().row.name, GetParam().mode.name, t.calls, t.wrong, t.failed, done.repeats,
+               done.undone, t.slowestMs);
     }
 
     std::unique_ptr<emu::CControllerEmulator> emu;

@@ -394,7 +394,8 @@ TEST_F(TransportTest, BadSumAndWrongTagTraceBothChecks) {
     EXPECT_EQ(
         TraceCapture::Lines(),
         (std::vector<std::string>{"Transfer Error: check sum!\r\n", "Transfer Error: Wrong Tag!\r\n",
-                                  "Transfer Error:No ACK received!\r\n", "Transfer Error: read data length is wrong!\r\n",
+                                  "Transfer Error:No ACK received!\r\n",
+                                  "Transfer Error: read data length is wrong!\r\n",
                                   "      Want:8, Got:0, cmdWait:2\r\n", "Transfer fail , retry 1\r\n"}));
 }
 

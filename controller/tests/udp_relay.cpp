@@ -35,12 +35,16 @@ int OpenUdp(uint32_t addr, uint16_t port, std::string* error) {
     return s;
 }
 
-bool LongForm(uint8_t type) { return type == 10 || type == 11; }
+bool LongForm(uint8_t type) {
+    return type == 10 || type == 11;
+}
 
 // The tag field of a frame in the given form; requests and replies keep it at the same place.
 uint32_t TagOf(const std::vector<uint8_t>& f, bool longForm) {
     if (longForm)
-        return f.size() >= 5 ? uint32_t(f[1]) | uint32_t(f[2]) << 8 | uint32_t(f[3]) << 16 | uint32_t(f[4]) << 24 : 0;
+        return f.size() >= 5
+                   ? uint32_t(f[1]) | uint32_t(f[2]) << 8 | uint32_t(f[3]) << 16 | uint32_t(f[4]) << 24
+                   : 0;
     return f.size() >= 2 ? f[1] : 0;
 }
 
@@ -49,7 +53,9 @@ uint32_t TagOf(const std::vector<uint8_t>& f, bool longForm) {
 CUdpRelay::CUdpRelay(std::string listenIp, std::string targetIp, uint16_t port, uint32_t seed)
     : m_listenIp(std::move(listenIp)), m_targetIp(std::move(targetIp)), m_port(port), m_rng(seed) {}
 
-CUdpRelay::~CUdpRelay() { Stop(); }
+CUdpRelay::~CUdpRelay() {
+    Stop();
+}
 
 bool CUdpRelay::Start(std::string* error) {
     if (inet_pton(AF_INET, m_listenIp.c_str(), &m_listenAddr) != 1 ||
@@ -144,9 +150,13 @@ void CUdpRelay::OnDatagram(int from, bool toTarget) {
     }
 }
 
-double CUdpRelay::Draw() { return std::uniform_real_distribution<double>(0.0, 1.0)(m_rng); }
+double CUdpRelay::Draw() {
+    return std::uniform_real_distribution<double>(0.0, 1.0)(m_rng);
+}
 
-int CUdpRelay::Jitter(int maxMs) { return maxMs > 0 ? std::uniform_int_distribution<int>(0, maxMs)(m_rng) : 0; }
+int CUdpRelay::Jitter(int maxMs) {
+    return maxMs > 0 ? std::uniform_int_distribution<int>(0, maxMs)(m_rng) : 0;
+}
 
 // Called with m_mutex held.
 void CUdpRelay::Schedule(std::vector<uint8_t> bytes, bool toTarget, const PathFaults& f) {
@@ -159,7 +169,13 @@ void CUdpRelay::Schedule(std::vector<uint8_t> bytes, bool toTarget, const PathFa
     const int copies = Draw() < f.duplicate ? 2 : 1;
     const auto now = Clock::now();
     for (int c = 0; c < copies; ++c) {
-        Held h{now + std::chrono::milliseconds(f.delayMs + Jitter(f.jitterMs)), bytes, toTarget, false, 0, false, {}};
+        Held h{now + std::chrono::milliseconds(f.delayMs + Jitter(f.jitterMs)),
+               bytes,
+               toTarget,
+               false,
+               0,
+               false,
+               {}};
         if (Draw() < f.reorder)
             h.due += std::chrono::milliseconds(f.reorderMs);
         if (!toTarget && Draw() < f.late) {
@@ -195,7 +211,8 @@ void CUdpRelay::SendDue() {
         for (size_t i = 0; i < m_held.size(); ++i)
             if (m_held[i].toTarget && m_held[i].due <= now)
                 ReleaseTag(m_held[i].bytes);
-        std::stable_sort(m_held.begin(), m_held.end(), [](const Held& a, const Held& b) { return a.due < b.due; });
+        std::stable_sort(m_held.begin(), m_held.end(),
+                         [](const Held& a, const Held& b) { return a.due < b.due; });
         auto it = m_held.begin();
         while (it != m_held.end() && it->due <= now)
             ++it;

@@ -39,9 +39,9 @@ public:
     bool Start(std::string* error = nullptr);
     void Stop();
 
-    void SetRequests(const PathFaults& f); // library -> controller
-    void SetReplies(const PathFaults& f);  // controller -> library
-    void SetDown(bool down);               // every datagram lost, both ways
+    void SetRequests(const PathFaults& f);               // library -> controller
+    void SetReplies(const PathFaults& f);                // controller -> library
+    void SetDown(bool down);                             // every datagram lost, both ways
     uint32_t ListenAddr() const { return m_listenAddr; } // IPv4, network order
     size_t Forwarded() const { return m_forwarded; }
 
@@ -79,7 +79,7 @@ private:
     uint32_t m_clientAddr = 0;
     uint16_t m_clientPort = 0;
     std::vector<Held> m_held;
-    bool m_lastLongForm = false;         // the form of the last request, which its reply shares
+    bool m_lastLongForm = false;        // the form of the last request, which its reply shares
     std::vector<uint8_t> m_lastRequest; // the request the next reply answers
     std::atomic<size_t> m_forwarded{0};
 };

@@ -153,8 +153,10 @@ private:
 
     void Run();
     void OnSearch();
-    bool RepeatedReply(const std::vector<uint8_t>& frame, uint32_t addr, uint16_t port, std::vector<uint8_t>* payload);
-    void KeepReply(std::vector<uint8_t> frame, uint32_t addr, uint16_t port, const std::vector<uint8_t>& payload);
+    bool RepeatedReply(const std::vector<uint8_t>& frame, uint32_t addr, uint16_t port,
+                       std::vector<uint8_t>* payload);
+    void KeepReply(std::vector<uint8_t> frame, uint32_t addr, uint16_t port,
+                   const std::vector<uint8_t>& payload);
     void OnCommand();
     std::vector<uint8_t> ReplyPayload(uint8_t type, const std::vector<uint8_t>& payload);
     std::vector<uint8_t> CommandReply(uint8_t type, const std::vector<uint8_t>& payload);

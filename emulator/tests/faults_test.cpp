@@ -246,7 +246,8 @@ TEST_F(RepeatTest, SearchFromTheSendersHostStartsAfresh) {
     to.sin_port = htons(45455);
     inet_pton(AF_INET, "127.0.0.2", &to.sin_addr);
     const int s = socket(AF_INET, SOCK_DGRAM, 0);
-    ASSERT_EQ(sendto(s, text, sizeof text - 1, 0, reinterpret_cast<sockaddr*>(&to), sizeof to), ssize_t(sizeof text - 1));
+    ASSERT_EQ(sendto(s, text, sizeof text - 1, 0, reinterpret_cast<sockaddr*>(&to), sizeof to),
+              ssize_t(sizeof text - 1));
     pollfd p{s, POLLIN, 0};
     EXPECT_EQ(poll(&p, 1, 2000), 1); // answered, so counted
     close(s);
