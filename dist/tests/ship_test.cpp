@@ -25,14 +25,14 @@
 #include <QFile>
 #include <QIcon>
 #include <QLineEdit>
-#include <QPushButton>
 #include <QListView>
 #include <QListWidget>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QSpinBox>
 #include <QStandardItemModel>
-#include <QTextBrowser>
 #include <QTemporaryDir>
+#include <QTextBrowser>
 #include <QUrl>
 #include <cstring>
 #include <gtest/gtest.h>
@@ -141,7 +141,8 @@ TEST_F(ShippedFiles, FreshInstallationBuildsANewProject) {
     TPrjMcCfg shipped, factory;
     ASSERT_EQ(ReadMcCfg(app.path() + "/config/mc.cfg", &shipped), 0);
     PrjMcCfgFactoryDefault(&factory);
-    EXPECT_EQ(std::memcmp(&shipped, &factory, sizeof shipped), 0) << "the shipped file holds the factory values";
+    EXPECT_EQ(std::memcmp(&shipped, &factory, sizeof shipped), 0)
+        << "the shipped file holds the factory values";
 
     PrjSetAppFolder(app.path());
     CScptProject::SetModalRunner([](QDialog* dlg) {

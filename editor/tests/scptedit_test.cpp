@@ -166,9 +166,9 @@ TEST_F(EditorFixture, EnterAfterACompleteWordStartsANewLine) {
         const char* typed;
         const char* after;
     } cases[] = {
-        {"if a then", "if a then\n"},   // the only completion, already whole
-        {"end", "end\n"},               // the selected one of two, already whole
-        {"else", "else\n"},             // likewise
+        {"if a then", "if a then\n"},  // the only completion, already whole
+        {"end", "end\n"},              // the selected one of two, already whole
+        {"else", "else\n"},            // likewise
         {"x = mc_se", "x = mc_setdo"}, // still being typed: Enter completes it
     };
     for (const auto& c : cases) {
@@ -188,14 +188,10 @@ TEST(ScptComments, FindsLineAndBlockCommentsOutsideStrings) {
         const char* text;
         Ranges ranges;
     } cases[] = {
-        {"x = 1 // note\ny = 2", {{6, 13}}},
-        {"/* a\nb */ y = 1", {{0, 9}}},
-        {"s = \"http://x\" // c", {{15, 19}}},
-        {"s = 'a\\'//' t", {}},
-        {"-- lua // comment\nz = 1", {}},
-        {"[[ // in a long string ]] // c", {{26, 30}}},
-        {"a = 1 /* open", {{6, 13}}},
-        {"q = 4 / 2", {}},
+        {"x = 1 // note\ny = 2", {{6, 13}}},   {"/* a\nb */ y = 1", {{0, 9}}},
+        {"s = \"http://x\" // c", {{15, 19}}}, {"s = 'a\\'//' t", {}},
+        {"-- lua // comment\nz = 1", {}},      {"[[ // in a long string ]] // c", {{26, 30}}},
+        {"a = 1 /* open", {{6, 13}}},          {"q = 4 / 2", {}},
     };
     for (const auto& c : cases)
         EXPECT_EQ(KvScptCommentRanges(QByteArray(c.text)), c.ranges) << c.text;
@@ -206,7 +202,8 @@ TEST_F(EditorFixture, ScriptCommentsAreColouredAsComments) {
     ed.setText("x = 1 // if then end\n/* a\nb */ y = \"//\"\n");
     auto marked = [this](const QString& what, int from = 0) {
         const int at = ed.text().indexOf(what, from);
-        return ed.SendScintilla(QsciScintilla::SCI_INDICATORVALUEAT, CScptEdit::kCommentIndicator, long(at)) != 0;
+        return ed.SendScintilla(QsciScintilla::SCI_INDICATORVALUEAT, CScptEdit::kCommentIndicator,
+                                long(at)) != 0;
     };
     EXPECT_FALSE(marked("x"));
     EXPECT_TRUE(marked("//"));

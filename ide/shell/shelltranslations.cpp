@@ -9,7 +9,8 @@ QTranslator* ShellLoadQtTranslations() {
     if (!QCoreApplication::instance())
         return nullptr;
     auto* qtTexts = new QTranslator(QCoreApplication::instance());
-    if (!qtTexts->load(QStringLiteral("qtbase_zh_CN"), QLibraryInfo::location(QLibraryInfo::TranslationsPath)) ||
+    if (!qtTexts->load(QStringLiteral("qtbase_zh_CN"),
+                       QLibraryInfo::location(QLibraryInfo::TranslationsPath)) ||
         !QCoreApplication::installTranslator(qtTexts)) {
         delete qtTexts;
         return nullptr;

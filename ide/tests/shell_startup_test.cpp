@@ -11,9 +11,9 @@
 #include <QDialogButtonBox>
 #include <QMenu>
 #include <QPixmap>
+#include <QPushButton>
 #include <QScreen>
 #include <QSet>
-#include <QPushButton>
 #include <QToolButton>
 #include <QTranslator>
 

@@ -333,7 +333,8 @@ TEST_F(WbRoadTest, SearchWithoutAControllerSaysNoneFound) {
     MakeWindow(0);
     w->DevCmd(1);
     EXPECT_TRUE(Logged(QStringLiteral("未找到在线的控制器")));
-    EXPECT_TRUE(errors.contains(QStringLiteral("未找到在线的控制器"))) << "a failure shows in the error colour";
+    EXPECT_TRUE(errors.contains(QStringLiteral("未找到在线的控制器")))
+        << "a failure shows in the error colour";
     EXPECT_EQ(w->LastRunState(), -1); // no forced refresh
 }
 
@@ -348,10 +349,10 @@ TEST_F(WbRoadTest, MissingCompanionProgramsAreReported) {
     w->OnRunUserUpdateTool();
     w->DevCmd(6);
     w->OnHelp();
-    const QStringList expected{QStringLiteral("未找到Oltrane.exe，请手动打开..."),
-                               QStringLiteral("未找到Selvado.exe，请手动打开..."),
-                               QStringLiteral("未找到Trobel，请手动打开..."),
-                               QStringLiteral("未找到帮助文件：") + emptyProgramFolder.path() + "/help/index.html"};
+    const QStringList expected{
+        QStringLiteral("未找到Oltrane.exe，请手动打开..."),
+        QStringLiteral("未找到Selvado.exe，请手动打开..."), QStringLiteral("未找到Trobel，请手动打开..."),
+        QStringLiteral("未找到帮助文件：") + emptyProgramFolder.path() + "/help/index.html"};
     EXPECT_EQ(logs, expected);
     EXPECT_EQ(errors, expected) << "every failure shows in the error colour";
     CWbAsk::SetProgramFolder(QString());

@@ -26,7 +26,8 @@ QByteArray CPrjSnapshot::Content(const CScptProject* project) {
     if (!project)
         return bytes;
     QDataStream out(&bytes, QIODevice::WriteOnly);
-    out << project->prjName << project->prjDesc << project->prjAuthor << project->prjPath << *project->sorList;
+    out << project->prjName << project->prjDesc << project->prjAuthor << project->prjPath
+        << *project->sorList;
     out.writeRawData(reinterpret_cast<const char*>(project->task), int(sizeof project->task));
     out.writeRawData(reinterpret_cast<const char*>(project->exTask), int(sizeof project->exTask));
     return bytes;

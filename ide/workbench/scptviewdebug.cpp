@@ -338,10 +338,10 @@ void CScptViewDebug::closeEvent(QCloseEvent* event) {
         event->accept();
         return;
     }
-    const CMsgBoxSeam::Box box{QMessageBox::Question, QStringLiteral("工程被修改，是否先保存?"),
-                               QStringLiteral("工程“%1”或其源文件有未保存的修改，关闭前是否保存?")
-                                   .arg(project->prjName),
-                               QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel};
+    const CMsgBoxSeam::Box box{
+        QMessageBox::Question, QStringLiteral("工程被修改，是否先保存?"),
+        QStringLiteral("工程“%1”或其源文件有未保存的修改，关闭前是否保存?").arg(project->prjName),
+        QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel};
     const QMessageBox::StandardButton answer = CMsgBoxSeam::Show(this, box);
     if (answer == QMessageBox::Discard || (answer == QMessageBox::Save && SaveProjectAndSources()))
         event->accept();

@@ -4,8 +4,8 @@
 #include "scptviewdebug.h"
 
 #include "aboutcompanydlg.h"
-#include "appconfig.h"
 #include "appabout.h"
+#include "appconfig.h"
 #include "appcustomdlg.h"
 #include "autorunsetupdlg.h"
 #include "codetext.h"
