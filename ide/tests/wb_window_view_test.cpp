@@ -299,7 +299,7 @@ TEST_F(WbWindowTest, ClosingWithUnsavedChangesAsksAndSaves) {
     boxAnswer = QMessageBox::Save;
     EXPECT_TRUE(w->close());
     EXPECT_EQ(boxes, QStringList{kCloseQuestion});
-    EXPECT_TRUE(prjtest::ReadBytes(appDir.path() + "/project/close/main.sc").contains("-- more"));
+    EXPECT_TRUE(kvtest::FileBytes(appDir.path() + "/project/close/main.sc").contains("-- more"));
 }
 
 // Edits of a file the user has switched away from are not lost on close: the question covers every open
@@ -319,7 +319,7 @@ TEST_F(WbWindowTest, ClosingAsksAlsoForAModifiedSourceNotOnView) {
     boxAnswer = QMessageBox::Save;
     EXPECT_TRUE(w->close());
     EXPECT_EQ(boxes, QStringList{kCloseQuestion});
-    EXPECT_TRUE(prjtest::ReadBytes(appDir.path() + "/project/close2/main.sc").contains("-- kept"));
+    EXPECT_TRUE(kvtest::FileBytes(appDir.path() + "/project/close2/main.sc").contains("-- kept"));
 }
 
 // A committed task-table change lives in memory until the project is saved: closing asks, Cancel keeps the
@@ -384,8 +384,8 @@ TEST_F(WbWindowTest, OpeningAnotherProjectKeepsUnsavedEdits) {
     w->ProjectView()->CurrentEditor()->append("-- typed in the first\n");
     w->LoadPrj(second);
     EXPECT_TRUE(
-        prjtest::ReadBytes(appDir.path() + "/project/first/main.sc").contains("-- typed in the first"));
-    EXPECT_EQ(prjtest::ReadBytes(appDir.path() + "/project/second/main.sc"), QByteArray(kCountingScript));
+        kvtest::FileBytes(appDir.path() + "/project/first/main.sc").contains("-- typed in the first"));
+    EXPECT_EQ(kvtest::FileBytes(appDir.path() + "/project/second/main.sc"), QByteArray(kCountingScript));
     EXPECT_EQ(w->ProjectView()->CurrentEditor()->text(), QString(kCountingScript));
 }
 
