@@ -1,6 +1,6 @@
 // The homing sensor and the homing parameter record of one axis: the part of the homing family that the
 // motion-configuration files read and write.
-#include "export.h"
+#include "lib/export.h"
 
 static_assert(sizeof(THomeSetting) == 56 && offsetof(THomeSetting, reScanEn) == 32 &&
                   offsetof(THomeSetting, iniRetPos) == 36 && offsetof(THomeSetting, usePreSetPtpPara) == 48,

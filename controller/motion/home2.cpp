@@ -1,7 +1,7 @@
 // The controller-side homing procedure of one axis, the hand wheel and the watchdog of a device, and the
 // point-by-point (PT) motion buffer of an axis. The library moves parameters and commands; the homing
 // sequence, the hand-wheel following and the PT interpolation run in the controller.
-#include "export.h"
+#include "lib/export.h"
 
 static_assert(sizeof(TPtPara) == 48, "TPtPara is 48 bytes");
 
