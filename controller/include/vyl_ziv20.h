@@ -437,9 +437,9 @@ VYL_API int16_t VYL_SaveConfigToFile(uint16_t dev, const char* fileName);
 VYL_API int16_t VYL_LoadConfigFromFile(uint16_t dev, const char* fileName);
 VYL_API int16_t VYL_EcatLoadConfigFromFile(uint16_t dev, const char* fileName, int16_t master);
 
-/* ==== Axis motion, second wave: homing, hand wheel, watchdog, PT buffer, compensation, servo loop,
- * composite moves, customer extensions, EtherCAT, block reads, laser, high-speed IO, PWM, gantry, gear,
- * follow, MultiLine and PVT. ======================================================================= */
+/* ==== Axis motion, the further families: homing, hand wheel, watchdog, PT buffer, compensation, servo
+ * loop, composite moves, customer extensions, EtherCAT, block reads, laser, high-speed IO, PWM, gantry,
+ * gear, follow, MultiLine and PVT. ================================================================= */
 
 #pragma pack(push, 1)
 
@@ -957,7 +957,7 @@ VYL_API int16_t VYL_CrdBufSetEstopDI(uint16_t crd, uint32_t segNo, uint16_t axis
 VYL_API int16_t VYL_CrdBufEstopDIExOnOff(uint16_t crd, uint32_t segNo, uint16_t group, uint16_t on);
 VYL_API int16_t VYL_CrdBufStopMtn(uint16_t crd, uint32_t segNo, int16_t crdIdx);
 
-/* ==== end of the second wave of axis motion ======================================================== */
+/* ==== end of the further axis-motion families ===================================================== */
 
 /* ---- Coordinated motion -------------------------------------------------------------------------- */
 /* A coordinate system (crd) is a group of up to four axes of one controller moving along one path;

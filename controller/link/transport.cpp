@@ -2,7 +2,6 @@
 // reconnect thread. One UDP socket and one lock per device; nothing on the transfer road allocates.
 #include "transport.h"
 
-#include "../coord/hooks.h"
 #include "../include/vyl_ziv20.h"
 #include "cmdlog.h"
 #include "platform/debugout.h"
@@ -94,12 +93,6 @@ Transport*& TransportSlot() {
 Transport& T() {
     return *TransportSlot();
 }
-
-// The library's unload: runs when the process ends or the library is unloaded.
-struct LibLifetime {
-    LibLifetime() { TransportOpen(); }
-    ~LibLifetime() { LibDetach(); }
-} g_lifetime;
 
 bool ValidDevice(int d) { return d >= 1 && d <= kDeviceSlots; }
 bool OpenableDevice(int d) { return d >= 1 && d < kDeviceSlots; }
@@ -737,7 +730,8 @@ void TransportReset() {
     TransportOpen();
 }
 
-// Unload in a safe order: the reconnect thread is joined before the sockets it uses are closed.
+// The link's part of the library unload, in a safe order: the reconnect thread is joined before the
+// sockets it uses are closed.
 void LibDetach() {
     Transport& t = T();
     {
@@ -753,7 +747,6 @@ void LibDetach() {
         t.dev[d].lock.Unlock();
     }
     CmdLogClose();
-    CrdQueueFreeOnUnload();
 }
 
 } // namespace vyl
