@@ -169,6 +169,8 @@ private:
             m_quit = true;
         }
         m_wake.notify_all();
+        if (m_runtime)
+            m_runtime->RequestStop(); // the step that runs now returns within its slice
         if (m_thread.joinable())
             m_thread.join();
         m_runtime.reset();

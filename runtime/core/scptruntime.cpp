@@ -26,20 +26,20 @@ constexpr const char* kSettingsFile = ".runtime-settings";
 constexpr size_t kMaxCompileBytes = CScriptEngine::kMaxScriptBytes;
 constexpr auto kStepLockWait = std::chrono::milliseconds(2); // Main gives way to a long packet call
 constexpr int kStopWaitMs = 10; // a stop waits this long for a busy engine, then ends the run later
+// A packet waits this long for the engine, then answers busy: well within a sender's time-out, and long
+// past a slice (which gives way at once) or a runaway (ended after CScriptEngine::kRunawayUs).
+constexpr int kPacketWaitMs = 500;
 // A slice that gives way hands the engine over within tens of microseconds, and most packet calls keep it
 // for a few: both sides spin this long for it before they sleep.
 constexpr auto kHandOverSpin = std::chrono::microseconds(500);
 constexpr uint16_t kExtReset = 11;
 constexpr uint16_t kExtEStop = 20;
 
-// The engine's lock: spun for while a hand-over is likely, then waited for until `wait` is over (below
-// zero: as long as it takes).
+// The engine's lock: spun for while a hand-over is likely, then waited for until `wait` is over.
 std::unique_lock<std::timed_mutex> TakeLock(std::timed_mutex& m, std::chrono::microseconds wait) {
     if (SpinTake(m, kHandOverSpin))
         return std::unique_lock<std::timed_mutex>(m, std::adopt_lock);
-    if (wait.count() < 0)
-        return std::unique_lock<std::timed_mutex>(m);
-    return std::unique_lock<std::timed_mutex>(m, wait - kHandOverSpin);
+    return std::unique_lock<std::timed_mutex>(m, std::max(wait - kHandOverSpin, std::chrono::microseconds(0)));
 }
 
 bool EndsWithBin(std::string name) {
@@ -90,6 +90,10 @@ int16_t CScptRuntime::Main() {
         m_workLeft.store(false, std::memory_order_release);
         return kRtFault;
     }
+}
+
+void CScptRuntime::RequestStop() {
+    m_engine->RequestStop();
 }
 
 int16_t CScptRuntime::RunSts() {
@@ -167,8 +171,10 @@ std::unique_lock<std::timed_mutex> CScptRuntime::HoldEngine(int waitMs) {
     m_engine->RequestYield(true);
     auto lock = TakeLock(m_mutex, std::chrono::milliseconds(waitMs));
     m_engine->RequestYield(false);
-    if (lock.owns_lock())
+    if (lock.owns_lock()) {
+        m_engine->RecoverIfBroken();
         StopIfRequested();
+    }
     return lock;
 }
 
@@ -190,7 +196,9 @@ int16_t CScptRuntime::Route(const TRequest& r, uint8_t* reply, int cap, int* rep
     }
     if (r.cls == kClsRunCtrl && r.sub == kSubGetGlobal)
         return GlobalRead(r, reply, cap, replyLen);
-    auto hold = HoldEngine(-1);
+    auto hold = HoldEngine(kPacketWaitMs);
+    if (!hold.owns_lock())
+        return kRtBusy;
     const int16_t st = Dispatch(r, reply, cap, replyLen);
     Publish();
     return st;
@@ -199,6 +207,7 @@ int16_t CScptRuntime::Route(const TRequest& r, uint8_t* reply, int cap, int* rep
 int16_t CScptRuntime::GlobalRead(const TRequest& r, uint8_t* reply, int cap, int* replyLen) {
     std::unique_lock<std::timed_mutex> hold(m_mutex, std::try_to_lock);
     if (hold.owns_lock()) {
+        m_engine->RecoverIfBroken();
         StopIfRequested();
     } else {
         int16_t st = kRtOk;
@@ -207,7 +216,9 @@ int16_t CScptRuntime::GlobalRead(const TRequest& r, uint8_t* reply, int cap, int
             *replyLen = 2 + int(CGlobalMirror::kText);
             return st;
         }
-        hold = HoldEngine(-1);
+        hold = HoldEngine(kPacketWaitMs);
+        if (!hold.owns_lock())
+            return kRtBusy;
     }
     const int16_t st = Dispatch(r, reply, cap, replyLen);
     if (st == kRtOk && m_engine->RunSts() == 2) // also a read that fell between two slices
