@@ -28,6 +28,7 @@
 #include <memory>
 #include <mutex>
 #include <sched.h>
+#include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 
@@ -46,15 +47,15 @@ public:
         if (m_runtime)
             return;
         m_device = &device;
-        m_dir = std::filesystem::temp_directory_path() /
-                ("kv-emu-" + ip + "-" + std::to_string(getpid()) + "-" + std::to_string(++s_serial));
+        std::string disk;
+        if (!MakeOwnDisk(ip, &disk))
+            return; // no disk of its own: the user-command frames are refused
         kvrt::TRuntimeOptions options;
-        options.diskRoot = (m_dir / "SmDisk").string();
+        options.diskRoot = disk;
         // The machine belongs to the emulator; the run-time only borrows it.
         options.machine = std::shared_ptr<kvm::CMachine>(&machine, [](kvm::CMachine*) {});
         options.autoRun = true;          // a controller runs its auto-run script at power-up
         options.compileFromHost = false; // a sender on the network names files of this disk only
-        std::filesystem::create_directories(m_dir);
         m_runtime = std::make_unique<kvrt::CScptRuntime>(options);
         m_thread = std::thread([this] { Loop(); });
     }
@@ -86,6 +87,20 @@ public:
     }
 
 private:
+    // The disk is a folder this emulator made, readable by its user alone (mkdtemp), never one found in
+    // place: a folder or link another local user put there would move every file packet, and the
+    // auto-run script, where they chose. Its SmDisk is made here too and must be a folder, not a link.
+    bool MakeOwnDisk(const std::string& ip, std::string* disk) {
+        std::string name = (std::filesystem::temp_directory_path() /
+                            ("kv-emu-" + ip + "-" + std::to_string(getpid()) + "-XXXXXX")).string();
+        if (!mkdtemp(name.data()))
+            return false;
+        m_dir = name;
+        *disk = (m_dir / "SmDisk").string();
+        struct stat st {};
+        return mkdir(disk->c_str(), 0700) == 0 && lstat(disk->c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    }
+
     // What an accepted request leaves in battery-backed memory: a loaded script becomes the fallback run
     // file, an auto-run record is stored with its run file.
     void Keep(const uint8_t* data, int len) {
@@ -179,7 +194,6 @@ private:
             std::filesystem::remove_all(m_dir, ec);
     }
 
-    static inline std::atomic<int> s_serial{0};
     std::mutex m_mutex;
     std::condition_variable m_wake;
     bool m_quit = false;
