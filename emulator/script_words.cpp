@@ -6,7 +6,8 @@
 //
 // A controller keeps its auto-run record and the run file it starts at power-up in battery-backed memory,
 // where the maintenance tools read them: each accepted auto-run record is stored there, with the file it
-// names (or, as the run-time falls back to, the last script loaded).
+// names (or, as the run-time falls back to, the last script loaded) unless the read-back pass word
+// protects that file.
 //
 // The run-time lives as an extension of the machine model: the machine destroys its extensions first,
 // so the stepping thread is joined while the machine it drives is still whole.
@@ -112,6 +113,9 @@ private:
             m_lastLoaded = std::string(r.text);
         } else if (r.cls == kvpkt::kClsAutoRun && r.config.cfgCode == 0) {
             StoreAutoRun(r.config);
+        } else if (r.cls == kvpkt::kClsAutoRun && r.config.cfgCode == 99) {
+            // A new pass word: a copy of the run file kept before it must not outlive it.
+            m_device->WriteBackSram(CBackSram::kRunFileAt, CBackSram::RunFile({}));
         }
     }
 
@@ -129,7 +133,10 @@ private:
             std::lock_guard<std::mutex> lock(m_mutex);
             file = m_lastLoaded;
         }
-        if (file.empty() || disk.ReadAll(file, CBackSram::kRunFileMax + 1, &bytes) != 0)
+        // Battery-backed memory is read without a pass word: while one protects the run file, the memory
+        // keeps no copy of it (the record names it; the file stays on the disk).
+        if (file.empty() || m_runtime->ReadBackProtected(file) ||
+            disk.ReadAll(file, CBackSram::kRunFileMax + 1, &bytes) != 0)
             bytes.clear();
         m_device->WriteBackSram(CBackSram::kRunFileAt, CBackSram::RunFile(bytes));
     }

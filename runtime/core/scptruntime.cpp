@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <cstdlib>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -427,9 +428,36 @@ int16_t CScptRuntime::FileCommand(const TRequest& r, uint8_t* reply, int cap, in
 }
 
 // Script files on the controller's disk are read back only with the stored pass word, when one is set.
-bool CScptRuntime::UploadAllowed(const std::string& name) const {
+// The file is judged by the path the disk resolves the name to ("prog.bin/", "x/../prog.bin" and
+// "prog.bin\" are prog.bin). A pass word given serves the one upload that follows it, not every later
+// upload of any sender.
+bool CScptRuntime::UploadAllowed(const std::string& name) {
+    std::string given;
+    given.swap(m_givenPass);
     const std::string stored(m_config.password, strnlen(m_config.password, sizeof m_config.password));
-    return stored.empty() || !EndsWithBin(name) || m_givenPass == stored;
+    return !Protected(name) || given == stored;
+}
+
+bool CScptRuntime::Protected(const std::string& name) const {
+    if (strnlen(m_config.password, sizeof m_config.password) == 0)
+        return false;
+    std::string path;
+    if (m_disk->Resolve(name, &path) != 0)
+        return EndsWithBin(name); // not a file of the disk: the upload fails anyway
+    if (char* real = realpath(path.c_str(), nullptr)) {
+        path = real;
+        free(real);
+    }
+    return EndsWithBin(path) || EndsWithBin(name);
+}
+
+bool CScptRuntime::ReadBackProtected(const std::string& name) {
+    try {
+        const auto lock = TakeLock(m_mutex, std::chrono::milliseconds(kPacketWaitMs));
+        return !lock.owns_lock() || Protected(name);
+    } catch (...) {
+        return true;
+    }
 }
 
 int16_t CScptRuntime::CompileOrLoad(const TRequest& r) {

@@ -69,6 +69,10 @@ public:
     // chance, so the thread that steps the run-time returns from Main within a slice.
     void RequestStop();
 
+    // Whether the disk file `name` is one the read-back pass word protects now (a pass word is set and
+    // the name resolves to a script file); true also when the engine stays busy past a packet's bound.
+    bool ReadBackProtected(const std::string& name);
+
     kvm::CMachine& Machine() { return *m_machine; }
     kvm::CVirtualDisk& Disk() { return *m_disk; }
     // The run state as the status record shows it (for demos and tests that do not parse packets).
@@ -113,7 +117,8 @@ private:
     void LoadSettings();
     void SaveSettings();
     void AutoRun();
-    bool UploadAllowed(const std::string& name) const;
+    bool UploadAllowed(const std::string& name);
+    bool Protected(const std::string& name) const; // with the engine held
 
     std::timed_mutex m_mutex; // the engine, the file transfers and the settings
     std::mutex m_pubMutex;    // m_published
@@ -126,7 +131,7 @@ private:
     std::unique_ptr<CFileTransfer> m_files;
     TScptConfig m_config{};   // auto-run record and the stored read-back pass word
     std::string m_lastLoaded; // disk name of the last script loaded (auto-run "run")
-    std::string m_givenPass;  // pass word given for the next read-back
+    std::string m_givenPass;  // pass word given for the next read-back (used by it, then gone)
     bool m_autoRunChecked = false;
     std::atomic<bool> m_workLeft{false};
 };
