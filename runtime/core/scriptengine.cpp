@@ -50,7 +50,11 @@ CScriptEngine::CScriptEngine(kvm::CMachine& machine) : m_machine(machine) {
 }
 
 CScriptEngine::~CScriptEngine() {
-    CloseState();
+    if (m_L)
+        lua_close(m_L);
+    m_L = nullptr;
+    if (m_closer.joinable())
+        m_closer.join();
 }
 
 CScriptEngine* CScriptEngine::From(lua_State* L) {
@@ -113,6 +117,22 @@ bool CScriptEngine::OwnsThread(const lua_State* co) const {
     return false;
 }
 
+void* CScriptEngine::CompileAlloc(void* ud, void* ptr, size_t osize, size_t nsize) {
+    size_t& used = *static_cast<size_t*>(ud);
+    const size_t old = ptr ? osize : 0;
+    if (nsize == 0) {
+        free(ptr);
+        used -= old;
+        return nullptr;
+    }
+    if (nsize > old && used - old + nsize > kMemoryLimit)
+        return nullptr;
+    void* p = realloc(ptr, nsize);
+    if (p)
+        used = used - old + nsize;
+    return p;
+}
+
 void CScriptEngine::CloseState() {
     for (TTask& t : m_tasks) {
         t.co = nullptr;
@@ -123,9 +143,26 @@ void CScriptEngine::CloseState() {
     m_shellRefs.clear();
     m_haltLocals = LUA_NOREF;
     m_current = m_halted = m_lastRun = m_stepTask = nullptr;
-    if (m_L)
+    if (m_L && m_memUsed > kCloseLaterFrom && !m_broken) {
+        // A large state (a deep recursion stopped, memory filled) takes long to free: it is freed on a
+        // thread of its own, with an allocator of its own, while the packet that replaced it is answered.
+        lua_setallocf(m_L, &CScriptEngine::FreeAlloc, nullptr);
+        if (m_closer.joinable())
+            m_closer.join();
+        m_closer = std::thread([L = m_L] { lua_close(L); });
+    } else if (m_L) {
         lua_close(m_L);
+    }
     m_L = nullptr;
+    m_memUsed = 0;
+}
+
+void* CScriptEngine::FreeAlloc(void*, void* ptr, size_t, size_t nsize) {
+    if (nsize == 0) {
+        free(ptr);
+        return nullptr;
+    }
+    return realloc(ptr, nsize);
 }
 
 void CScriptEngine::NewState() {
@@ -157,13 +194,19 @@ TCompileResult CScriptEngine::Compile(std::string_view file, std::string* transl
         return r;
     }
     std::string text = TranslateScript(file);
-    lua_State* L = luaL_newstate();
+    // The compile gets the run's memory limit: a script whose compile alone would need more cannot run.
+    size_t used = 0;
+    lua_State* L = lua_newstate(&CompileAlloc, &used);
     if (!L) {
         r.code = kRtMemory;
         r.message = "no memory for the compile";
         return r;
     }
-    if (luaL_loadbufferx(L, text.data(), text.size(), kChunkName, "t") != LUA_OK) {
+    const int st = luaL_loadbufferx(L, text.data(), text.size(), kChunkName, "t");
+    if (st == LUA_ERRMEM) {
+        r.code = kRtMemory;
+        r.message = "script needs more than " + std::to_string(kMemoryLimit >> 20) + " MB to compile";
+    } else if (st != LUA_OK) {
         const char* msg = lua_tostring(L, -1);
         std::string body;
         SplitLuaMessage(msg ? msg : "compile error", &r.line, &body);

@@ -38,6 +38,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 struct lua_State;
@@ -252,6 +253,8 @@ private:
     int64_t Now() const;       // machine time (delays, periods, run time)
     static int64_t SliceNow(); // processor time of the calling thread (slices and quanta)
     static void* Alloc(void* ud, void* ptr, size_t osize, size_t nsize);
+    static void* CompileAlloc(void* ud, void* ptr, size_t osize, size_t nsize); // ud: bytes in use
+    static void* FreeAlloc(void* ud, void* ptr, size_t osize, size_t nsize); // a state being closed
     TTask* TaskByNumber(int n);
     bool TaskDefined(int n) const;
     bool Selected(int n) const;
@@ -259,6 +262,8 @@ private:
     kvm::CMachine& m_machine;
     lua_State* m_L = nullptr;
     size_t m_memUsed = 0;
+    static constexpr size_t kCloseLaterFrom = 4u << 20; // states larger than this are freed on m_closer
+    std::thread m_closer;
     bool m_broken = false; // the state saw a panic and must be replaced
     bool m_scriptAllocs = false; // the script runs: its allocations stop at kMemoryLimit
     CPreemptTimer m_timer{&CScriptEngine::Hook};
