@@ -168,6 +168,22 @@ TEST_F(Exhaust, TaskCoroutinesAreNotTheScriptsToResumeOrClose) {
     EXPECT_EQ(RunSts(), 2); // task 1 still runs
 }
 
+// A compile gets the run's memory limit: a script that needs more to compile is refused with status 14,
+// and the program loaded before stays.
+TEST_F(Exhaust, CompileBeyondTheMemoryLimitIsAMemoryError) {
+    ASSERT_EQ(LoadScript("kept = 1\n"), 0);
+    std::string big; // distinct names: each a string and a constant of the chunk, many times its text
+    for (int i = 0; big.size() < (6u << 20); ++i)
+        big += "v" + std::to_string(i) + "=" + std::to_string(i) + "\n";
+    EXPECT_EQ(LoadScript(big, "big.bin"), 14);
+    const TScptSts s = Status();
+    EXPECT_EQ(s.errCode, 14);
+    EXPECT_NE(Message(s).find("to compile"), std::string::npos) << Message(s);
+    ASSERT_EQ(Sub(kvpkt::kSubRun), 0);
+    ASSERT_TRUE(StepUntil([&] { return RunSts() == 1; }));
+    EXPECT_EQ(Global("kept"), "1");
+}
+
 // A stop ends a shell line too, not only the run's tasks.
 TEST_F(Exhaust, StopEndsARunningShellLine) {
     ASSERT_EQ(Shell("n = 0 while true do n = n + 1 end"), 0);
