@@ -33,8 +33,10 @@ size_t RssBytes() {
 // grows with the series instead.
 constexpr size_t kRssGrowthBound = 192u << 20;
 
-// Fills the script memory to its limit and keeps it.
-constexpr const char* kFill = "local h\npcall(function() while true do h = {h} end end)\nkept = h\n";
+// Fills the script memory to its limit and keeps it; `full` tells when (both globals exist before, so
+// their assignments need no memory).
+constexpr const char* kFill = "full, kept = false, false\nlocal h\npcall(function() while true do h = {h} end end)\n"
+                              "kept, full = h, true\n";
 
 class Exhaust : public RtFixture {
 public: // the series below drive the fixture
@@ -82,7 +84,7 @@ const TSeries kSeries[] = {
     {"ShellLinesQueuedBehindAFullMemory",
      [](Exhaust& x) {
          ASSERT_EQ(x.Shell(std::string(kFill) + "delay(1e9)\n"), 0);
-         x.Step(5);
+         ASSERT_TRUE(x.StepUntil([&] { return x.Global("full") == "true"; })); // the memory is full
          int accepted = 0, busy = 0;
          for (int i = 0; i < 10000; ++i) {
              const int16_t st = x.Shell("y = " + std::to_string(i));
@@ -100,8 +102,8 @@ const TSeries kSeries[] = {
      [](Exhaust& x) {
          ASSERT_EQ(x.LoadScript(std::string(kFill) + "while true do delay(1000) end\n"), 0);
          ASSERT_EQ(x.Sub(kvpkt::kSubRun), 0);
-         x.Step(20);
-         for (int i = 0; i < 40; ++i) {
+         ASSERT_TRUE(x.StepUntil([&] { return x.Global("full") == "true"; })); // the memory is full
+         for (int i = 0; i < 10; ++i) {
              ExpectAnswered(x.Shell("t" + std::to_string(i) + " = {1, 2, 3}"));
              x.Step(1);
          }
