@@ -186,6 +186,24 @@ TEST_F(Exhaust, CompileBeyondTheMemoryLimitIsAMemoryError) {
     EXPECT_EQ(Global("kept"), "1");
 }
 
+// A task ended by its mask while suspended is no longer the engine's: a script that resumes it runs it
+// under the checks its own coroutines have, so a loop there ends as a runaway.
+TEST_F(Exhaust, CoroutineOfAStoppedTaskStaysUnderTheRunawayCheck) {
+    ASSERT_EQ(LoadScript("function task_config() kvcfg.setprop(1, 0, 5, 0, 0) kvcfg.setprop(2, 0, 4, 0, 0) end\n"
+                         "function task1_main() shared = coroutine.running() while true do end end\n"
+                         "function task2_main()\n"
+                         "  while not go do delay(1) end\n"
+                         "  coroutine.resume(shared)\n"
+                         "end\n"),
+              0);
+    ASSERT_EQ(Sub(kvpkt::kSubRun), 0);
+    ASSERT_TRUE(StepUntil([&] { return Global("shared") != "nil"; }));
+    ASSERT_EQ(Mask(kvpkt::kSubStopMask, 1u), 0);
+    ASSERT_EQ(Shell("go = true"), 0);
+    ASSERT_TRUE(StepUntil([&] { return RunSts() != 2; }));
+    EXPECT_EQ(Status().errCode, 15);
+}
+
 // A stop ends a shell line too, not only the run's tasks.
 TEST_F(Exhaust, StopEndsARunningShellLine) {
     ASSERT_EQ(Shell("n = 0 while true do n = n + 1 end"), 0);
