@@ -2,6 +2,7 @@
 #include "korvaneapp.h"
 
 #include "shellseam.h"
+#include "shelltranslations.h"
 
 #include <QApplication>
 #include <QFile>
@@ -18,6 +19,7 @@ int KorvaneMain(int argc, char* argv[], const TStartUpHooks& hooks, const std::f
     if (prepared)
         prepared();
     ShellInitResources();
+    ShellLoadQtTranslations(); // without it the UI is still whole, only Qt's own texts stay English
     KorvaneRegisterViews();
     app.setStyle(QStyleFactory::create("fusion"));
     QFile css(":css/default-windows.css");

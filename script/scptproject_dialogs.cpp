@@ -8,6 +8,7 @@
 #include "scptprjtaskedit.h"
 #include "scptproject.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -17,6 +18,12 @@ short CScptProject::PrjNew(QString dir, CScptProject* p) {
         return kPrjErrNewCancel;
     p->InitPrjSection();
     p->prjPath = dir;
+    // The offered texts speak the UI's language; the name stays a plain file name, since it also names the
+    // run file on the controller's disk.
+    p->prjDesc = QStringLiteral("新建的脚本工程");
+    p->prjAuthor = QStringLiteral("作者");
+    // The form shows the time of creation, not the epoch; the project made on disk keeps its own.
+    p->crtTime = p->modTime = QDateTime::currentMSecsSinceEpoch();
     CDlgContain frame;
     CScptPrjPropDlg prop;
     prop.InitProp(p, false);

@@ -4,7 +4,7 @@ set -e
 PKGS="build-essential cmake ninja-build pkg-config iproute2 util-linux
       libgtest-dev googletest libbenchmark-dev
       qtbase5-dev qtbase5-private-dev libqt-advanced-docking-system-dev libqscintilla2-qt5-dev
-      liblua5.4-dev lua5.4 xvfb xauth fonts-wqy-microhei breeze-icon-theme libqt5svg5
+      liblua5.4-dev lua5.4 xvfb xauth fonts-wqy-microhei breeze-icon-theme libqt5svg5 qttranslations5-l10n
       clang libclang-rt-14-dev llvm"
 missing=""
 for p in $PKGS; do

@@ -32,6 +32,7 @@ void CExampleBswDlg::InitUi(CScptToolkit* tk) {
         layout->addWidget(list);
         layout->addLayout(row);
         setMinimumSize(900, 400);
+        setWindowTitle(QStringLiteral("例程浏览")); // without one the window manager shows the program's name
         setWindowFlags(windowFlags() | Qt::CustomizeWindowHint | Qt::WindowStaysOnTopHint);
         connect(openBtn, SIGNAL(clicked()), this, SLOT(SaveClicked()));
         connect(closeBtn, SIGNAL(clicked()), this, SLOT(close()));

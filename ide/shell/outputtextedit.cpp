@@ -9,6 +9,7 @@
 #include <QContextMenuEvent>
 #include <QIcon>
 #include <QMenu>
+#include <QScrollBar>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QToolBar>
@@ -54,6 +55,9 @@ void COutputTextEdit::SetMaxLines(int lines) {
 void COutputTextEdit::AddOutput(QString text) {
     if (muteAction && muteAction->isChecked())
         return;
+    // Once the bound drops the oldest lines, the scroll position no longer moves by itself: the newest line
+    // is brought into view whenever the view was at the end before, so only a user who scrolled up stays put.
+    const bool follow = AtEnd();
     // As plain text: controller and build output may hold "<...>" that must not be taken for markup.
     QTextCursor cursor(document());
     cursor.movePosition(QTextCursor::End);
@@ -61,6 +65,21 @@ void COutputTextEdit::AddOutput(QString text) {
         cursor.insertBlock();
     cursor.insertText(text);
     hasOutput = true;
+    if (follow)
+        ShowEnd();
+}
+
+bool COutputTextEdit::AtEnd() const {
+    const QScrollBar* bar = verticalScrollBar();
+    return bar->value() >= bar->maximum();
+}
+
+void COutputTextEdit::ShowEnd() {
+    QTextCursor end(document());
+    end.movePosition(QTextCursor::End);
+    setTextCursor(end);
+    ensureCursorVisible();
+    verticalScrollBar()->setValue(verticalScrollBar()->maximum());
 }
 
 void COutputTextEdit::ClearAll() {

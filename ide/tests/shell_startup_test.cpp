@@ -3,15 +3,19 @@
 #include "appconfig.h"
 #include "scriptmainform.h"
 #include "shell_testutil.h"
+#include "shelltranslations.h"
 #include "shellviews.h"
 #include "startupdlg.h"
 
 #include <QApplication>
+#include <QDialogButtonBox>
 #include <QMenu>
 #include <QPixmap>
+#include <QPushButton>
 #include <QScreen>
 #include <QSet>
 #include <QToolButton>
+#include <QTranslator>
 
 namespace {
 
@@ -115,6 +119,19 @@ TEST_F(StartUp, SplashIsCentredFramelessAndClosesAtTheEnd) {
     EXPECT_TRUE(frameless);
     EXPECT_EQ(firstValue, 0);
     EXPECT_FALSE(form->SplashOpen());
+}
+
+// Qt's own texts speak the UI's language once its Chinese translation is loaded.
+TEST(StartUpResources, QtsOwnButtonsSpeakChinese) {
+    QTranslator* qtTexts = ShellLoadQtTranslations();
+    ASSERT_NE(qtTexts, nullptr) << "Qt's Chinese translations (qtbase_zh_CN.qm) are installed";
+    QDialogButtonBox box(QDialogButtonBox::Yes | QDialogButtonBox::No | QDialogButtonBox::Cancel);
+    const QString yes = box.button(QDialogButtonBox::Yes)->text();
+    const QString cancel = box.button(QDialogButtonBox::Cancel)->text();
+    QCoreApplication::removeTranslator(qtTexts);
+    delete qtTexts;
+    EXPECT_TRUE(yes.contains(QStringLiteral("是"))) << yes.toStdString();
+    EXPECT_TRUE(cancel.contains(QStringLiteral("取消"))) << cancel.toStdString();
 }
 
 TEST(StartUpResources, ApplicationStyleSheetAndPicturesAreThere) {

@@ -288,10 +288,14 @@ void CIdeProjectView::PrjCmd(int cmd) {
     case 3:
         project->PrjMcCfgEdit();
         break;
-    case 4:
-        if (project->PrjPropEdit(true) != 0)
+    case 4: {
+        const short r = project->PrjPropEdit(true);
+        if (r == 1)
+            emit signalPrjSaved(project); // the properties are committed by saving the whole project
+        if (r != 0)
             BuildPrjTree(project);
         break;
+    }
     case 5: {
         CTextEditer dlg(this);
         dlg.InitUi(QDir(project->prjPath).filePath(project->prjName + "/readme.txt"));

@@ -3,12 +3,15 @@
 // debug actions and feeds every view.
 #pragma once
 #include "packet/scptpacket.h"
+#include "prjsnapshot.h"
 #include "scptdocklayout.h"
 #include "scptviewparent.h"
 
 #include <QList>
 #include <QMainWindow>
+#include <functional>
 
+class CHelpWindow;
 class CIdeLogView;
 class CIdeProjectView;
 class CIdeToolsView;
@@ -63,6 +66,7 @@ public:
     short Connected() const { return connected; }
     short LastRunState() const { return lastRunSts; }
     CUiAssistScpt* UiAssist() const { return uiAssist; }
+    CHelpWindow* HelpWindow() const { return helpWindow; }
 
     // Layout files in the configuration folder.
     QString LayoutPath(const QString& name) const;
@@ -73,6 +77,8 @@ public:
 
     void RestoreLayouts();
     void OnPrjOpened();
+    // True when the project holds a committed change its project file lacks, or a source is unsaved.
+    bool HasUnsavedChanges() const;
     void EnablePrjActions(bool on);
     void SetRunActions(bool running);
     void RuntimeModeCfg(bool load);
@@ -137,6 +143,8 @@ private:
     template <typename F> QAction* AddEntry(QMenu* menu, const QString& text, const char* icon, F slot);
     void ApplyLayouts(const char* const names[], int count, bool withProjectSplitter);
     bool NeedsProject();
+    // Writes the open sources and the project file; false (said in the log) when something was not written.
+    bool SaveProjectAndSources();
     void RememberProject();
     bool NeedsConnection();
     void LogPlain(const QString& text);
@@ -146,6 +154,8 @@ private:
     void Output(const QString& text);
     void StartCompanion(const QString& path, const QStringList& args, const QString& missingText);
     void SearchAndConnect();
+    // Runs call in a helper thread; the window paints meanwhile (user input and the poll wait).
+    void PaintingWhile(const std::function<void()>& call);
     void UploadScript();
     void SetUploadPassword();
     void MakeUpdatePackage();
@@ -155,6 +165,8 @@ private:
     void ForwardStsMessage(const TScptSts& sts);
     QString SourcePosition(int combinedLine) const;
 
+    CPrjSnapshot savedPrj; // the project as its file holds it
+    CHelpWindow* helpWindow = nullptr;
     QAction* actConnect = nullptr;
     QAction* actConnectStop = nullptr;
     QTimer* stsTimer = nullptr;

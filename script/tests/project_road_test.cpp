@@ -179,7 +179,11 @@ TEST_F(ProjectRoadTest, EmulatedControllerReportsCompileAndLoadErrorsAtTheSource
     ASSERT_EQ(output.size(), 3) << output.join("\n").toStdString();
     EXPECT_EQ(output[0], QString::fromUtf8("程序预编译错误：文件task.sc,行号：4"));
     EXPECT_FALSE(output[1].isEmpty());
-    EXPECT_EQ(output[2], QString::fromUtf8("程序下载错误：文件task.sc,行号：4"));
+    // The load error carries the compiler's own words after its place, without the combined script's line.
+    EXPECT_TRUE(output[2].startsWith(QString::fromUtf8("程序下载错误：文件task.sc,行号：4：")))
+        << output[2].toStdString();
+    EXPECT_TRUE(output[2].contains("near")) << output[2].toStdString();
+    EXPECT_FALSE(output[2].contains("at line")) << output[2].toStdString();
     EXPECT_EQ(p.taskCfgSent, 0);
 }
 
@@ -189,8 +193,11 @@ TEST_F(ProjectRoadTest, SimulationReportsALoadErrorAtTheSourceLine) {
     WriteBytes(p.prjStorePath + "task.sc", kBadTask);
     ASSERT_EQ(p.BuildMe(nullptr, &tk, 0), 0);
     EXPECT_NE(p.Download(nullptr, &tk), 0);
-    // No pre-compile in simulation: only the load error.
-    EXPECT_EQ(output, QStringList({QString::fromUtf8("程序下载错误：文件task.sc,行号：4")}));
+    // No pre-compile in simulation: only the load error, with the compiler's own words.
+    ASSERT_EQ(output.size(), 1) << output.join("\n").toStdString();
+    EXPECT_TRUE(output[0].startsWith(QString::fromUtf8("程序下载错误：文件task.sc,行号：4：compile error:")))
+        << output[0].toStdString();
+    EXPECT_TRUE(output[0].contains("near")) << output[0].toStdString();
 }
 
 } // namespace

@@ -1,4 +1,5 @@
-// Oltrane: the firmware update tool. The work folder is the program's folder, or the first argument.
+// Oltrane: the firmware update tool. The work folder is the first argument, or the program's folder when
+// that is missing or empty.
 #include "oltrane.h"
 
 #include <QApplication>
@@ -6,8 +7,7 @@
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     const QStringList args = QCoreApplication::arguments();
-    const QString workDir = args.size() > 1 ? args.at(1) : QCoreApplication::applicationDirPath();
-    Oltrane window(workDir);
+    Oltrane window(Oltrane::WorkFolder(args));
     window.show();
     return app.exec();
 }
