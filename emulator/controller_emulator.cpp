@@ -283,6 +283,10 @@ std::vector<uint8_t> CControllerEmulator::CommandReply(uint8_t type, const std::
     int16_t status = 0;
     if (handler)
         status = handler(cmd, data);
+    if (data.size() > kMaxReplyData) { // no word answers with more than one frame carries
+        data.clear();
+        status = kStatusNoRoom;
+    }
     if (type == 9)
         data.clear(); // a command without reply data answers with its status alone
     return WithStatus(status, data);

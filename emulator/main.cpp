@@ -6,8 +6,12 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <thread>
+#include <unistd.h>
 
 namespace {
+
+constexpr auto kShutdownBound = std::chrono::milliseconds(900);
 
 int Usage(const char* why) {
     fprintf(
@@ -50,6 +54,13 @@ int main(int argc, char** argv) {
     fflush(stdout);
     int sig = 0;
     sigwait(&set, &sig);
+    // Shutdown asks a running script to stop and waits for nothing without a bound; should it still take
+    // too long, the process ends anyway: a signal to end is never ignored.
+    std::thread([] {
+        std::this_thread::sleep_for(kShutdownBound);
+        fputs("controller-emulator: shutdown took too long, ending now\n", stderr);
+        _exit(0);
+    }).detach();
     emulator.Stop();
     return 0;
 }

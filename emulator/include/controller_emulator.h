@@ -106,6 +106,11 @@ public:
     void SetHandler(uint16_t word, CommandHandler handler);
     void SetUserHandler(UserHandler handler);
     std::vector<uint16_t> UnknownWords() const; // each word once, in the order first met
+    // The reply payload the network loop would send for one frame of this type and payload, answered on
+    // the caller's thread; nothing is recorded (a fuzzer drives the command words this way).
+    std::vector<uint8_t> Answer(uint8_t type, const std::vector<uint8_t>& payload) {
+        return ReplyPayload(type, payload);
+    }
 
     // Per-emulator state of a word family, created on first use (by its installer) and kept for the
     // emulator's life. Each extension guards its own data.
