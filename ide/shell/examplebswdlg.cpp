@@ -46,7 +46,7 @@ void CExampleBswDlg::LoadList() {
     list->clear();
     if (!toolkit || !toolkit->env)
         return;
-    QFile file(ShellPath(toolkit->env->appDir, "\\Data\\example.list"));
+    QFile file(ShellPath(toolkit->env->shareDir, "\\Data\\example.list"));
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
         return;
     QTextStream in(&file);
@@ -60,7 +60,7 @@ void CExampleBswDlg::LoadList() {
 
 void CExampleBswDlg::Choose(int row) {
     const QString& name = names.at(row);
-    const QString appDir = toolkit && toolkit->env ? toolkit->env->appDir : QString();
+    const QString appDir = toolkit && toolkit->env ? toolkit->env->shareDir : QString();
     const QString beside = ShellPath(appDir, "..\\example\\" + name + "\\" + name + ".prj");
     prjFile = QFile::exists(beside) ? beside : ShellPath(appDir, "\\example\\" + name + "\\" + name + ".prj");
     accept();

@@ -86,7 +86,7 @@ void CScptViewDebug::NewPrj() {
     // The new project fills itself: the dialog's values go into this object.
     if (p->PrjNew(folder, p) != 0)
         return;
-    p->PrjAddFile(ShellPath(toolkit->env->appDir, "\\template\\main.sc"), 1);
+    p->PrjAddFile(ShellPath(toolkit->env->shareDir, "\\template\\main.sc"), 1);
     OnPrjOpened();
 }
 
