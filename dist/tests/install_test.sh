@@ -3,7 +3,9 @@
 # lib/x86_64-linux-gnu/), checks where each file lands, builds a small C program against the libraries with
 # pkg-config and with find_package, runs it and Korvane, and checks that nothing was written under the
 # prefix while they ran. The second layout comes from a configure-only folder that installs this build's
-# files, so the test takes seconds.
+# files, so the test takes seconds; those files carry room for this build's own run paths only, so that
+# installation drops the programs' run paths and the programs are run from the first layout alone (the
+# Debian package builds and installs the multiarch layout whole).
 # usage: install_test.sh <build folder> <folder of this script> <source folder>
 set -eu
 build="$1"
@@ -51,8 +53,12 @@ check_layout() { # prefix libdir
     empty=$(find "$prefix" -type d -empty)
     [ -z "$empty" ] || fail "empty folders shipped: $empty"
     # The installed programs find the installed libraries, not the build's.
-    ldd "$prefix/bin/korvane" | grep -q "=> $libdir/korvane/libkv_scpt_comm.so" ||
-        fail "korvane does not load the installed libraries"
+    [ "${3:-}" = files-only ] && return 0
+    for lib in korvane/libkv_scpt_comm.so libvyl_ziv20.so.2; do
+        loaded="$(ldd "$prefix/bin/korvane" | awk -v l="${lib##*/}" '$1 == l {print $3}')"
+        [ -n "$loaded" ] && [ "$(readlink -f "$loaded")" = "$(readlink -f "$libdir/$lib")" ] ||
+            fail "korvane loads ${lib##*/} from '$loaded', not from the installation"
+    done
 }
 
 build_consumers() { # prefix libdir
@@ -103,11 +109,18 @@ run_programs "$work/plain"
 # Layout 2: multiarch, from a configure-only folder over this build's files.
 cmake -S "$source" -B "$work/multiarch-build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKV_BUILD_TESTS=OFF \
       -DKV_BUILD_BENCH=OFF -DCMAKE_INSTALL_LIBDIR=lib/x86_64-linux-gnu -DKV_OUTPUT_DIR="$build/bin" \
-      -DKV_STAGE_DIR="$build" >"$work/configure-multiarch.log" || { cat "$work/configure-multiarch.log"; fail "configure"; }
+      -DKV_STAGE_DIR="$build" -DCMAKE_SKIP_INSTALL_RPATH=ON >"$work/configure-multiarch.log" || { cat "$work/configure-multiarch.log"; fail "configure"; }
 cmake --install "$work/multiarch-build" --prefix "$work/multiarch" >"$work/install-multiarch.log" ||
     { cat "$work/install-multiarch.log"; fail "install in the multiarch layout"; }
 [ ! -e "$work/multiarch/lib/pkgconfig" ] || fail "the multiarch layout installed into lib/"
-check_layout "$work/multiarch" lib/x86_64-linux-gnu
+check_layout "$work/multiarch" lib/x86_64-linux-gnu files-only
 build_consumers "$work/multiarch" lib/x86_64-linux-gnu
-run_programs "$work/multiarch"
+before="$(cd "$work/multiarch" && find . | sort)"
+(
+    export HOME="$work/user-multiarch" XDG_DATA_HOME="$work/user-multiarch/data"
+    cd "$work"
+    "$work/multiarch-pc" >/dev/null || fail "the pkg-config build does not run"
+    "$work/multiarch-cmake/consumer" >/dev/null || fail "the find_package build does not run"
+)
+[ "$before" = "$(cd "$work/multiarch" && find . | sort)" ] || fail "files appeared under the multiarch prefix"
 echo "both layouts install, build and run"
