@@ -80,6 +80,7 @@ run_programs() { # prefix
     out="$work/$(basename "$prefix")"
     user="$work/user-$(basename "$prefix")"
     mkdir -p "$user/home"
+    chmod 700 "$user"
     before="$(cd "$prefix" && find . | sort)"
     (
         cd "$work"
