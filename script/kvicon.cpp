@@ -16,7 +16,7 @@ const QHash<QString, QString>& ThemeNames() {
     QMutexLocker lock(&mutex);
     if (!loaded) {
         loaded = true;
-        const QDir tables(QStringLiteral(":/kviconnames"));
+        const QDir tables(QStringLiteral(":/kviconnames/"));
         for (const QString& table : tables.entryList(QDir::Files)) {
             QFile file(tables.filePath(table));
             if (!file.open(QIODevice::ReadOnly))
