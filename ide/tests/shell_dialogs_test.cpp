@@ -483,11 +483,11 @@ TEST(ExampleBsw, InstalledExampleOpensFromTheUsersCopy) {
         QString file;
         dlg.GetPrjFile(file);
         EXPECT_EQ(file, mine + "demo1.prj");
-        EXPECT_EQ(ReadAll(mine + "demo1/config/mc.cfg"), "cfg");
+        EXPECT_EQ(FileBytes(mine + "demo1/config/mc.cfg"), "cfg");
         WriteAll(mine + "demo1.prj", "<prj changed=\"1\"/>"); // the user's changes stay on the next open
     }
-    EXPECT_EQ(ReadAll(mine + "demo1.prj"), "<prj changed=\"1\"/>");
-    EXPECT_EQ(ReadAll(env.shareDir + "example/demo1/demo1.prj"), "<prj/>");
+    EXPECT_EQ(FileBytes(mine + "demo1.prj"), "<prj changed=\"1\"/>");
+    EXPECT_EQ(FileBytes(env.shareDir + "example/demo1/demo1.prj"), "<prj/>");
 }
 
 TEST(ExampleBsw, NoListAndNoChoice) {
