@@ -9,9 +9,25 @@
 #include "scptproject.h"
 
 #include <QDateTime>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+
+namespace {
+CScptProject::ModalRunner& Runner() {
+    static CScptProject::ModalRunner runner;
+    return runner;
+}
+} // namespace
+
+void CScptProject::SetModalRunner(ModalRunner runner) {
+    Runner() = std::move(runner);
+}
+
+int CScptProject::RunModal(QDialog* dlg) {
+    return Runner() ? Runner()(dlg) : dlg->exec();
+}
 
 short CScptProject::PrjNew(QString dir, CScptProject* p) {
     if (!p)

@@ -2,6 +2,7 @@
 #include "outputtextedit.h"
 
 #include "historylines.h"
+#include "kvicon.h"
 
 #include <QAction>
 #include <QApplication>
@@ -26,9 +27,9 @@ COutputTextEdit::~COutputTextEdit() {
 void COutputTextEdit::InitToobar(QToolBar* toolBar) {
     if (contextMenu)
         return; // the actions exist once
-    auto* clear = new QAction(QIcon(":/images/logClr"), "清除", this);
+    auto* clear = new QAction(KvIcon(":/images/logClr"), "清除", this);
     clear->setObjectName("actionClear");
-    auto* copy = new QAction(QIcon(":/images/logCopy"), "复制全部", this);
+    auto* copy = new QAction(KvIcon(":/images/logCopy"), "复制全部", this);
     copy->setObjectName("actionCopyAll");
     muteAction = new QAction("关闭输出", this);
     muteAction->setObjectName("actionMute");

@@ -162,6 +162,27 @@ TEST_F(StartUp, ClickOnRunOpensTheRunViewAndRemembersIt) {
     EXPECT_FALSE(form->isVisible());
 }
 
+// The start-up settings are stored whatever the folder's name: in Chinese, with ø, with spaces.
+class StartUpNames : public StartUp, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(StartUpNames, ChoiceIsStoredAndTheViewOpens) {
+    TempToolkit t(QString::fromUtf8(GetParam()));
+    MsgBoxAnswer boxes(QMessageBox::Ok);
+    CShellViews::RegisterClass<FakeView>(CShellViews::kDebugView);
+    WriteAll(t.ConfigFile("app.cfg"), "[AppConfig]\nAutoEnterView=0\n");
+    Start(t);
+    auto* debug = Child<QToolButton>(form.get(), "btnDebugView");
+    ASSERT_NE(debug, nullptr);
+    debug->click();
+    EXPECT_TRUE(boxes.boxes.empty()) << boxes.boxes.front().text.toStdString();
+    EXPECT_EQ(SavedView(t), 2);
+    ASSERT_NE(form->DebugView(), nullptr);
+    EXPECT_TRUE(form->DebugView()->isVisible());
+}
+
+INSTANTIATE_TEST_SUITE_P(Folders, StartUpNames,
+                         ::testing::Values("app", "用户脚本", "bjørn", "my app", "用户 bjørn/工程 ø"));
+
 TEST_F(StartUp, ShortTimeOutAndMissingRetriesAreRaised) {
     TempToolkit t;
     WriteAll(t.ConfigFile("app.cfg"), "[AppConfig]\nDevCommTimeOut=5\nRuntimeMode=1\n");

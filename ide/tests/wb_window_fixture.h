@@ -65,10 +65,8 @@ protected:
         QDir().mkpath(appDir.path() + "/config");
         QDir().mkpath(appDir.path() + "/project");
         env.InitAt(appDir.path());
-        // The simulated controller's disk is the SmDisk folder beside the program; the rest of the
-        // application folder is this test's own.
-        env.smDiskDir = QCoreApplication::applicationDirPath() + "/SmDisk/";
-        QDir().mkpath(env.smDiskDir);
+        // The simulated controller's disk is the user's (InitAt made it); the rest of the application
+        // folder is this test's own.
         PrjSetAppFolder(appDir.path());
         rt = new CScptRunTime;
         tk.env = &env;

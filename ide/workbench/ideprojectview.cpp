@@ -33,6 +33,7 @@
 #include <QVBoxLayout>
 
 #include "msgboxseam.h"
+#include "kvicon.h"
 
 static void InitProjectViewResources() {
     Q_INIT_RESOURCE(workbenchicons);
@@ -56,7 +57,7 @@ const TTreeNode kConfigNodes[] = {
 };
 
 QStandardItem* MakeNode(const QString& caption, const char* icon) {
-    return new QStandardItem(QIcon(QString::fromLatin1(icon)), caption);
+    return new QStandardItem(KvIcon(QString::fromLatin1(icon)), caption);
 }
 
 QLabel* MakeCaption(const QString& text) {

@@ -22,6 +22,7 @@
 #include "toolsviewoutput.h"
 #include "uiassistscpt.h"
 #include "wbtoolviews.h"
+#include "kvicon.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -65,7 +66,7 @@ CScptViewDebug::CScptViewDebug(QWidget* parent) : QMainWindow(parent) {
     resize(1103, 775);
     setWindowTitle("CScptViewDebug");
     setIconSize(QSize(32, 32));
-    setWindowIcon(QIcon(":/CScriptMainForm/appIco"));
+    setWindowIcon(KvIcon(":/CScriptMainForm/appIco"));
     connected = 0;
     lastRunSts = -1;
     uiApplied = 0;

@@ -160,6 +160,7 @@ private:
     void SetUploadPassword();
     void MakeUpdatePackage();
     QString AppCfgPath() const;
+    bool Installed() const; // shipped files and the user's files lie apart
     // Lines the output pane and the log history keep (config/app.cfg).
     int HistoryLinesCfg() const;
     void ForwardStsMessage(const TScptSts& sts);

@@ -91,7 +91,7 @@ void CScptViewDebug::NewPrj() {
         return;
     CPrjSnapshot onDisk; // the template source is listed in memory only, until the project is saved
     onDisk.Take(p);
-    p->PrjAddFile(ShellPath(toolkit->env->appDir, "\\template\\main.sc"), 1);
+    p->PrjAddFile(ShellPath(toolkit->env->shareDir, "\\template\\main.sc"), 1);
     OnPrjOpened();
     savedPrj = onDisk;
 }

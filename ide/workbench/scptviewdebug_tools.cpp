@@ -33,6 +33,7 @@
 #include <QAction>
 #include <QCoreApplication>
 #include <QFile>
+#include <QDir>
 #include <QFileInfo>
 #include <QProcess>
 #include <QTextCodec>
@@ -54,7 +55,7 @@ QByteArray Local8Bit(const QString& text) {
 } // namespace
 
 QString CScptViewDebug::AppCfgPath() const {
-    return ShellPath(toolkit->env->appDir, "\\config\\app.cfg");
+    return appcfg::Path(toolkit->env->configDir);
 }
 
 void CScptViewDebug::RuntimeModeCfg(bool load) {
@@ -178,6 +179,7 @@ void CScptViewDebug::SetUploadPassword() {
 
 void CScptViewDebug::MakeUpdatePackage() {
     const QString target = ShellPath(toolkit->env->appDir, "Selvado\\test.bin");
+    QDir().mkpath(QFileInfo(target).absolutePath()); // the user's data folder starts empty
     const QString source = project->BinFilePath();
     if (!QFileInfo::exists(source)) {
         LogError(QStringLiteral("请先编译下载脚本工程"));
@@ -233,7 +235,8 @@ void CScptViewDebug::StartCompanion(const QString& path, const QStringList& args
 // The manual is HTML, shown in a window of Korvane's own (one, raised again on each call); a missing manual
 // is said, not passed over.
 void CScptViewDebug::OnHelp() {
-    const QString help = QString("%1/%2").arg(CWbAsk::ProgramFolder(), "help/index.html");
+    const QString help = Installed() ? toolkit->env->shareDir + "help/index.html"
+                                     : QString("%1/%2").arg(CWbAsk::ProgramFolder(), "help/index.html");
     if (!QFileInfo::exists(help)) {
         LogError(QStringLiteral("未找到帮助文件：") + help);
         return;
@@ -251,9 +254,20 @@ void CScptViewDebug::OnNodrin() {
                    QStringLiteral("未找到Oltrane.exe，请手动打开..."));
 }
 
+// Installed, Selvado sits beside Korvane and is told where the package lies (the user's Selvado folder);
+// in a build folder it sits in the package's folder and finds it beside itself.
 void CScptViewDebug::OnRunUserUpdateTool() {
-    StartCompanion(QString("%1/%2").arg(ShellPath(toolkit->env->appDir, "Selvado\\"), "selvado"), {QString()},
-                   QStringLiteral("未找到Selvado.exe，请手动打开..."));
+    const QString packageDir = ShellPath(toolkit->env->appDir, "Selvado\\");
+    if (Installed())
+        StartCompanion(QString("%1/%2").arg(CWbAsk::ProgramFolder(), "selvado"), {packageDir},
+                       QStringLiteral("未找到Selvado.exe，请手动打开..."));
+    else
+        StartCompanion(QString("%1/%2").arg(packageDir, "selvado"), {QString()},
+                       QStringLiteral("未找到Selvado.exe，请手动打开..."));
+}
+
+bool CScptViewDebug::Installed() const {
+    return toolkit && toolkit->env && toolkit->env->shareDir != toolkit->env->appDir;
 }
 
 void CScptViewDebug::OnAbout() {

@@ -369,7 +369,7 @@ void Oltrane::StepChooseFile() {
         return;
     }
     // The engine's number is the controller's index in the device search: the one chosen here.
-    r = UD_UpdateByNo(ui.cmbIndex->currentIndex(), Local8Bit(path).constData());
+    r = UD_UpdateByNo(ui.cmbIndex->currentIndex(), HostPath(path).constData());
     if (r != 0) {
         Log(1, QStringLiteral("启动升级错误：") + QString::number(r));
         CToolSeam::Beep();
@@ -430,7 +430,7 @@ int Oltrane::ScriptDownload() {
     }
     ScptItf_RunControl(0, SCPTITF_STOP);
     QThread::msleep(10);
-    if (ScptItf_Download(0, Local8Bit(path).constData(), 1) != 0) {
+    if (ScptItf_Download(0, HostPath(path).constData(), 1) != 0) {
         Log(1, QStringLiteral("下载错误"));
         return 102;
     }

@@ -107,7 +107,7 @@ int32_t CBrovikDlg::RecordCheck(const uint8_t* record) {
 
 void CBrovikDlg::OnBnClickedDownload() {
     // The whole path goes on: a path cut to a fixed size would name another file.
-    const QByteArray package = Local8Bit(m_folder + QStringLiteral("/test.bin"));
+    const QByteArray package = HostPath(m_folder + QStringLiteral("/test.bin"));
     const QString temp = m_folder + QStringLiteral("/t.TransfTemp");
     int r = ScptItf_Init(0, 0, 0, 100, 10);
     if (r != 0) {
