@@ -24,6 +24,8 @@
 #include "uiassistscpt.h"
 #include "vyl_ziv20.h"
 
+#include "kvtest/emulator.h"
+#include "kvtest/qt.h"
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
@@ -36,13 +38,12 @@
 #include <gtest/gtest.h>
 #include <memory>
 #include <unistd.h>
-#include "kvtest/qt.h"
 
 namespace {
 
 enum class Fault { Roomy, Full, ReadOnly, Silent };
 
-constexpr int kMessage = 1000; // the user was told (a message box or an error line)
+constexpr int kMessage = 1000;      // the user was told (a message box or an error line)
 constexpr int kLinkFailure = -1000; // any failure the link reports (a time-out, a lost connection)
 constexpr int kNotRead = 0;         // the writer reads no controller: no silent case
 // Time-outs of the controller links: exchanges the controller answers get one a loaded machine does not
@@ -323,7 +324,8 @@ const Writer kWriters[] = {
      [](World& w) -> Action {
          return [&w] {
              const QList<TExtLibFunUnit> lib = {{"2", "运动库"}, {"move", "mc.move(1,100)>轴号,位置>结果"}};
-             return Code(CScptExtLibUtil().SaveAsLibFunList(w.Path("app/config/extlib/motion.lib"), lib, true), 1);
+             return Code(
+                 CScptExtLibUtil().SaveAsLibFunList(w.Path("app/config/extlib/motion.lib"), lib, true), 1);
          };
      }},
     {"AppPrm", "app/config/app.prm", 4, 4, kNotRead, 0,
@@ -341,9 +343,12 @@ const Writer kWriters[] = {
     // ---- the development environment
     {"AppCfg", "app/config/app.cfg", 1, 1, kNotRead, 0,
      [](World& w) -> Action {
-         return [&w] { return Code(appcfg::WriteInt(w.Path("app/config/app.cfg"), appcfg::kRuntimeMode, 1), 1); };
+         return [&w] {
+             return Code(appcfg::WriteInt(w.Path("app/config/app.cfg"), appcfg::kRuntimeMode, 1), 1);
+         };
      }},
-    {"UiCfg", "app/config/ui.cfg", CUiAssistScpt::kSaveWriteFailed, CUiAssistScpt::kSaveCannotCreate, kNotRead, 0,
+    {"UiCfg", "app/config/ui.cfg", CUiAssistScpt::kSaveWriteFailed, CUiAssistScpt::kSaveCannotCreate,
+     kNotRead, 0,
      [](World& w) -> Action {
          auto store = std::make_shared<CUiAssistScpt>();
          store->SetUnit("生成加密的运行文件", 1, 4, "1");
@@ -354,7 +359,9 @@ const Writer kWriters[] = {
     {"EditorSource", "app/prj/demo/main.sc", kMessage, kMessage, kNotRead, 0, EditorAutoSave},
     {"Layout", "app/config/mui.dat", 1, 1, kNotRead, 0,
      [](World& w) -> Action {
-         return [&w] { return Code(CScptViewDebug::WriteLayoutFile(w.Path("app/config/mui.dat"), "layout"), 1); };
+         return [&w] {
+             return Code(CScptViewDebug::WriteLayoutFile(w.Path("app/config/mui.dat"), "layout"), 1);
+         };
      }},
     {"ProjectCopy", "app/copy/main.sc", 1, 1, kNotRead, 0,
      [](World& w) -> Action {
@@ -421,17 +428,19 @@ protected:
     }
 
     void StartController() {
-        world.emu.reset(new emu::CControllerEmulator());
-        std::string error;
-        ASSERT_TRUE(world.emu->Start(&error)) << error;
+        ASSERT_TRUE(kvtest::StartEmulator(world.emu));
         VYL_SetCommPara(0, kAnsweredTimeoutMs * 1000, 2);
         ASSERT_EQ(VYL_DevOpen(0, &world.dev), 0);
     }
 
     void ApplyFault(const Writer& w) {
         switch (world.fault) {
-        case Fault::Full: ASSERT_TRUE(world.disk.Fill()) << "the small disk never filled up"; break;
-        case Fault::ReadOnly: ASSERT_TRUE(world.disk.MakeReadOnly()) << strerror(errno); break;
+        case Fault::Full:
+            ASSERT_TRUE(world.disk.Fill()) << "the small disk never filled up";
+            break;
+        case Fault::ReadOnly:
+            ASSERT_TRUE(world.disk.MakeReadOnly()) << strerror(errno);
+            break;
         case Fault::Silent:
             // The library hands out one handle per controller: the writer's link uses this one too.
             VYL_SetCommPara(world.dev, kSilentTimeoutMs * 1000, 1);
@@ -440,16 +449,21 @@ protected:
             if (w.answered >= 0)
                 world.emu->InjectFault(emu::Fault(emu::FaultKind::Drop, 100000));
             break;
-        case Fault::Roomy: break;
+        case Fault::Roomy:
+            break;
         }
     }
 
     static int Expected(const Writer& w, Fault f) {
         switch (f) {
-        case Fault::Full: return w.full;
-        case Fault::ReadOnly: return w.readOnly;
-        case Fault::Silent: return w.silent;
-        default: return 0;
+        case Fault::Full:
+            return w.full;
+        case Fault::ReadOnly:
+            return w.readOnly;
+        case Fault::Silent:
+            return w.silent;
+        default:
+            return 0;
         }
     }
 

@@ -2,6 +2,7 @@
 // starts fresh for every test case (fresh_library.cpp), whether the cases share a process or not.
 #pragma once
 #include "controller_emulator.h"
+#include "kvtest/emulator.h"
 #include "kvtest/wait.h"
 #include "link/platform/debugout.h"
 #include "vyl_ziv20.h"
@@ -12,9 +13,9 @@
 #include <thread>
 #include <vector>
 
-// An answered exchange gets a time-out that a loaded machine, or one running sanitized builds, does not reach:
-// a missed reply would bring a retry and a second frame. Tests whose every try is lost set the short one to
-// stay fast.
+// An answered exchange gets a time-out that a loaded machine, or one running sanitized builds, does not
+// reach: a missed reply would bring a retry and a second frame. Tests whose every try is lost set the short
+// one to stay fast.
 constexpr uint32_t kTestTimeoutUs = 2000000;
 constexpr uint32_t kLostTimeoutUs = 50000;
 constexpr uint32_t kTestRetries = 3;
@@ -26,9 +27,7 @@ protected:
     void SetUp() override { StartEmulator(); }
 
     void StartEmulator(emu::EmulatorConfig config = {}) {
-        emu.reset(new emu::CControllerEmulator(config));
-        std::string error;
-        ASSERT_TRUE(emu->Start(&error)) << error;
+        ASSERT_TRUE(kvtest::StartEmulator(emu, config));
         VYL_SetCommPara(0, kTestTimeoutUs, kTestRetries);
     }
 

@@ -4,6 +4,7 @@
 // a wrong value, a command run twice and a write undone by a late copy all show. The summary line of each
 // row gives the figures.
 #include "emu_fixture.h"
+#include "kvtest/emulator.h"
 #include "link/transport.h"
 #include "udp_relay.h"
 
@@ -109,16 +110,13 @@ protected:
         emu::EmulatorConfig config;
         config.ip = kControllerIp;
         config.version = GetParam().mode.firmware;
-        emu.reset(new emu::CControllerEmulator(config));
-        std::string error;
-        ASSERT_TRUE(emu->Start(&error)) << error;
+        ASSERT_TRUE(kvtest::StartEmulator(emu, config));
         InstallHandlers();
         VYL_SetCommPara(0, kTestTimeoutUs, kTestRetries);
-        int16_t r = 3;
-        WaitUntil([&] { return (r = VYL_DevOpen(0, &dev)) != 3; });
-        ASSERT_EQ(r, 0);
+        ASSERT_EQ(VYL_DevOpen(0, &dev), 0);
         ASSERT_EQ(vyl::GetLongTagMode(), GetParam().mode.longTag);
         path.reset(new relay::CUdpRelay(kRelayIp, kControllerIp, vyl::kCommandPort, 26));
+        std::string error;
         ASSERT_TRUE(path->Start(&error)) << error;
         vyl::TransportSetTarget(dev, true, path->ListenAddr()); // the device is now reached through the relay
         handle = uint16_t(dev << 8);

@@ -1,6 +1,7 @@
 // Every example that Data/example.list names loads, builds, downloads and runs to its end (the script sets
 // Done to 1) without a run error, on the PC-side simulation and on an emulated controller.
 #include "controller_emulator.h"
+#include "kvtest/emulator.h"
 #include "link_fixture.h"
 #include "log.h"
 #include "scptenv.h"
@@ -54,9 +55,7 @@ protected:
     TScptSts sts;
 
     void SetUp() override {
-        emu.reset(new emu::CControllerEmulator());
-        std::string error;
-        ASSERT_TRUE(emu->Start(&error)) << error;
+        ASSERT_TRUE(kvtest::StartEmulator(emu));
         env.Init();
         tk.env = &env;
         tk.log = &log;
@@ -94,10 +93,12 @@ TEST_P(ExampleRun, BuildsDownloadsAndRunsToItsEnd) {
     ASSERT_EQ(p.DbgSetWatchVarList(watch, &tk), 0);
     ASSERT_EQ(p.RunMe(nullptr, &tk), 0) << Said();
     const bool done = WaitFor([this] { return Poll() && (Watch() == "1" || sts.errCode != 0); }, 20000);
-    EXPECT_TRUE(done) << "run state " << sts.runSts << ", watch " << Watch().toStdString() << ", failed polls "
-                      << failedPolls << "\n" << Said();
+    EXPECT_TRUE(done) << "run state " << sts.runSts << ", watch " << Watch().toStdString()
+                      << ", failed polls " << failedPolls << "\n"
+                      << Said();
     EXPECT_EQ(Watch(), "1") << Said();
-    EXPECT_EQ(sts.errCode, 0) << QString::fromLocal8Bit(sts.text + sts.watchLen + 1, sts.msgLen).toStdString();
+    EXPECT_EQ(sts.errCode, 0)
+        << QString::fromLocal8Bit(sts.text + sts.watchLen + 1, sts.msgLen).toStdString();
     p.BreakRun(nullptr, &tk);
 }
 

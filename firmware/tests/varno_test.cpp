@@ -5,6 +5,8 @@
 #include "varno.h"
 #include "vyl_ziv20.h"
 
+#include "kvtest/emulator.h"
+#include "kvtest/wait.h"
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -15,7 +17,6 @@
 #include <thread>
 #include <unistd.h>
 #include <vector>
-#include "kvtest/wait.h"
 
 namespace {
 
@@ -107,9 +108,7 @@ protected:
     void FreshEmulator() {
         if (emu)
             emu->Stop();
-        emu.reset(new emu::CControllerEmulator());
-        std::string error;
-        ASSERT_TRUE(emu->Start(&error)) << error;
+        ASSERT_TRUE(kvtest::StartEmulator(emu));
     }
 
     const char* WriteImage(const Bytes& image) {

@@ -2,6 +2,7 @@
 // user-command frames it receives recorded. Each test case runs in a network namespace of its own.
 #pragma once
 #include "controller_emulator.h"
+#include "kvtest/emulator.h"
 
 #include <gtest/gtest.h>
 #include <memory>
@@ -9,11 +10,7 @@
 #include <string>
 #include <vector>
 
-// One user-command frame as a controller received it.
-struct ShellUserFrame {
-    uint8_t type; // 6 read, 7 write
-    std::vector<uint8_t> bytes;
-};
+using ShellUserFrame = kvtest::UserPacket;
 
 class ShellEmulator {
 public:
@@ -27,29 +24,16 @@ public:
 
     // Starts answering; user commands are recorded and answered with status 0 and zeroed data.
     bool Start(std::string* error) {
-        emulator->SetUserHandler(
-            [this](uint8_t type, const uint8_t* data, size_t n, std::vector<uint8_t>& reply) {
-                {
-                    std::lock_guard<std::mutex> lock(mutex);
-                    frames.push_back({type, std::vector<uint8_t>(data, data + n)});
-                }
-                if (type == 6)
-                    reply.assign(n, 0);
-                return int16_t(0);
-            });
+        recorder.AnswerFor(*emulator);
         return emulator->Start(error);
     }
 
-    std::vector<ShellUserFrame> Frames() {
-        std::lock_guard<std::mutex> lock(mutex);
-        return frames;
-    }
+    std::vector<ShellUserFrame> Frames() const { return recorder.Packets(); }
 
     std::unique_ptr<emu::CControllerEmulator> emulator;
 
 private:
-    std::mutex mutex;
-    std::vector<ShellUserFrame> frames;
+    kvtest::UserPacketRecorder recorder;
 };
 
 // The text of a console packet (class word 2, then the NUL-ended text), or empty for another packet.

@@ -8,6 +8,7 @@
 #include "toolsviewshell.h"
 #include "tv_testutil.h"
 #include "uiassistscpt.h"
+#include "kvtest/emulator.h"
 
 #include <QDir>
 #include <QDropEvent>
@@ -237,10 +238,13 @@ TEST_F(ErrCodeView, MissingHeaderDisablesTheView) {
     EXPECT_TRUE(view.errTexts.isEmpty());
 }
 
+// The controller's script side is played by the test: every console line is taken at once, as many as
+// are typed, which the emulator's run-time (it keeps only a few waiting lines) would not do.
 class ShellNet : public TvEmuTest {
 protected:
     void SetUp() override {
         TvEmuTest::SetUp();
+        recorder.AnswerFor(*emulator);
         WriteLib(t.App("config/extlib/lib.ini"), "库",
                  {"setdo", "mc.setdo(1,0)>输出号,电平>结果", "getdi", "mc.getdi(1)>输入号>电平"});
         ui.LoadConfig(t.ConfigFile("ui.cfg"));
@@ -257,6 +261,7 @@ protected:
         view.commandEdit->setText(text);
         view.SendShellCmd();
     }
+    kvtest::UserPacketRecorder recorder;
     CUiAssistScpt ui;
     CToolsViewShell view;
 };

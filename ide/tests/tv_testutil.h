@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "kvtest/emulator.h"
 #include "msgboxseam.h"
 
 using Packet = std::vector<uint8_t>;
@@ -46,9 +47,7 @@ inline std::ostream& operator<<(std::ostream& os, const ExtCmd& e) {
 class TvEmuTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        emulator.reset(new emu::CControllerEmulator());
-        std::string error;
-        ASSERT_TRUE(emulator->Start(&error)) << error;
+        ASSERT_TRUE(kvtest::StartEmulator(emulator));
         rt()->Scpt_DisableSim(1);
         ASSERT_EQ(rt()->Scpt_Init(0, kEmuLinkTimeoutMs, kEmuLinkRetries), 0);
         ASSERT_EQ(rt()->Scpt_Connect(0), 0);

@@ -17,6 +17,8 @@
 
 #include <QAction>
 
+#include "kvtest/emulator.h"
+#include "kvtest/qt.h"
 #include <QApplication>
 #include <QDialog>
 #include <QElapsedTimer>
@@ -26,7 +28,6 @@
 #include <gtest/gtest.h>
 #include <memory>
 #include <mutex>
-#include "kvtest/qt.h"
 
 namespace wbtest {
 
@@ -56,9 +57,8 @@ protected:
     QStringList dialogs; // class names of the dialogs run
     QMessageBox::StandardButton boxAnswer = QMessageBox::Yes;
     int dialogAnswer = 0;
-    int polls = 0; // status records the workbench's poll handed to the views
-    std::mutex userMutex;
-    std::vector<std::vector<uint8_t>> userPackets; // script packets the emulator received (answering mode)
+    int polls = 0;                       // status records the workbench's poll handed to the views
+    kvtest::UserPacketRecorder recorder; // script packets the emulator received (answering mode)
 
     void SetUp() override {
         ASSERT_TRUE(appDir.isValid());
@@ -105,23 +105,16 @@ protected:
     // An emulated controller on 127.0.0.2 that runs scripts itself, or (answering) records every script
     // packet and answers status 0 with zeroed data.
     void StartEmulator(bool answering = false) {
-        emu.reset(new emu::CControllerEmulator());
+        ASSERT_TRUE(kvtest::StartEmulator(emu));
         if (answering)
-            emu->SetUserHandler(
-                [this](uint8_t type, const uint8_t* data, size_t n, std::vector<uint8_t>& reply) {
-                    std::lock_guard<std::mutex> lock(userMutex);
-                    userPackets.emplace_back(data, data + n);
-                    if (type == 6)
-                        reply.assign(n, 0);
-                    return int16_t(0);
-                });
-        std::string error;
-        ASSERT_TRUE(emu->Start(&error)) << error;
+            recorder.AnswerFor(*emu);
     }
 
-    std::vector<std::vector<uint8_t>> Packets() {
-        std::lock_guard<std::mutex> lock(userMutex);
-        return userPackets;
+    std::vector<std::vector<uint8_t>> Packets() const {
+        std::vector<std::vector<uint8_t>> out;
+        for (const kvtest::UserPacket& p : recorder.Packets())
+            out.push_back(p.bytes);
+        return out;
     }
 
     // The workbench on run-time mode (0 controller, 1 simulation).

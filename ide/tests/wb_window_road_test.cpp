@@ -4,6 +4,7 @@
 #include "wb_window_fixture.h"
 
 #include "ideprojectview.h"
+#include "kvtest/emulator.h"
 #include "scptedit.h"
 #include "scptviewrun.h"
 #include "toolsviewparent.h"
@@ -214,7 +215,8 @@ TEST_F(WbRoadTest, RunErrorIsReportedWithItsSourcePosition) {
     ASSERT_TRUE(WaitPolls(8));
     const QStringList told = outputs.filter(QStringLiteral("可能出错的位置"));
     ASSERT_EQ(told.size(), 1) << outputs.join("\n").toStdString();
-    EXPECT_TRUE(told[0].startsWith(QStringLiteral("可能出错的位置：文件main.sc,行号：3，运行错误15（调用内存错误）：")))
+    EXPECT_TRUE(told[0].startsWith(
+        QStringLiteral("可能出错的位置：文件main.sc,行号：3，运行错误15（调用内存错误）：")))
         << told[0].toStdString();
     EXPECT_TRUE(told[0].contains("attempt to index")) << told[0].toStdString();
     EXPECT_TRUE(outputs.filter("at line").isEmpty()) << outputs.join("\n").toStdString();
@@ -492,9 +494,7 @@ protected:
         emu::EmulatorConfig cfg;
         cfg.ip = "127.0.0.3";
         cfg.id = "ZIV20-EMU-B";
-        second.reset(new emu::CControllerEmulator(cfg));
-        std::string error;
-        ASSERT_TRUE(second->Start(&error)) << error;
+        ASSERT_TRUE(kvtest::StartEmulator(second, cfg));
     }
     void TearDown() override {
         if (second)

@@ -5,6 +5,8 @@
 #include "controller_emulator.h"
 #include "vyl_ziv20.h"
 
+#include "kvtest/emulator.h"
+#include "kvtest/qt.h"
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
@@ -15,7 +17,6 @@
 #include <mutex>
 #include <string>
 #include <vector>
-#include "kvtest/qt.h"
 
 using Bytes = std::vector<uint8_t>;
 
@@ -67,9 +68,7 @@ protected:
 
     // With answerUser the test answers the user-command frames; without, the emulator's own run-time does.
     void StartEmulator(bool answerUser) {
-        emu.reset(new emu::CControllerEmulator());
-        std::string error;
-        ASSERT_TRUE(emu->Start(&error)) << error;
+        ASSERT_TRUE(kvtest::StartEmulator(emu));
         // Opens exchange frames before a link sets its own time-out: under load, replies to the short tries
         // of the library's default would arrive late and be read by the next transfer.
         VYL_SetCommPara(0, uint32_t(kLinkTimeoutMs) * 1000u, kLinkRetries);

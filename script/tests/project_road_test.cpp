@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "controller_emulator.h"
+#include "kvtest/emulator.h"
 #include "link_fixture.h"
 #include "log.h"
 #include "project_testutil.h"
@@ -47,9 +48,7 @@ protected:
     TScptSts sts;
 
     void SetUp() override {
-        emu.reset(new emu::CControllerEmulator());
-        std::string error;
-        ASSERT_TRUE(emu->Start(&error)) << error;
+        ASSERT_TRUE(kvtest::StartEmulator(emu));
         env.Init(); // the simulated controller's disk is the user's SmDisk folder
         tk.env = &env;
         tk.log = &log;

@@ -6,6 +6,8 @@
 #include "packet/scptpacket.h"
 #include "vyl_ziv20.h"
 
+#include "kvtest/emulator.h"
+#include "kvtest/wait.h"
 #include <QByteArray>
 #include <QDir>
 #include <QElapsedTimer>
@@ -18,7 +20,6 @@
 #include <mutex>
 #include <string>
 #include <vector>
-#include "kvtest/wait.h"
 
 using Bytes = std::vector<uint8_t>;
 using kvtest::WaitUntil;
@@ -54,9 +55,7 @@ struct Answer {
 class ItfEmuBase : public ::testing::Test {
 protected:
     void SetUp() override {
-        emu.reset(new emu::CControllerEmulator());
-        std::string error;
-        ASSERT_TRUE(emu->Start(&error)) << error;
+        ASSERT_TRUE(kvtest::StartEmulator(emu));
         ASSERT_TRUE(dir.isValid());
     }
     void TearDown() override { emu->Stop(); }

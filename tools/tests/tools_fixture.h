@@ -7,6 +7,8 @@
 #include "toolseam.h"
 #include "vyl_ziv20.h"
 
+#include "kvtest/emulator.h"
+#include "kvtest/qt.h"
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -19,7 +21,6 @@
 #include <mutex>
 #include <string>
 #include <vector>
-#include "kvtest/qt.h"
 
 using Bytes = std::vector<uint8_t>;
 
@@ -39,7 +40,8 @@ inline std::string TextAt(const Bytes& b, size_t at, size_t width) {
 
 // A firmware image: "KVFW", body length, body sum, 4 zero bytes, Ver, OEM, Build texts, then the body.
 inline QByteArray FirmwareImage(const std::string& ver, uint32_t body = 2500, int sumDelta = 0,
-                                const std::string& oem = std::string(), const std::string& build = std::string()) {
+                                const std::string& oem = std::string(),
+                                const std::string& build = std::string()) {
     QByteArray image(64 + int(body), '\0');
     uint32_t sum = 0;
     for (uint32_t i = 0; i < body; ++i) {
@@ -76,33 +78,18 @@ protected:
 
     // The test plays the controller's script run-time unless the emulator's own is asked for.
     void StartEmulator(bool ownRunTime = false) {
-        if (emu)
-            emu->Stop();
-        emu.reset(new emu::CControllerEmulator());
-        std::string error;
-        ASSERT_TRUE(emu->Start(&error)) << error;
-        if (ownRunTime)
-            return;
-        emu->SetUserHandler([this](uint8_t type, const uint8_t* data, size_t n, Bytes& reply) {
-            std::lock_guard<std::mutex> lock(m_mutex);
-            m_packets.emplace_back(data, data + n);
-            if (type == 6)
-                reply.assign(n, 0);
-            return int16_t(m_userStatus);
-        });
+        ASSERT_TRUE(kvtest::StartEmulator(emu));
+        if (!ownRunTime)
+            recorder.AnswerFor(*emu);
     }
 
-    void SetUserStatus(int16_t status) {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_userStatus = status;
-    }
+    void SetUserStatus(int16_t status) { recorder.SetStatus(status); }
     // Script command packets of one class.
     std::vector<Bytes> PacketsOf(int cls) {
-        std::lock_guard<std::mutex> lock(m_mutex);
         std::vector<Bytes> out;
-        for (const Bytes& p : m_packets)
-            if (p.size() >= 4 && p[0] == cls)
-                out.push_back(p);
+        for (const kvtest::UserPacket& p : recorder.Packets())
+            if (p.bytes.size() >= 4 && p.bytes[0] == cls)
+                out.push_back(p.bytes);
         return out;
     }
     // Arguments of the frames of one command word, in order.
@@ -121,16 +108,12 @@ protected:
         f.write(bytes);
         return path;
     }
-    QByteArray ReadFile(const QString& name) {
-        return kvtest::FileBytes(dir.filePath(name));
-    }
+    QByteArray ReadFile(const QString& name) { return kvtest::FileBytes(dir.filePath(name)); }
 
     std::unique_ptr<emu::CControllerEmulator> emu;
     QTemporaryDir dir;
     int beeps = 0;
 
 private:
-    std::mutex m_mutex;
-    std::vector<Bytes> m_packets;
-    int16_t m_userStatus = 0;
+    kvtest::UserPacketRecorder recorder;
 };
