@@ -30,26 +30,6 @@ constexpr auto kRepeatWindow = std::chrono::seconds(5);
 constexpr size_t kRepeatDepth = 128; // frames of one sender compared
 constexpr size_t kAnsweredKept = 1024;
 
-int OpenUdp(uint32_t addr, uint16_t port, bool reuse, std::string* error) {
-    int s = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, IPPROTO_UDP);
-    if (s < 0)
-        return -1;
-    int on = 1;
-    if (reuse)
-        setsockopt(s, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-    sockaddr_in sa{};
-    sa.sin_family = AF_INET;
-    sa.sin_addr.s_addr = addr;
-    sa.sin_port = htons(port);
-    if (bind(s, reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0) {
-        if (error)
-            *error = std::string("bind: ") + strerror(errno);
-        close(s);
-        return -1;
-    }
-    return s;
-}
-
 void PutText(std::vector<uint8_t>& rec, size_t at, size_t room, const std::string& text) {
     const size_t n = std::min(text.size(), room - 1);
     std::fill(rec.begin() + long(at), rec.begin() + long(at + room), 0);
@@ -72,6 +52,26 @@ std::vector<uint8_t> WithStatus(int16_t status, const std::vector<uint8_t>& data
 }
 
 } // namespace
+
+int OpenUdp(uint32_t addr, uint16_t port, bool reuse, std::string* error) {
+    int s = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, IPPROTO_UDP);
+    if (s < 0)
+        return -1;
+    int on = 1;
+    if (reuse)
+        setsockopt(s, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    sockaddr_in sa{};
+    sa.sin_family = AF_INET;
+    sa.sin_addr.s_addr = addr;
+    sa.sin_port = htons(port);
+    if (bind(s, reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0) {
+        if (error)
+            *error = std::string("bind: ") + strerror(errno);
+        close(s);
+        return -1;
+    }
+    return s;
+}
 
 WordsRegistrar::WordsRegistrar(WordsInstaller installer) { Installers().push_back(installer); }
 

@@ -2,6 +2,8 @@
 // pipe, and sends held datagrams when they fall due.
 #include "udp_relay.h"
 
+#include "controller_emulator.h"
+
 #include <algorithm>
 #include <arpa/inet.h>
 #include <cerrno>
@@ -17,23 +19,6 @@ namespace relay {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-int OpenUdp(uint32_t addr, uint16_t port, std::string* error) {
-    const int s = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, IPPROTO_UDP);
-    if (s < 0)
-        return -1;
-    sockaddr_in sa{};
-    sa.sin_family = AF_INET;
-    sa.sin_addr.s_addr = addr;
-    sa.sin_port = htons(port);
-    if (bind(s, reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0) {
-        if (error)
-            *error = std::string("bind: ") + strerror(errno);
-        close(s);
-        return -1;
-    }
-    return s;
-}
 
 bool LongForm(uint8_t type) {
     return type == 10 || type == 11;
@@ -64,8 +49,8 @@ bool CUdpRelay::Start(std::string* error) {
             *error = "bad address";
         return false;
     }
-    m_listen = OpenUdp(m_listenAddr, m_port, error);
-    m_upstream = OpenUdp(m_listenAddr, 0, error);
+    m_listen = emu::OpenUdp(m_listenAddr, m_port, false, error);
+    m_upstream = emu::OpenUdp(m_listenAddr, 0, false, error);
     if (m_listen < 0 || m_upstream < 0 || pipe2(m_wake, O_CLOEXEC | O_NONBLOCK) != 0) {
         Stop();
         return false;

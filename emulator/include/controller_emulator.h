@@ -18,6 +18,10 @@
 
 namespace emu {
 
+// A non-blocking UDP socket bound to addr:port (network order address; reuse lets several emulators share
+// the search port), or -1 with the reason in error.
+int OpenUdp(uint32_t addr, uint16_t port, bool reuse, std::string* error);
+
 // One command frame as received.
 struct RecordedFrame {
     uint8_t type = 0;
