@@ -17,8 +17,7 @@ namespace {
 class ProjectDamageTest : public ::testing::Test {
 protected:
     // Thousands of damaged files are written: in memory where the machine has a place for it.
-    QTemporaryDir root{QDir("/dev/shm").exists() ? QStringLiteral("/dev/shm/prjdamage-XXXXXX")
-                                                   : QDir::tempPath() + "/prjdamage-XXXXXX"};
+    QTemporaryDir root{MemoryTempTemplate("prjdamage")};
     AppFolderScope app;
     QByteArray whole; // the saved project file
 

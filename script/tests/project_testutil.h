@@ -37,6 +37,13 @@ inline QByteArray ReadBytes(const QString& path) {
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
+// A template for a QTemporaryDir in memory where the machine has one: for tests that write thousands of
+// files or fsync many saves.
+inline QString MemoryTempTemplate(const char* name) {
+    const QString base = QDir(QStringLiteral("/dev/shm")).exists() ? QStringLiteral("/dev/shm") : QDir::tempPath();
+    return base + QLatin1Char('/') + QLatin1String(name) + QStringLiteral("-XXXXXX");
+}
+
 // Points the default configuration folder at a fresh temporary folder for one test.
 class AppFolderScope {
 public:
