@@ -7,7 +7,9 @@
 #include "scptviewparent.h"
 
 #include <QList>
+#include <QLockFile>
 #include <QMainWindow>
+#include <memory>
 
 class CIdeLogView;
 class CIdeProjectView;
@@ -70,6 +72,8 @@ public:
     static bool WriteLayoutFile(QString path, QByteArray data);
     static QByteArray ReadLayoutFile(QString path);
     static bool CopyFolder(const QString& source, const QString& target, bool overwrite);
+    // The lock an open project keeps in its folder; never copied with the folder.
+    static constexpr const char* kPrjLockName = ".korvane-open.lock";
 
     void RestoreLayouts();
     void OnPrjOpened();
@@ -137,6 +141,11 @@ private:
     template <typename F> QAction* AddEntry(QMenu* menu, const QString& text, const char* icon, F slot);
     void ApplyLayouts(const char* const names[], int count, bool withProjectSplitter);
     bool NeedsProject();
+    // Holds the lock in p's folder while p is open. Another instance holding it: says so and offers
+    // read-only (*readOnly); false when the user declines.
+    bool LockProject(const CScptProject& p, bool* readOnly);
+    // True (and said) when the project is open read-only.
+    bool RefuseReadOnly();
     void RememberProject();
     bool NeedsConnection();
     void LogPlain(const QString& text);
@@ -203,6 +212,8 @@ private:
     QMenu* menuTools = nullptr;
     QMenu* menuHelp = nullptr;
     QList<CScptProject*> oldProjects; // replaced projects: views may still hold them for this event
+    std::unique_ptr<QLockFile> prjLock; // the open project's lock in its folder; none while read-only
+    QString prjLockPath;
     QString pendingPosition;          // a run error's position, told unless the run-time's line on it comes
     int pendingPolls = 0;             // polls left before pendingPosition is told alone
     int runErrorTold = 0;             // combined line of a run error already told with its position
