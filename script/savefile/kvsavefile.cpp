@@ -237,6 +237,20 @@ KvRead KvReadFile(const QString& path, qint64 limit, QByteArray* bytes, QString*
     return KvRead::Ok;
 }
 
+KvRead KvCheckSettings(const QString& path) {
+    QByteArray bytes;
+    const KvRead r = KvReadFile(path, kKvSettingsLimit, &bytes);
+    if (r != KvRead::Ok)
+        return r;
+    // Qt keeps one parsed copy per path and reports a parse error only to the first reader, so the bytes
+    // are parsed under a name of their own.
+    QTemporaryFile scratch(QDir::tempPath() + QStringLiteral("/kvsettings-XXXXXX.ini"));
+    if (!scratch.open() || scratch.write(bytes) != bytes.size() || !scratch.flush())
+        return KvRead::Failed;
+    const QSettings ini(scratch.fileName(), QSettings::IniFormat);
+    return ini.status() == QSettings::NoError ? KvRead::Ok : KvRead::Failed;
+}
+
 QString KvReadReason(KvRead r) {
     switch (r) {
     case KvRead::Ok: return QString();

@@ -73,6 +73,9 @@ constexpr qint64 kKvSourceLimit = qint64(32) << 20;  // script sources
 KvRead KvCheckRead(const QString& path, qint64 limit);
 // The whole file into bytes after KvCheckRead; error (when given) gets the reason.
 KvRead KvReadFile(const QString& path, qint64 limit, QByteArray* bytes, QString* error = nullptr);
+// KvCheckRead with the settings limit, then Failed when Qt cannot parse the INI file (checked on a
+// scratch copy, so every call sees a parse error).
+KvRead KvCheckSettings(const QString& path);
 // The user's words for a refused read, naming nothing: "<reason>".
 QString KvReadReason(KvRead r);
 
