@@ -2,12 +2,12 @@
 // the docked tool views beside them, the menus and tool bars, and the 200 ms status poll that drives the
 // debug actions and feeds every view.
 #pragma once
+#include "kvsavefile.h"
 #include "packet/scptpacket.h"
 #include "scptdocklayout.h"
 #include "scptviewparent.h"
 
 #include <QList>
-#include <QLockFile>
 #include <QMainWindow>
 #include <memory>
 
@@ -212,8 +212,7 @@ private:
     QMenu* menuTools = nullptr;
     QMenu* menuHelp = nullptr;
     QList<CScptProject*> oldProjects; // replaced projects: views may still hold them for this event
-    std::unique_ptr<QLockFile> prjLock; // the open project's lock in its folder; none while read-only
-    QString prjLockPath;
+    std::unique_ptr<CKvHolderLock> prjLock; // the open project's lock in its folder; none while read-only
     QString pendingPosition;          // a run error's position, told unless the run-time's line on it comes
     int pendingPolls = 0;             // polls left before pendingPosition is told alone
     int runErrorTold = 0;             // combined line of a run error already told with its position

@@ -127,14 +127,13 @@ void CScptViewDebug::LoadPrj(QString fileName) {
 bool CScptViewDebug::LockProject(const CScptProject& p, bool* readOnly) {
     *readOnly = false;
     const QString name = QDir::cleanPath(p.prjStorePath + "/" + kPrjLockName);
-    if (prjLock && prjLock->isLocked() && QDir::cleanPath(prjLockPath) == name)
+    if (prjLock && prjLock->IsHeld() && prjLock->Path() == name)
         return true; // this instance has it already
-    auto lock = std::make_unique<QLockFile>(name);
-    lock->setStaleLockTime(0); // held for hours while open: only a dead holder's lock is stale
-    if (lock->tryLock(0) || lock->error() != QLockFile::LockFailedError) {
+    auto lock = std::make_unique<CKvHolderLock>(name);
+    const CKvHolderLock::Result r = lock->Take();
+    if (r != CKvHolderLock::HeldElsewhere) {
         // A folder that takes no lock file (read-only) has no other writer to lose work to through us.
-        prjLock = lock->isLocked() ? std::move(lock) : nullptr;
-        prjLockPath = name;
+        prjLock = r == CKvHolderLock::Taken ? std::move(lock) : nullptr;
         return true;
     }
     const auto answer = CMsgBoxSeam::Show(
@@ -146,7 +145,6 @@ bool CScptViewDebug::LockProject(const CScptProject& p, bool* readOnly) {
         return false;
     *readOnly = true;
     prjLock.reset();
-    prjLockPath.clear();
     return true;
 }
 

@@ -1,9 +1,10 @@
-// KvSyncFolder on POSIX: fsync on the folder opened read-only.
+// The save helpers' operating-system calls on POSIX: fsync on a folder opened read-only, kill(pid, 0).
 #include "foldersync.h"
 
 #include <QFile>
 #include <cerrno>
 #include <fcntl.h>
+#include <signal.h>
 #include <unistd.h>
 
 bool KvSyncFolder(const QString& folder) {
@@ -18,4 +19,8 @@ bool KvSyncFolder(const QString& folder) {
     const bool ok = r == 0 || errno == EINVAL;
     close(fd);
     return ok;
+}
+
+bool KvProcessRunning(qint64 pid) {
+    return pid > 0 && (kill(pid_t(pid), 0) == 0 || errno != ESRCH);
 }

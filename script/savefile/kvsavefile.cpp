@@ -7,9 +7,12 @@
 
 #include <QFile>
 #include <QDir>
+#include <QCoreApplication>
+#include <QDateTime>
 #include <QFileInfo>
 #include <QLockFile>
 #include <QRegularExpression>
+#include <QSysInfo>
 #include <QSettings>
 #include <QTemporaryFile>
 #include <algorithm>
@@ -198,6 +201,49 @@ QString LockNameOf(const QFileInfo& info) {
 }
 
 } // namespace
+
+CKvHolderLock::Result CKvHolderLock::Take() {
+    if (m_held)
+        return Taken;
+    const QByteArray me = QByteArray::number(QCoreApplication::applicationPid()) + '\n' +
+                          QCoreApplication::applicationName().toUtf8() + '\n' +
+                          QSysInfo::machineHostName().toUtf8() + '\n';
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        QFile file(m_path);
+        if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+            const bool written = file.write(me) == me.size() && file.flush();
+            file.close();
+            if (!written) {
+                QFile::remove(m_path);
+                return Failed;
+            }
+            m_held = true;
+            return Taken;
+        }
+        if (!QFileInfo::exists(m_path))
+            return Failed; // the folder takes no file
+        QByteArray holder;
+        if (KvReadFile(m_path, 4096, &holder) != KvRead::Ok)
+            return HeldElsewhere;
+        const QList<QByteArray> lines = holder.split('\n');
+        bool numeric = false;
+        const qint64 pid = lines.value(0).trimmed().toLongLong(&numeric);
+        const bool here = lines.value(2).trimmed() == QSysInfo::machineHostName().toUtf8();
+        if (numeric && (!here || KvProcessRunning(pid)))
+            return HeldElsewhere;
+        // A file without a holder's id may be one being written this moment; it is stale only when old.
+        if (!numeric && QFileInfo(m_path).lastModified().msecsTo(QDateTime::currentDateTime()) < 5000)
+            return HeldElsewhere;
+        QFile::remove(m_path); // its holder is gone
+    }
+    return HeldElsewhere;
+}
+
+void CKvHolderLock::Release() {
+    if (m_held)
+        QFile::remove(m_path);
+    m_held = false;
+}
 
 KvRead KvCheckRead(const QString& path, qint64 limit) {
     const QFileInfo info(path);

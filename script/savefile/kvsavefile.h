@@ -83,6 +83,27 @@ QString KvReadReason(KvRead r);
 // the save reports its result. Empty: nothing is called.
 void KvSetFolderSyncSeam(std::function<void(const QString& folder, bool synced)> seam);
 
+// A lock file that names its holder (process id, program, host, as QLockFile writes them) and stays
+// closed while held, so holding it keeps no file of the folder open. Held by a process that is gone (or
+// by nothing readable), it is taken over. Removed when released or destroyed.
+class CKvHolderLock {
+public:
+    enum Result { Taken, HeldElsewhere, Failed };
+    explicit CKvHolderLock(const QString& path) : m_path(path) {}
+    ~CKvHolderLock() { Release(); }
+    CKvHolderLock(const CKvHolderLock&) = delete;
+    CKvHolderLock& operator=(const CKvHolderLock&) = delete;
+
+    Result Take();
+    void Release();
+    bool IsHeld() const { return m_held; }
+    QString Path() const { return m_path; }
+
+private:
+    QString m_path;
+    bool m_held = false;
+};
+
 // A caller's own codes for a save: 0 on success, cannotCreate when the file could not be made, writeFailed
 // for everything later (a copy whose source cannot be read counts as cannotCreate).
 inline short KvSaveCode(KvSave r, short cannotCreate, short writeFailed) {
