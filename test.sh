@@ -6,6 +6,6 @@ set -e
 cd "$(dirname "$0")"
 ./scripts/deps.sh
 ./scripts/build.sh
-(cd build && ctest --output-on-failure -j "$(nproc)" --timeout 300)
+(cd build && ctest --output-on-failure -j "$(nproc)")
 ./scripts/sanitize.sh
 ./scripts/fuzz.sh

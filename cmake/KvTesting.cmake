@@ -1,12 +1,12 @@
 # Test helpers shared by every folder.
 #
-# Tests that use the controller ports (45454/45455) run each test case in a private network namespace
-# when the machine allows it, so that they never see each other and never send outside loopback.
+# Tests that use the controller ports (45454/45455) run in a private network namespace when the machine
+# allows it, so that they never see each other and never send outside loopback.
 # Where namespaces are not available they fall back to VYL_NETIF=lo and one CTest resource lock.
 if(KV_BUILD_TESTS)
     enable_testing()
     find_package(GTest REQUIRED)
-    include(GoogleTest)
+    add_subdirectory(${CMAKE_SOURCE_DIR}/tests/support ${CMAKE_BINARY_DIR}/tests/support)
     execute_process(COMMAND unshare --net true RESULT_VARIABLE _kv_unshare_rc OUTPUT_QUIET ERROR_QUIET)
     if(_kv_unshare_rc EQUAL 0)
         set(KV_NETNS ON CACHE INTERNAL "")
@@ -16,34 +16,41 @@ if(KV_BUILD_TESTS)
     endif()
 endif()
 
-# kv_add_test(name SOURCES ... LIBS ... [NET] [MOUNT])
-# MOUNT: each case also runs in a private mount namespace (cmake/mountns-run.sh), with the network of NET.
-# Each test case becomes a CTest test of its own; <name>.whole runs the whole program once more in one
-# process, in a shuffled order, so that no case leans on what another left behind.
+# kv_add_test(name SOURCES ... LIBS ... [NET] [MOUNT] [SHARDS n])
+# NET: the program runs in a private network namespace (cmake/netns-run.sh); MOUNT: in private mount and
+# network namespaces (cmake/mountns-run.sh).
+# The program runs whole, in one process, its cases shuffled (with a fixed seed, so that a failure can be
+# replayed), so that no case leans on what another left behind and no case pays a process and a namespace
+# of its own. SHARDS splits a long program into n processes that CTest runs side by side, each with every
+# n-th case. Every test carries its program's name as label, so that a run can pick programs (ctest -L).
 function(kv_add_test name)
-    cmake_parse_arguments(T "NET;MOUNT" "" "SOURCES;LIBS" ${ARGN})
+    cmake_parse_arguments(T "NET;MOUNT" "SHARDS" "SOURCES;LIBS" ${ARGN})
     add_executable(${name} ${T_SOURCES})
-    target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main Threads::Threads)
-    # One variable per property: a list value would be split apart on its way through test discovery.
-    set(_props ENVIRONMENT VYL_NETIF=lo ENVIRONMENT_MODIFICATION QT_QPA_PLATFORM=set:offscreen)
-    set(_whole $<TARGET_FILE:${name}> --gtest_shuffle --gtest_random_seed=1)
-    set(_runner "")
+    target_link_libraries(${name} PRIVATE ${T_LIBS} kv_testsupport GTest::gtest GTest::gtest_main Threads::Threads)
+    set(_props LABELS ${name})
+    set(_cmd $<TARGET_FILE:${name}> --gtest_shuffle --gtest_random_seed=1)
     if(T_MOUNT)
-        set(_runner ${CMAKE_SOURCE_DIR}/cmake/mountns-run.sh)
+        list(PREPEND _cmd ${CMAKE_SOURCE_DIR}/cmake/mountns-run.sh)
     elseif(T_NET)
-        set(_runner ${CMAKE_SOURCE_DIR}/cmake/netns-run.sh)
-    endif()
-    if(_runner)
-        set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR ${_runner})
-        list(PREPEND _whole ${_runner})
+        list(PREPEND _cmd ${CMAKE_SOURCE_DIR}/cmake/netns-run.sh)
     endif()
     if((T_NET OR T_MOUNT) AND NOT KV_NETNS)
         list(APPEND _props RESOURCE_LOCK controller_ports)
     endif()
-    # Each case carries its program's name as label, so that a run can pick whole programs (ctest -L).
-    gtest_discover_tests(${name} PROPERTIES ${_props} LABELS ${name} TIMEOUT 120 DISCOVERY_TIMEOUT 60)
-    add_test(NAME ${name}.whole COMMAND ${_whole})
-    set_tests_properties(${name}.whole PROPERTIES ${_props} TIMEOUT 900)
+    if(NOT T_SHARDS)
+        set(T_SHARDS 1)
+    endif()
+    math(EXPR _last "${T_SHARDS} - 1")
+    foreach(i RANGE ${_last})
+        set(_test ${name})
+        set(_env VYL_NETIF=lo QT_QPA_PLATFORM=offscreen)
+        if(T_SHARDS GREATER 1)
+            set(_test ${name}.${i})
+            list(APPEND _env GTEST_TOTAL_SHARDS=${T_SHARDS} GTEST_SHARD_INDEX=${i})
+        endif()
+        add_test(NAME ${_test} COMMAND ${_cmd})
+        set_tests_properties(${_test} PROPERTIES ${_props} ENVIRONMENT "${_env}" TIMEOUT 900)
+    endforeach()
 endfunction()
 
 # In a sanitizer build every program (tests, tools run during the build, demos) carries the default

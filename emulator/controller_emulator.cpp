@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <arpa/inet.h>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -19,6 +20,7 @@ namespace emu {
 namespace {
 
 constexpr uint16_t kSearchPort = 45455;
+std::atomic<int> g_answering{0};
 constexpr uint16_t kCommandPort = 45454;
 const char kSearchText[] = "Searching HX8P52...";
 
@@ -91,10 +93,18 @@ bool CControllerEmulator::Start(std::string* error) {
         return false;
     }
     m_thread = std::thread(&CControllerEmulator::Run, this);
+    std::lock_guard<std::mutex> lock(m_mutex);
+    CountAnswering();
     return true;
 }
 
 void CControllerEmulator::Stop() {
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_answering)
+            --g_answering;
+        m_answering = false;
+    }
     if (m_thread.joinable()) {
         const char quit = 'q';
         ssize_t ignored = write(m_wakePipe[1], &quit, 1);
@@ -374,11 +384,23 @@ void CControllerEmulator::SetCardInfo(int16_t axes, int16_t encoders) {
 void CControllerEmulator::SetSearchReply(const std::vector<uint8_t>& bytes) {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_searchReply = bytes;
+    CountAnswering();
 }
 
 void CControllerEmulator::SetSearchSilent(bool silent) {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_searchSilent = silent;
+    CountAnswering();
+}
+
+int CControllerEmulator::AnsweringSearch() { return g_answering.load(); }
+
+// Called with m_mutex held, after a change of what the search gets.
+void CControllerEmulator::CountAnswering() {
+    const bool answering = m_thread.joinable() && !m_searchSilent && m_searchReply.empty();
+    if (answering != m_answering)
+        g_answering += answering ? 1 : -1;
+    m_answering = answering;
 }
 
 void CControllerEmulator::InstallBuiltins() {

@@ -27,7 +27,6 @@
 #include <filesystem>
 #include <memory>
 #include <mutex>
-#include <sched.h>
 #include <thread>
 #include <unistd.h>
 
@@ -64,7 +63,6 @@ public:
     int16_t Handle(uint8_t type, const uint8_t* data, size_t n, std::vector<uint8_t>& reply) {
         if (!m_runtime || n > size_t(INT16_MAX))
             return kvrt::kRtLength;
-        KeepOffScript();
         const int len = int(n);
         if (type == 7) {
             const int16_t st = m_runtime->WriteProc(data, len);
@@ -127,33 +125,12 @@ private:
         m_wake.notify_all();
     }
 
-    // The packet thread keeps off the processor a busy script runs on: woken there, every request would
-    // first have to interrupt the script's processor, which on a virtual machine costs more than the
-    // request itself. Only a thread that may use other processors moves; one system call per change.
-    void KeepOffScript() {
-        const int cpu = m_scriptCpu.load(std::memory_order_relaxed);
-        if (cpu == m_avoidedCpu)
-            return;
-        if (!m_packetCpusKnown) {
-            CPU_ZERO(&m_packetCpus);
-            m_packetCpusKnown = sched_getaffinity(0, sizeof m_packetCpus, &m_packetCpus) == 0;
-            if (!m_packetCpusKnown)
-                return;
-        }
-        cpu_set_t set = m_packetCpus;
-        if (cpu >= 0 && CPU_ISSET(cpu, &set) && CPU_COUNT(&set) > 1)
-            CPU_CLR(cpu, &set);
-        if (sched_setaffinity(0, sizeof set, &set) == 0)
-            m_avoidedCpu = cpu;
-    }
-
     void Loop() {
         std::unique_lock<std::mutex> lock(m_mutex);
         while (!m_quit) {
             lock.unlock();
             m_runtime->Main();
             const bool busy = m_runtime->WorkLeft();
-            m_scriptCpu.store(busy ? sched_getcpu() : -1, std::memory_order_relaxed);
             if (busy) // a packet call that waits for the engine takes it now
                 std::this_thread::yield();
             lock.lock();
@@ -182,11 +159,6 @@ private:
     std::condition_variable m_wake;
     bool m_quit = false;
     bool m_woken = false; // a command arrived: step now
-    std::atomic<int> m_scriptCpu{-1}; // where the last step ran while a script keeps the thread busy
-    // The packet thread's own: the processors it may use, and the one it now keeps off (-1: none).
-    cpu_set_t m_packetCpus;
-    bool m_packetCpusKnown = false;
-    int m_avoidedCpu = -1;
     std::unique_ptr<kvrt::CScptRuntime> m_runtime;
     std::thread m_thread;
     std::filesystem::path m_dir;

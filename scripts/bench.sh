@@ -20,7 +20,8 @@ for p in $programs; do
     fi
     grep '^@row|' "$log" >>"$rows" || true
 done
-echo "machine: $(nproc) processors, load average $load_before before, $(cut -d' ' -f1-3 /proc/loadavg) after"
+model=$(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo | head -n 1)
+echo "machine: ${model:-unknown processor}, $(nproc) processors, load average $load_before before, $(cut -d' ' -f1-3 /proc/loadavg) after"
 awk -F'|' '
     { for (i = 2; i <= NF; ++i) { cell[NR, i] = $i; if (length($i) > w[i]) w[i] = length($i) } }
     END {

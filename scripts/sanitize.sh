@@ -12,6 +12,4 @@ fi
 [ "$1" = "--configure" ] && exit 0
 cmake --build build-asan -j "$(nproc)"
 cd build-asan
-# The whole-program runs repeat every case in one process; the Release stage runs them, here they would
-# only double the slowest programs under the sanitizers.
-ctest --output-on-failure -j "$(nproc)" --timeout 300 -E '[.]whole$' "$@"
+ctest --output-on-failure -j "$(nproc)" "$@"

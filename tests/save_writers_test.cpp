@@ -36,6 +36,7 @@
 #include <gtest/gtest.h>
 #include <memory>
 #include <unistd.h>
+#include "kvtest/qt.h"
 
 namespace {
 
@@ -89,8 +90,9 @@ void Put(const QString& path, const QByteArray& bytes) {
 }
 
 QByteArray Get(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+    bool missing = false;
+    const QByteArray bytes = kvtest::FileBytes(path, &missing);
+    return missing ? QByteArray("<missing>") : bytes;
 }
 
 int Code(bool ok, int failure) {

@@ -1,6 +1,6 @@
-// One processor for a measure and its reference. The processors of a virtual machine can differ in speed
-// by half (the same script: 0.18 s on some, 0.28 s on others of this build host), so a script and its
-// reference timed on processors picked by the scheduler compare processors, not programs.
+// One processor for a measure and its reference. The processors of one machine can differ in speed (by
+// half, where a hypervisor hands out unequal ones), so a script and its reference timed on processors
+// picked by the scheduler compare processors, not programs.
 #pragma once
 #include <sched.h>
 #include <sys/types.h>

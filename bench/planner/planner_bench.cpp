@@ -1,7 +1,7 @@
 // The look-ahead planner against a minimal two-pass planner with the textbook "planned" marker on the
 // same streams: the cost of a push at window depth 4,000 against depth 100 on every stream, segments per
-// second of the planner alone and through the exports on the virtual device against the reference at
-// depth 128, and the heap allocations per push.
+// second of the planner alone against the reference at depth 128, and the heap allocations per push. The
+// road through the exports is measured from outside the library, by planner_road_bench.
 //
 // planner_bench --trace prints one planned pass of the mixed arc stream instead: what the controller
 // would receive, record by record.
@@ -10,7 +10,6 @@
 #include "coord/planner.h"
 #include "referenceplanner.h"
 #include "streams.h"
-#include "vyl_ziv20.h"
 
 #include <chrono>
 #include <cstdio>
@@ -26,8 +25,7 @@ namespace {
 
 constexpr int kRounds = 7;
 constexpr int kPushes = 200000;
-constexpr int kExportDepth = 128;
-constexpr uint16_t kVirtualCrd = 0x0101;
+constexpr int kThroughputDepth = 128;
 
 // Takes every batch and keeps nothing.
 struct NullSink final : PlannerSink {
@@ -107,51 +105,6 @@ double ReferenceNsPerPush(const std::vector<SegRecord>& stream, int depth) {
     return s * 1e9 / kPushes;
 }
 
-// ---- through the exports on the virtual device ------------------------------------------------------------
-
-bool SetUpVirtualCrd(int depth) {
-    uint16_t dev = 0;
-    if (VYL_DevOpen(32767, &dev) != 0)
-        return false;
-    TCrdConfig c{};
-    c.axCnts = 2;
-    c.pAxAry[0] = 0;
-    c.pAxAry[1] = 1;
-    c.pAxAry[2] = c.pAxAry[3] = -1;
-    c.port[0] = c.port[1] = c.port[2] = c.port[3] = -1;
-    TCrdPara p{};
-    p.synVelMax = Params().velMax;
-    p.synAccMax = Params().accMax;
-    TCrdExtPara e{};
-    e.T = 1;
-    e.event = 1;
-    e.lookAheadSwitch = int16_t(depth);
-    return VYL_CrdConfig(kVirtualCrd, &c) == 0 && VYL_CrdSetPara(kVirtualCrd, &p) == 0 &&
-           VYL_CrdSetExtPara(kVirtualCrd, &e) == 0;
-}
-
-double ExportsNsPerPush(const std::vector<SegRecord>& stream, int depth) {
-    if (!SetUpVirtualCrd(depth))
-        return -1;
-    size_t i = 0;
-    uint32_t segNo = 0;
-    auto next = [&] {
-        const SegMotionTail& m = stream[i].u.motion.m;
-        i = i + 1 == stream.size() ? 0 : i + 1;
-        int32_t tgt[2] = {m.endPos[0], m.endPos[1]};
-        return VYL_CrdLineXYZ(kVirtualCrd, ++segNo, 3, tgt, 0, m.vel, m.acc);
-    };
-    for (int n = 0; n < depth; ++n)
-        next();
-    const auto t0 = Clock::now();
-    for (int n = 0; n < kPushes; ++n)
-        if (next() != 0)
-            return -1;
-    const double s = Seconds(Clock::now() - t0);
-    VYL_CrdBufClr(kVirtualCrd);
-    return s * 1e9 / kPushes;
-}
-
 // ---- rows -------------------------------------------------------------------------------------------------
 
 struct Stream {
@@ -180,15 +133,10 @@ void DepthRows(const std::vector<Stream>& streams, double* allocs) {
 
 void ThroughputRows(const std::vector<SegRecord>& corners) {
     const kvbench::Paired alone = kvbench::Interleave(
-        kRounds, [&] { return MillionsPerSecond(PlannerAlone(corners, kExportDepth).nsPerPush); },
-        [&] { return MillionsPerSecond(ReferenceNsPerPush(corners, kExportDepth)); });
+        kRounds, [&] { return MillionsPerSecond(PlannerAlone(corners, kThroughputDepth).nsPerPush); },
+        [&] { return MillionsPerSecond(ReferenceNsPerPush(corners, kThroughputDepth)); });
     kvbench::Row("planner alone, depth 128, random corners (two-pass reference)", alone, "Mseg/s",
                  kvbench::Goal::Report());
-    const kvbench::Paired exports = kvbench::Interleave(
-        kRounds, [&] { return MillionsPerSecond(ExportsNsPerPush(corners, kExportDepth)); },
-        [&] { return MillionsPerSecond(ReferenceNsPerPush(corners, kExportDepth)); });
-    kvbench::Row("through the exports, depth 128, random corners (two-pass reference)", exports, "Mseg/s",
-                 kvbench::Goal::Min(1.0));
 }
 
 // ---- trace ------------------------------------------------------------------------------------------------

@@ -1,9 +1,9 @@
 // Streams of the planner benchmark. Fixed seeds: every run pushes the same records.
 #include "streams.h"
+#include "corners.h"
 
 #include <cmath>
 #include <cstring>
-#include <random>
 
 namespace plannerbench {
 
@@ -31,17 +31,9 @@ SegRecord Line(int32_t x, int32_t y, float vel, float acc) {
 }
 
 std::vector<SegRecord> RandomCorners() {
-    std::mt19937 rng(18);
-    std::uniform_real_distribution<double> length(5, 500), turn(-kPi, kPi);
     std::vector<SegRecord> v;
-    double x = 0, y = 0, heading = 0;
-    for (int i = 0; i < 4096; ++i) {
-        heading += turn(rng);
-        const double l = length(rng);
-        x += l * std::cos(heading);
-        y += l * std::sin(heading);
-        v.push_back(Line(int32_t(std::lround(x)), int32_t(std::lround(y)), 300, 20));
-    }
+    for (const TCorner& c : CornerPoints())
+        v.push_back(Line(c.x, c.y, c.vel, c.acc));
     return v;
 }
 

@@ -2,8 +2,9 @@
 // own) on the same translated script: a CPU-bound script (loops, arithmetic, table work, strings) run
 // without breakpoints, and a numeric loop under a debug run with a breakpoint on a line it never reaches,
 // measured against the same loop under an empty C line hook, and the loop under a debug run without
-// breakpoints against a plain run. Medians of interleaved runs. Also prints the time to compile a
-// 10,000-line combined script.
+// breakpoints against a plain run. A breakpoint in a function that is not running is measured against a
+// plain run, on the numeric loop and on a call-heavy script. Medians of interleaved runs. Also prints the
+// time to compile a 10,000-line combined script.
 #include "benchtable.h"
 #include "childprocess.h"
 #include "pinning.h"
@@ -57,18 +58,51 @@ const char* kLoop = "local x = 0\n"
                     "end\n";
 constexpr int kNeverReached = 7;
 
+// The same loop with a function below it that never runs; line 7 is in that function.
+const char* kLoopBesideFunction = "local x = 0\n"
+                                  "for i = 1, 3000000 do\n"
+                                  "  x = (x + i * 3) % 1000003\n"
+                                  "end\n"
+                                  "result = x\n"
+                                  "function never(a)\n"
+                                  "  result = a\n"
+                                  "end\n";
+constexpr int kInFunctionNeverRun = 7;
+
+// A call-heavy script: a motion-like step calls a clamp and a table-based helper every pass; line 17
+// is in a function that never runs.
+const char* kCalls = "local function clamp(v, lo, hi)\n"
+                     "  if v < lo then return lo elseif v > hi then return hi end\n"
+                     "  return v\n"
+                     "end\n"
+                     "local axis = {pos = 0, vel = 0}\n"
+                     "local function step(a, target, dt)\n"
+                     "  local v = clamp((target - a.pos) * 4.0, -500, 500)\n"
+                     "  a.vel = v\n"
+                     "  a.pos = a.pos + v * dt\n"
+                     "  return a.pos\n"
+                     "end\n"
+                     "local acc = 0\n"
+                     "for i = 1, 1000000 do acc = acc + step(axis, (i % 1000) * 0.5, 0.001) end\n"
+                     "result = acc\n"
+                     "function on_fault(code)\n"
+                     "  local text = 'fault ' .. code\n"
+                     "  result = text\n"
+                     "end\n";
+constexpr int kInFaultHandler = 17;
+
 double Seconds(Clock::duration d) {
     return std::chrono::duration<double>(d).count();
 }
 
 void EmptyHook(lua_State*, lua_Debug*) {}
 
-// The translated script in this process's Lua, with an empty line hook or none.
-double PlainLua(const std::string& text, bool lineHook) {
+// The translated script in this process's Lua, with an empty hook of the given mask (0: none).
+double PlainLua(const std::string& text, int hookMask) {
     lua_State* L = luaL_newstate();
     luaL_openlibs(L);
-    if (lineHook)
-        lua_sethook(L, EmptyHook, LUA_MASKLINE, 0);
+    if (hookMask)
+        lua_sethook(L, EmptyHook, hookMask, 0);
     const auto t0 = Clock::now();
     const bool ok =
         luaL_loadbuffer(L, text.data(), text.size(), "=script") == LUA_OK && lua_pcall(L, 0, 0, 0) == LUA_OK;
@@ -170,16 +204,39 @@ int main() {
 
     const std::string loop = kvrt::TranslateScript(kLoop);
     const kvbench::Paired bp = kvbench::Interleave(
-        kRounds, [&] { return b.RunTime(kLoop, true, kNeverReached); }, [&] { return PlainLua(loop, true); });
+        kRounds, [&] { return b.RunTime(kLoop, true, kNeverReached); },
+        [&] { return PlainLua(loop, LUA_MASKLINE); });
     kvbench::Row("numeric loop, breakpoint never reached (empty C line hook)", bp, "s",
                  kvbench::Goal::Max(1.20));
     const kvbench::Paired bare = kvbench::Interleave(
         kRounds, [&] { return b.RunTime(kLoop, true, kNeverReached); }, [&] { return b.LuaProcess(kLoop); });
     kvbench::Row("numeric loop, breakpoint never reached (lua5.4 process)", bare, "s",
                  kvbench::Goal::Report());
+    const kvbench::Paired idleLoop = kvbench::Interleave(
+        kRounds, [&] { return b.RunTime(kLoopBesideFunction, true, kInFunctionNeverRun); },
+        [&] { return b.RunTime(kLoopBesideFunction); });
+    kvbench::Row("numeric loop, breakpoint in a function not running (plain run)", idleLoop, "s",
+                 kvbench::Goal::Max(1.30));
+    // The mixed CPU-bound script (a recursion, loops, a sort, strings) with the same kind of breakpoint.
+    const std::string workBeside = std::string(kWork) + "function never(a)\n  result = a\nend\n";
+    const int inNever = int(std::count(workBeside.begin(), workBeside.end(), '\n')) - 1; // "result = a"
+    const kvbench::Paired idleWork = kvbench::Interleave(
+        kRounds, [&] { return b.RunTime(workBeside, true, inNever); }, [&] { return b.RunTime(workBeside); });
+    kvbench::Row("CPU-bound script, breakpoint in a function not running (plain run)", idleWork, "s",
+                 kvbench::Goal::Max(1.30));
+    const kvbench::Paired idleCalls = kvbench::Interleave(
+        kRounds, [&] { return b.RunTime(kCalls, true, kInFaultHandler); }, [&] { return b.RunTime(kCalls); });
+    kvbench::Row("call-heavy script, breakpoint in a function not running (plain run)", idleCalls, "s",
+                 kvbench::Goal::Max(1.30));
+    // What any call hook costs this script, whatever it does: the floor of the row above.
+    const std::string calls = kvrt::TranslateScript(kCalls);
+    const kvbench::Paired callHook = kvbench::Interleave(
+        kRounds, [&] { return PlainLua(calls, LUA_MASKCALL); }, [&] { return PlainLua(calls, 0); });
+    kvbench::Row("call-heavy script, empty C call hook (no hook)", callHook, "s", kvbench::Goal::Report());
     const kvbench::Paired debug = kvbench::Interleave(
         kRounds, [&] { return b.RunTime(kLoop, true); }, [&] { return b.RunTime(kLoop); });
-    kvbench::Row("numeric loop, debug run without breakpoints (plain run)", debug, "s", kvbench::Goal::Max(1.10));
+    kvbench::Row("numeric loop, debug run without breakpoints (plain run)", debug, "s",
+                 kvbench::Goal::Max(1.10));
     CompileTime();
     return same ? 0 : 1;
 }

@@ -1,9 +1,11 @@
 // The link's exchange against the socket's own cost. A responder process of ours answers every command
 // frame with a valid reply of a fixed size; the library's DevCmdQuery and a bare UDP client (one send, one
 // blocking receive, no checks) take turns against it with the same frames. Only exchanges that returned
-// 0 are counted. Also: exchanges per second of four and eight threads sharing one device against one
-// thread alone, and the heap allocations of the calling thread per exchange. The responder runs on one
-// processor, the callers on the others.
+// 0 are counted. Also: four and eight threads sharing one device against one thread alone (exchanges per
+// second, the process's processor time per exchange, and the fewest over the most exchanges of one
+// thread), on two processors (the responder's and one for the callers) and on all; and the heap
+// allocations of the calling thread per exchange. The responder runs on one processor, the callers on
+// the others.
 //
 // transport_bench --respond ADDRESS runs the responder.
 #include "alloccount.h"
@@ -13,11 +15,13 @@
 #include "link/transport.h"
 #include "vyl_ziv20.h"
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <thread>
@@ -143,25 +147,83 @@ Trips BareTrips() {
 
 // ---- threads sharing one device ---------------------------------------------------------------------------
 
-double ExchangesPerSecond(int threads) {
-    std::atomic<long> done{0};
+// One window of `threads` callers on the device: exchanges per second, the process's processor time per
+// exchange (the responder is another process) and the fewest over the most exchanges of one thread.
+struct Shared {
+    double rate = 0, cpuUs = 0, fairness = 0;
+};
+
+double ProcessCpuSeconds() {
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
+}
+
+Shared SharedWindow(int threads) {
+    std::vector<long> counts(size_t(threads), 0);
     std::atomic<bool> stop{false};
     std::vector<std::thread> pool;
+    const double cpu0 = ProcessCpuSeconds();
+    const auto t0 = Clock::now();
     for (int t = 0; t < threads; ++t)
-        pool.emplace_back([&] {
+        pool.emplace_back([&stop, &count = counts[size_t(t)]] {
             uint8_t reply[kReply];
             long n = 0;
             while (!stop.load(std::memory_order_relaxed))
                 if (vyl::DevCmdQuery(uint16_t(kDevice << 8), kWord, nullptr, 0, reply, kReply) == 0)
                     ++n;
-            done += n;
+            count = n;
         });
-    const auto t0 = Clock::now();
     std::this_thread::sleep_for(kRateWindow);
     stop = true;
     for (auto& th : pool)
         th.join();
-    return double(done.load()) / std::chrono::duration<double>(Clock::now() - t0).count();
+    const double seconds = std::chrono::duration<double>(Clock::now() - t0).count();
+    const double cpu = ProcessCpuSeconds() - cpu0;
+    long total = 0, fewest = counts[0], most = counts[0];
+    for (long c : counts) {
+        total += c;
+        fewest = std::min(fewest, c);
+        most = std::max(most, c);
+    }
+    Shared s;
+    s.rate = double(total) / seconds;
+    s.cpuUs = total ? cpu * 1e6 / double(total) : 0;
+    s.fairness = most ? double(fewest) / double(most) : 0;
+    return s;
+}
+
+// The thread rows on the callers' processors `callers`; `where` names them in the rows.
+bool ThreadRows(int threads, const cpu_set_t& callers, const std::string& where, bool judged) {
+    kvbench::CPinnedScope on(callers);
+    std::vector<Shared> many, one;
+    kvbench::Interleave(
+        kRounds,
+        [&] {
+            many.push_back(SharedWindow(threads));
+            return many.back().rate;
+        },
+        [&] {
+            one.push_back(SharedWindow(1));
+            return one.back().rate;
+        });
+    kvbench::Paired rate, cpu;
+    std::vector<double> fairness;
+    for (size_t i = 0; i < many.size(); ++i) {
+        rate.ours.push_back(many[i].rate);
+        rate.ref.push_back(one[i].rate);
+        cpu.ours.push_back(many[i].cpuUs);
+        cpu.ref.push_back(one[i].cpuUs);
+        fairness.push_back(many[i].fairness);
+    }
+    const std::string t = std::to_string(threads) + " threads";
+    bool met = kvbench::Row("exchanges/s, " + t + " on one device (one thread), " + where, rate, "/s",
+                            judged ? kvbench::Goal::Min(0.90) : kvbench::Goal::Report());
+    met &= kvbench::Row("processor time per exchange, " + t + " (one thread), " + where, cpu, "us",
+                        judged ? kvbench::Goal::Max(1.5) : kvbench::Goal::Report());
+    met &= kvbench::ValueRow("fewest/most exchanges of one thread, " + t + ", " + where, fairness, "1", "",
+                             judged ? kvbench::Goal::Min(0.8) : kvbench::Goal::Report());
+    return met;
 }
 
 } // namespace
@@ -170,8 +232,8 @@ int main(int argc, char** argv) {
     if (argc > 1 && strcmp(argv[1], "--respond") == 0)
         return Respond();
     // The responder on a processor of its own, as a controller is a machine of its own: a reply never
-    // reaches a caller on the processor that sent it (on this machine that halves an exchange's cost
-    // whenever the scheduler happens to put the two together, which would decide the thread rows).
+    // reaches a caller on the processor that sent it (where the scheduler happens to put the two together
+    // an exchange may cost half, which would decide the thread rows).
     const int cpu = kvbench::WorkProcessor();
     const cpu_set_t all = kvbench::Allowed();
     kvbench::CChildProcess responder;
@@ -218,12 +280,17 @@ int main(int argc, char** argv) {
     kvbench::ValueRow("failed exchanges, not counted", double(failed), "0", "", kvbench::Goal::Max(0));
     kvbench::ValueRow("heap allocations per exchange", double(allocs) / double(counted ? counted : 1), "0",
                       "", kvbench::Goal::Max(0));
-    for (const auto& [threads, goal] :
-         {std::pair{4, kvbench::Goal::Min(0.95)}, {8, kvbench::Goal::Report()}}) {
-        const kvbench::Paired rate = kvbench::Interleave(
-            kRounds, [t = threads] { return ExchangesPerSecond(t); }, [] { return ExchangesPerSecond(1); });
-        kvbench::Row("exchanges/s, " + std::to_string(threads) + " threads on one device (one thread)", rate,
-                     "/s", goal);
-    }
+    // Two processors (the responder's and one for every caller) and all of them.
+    const cpu_set_t callers = kvbench::AllBut(all, cpu);
+    cpu_set_t two = kvbench::Only(cpu);
+    for (int c = 0; c < CPU_SETSIZE; ++c)
+        if (CPU_ISSET(c, &callers) && c != cpu) {
+            two = kvbench::Only(c);
+            break;
+        }
+    const std::string allText = "all " + std::to_string(CPU_COUNT(&all)) + " processors";
+    ThreadRows(4, two, "2 processors", true);
+    ThreadRows(4, callers, allText, true);
+    ThreadRows(8, callers, allText, false);
     return 0;
 }

@@ -13,8 +13,9 @@
 //     follows the points;
 //   - centre: the centre must not be the start; start and end distances may differ by arcDiff at most;
 //     the radius is the end's distance; start and end closer than 0.001 rad make a full circle;
-//   - radius: start and end must differ; half the chord may exceed |r| by arcDiff at most; of the two
-//     centres, r > 0 takes the arc of at most π, r <= 0 the longer one.
+//   - radius: start and end must differ; half the chord may exceed |r| by arcDiff at most; a radius of 0
+//     is refused like a short one (its arc would have no length and a velocity limit of 0, so it could
+//     never be run); of the two centres, r > 0 takes the arc of at most π, r < 0 the longer one.
 // Length = swept angle x radius. The helix is a centre-form circle about start + offset with
 // `rounds` turns: whole turns must end where they began, a fraction must match the arc to the end point
 // within 10 pulses; its length combines the XY path 2π·rounds·R with the Z travel. The 3-D arc's centre
@@ -104,7 +105,7 @@ int16_t RadiusForm(P2 s, P2 e, double r, bool ccw, double arcDiff, Circle2* out)
     if (chord == 0.0)
         return kErrRadiusFullCircle;
     const double h = chord / 2, absR = std::fabs(r);
-    if (h - absR > arcDiff)
+    if (absR == 0.0 || h - absR > arcDiff)
         return kErrRadiusTooShort;
     const P2 mid{(s.x + e.x) / 2, (s.y + e.y) / 2};
     if (h - absR >= -0.0001) {

@@ -58,6 +58,34 @@ SearchState& S() {
     return *SearchSlot();
 }
 
+int (*g_answering)() = nullptr;
+uint32_t g_answerLimitUs = 0;
+
+// Accepts one datagram of the search socket into the table.
+void TakeSearchReply(SearchState& s, platform::Socket sock, uint32_t waitUs) {
+    uint8_t buf[1500];
+    uint32_t from = 0;
+    const int n = platform::UdpRecvTimed(sock, buf, sizeof buf, waitUs, &from);
+    SearchEntry e{};
+    if (n <= 0 || !ParseSearchReply(buf, n, e.id) || s.count >= 16)
+        return;
+    e.addr = from;
+    snprintf(e.ipText, sizeof e.ipText, "%s", platform::Ipv4Text(from).c_str());
+    s.table[s.count++] = e;
+    SetTagBase(platform::UdpLocalPort(sock));
+}
+
+void ListenForReplies(SearchState& s, platform::Socket sock) {
+    const int expected = g_answering ? g_answering() : 0;
+    if (expected <= 0) {
+        for (int i = 0; i < kSearchWaits; ++i)
+            TakeSearchReply(s, sock, kSearchWaitUs);
+        return;
+    }
+    for (uint32_t waited = 0; s.count < expected && waited < g_answerLimitUs; waited += kSearchWaitUs)
+        TakeSearchReply(s, sock, kSearchWaitUs);
+}
+
 void SearchAdapter(SearchState& s, const platform::NetAdapter& a) {
     platform::Socket sock = platform::UdpOpen();
     if (sock == platform::kNoSocket)
@@ -65,18 +93,7 @@ void SearchAdapter(SearchState& s, const platform::NetAdapter& a) {
     if (platform::UdpSetBroadcast(sock) && platform::UdpBind(sock, a.addr, 0)) {
         const uint32_t bcast = (a.addr & a.mask) | ~a.mask;
         platform::UdpSendTo(sock, kSearchText, sizeof kSearchText, bcast, kSearchPort);
-        for (int i = 0; i < kSearchWaits; ++i) {
-            uint8_t buf[1500];
-            uint32_t from = 0;
-            const int n = platform::UdpRecvTimed(sock, buf, sizeof buf, kSearchWaitUs, &from);
-            SearchEntry e{};
-            if (n <= 0 || !ParseSearchReply(buf, n, e.id) || s.count >= 16)
-                continue;
-            e.addr = from;
-            snprintf(e.ipText, sizeof e.ipText, "%s", platform::Ipv4Text(from).c_str());
-            s.table[s.count++] = e;
-            SetTagBase(platform::UdpLocalPort(sock));
-        }
+        ListenForReplies(s, sock);
     }
     platform::UdpClose(sock);
 }
@@ -233,6 +250,11 @@ bool ParseSearchReply(const uint8_t* buf, int n, char* id) {
     }
     id[len] = 0;
     return true;
+}
+
+void SearchSetAnswerHint(int (*answering)(), uint32_t limitUs) {
+    g_answering = answering;
+    g_answerLimitUs = limitUs;
 }
 
 void SearchReset() {

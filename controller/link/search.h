@@ -16,6 +16,11 @@ bool ParseSearchReply(const uint8_t* buf, int n, char* id);
 // An empty search table and no slot in use; part of LibStateReset (libstate.h).
 void SearchReset();
 
+// Test seam: answering() tells how many controllers are known to answer the search. While it gives more
+// than 0, a search listens until that many replies came or limitUs passed, instead of its fixed window, so
+// that tests neither wait out the window nor miss a reply from a starved controller. Null: the fixed window.
+void SearchSetAnswerHint(int (*answering)(), uint32_t limitUs);
+
 // An adapter takes part in the search unless it is link-local (169.254/16) or has no mask.
 bool SearchAdapterUsable(uint32_t addr, uint32_t mask);
 

@@ -43,7 +43,6 @@ struct DevLink {
     bool found = false; // the target, written under the lock
     uint32_t addr = 0;
     std::atomic<uint16_t> connected{1};
-    bool stamped = false;        // the socket stamps arrivals; under the lock
     uint32_t recvPresetUs = 0;   // the socket's own receive time-out, µs; under the lock
     uint16_t reconnectEntry = 0; // under Transport::rcMutex
 };
@@ -174,18 +173,16 @@ int ReceiveDatagram(DevLink& dl, uint8_t* rx, int cap, uint32_t timeoutUs, bool 
 
 // One try: send, wait for one reply, verify. Datagrams that were waiting before the send (late or second
 // replies to earlier transfers) are passed over by their arrival stamps, as a drain before the send would
-// drop them; a socket without stamps is drained. 0 on success, 65535 on a failed try.
+// drop them (udp.h: what a step of the real-time clock does to that). 0 on success, 65535 on a failed
+// try.
 int CmdFrameExchange(DevLink& dl, uint8_t type, uint32_t tag, const uint8_t* payload, int n, uint8_t* reply,
                      int wanted) {
     if (n > kMaxFramePayload || wanted > kMaxFramePayload)
         return 65535;
     uint8_t frame[kMaxFramePayload + 10];
     const int len = BuildFrame(frame, type, tag, payload, n);
-    if (!dl.stamped)
-        platform::UdpDrain(dl.sock);
     const int64_t sentAt = platform::UdpStampNow();
     platform::UdpSendTo(dl.sock, frame, size_t(len), dl.addr, kCommandPort);
-    dl.lock.Waiting(); // other threads wake while the device answers
 
     const uint32_t timeoutUs = T().recvTimeoutUs.load();
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::microseconds(timeoutUs);
@@ -206,11 +203,15 @@ int CmdFrameExchange(DevLink& dl, uint8_t type, uint32_t tag, const uint8_t* pay
     return ReplyAccept(rx, got, type, tag, reply, wanted) ? 0 : 65535;
 }
 
-// Opens the device's socket with everything the exchange relies on.
+// Opens the device's socket with everything the exchange relies on; a socket that cannot stamp arrivals
+// is not kept, since stale replies are told apart by their stamps.
 bool OpenDeviceSocket(DevLink& dl) {
     dl.sock = platform::UdpOpen();
     dl.recvPresetUs = 0;
-    dl.stamped = dl.sock != kNoSocket && platform::UdpEnableArrivalStamps(dl.sock);
+    if (dl.sock != kNoSocket && !platform::UdpEnableArrivalStamps(dl.sock)) {
+        platform::UdpClose(dl.sock);
+        dl.sock = kNoSocket;
+    }
     return dl.sock != kNoSocket && platform::UdpSetBroadcast(dl.sock);
 }
 
@@ -223,8 +224,8 @@ void ResetDeviceSocket(DevLink& dl) {
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
 }
 
-// One transfer as a job for the device lock: it may run on another thread that holds the lock.
-struct TransferJob : platform::CDeviceLock::Job {
+// One transfer's arguments and outcome.
+struct TransferCall {
     int d = 0;
     uint8_t type = 0;
     const uint8_t* payload = nullptr;
@@ -235,9 +236,9 @@ struct TransferJob : platform::CDeviceLock::Job {
     int16_t result = kErrTransport;
 };
 
-// Under the device lock: one tag for every try, retries until an answer or the try budget is spent.
-void RunTransfer(platform::CDeviceLock::Job& job) {
-    TransferJob& j = static_cast<TransferJob&>(job);
+// Under the device lock, in the caller's thread: one tag for every try, retries until an answer or the
+// try budget is spent.
+void RunTransfer(TransferCall& j) {
     DevLink& dl = T().dev[j.d];
     if (!OpenableDevice(j.d) || !dl.found || dl.addr == 0 || dl.sock == kNoSocket)
         return;
@@ -265,30 +266,25 @@ void RunTransfer(platform::CDeviceLock::Job& job) {
     }
 }
 
-// The locked transfer, one per device at a time, whichever thread runs it.
+// The locked transfer, one per device at a time, in the caller's thread.
 int16_t CmdFrameTransfer(int d, uint8_t type, const uint8_t* payload, int n, uint8_t* reply, int wanted,
                          Origin* origin) {
     *origin = Origin::Local;
     if (!ValidDevice(d))
         return kErrTransport;
-    TransferJob job;
-    job.run = RunTransfer;
-    job.d = d;
-    job.type = type;
-    job.payload = payload;
-    job.n = n;
-    job.reply = reply;
-    job.wanted = wanted;
-    platform::CDeviceLock& lock = T().dev[d].lock;
-    if (t_isReconnectThread) { // runs its own probes only, so that unload never waits for others' transfers
-        lock.Lock();
-        RunTransfer(job);
-        lock.Unlock();
-    } else {
-        lock.Run(job);
+    TransferCall call;
+    call.d = d;
+    call.type = type;
+    call.payload = payload;
+    call.n = n;
+    call.reply = reply;
+    call.wanted = wanted;
+    {
+        platform::CDeviceHold hold(T().dev[d].lock);
+        RunTransfer(call);
     }
-    *origin = job.origin;
-    return job.result;
+    *origin = call.origin;
+    return call.result;
 }
 
 bool LengthOk(int n) { return n >= 0 && n <= kMaxFramePayload; }

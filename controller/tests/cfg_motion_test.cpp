@@ -13,15 +13,11 @@
 #include <utility>
 #include <vector>
 #include <unistd.h>
+#include "kvtest/files.h"
 
 namespace {
 
-std::string ReadText(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
+using kvtest::FileBytes;
 
 void WriteText(const std::string& path, const std::string& text) {
     std::ofstream(path, std::ios::binary) << text;
@@ -101,7 +97,7 @@ const char kAxis2Section[] =
 TEST_F(MotionCfgTest, SaveWritesEverySectionInItsFormat) {
     ConfigureController();
     ASSERT_EQ(VYL_SaveConfigToFile(kDev, File("_a.ini").c_str()), 0);
-    const std::string text = ReadText(File("_a.ini"));
+    const std::string text = FileBytes(File("_a.ini"));
     EXPECT_NE(text.find(kAxis2Section), std::string::npos) << text.substr(0, 800);
     EXPECT_EQ(text.rfind("[axis1]\r\nhomeSns=0\r\nalarmMode=0\r\nposLmtMode=3\r\nnegLmtMode=3\r\n", 0), 0u);
     EXPECT_NE(text.find("[axis8]\r\n"), std::string::npos);
@@ -146,7 +142,7 @@ TEST_F(MotionCfgTest, LoadIntoFreshControllerRestoresEveryValue) {
 
     // Saving the loaded controller gives the same file byte for byte.
     ASSERT_EQ(VYL_SaveConfigToFile(kDev, File("_b.ini").c_str()), 0);
-    const std::string first = ReadText(File("_a.ini")), second = ReadText(File("_b.ini"));
+    const std::string first = FileBytes(File("_a.ini")), second = FileBytes(File("_b.ini"));
     const size_t doAt = first.find("[DoOutput]");
     ASSERT_NE(doAt, std::string::npos);
     // The output words are not loaded; everything before them is.
@@ -175,7 +171,7 @@ TEST_F(MotionCfgTest, ExtensionAxesAfterTheGapAreSavedAndLoadedWhole) {
     ASSERT_EQ(VYL_SetVar8B(kDev, 10001, 16), 0);
     ASSERT_EQ(VYL_MtSetStepFilter(Ax(32), 9), 0); // the last extension axis
     ASSERT_EQ(VYL_SaveConfigToFile(kDev, File("_a.ini").c_str()), 0);
-    const std::string text = ReadText(File("_a.ini"));
+    const std::string text = FileBytes(File("_a.ini"));
     for (int i = 1; i <= 40; ++i) {
         const bool present = i <= 8 || (i >= 17 && i <= 32);
         EXPECT_EQ(text.find(Fmt("[axis%d]\r\n", i)) != std::string::npos, present) << "axis " << i;
@@ -213,7 +209,7 @@ TEST_F(MotionCfgTest, GapNeedsCountsThatAddUp) {
     ASSERT_EQ(VYL_SetVar8B(kDev, 10000, 8), 0);
     ASSERT_EQ(VYL_SetVar8B(kDev, 10001, 16), 0); // 8 + 16 is not 20: no gap
     ASSERT_EQ(VYL_SaveConfigToFile(kDev, File("_a.ini").c_str()), 0);
-    const std::string text = ReadText(File("_a.ini"));
+    const std::string text = FileBytes(File("_a.ini"));
     EXPECT_NE(text.find("[axis9]\r\n"), std::string::npos);
     EXPECT_NE(text.find("[axis20]\r\n"), std::string::npos);
     EXPECT_EQ(text.find("[axis21]\r\n"), std::string::npos);
@@ -222,13 +218,13 @@ TEST_F(MotionCfgTest, GapNeedsCountsThatAddUp) {
 TEST_F(MotionCfgTest, CardCountsAreClamped) {
     emu->SetCardInfo(-3, -1);
     ASSERT_EQ(VYL_SaveConfigToFile(kDev, File("_a.ini").c_str()), 0);
-    const std::string text = ReadText(File("_a.ini"));
+    const std::string text = FileBytes(File("_a.ini"));
     EXPECT_EQ(text.find("[axis"), std::string::npos);
     EXPECT_EQ(text.find("[encoder"), std::string::npos);
     EXPECT_EQ(text.rfind("[gpi1]\r\n", 0), 0u);
     emu->SetCardInfo(1000, 0);
     ASSERT_EQ(VYL_SaveConfigToFile(kDev, File("_a.ini").c_str()), 0);
-    const std::string many = ReadText(File("_a.ini"));
+    const std::string many = FileBytes(File("_a.ini"));
     EXPECT_NE(many.find("[axis64]\r\n"), std::string::npos);
     EXPECT_EQ(many.find("[axis65]\r\n"), std::string::npos);
 }

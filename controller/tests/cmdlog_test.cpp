@@ -16,15 +16,11 @@
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
+#include "kvtest/files.h"
 
 namespace {
 
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
+using kvtest::FileBytes;
 
 void WriteFile(const std::string& path, const std::string& text) {
     std::ofstream(path, std::ios::binary) << text;
@@ -54,15 +50,15 @@ protected:
 TEST_F(CmdLogTest, FreshFileModeEmptiesTheFileAndRepeatedModeKeepsIt) {
     WriteFile(file, "old content\n");
     ASSERT_EQ(VYL_SetCmdDebug(2, file.c_str()), 0);
-    EXPECT_EQ(ReadFile(file), "");
+    EXPECT_EQ(FileBytes(file), "");
     VYL_UserPrint("line %d\r\n", 1);
     EXPECT_EQ(VYL_SetCmdDebug(2, other.c_str()), 0); // same mode: the new name is ignored
     VYL_UserPrint("line %d\r\n", 2);
-    EXPECT_EQ(ReadFile(file), "line 1\r\nline 2\r\n");
+    EXPECT_EQ(FileBytes(file), "line 1\r\nline 2\r\n");
     EXPECT_FALSE(std::ifstream(other).good());
     ASSERT_EQ(VYL_SetCmdDebug(0, nullptr), 0);
     ASSERT_EQ(VYL_SetCmdDebug(2, file.c_str()), 0);
-    EXPECT_EQ(ReadFile(file), "");
+    EXPECT_EQ(FileBytes(file), "");
 }
 
 TEST_F(CmdLogTest, UnknownModeIsKeptAndWritesNothing) {
@@ -72,7 +68,7 @@ TEST_F(CmdLogTest, UnknownModeIsKeptAndWritesNothing) {
     EXPECT_EQ(VYL_GetCmdDebug(&mode, nullptr), 0);
     EXPECT_EQ(mode, 7);
     VYL_UserPrint("dropped\r\n");
-    EXPECT_EQ(ReadFile(file), "");
+    EXPECT_EQ(FileBytes(file), "");
 }
 
 TEST_F(CmdLogTest, FileThatCannotBeCreatedKeepsTheMode) {
@@ -86,7 +82,7 @@ TEST_F(CmdLogTest, UserPrintWhileOffWritesNothing) {
     EXPECT_EQ(VYL_UserPrint("x %d %d %d\r\n", 1, 2, 3), 0);
     ASSERT_EQ(VYL_SetCmdDebug(2, file.c_str()), 0);
     EXPECT_EQ(VYL_UserPrint("x %d %d %d\r\n", 1, 2, 3), 0);
-    EXPECT_EQ(ReadFile(file), "x 1 2 3\r\n");
+    EXPECT_EQ(FileBytes(file), "x 1 2 3\r\n");
 }
 
 TEST_F(CmdLogTest, TraceModeSwitchesTheTransportTrace) {
@@ -135,7 +131,7 @@ TEST_F(CmdLogTest, PipeLoggingResumesAfterAnyOtherMode) {
         close(rd);
         ASSERT_EQ(VYL_SetCmdDebug(0, nullptr), 0);
     }
-    EXPECT_EQ(ReadFile(file), "away\r\n"); // only mode 2 wrote there
+    EXPECT_EQ(FileBytes(file), "away\r\n"); // only mode 2 wrote there
 }
 
 // Descriptors of this process that point at path.
@@ -211,7 +207,7 @@ TEST_F(CmdLogTest, PipeThatCannotBeCreatedGives14AndWritesNothing) {
     VYL_GetCmdDebug(&mode, nullptr);
     EXPECT_EQ(mode, 3);
     EXPECT_EQ(VYL_UserPrint("dropped\r\n"), 0);
-    EXPECT_EQ(ReadFile(pipePath), "a plain file where the pipe should be\n");
+    EXPECT_EQ(FileBytes(pipePath), "a plain file where the pipe should be\n");
 }
 
 TEST_F(CmdLogTest, DebuggerModeWritesEachLineToTheDebuggerOutput) {
@@ -236,7 +232,7 @@ TEST_F(CmdLogTest, LinesFromSeveralThreadsStayWhole) {
         });
     for (auto& th : threads)
         th.join();
-    std::istringstream in(ReadFile(file));
+    std::istringstream in(FileBytes(file));
     std::string line;
     int count = 0;
     const std::regex whole(R"(thread \d line \d+ with some padding text\r)");
@@ -250,7 +246,7 @@ TEST_F(CmdLogTest, LinesFromSeveralThreadsStayWhole) {
 TEST_F(CmdLogTest, OverlongLinesAreCutToTheBuffer) {
     ASSERT_EQ(VYL_SetCmdDebug(2, file.c_str()), 0);
     VYL_UserPrint("%s", std::string(600, 'x').c_str());
-    EXPECT_EQ(ReadFile(file), std::string(511, 'x'));
+    EXPECT_EQ(FileBytes(file), std::string(511, 'x'));
 }
 
 TEST_F(CmdLogTest, CutLineKeepsItsLineEnd) {
@@ -258,12 +254,12 @@ TEST_F(CmdLogTest, CutLineKeepsItsLineEnd) {
     const std::string longText(600, 'y');
     VYL_UserPrint("%s\r\n", longText.c_str());
     VYL_UserPrint("next %d\r\n", 2);
-    EXPECT_EQ(ReadFile(file), std::string(509, 'y') + "\r\nnext 2\r\n");
+    EXPECT_EQ(FileBytes(file), std::string(509, 'y') + "\r\nnext 2\r\n");
     // A line exactly one character too long loses a character of text, not its line end.
     ASSERT_EQ(VYL_SetCmdDebug(0, nullptr), 0);
     ASSERT_EQ(VYL_SetCmdDebug(2, file.c_str()), 0);
     VYL_UserPrint("%s\r\n", std::string(510, 'z').c_str());
-    EXPECT_EQ(ReadFile(file), std::string(509, 'z') + "\r\n");
+    EXPECT_EQ(FileBytes(file), std::string(509, 'z') + "\r\n");
 }
 
 TEST_F(CmdLogTest, LinkExportsWriteTheirLines) {
@@ -278,7 +274,7 @@ TEST_F(CmdLogTest, LinkExportsWriteTheirLines) {
     VYL_DevClose(&h);
     VYL_DevOpenByID("", &h);
     VYL_SetDebugErrorEn(0, 0); // no line
-    EXPECT_EQ(ReadFile(file), "VYL_SetCommPara(0x5,20000,3) = 0\r\n"
+    EXPECT_EQ(FileBytes(file), "VYL_SetCommPara(0x5,20000,3) = 0\r\n"
                               "VYL_DevOpen(-1) = 0\r\n"
                               "VYL_CrdOpenEx(0x2,1) = 0\r\n"
                               "VYL_CrdOpen(0x0) = 7\r\n"

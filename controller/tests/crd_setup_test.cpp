@@ -5,11 +5,14 @@
 #include <fstream>
 #include <sstream>
 #include <unistd.h>
+#include "kvtest/files.h"
 
 using namespace vyl::crd;
 using namespace crdtest;
 
 namespace {
+
+using kvtest::FileBytes;
 
 std::vector<uint8_t> Cat(std::initializer_list<std::vector<uint8_t>> parts) {
     std::vector<uint8_t> out;
@@ -26,13 +29,6 @@ std::vector<uint8_t> Zeros(size_t n) {
 std::vector<uint8_t> ExtParaFrame(int sw) {
     return Cat({Bytes({0x55, 0x00, 0x01}), Zeros(8), Bytes({0, 0, 0, 0, 0, 0, 0xF0, 0x3F}), Zeros(16),
                 Bytes({sw, 0, 0, 0}), Zeros(4)});
-}
-
-std::string ReadAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
 }
 
 using CrdSetupTest = CrdHostTest;
@@ -201,7 +197,7 @@ TEST_F(CrdSetupTest, LookaheadParametersAreKeptWithoutPreprocessing) {
     la.preTol = 0.5f;
     ASSERT_EQ(VYL_CrdSetLookaheadPara(crd, &la), 0);
     VYL_SetCmdDebug(0, nullptr);
-    const std::string log = ReadAll(path);
+    const std::string log = FileBytes(path);
     unlink(path.c_str());
     EXPECT_NE(
         log.find("VYL_CrdSetLookaheadPara(0x101,accMax=1000.00,lkhSw=200,event=10,T=1.000,crsEn=1,"

@@ -2,6 +2,7 @@
 // starts fresh for every test case (fresh_library.cpp), whether the cases share a process or not.
 #pragma once
 #include "controller_emulator.h"
+#include "kvtest/wait.h"
 #include "link/platform/debugout.h"
 #include "vyl_ziv20.h"
 
@@ -18,18 +19,7 @@ constexpr uint32_t kTestTimeoutUs = 2000000;
 constexpr uint32_t kLostTimeoutUs = 50000;
 constexpr uint32_t kTestRetries = 3;
 
-// Polls a condition the library reaches on its own timing (a reconnection, a motion). The deadline only
-// ends a wait that failed, so it is far above what a loaded machine needs.
-template <typename Condition>
-bool WaitUntil(Condition done, std::chrono::milliseconds limit = std::chrono::seconds(20)) {
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return true;
-}
+using kvtest::WaitUntil;
 
 class EmuTest : public ::testing::Test {
 protected:
@@ -51,13 +41,9 @@ protected:
         return n;
     }
 
-    // The search listens for a fixed window that a starved emulator thread can miss on a loaded machine:
-    // an open that found nothing searches again.
     uint16_t OpenFirst() {
         uint16_t dev = 0;
-        int16_t r = 3;
-        WaitUntil([&] { return (r = VYL_DevOpen(0, &dev)) != 3; });
-        EXPECT_EQ(r, 0);
+        EXPECT_EQ(VYL_DevOpen(0, &dev), 0);
         emu->ClearRecord();
         return dev;
     }

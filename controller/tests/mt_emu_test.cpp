@@ -10,8 +10,6 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
 const ReadBackCase kReadBacks[] = {
     {"LmtOnOff", CALL(return VYL_MtLmtOnOff(Ax(3), 1, 0);),
      CALL(int16_t p, n; int16_t r = VYL_MtGetLmtOnOff(Ax(3), &p, &n); o = Fmt("%d,%d", p, n); return r;),
@@ -186,10 +184,13 @@ INSTANTIATE_TEST_SUITE_P(Emulator, ReadBackTest, ::testing::ValuesIn(kReadBacks)
 
 // ---- motion over time ----------------------------------------------------------------------------------
 
+// The emulator's model runs on a manual clock here: a move is sampled at exact instants, however slowly a
+// loaded machine answers.
 class MotionTest : public EmuTest {
 protected:
     void SetUp() override {
         EmuTest::SetUp();
+        emu::Machine(*emu).SetClock(clock);
         ASSERT_EQ(OpenFirst(), kDev);
         ASSERT_EQ(VYL_MtOpen(kDev, 0, &axis), 0);
     }
@@ -204,16 +205,7 @@ protected:
         EXPECT_EQ(VYL_MtGetSts(h, &sts), 0);
         return sts & 0x0001;
     }
-    // Polls until the axis stands still; false after `limit`.
-    bool WaitStill(uint16_t h, std::chrono::milliseconds limit = std::chrono::seconds(3)) {
-        const auto end = Clock::now() + limit;
-        while (Moving(h)) {
-            if (Clock::now() > end)
-                return false;
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
-        return true;
-    }
+    void AdvanceMs(int ms) { clock->Advance(int64_t(ms) * 1000); }
     void PrepareMove(uint16_t h, int32_t target, double vel) {
         TPtpPara p{1.0, 1.0, 0, 0, 0, {}};
         ASSERT_EQ(VYL_MtSetPrfMode(h, 0), 0);
@@ -222,25 +214,24 @@ protected:
         ASSERT_EQ(VYL_MtSetPtpTgtPos(h, target), 0);
     }
 
+    std::shared_ptr<kvm::CManualClock> clock = std::make_shared<kvm::CManualClock>(1000000);
     uint16_t axis = 0;
 };
 
 TEST_F(MotionTest, PointToPointMoveReachesTargetThroughIntermediatePositions) {
     PrepareMove(axis, 2000, 10.0); // 10 ms up, 190 ms cruise, 10 ms down
     ASSERT_EQ(VYL_MtUpdate(axis), 0);
-    EXPECT_TRUE(Moving(axis));
-    bool sawMiddle = false;
     int32_t last = 0;
-    const auto end = Clock::now() + std::chrono::seconds(3);
-    while (Moving(axis) && Clock::now() < end) {
+    for (int ms = 5; ms < 210; ms += 5) {
+        AdvanceMs(5);
+        ASSERT_TRUE(Moving(axis)) << ms;
         const int32_t p = Pos(axis);
-        EXPECT_GE(p, last); // never runs backwards
-        sawMiddle = sawMiddle || (p > 0 && p < 2000);
+        EXPECT_GT(p, last) << ms; // on its way, never backwards
+        EXPECT_LT(p, 2000) << ms;
         last = p;
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
-    ASSERT_TRUE(WaitStill(axis));
-    EXPECT_TRUE(sawMiddle);
+    AdvanceMs(5);
+    EXPECT_FALSE(Moving(axis));
     EXPECT_EQ(Pos(axis), 2000);
     int32_t enc = 0, axisPos = 0;
     EXPECT_EQ(VYL_MtGetEncPos(axis, &enc), 0);
@@ -258,17 +249,15 @@ TEST_F(MotionTest, JogRunsUntilStoppedAndStopDecelerates) {
     ASSERT_EQ(VYL_MtSetJogPara(axis, &jog), 0);
     ASSERT_EQ(VYL_MtSetVel(axis, -5.0), 0);
     ASSERT_EQ(VYL_MtUpdate(axis), 0);
-    const auto end = Clock::now() + std::chrono::seconds(3);
-    while (Pos(axis) > -200 && Clock::now() < end)
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    EXPECT_LE(Pos(axis), -200);
+    AdvanceMs(100); // 10 ms up to 5 pulses/ms, then cruising: 475 pulses
+    EXPECT_EQ(Pos(axis), -475);
     EXPECT_TRUE(Moving(axis));
     ASSERT_EQ(VYL_MtStop(axis), 0);
     const int32_t atStop = Pos(axis);
-    ASSERT_TRUE(WaitStill(axis));
-    // From at most 5 pulses/ms at 0.5 pulses/ms² the stop takes 10 ms and 25 pulses.
-    EXPECT_LE(Pos(axis), atStop);
-    EXPECT_GE(Pos(axis), atStop - 26);
+    AdvanceMs(20);
+    EXPECT_FALSE(Moving(axis));
+    // From 5 pulses/ms at 0.5 pulses/ms² the stop takes 10 ms and 25 pulses.
+    EXPECT_EQ(Pos(axis), atStop - 25);
 }
 
 TEST_F(MotionTest, UpdateMultiStartsEveryAxisOfTheMask) {
@@ -277,8 +266,9 @@ TEST_F(MotionTest, UpdateMultiStartsEveryAxisOfTheMask) {
     PrepareMove(axis, 300, 30.0);
     PrepareMove(second, -400, 30.0);
     ASSERT_EQ(VYL_MtUpdateMulti(uint16_t(kDev << 8), 0x5), 0);
-    ASSERT_TRUE(WaitStill(axis));
-    ASSERT_TRUE(WaitStill(second));
+    AdvanceMs(1000);
+    EXPECT_FALSE(Moving(axis));
+    EXPECT_FALSE(Moving(second));
     EXPECT_EQ(Pos(axis), 300);
     EXPECT_EQ(Pos(second), -400);
 }
@@ -309,8 +299,11 @@ TEST_F(MotionTest, TrapTimeTellsTotalAndRemainingTime) {
     double t[4] = {};
     ASSERT_EQ(VYL_MtGetTrapTime(axis, t), 0);
     EXPECT_DOUBLE_EQ(t[0], 210.0);
-    EXPECT_GT(t[1], 0.0);
-    EXPECT_LE(t[1], 210.0);
+    EXPECT_DOUBLE_EQ(t[1], 210.0);
+    AdvanceMs(100);
+    ASSERT_EQ(VYL_MtGetTrapTime(axis, t), 0);
+    EXPECT_DOUBLE_EQ(t[0], 210.0);
+    EXPECT_DOUBLE_EQ(t[1], 110.0);
 }
 
 // ---- inputs, outputs, serial port
@@ -398,7 +391,8 @@ TEST_F(MotionTest, ModelStatusesReachTheCaller) {
     EXPECT_EQ(VYL_MtUpdate(axis), 52);
     ASSERT_EQ(VYL_MtClrError(axis), 0);
     EXPECT_EQ(VYL_MtUpdate(axis), 0);
-    EXPECT_TRUE(WaitStill(axis));
+    AdvanceMs(100);
+    EXPECT_FALSE(Moving(axis));
     EXPECT_EQ(Pos(axis), 100);
 }
 
@@ -407,7 +401,8 @@ TEST_F(MotionTest, SoftwareLimitsAndProtectionActOnTheModel) {
     ASSERT_EQ(VYL_MtSwLmtOnOff(axis, 1), 0);
     PrepareMove(axis, 2000, 50.0);
     ASSERT_EQ(VYL_MtUpdate(axis), 0);
-    ASSERT_TRUE(WaitStill(axis));
+    AdvanceMs(1000);
+    EXPECT_FALSE(Moving(axis));
     EXPECT_EQ(Pos(axis), 500); // the target is clamped to the software limit
     TSafePara safe{1000, 5, 1000};
     ASSERT_EQ(VYL_MtSetSafePara(axis, &safe), 0);
@@ -415,12 +410,13 @@ TEST_F(MotionTest, SoftwareLimitsAndProtectionActOnTheModel) {
     PrepareMove(axis, 1500, 50.0);
     ASSERT_EQ(VYL_MtUpdate(axis), 0);
     double peak = 0;
-    const auto end = Clock::now() + std::chrono::seconds(3);
-    while (Moving(axis) && Clock::now() < end) {
+    for (int ms = 0; ms < 1000 && Moving(axis); ++ms) {
+        AdvanceMs(1);
         double v = 0;
         ASSERT_EQ(VYL_MtGetPrfVel(axis, &v), 0);
         peak = std::max(peak, v);
     }
+    EXPECT_FALSE(Moving(axis));
     EXPECT_GT(peak, 0.0);
     EXPECT_LE(peak, 5.0 + 1e-9); // the velocity ceiling of the protection record
 }

@@ -105,6 +105,9 @@ const GeomCase kCases[] = {
      110 * kPiD,
      10.5},
     {"RadiusTooShort", ArcRadius(1, {300, 0}, 100, true, 100, 1), {0, 0}, false, 1207, 0},
+    // Half the chord lies within the tolerance of a radius of 0, but such an arc could never move.
+    {"ZeroRadiusShortChord", ArcRadius(1, {4, 0}, 0.0, true, 100, 1), {0, 0}, false, 1207, 0},
+    {"NegativeZeroRadiusShortChord", ArcRadius(1, {0, 4}, -0.0, false, 100, 1), {0, 0}, false, 1207, 0},
     {"RadiusFullCircle", ArcRadius(1, {0, 0}, 100, true, 100, 1), {0, 0}, false, 1213, 0},
     {"CentreOnStart", ArcCentre(1, {100, 0}, {0, 0}, true, 100, 1), {0, 0}, false, 1214, 0},
     {"MiddleOnStart", ArcMid(1, {200, 0}, {0.5, 0.5}, 100, 1), {0, 0}, false, 1215, 0},

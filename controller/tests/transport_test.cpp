@@ -271,7 +271,7 @@ TEST_F(TransportTest, EveryTryLostFailsThenSingleTries) {
     EXPECT_EQ(vyl::DevCmdSend(handle, 43, nullptr, 0), 0);
 }
 
-TEST_F(TransportTest, LateReplyIsDrainedBeforeTheNextSend) {
+TEST_F(TransportTest, LateReplyIsPassedOverByTheNextTransfer) {
     VYL_SetCommPara(0, 20000, 1);
     emu->InjectFault({FaultKind::Delay, 1, 0, 60});
     EXPECT_EQ(vyl::DevCmdSend(handle, 50, nullptr, 0), -1);
@@ -424,8 +424,8 @@ TEST_F(TransportTest, DeviceLostAgainAndAgainIsAlwaysProbedBack) {
         SCOPED_TRACE(round);
         emu->InjectFault({FaultKind::Status, 1, -5});
         ASSERT_EQ(vyl::DevCmdSend(handle, 70, nullptr, 0), -5);
-        EXPECT_FALSE(vyl::DevIsConnected(handle));
-        ASSERT_TRUE(WaitUntil([&] { return vyl::DevIsConnected(handle); })); // the library's own timing
+        // Lost, then probed back: the probe may answer before this thread looks, so count probes.
+        ASSERT_TRUE(WaitUntil([&] { return FramesOfWord(18) > size_t(round) && vyl::DevIsConnected(handle); }));
     }
     EXPECT_EQ(vyl::DevCmdSend(handle, 71, nullptr, 0), 0);
 }

@@ -9,19 +9,11 @@
 #include <QMenu>
 #include <QTimer>
 #include <gtest/gtest.h>
+#include "kvtest/qt.h"
 
 namespace {
 
-bool WaitFor(const std::function<bool()>& done, int ms = 5000) {
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > ms)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
-}
+using kvtest::WaitFor;
 
 struct EditorFixture : ::testing::Test {
     EditorFixture() {

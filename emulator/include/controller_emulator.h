@@ -97,6 +97,9 @@ public:
     // Replaces the search reply with these exact bytes (empty: the normal reply).
     void SetSearchReply(const std::vector<uint8_t>& bytes);
     void SetSearchSilent(bool silent);
+    // Emulators of this process that are running and answer the search with their own reply: a test's
+    // search can end once that many have answered instead of listening for its whole window.
+    static int AnsweringSearch();
 
     // ---- commands ----------------------------------------------------------------------------------
     void SetReplySize(uint16_t word, size_t n);
@@ -131,6 +134,7 @@ public:
     void ClearRecord();
 
 private:
+    void CountAnswering();
     struct Pending {
         std::chrono::steady_clock::time_point due;
         std::vector<uint8_t> bytes;
@@ -164,6 +168,7 @@ private:
     std::vector<uint8_t> m_cardInfo; // 96 bytes
     std::vector<uint8_t> m_searchReply;
     bool m_searchSilent = false;
+    bool m_answering = false; // counted in AnsweringSearch()
     std::map<uint16_t, CommandHandler> m_handlers;
     std::map<uint16_t, size_t> m_replySizes;
     UserHandler m_userHandler;

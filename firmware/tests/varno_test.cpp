@@ -15,10 +15,12 @@
 #include <thread>
 #include <unistd.h>
 #include <vector>
+#include "kvtest/wait.h"
 
 namespace {
 
 using Bytes = std::vector<uint8_t>;
+using kvtest::WaitUntil;
 
 constexpr uint32_t kAnsweredTimeoutUs = 2000000;
 constexpr uint16_t kWordCommonWrite = 1253;
@@ -61,16 +63,6 @@ Bytes MakeImage(const ImageShape& shape) {
 
 uint32_t Le32(const Bytes& b, size_t at) {
     return uint32_t(b[at]) | uint32_t(b[at + 1]) << 8 | uint32_t(b[at + 2]) << 16 | uint32_t(b[at + 3]) << 24;
-}
-
-bool WaitUntil(const std::function<bool()>& done, int ms = 10000) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
 }
 
 int Status() {

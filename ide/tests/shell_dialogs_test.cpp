@@ -487,7 +487,7 @@ TEST(TextEditer, LoadTrimsLinesAndCloseWritesTheText) {
     dlg.Editor()->setPlainText("step 3\nkeep <b>this</b>");
     dlg.show();
     Click(&dlg, "btnClose");
-    EXPECT_EQ(ReadAll(file), "step 3\nkeep <b>this</b>");
+    EXPECT_EQ(FileBytes(file), "step 3\nkeep <b>this</b>");
 }
 
 TEST(TextEditer, MissingFileGetsTheHintWhichCloseWrites) {
@@ -500,7 +500,7 @@ TEST(TextEditer, MissingFileGetsTheHintWhichCloseWrites) {
     Click(&dlg, "btnInsertDate");
     EXPECT_GT(dlg.Editor()->toPlainText().size(), QString("这里可以写开发过程的一些日志信息").size());
     dlg.close();
-    EXPECT_TRUE(QString::fromUtf8(ReadAll(file)).startsWith("这里可以写开发过程的一些日志信息"));
+    EXPECT_TRUE(QString::fromUtf8(FileBytes(file)).startsWith("这里可以写开发过程的一些日志信息"));
 }
 
 TEST(TextEditer, UnwritableFileIsReportedAndTheUserMayKeepTheWindow) {

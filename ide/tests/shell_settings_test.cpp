@@ -61,7 +61,7 @@ TEST(UiAssist, UnitsSurviveASaveAndLoad) {
     ASSERT_EQ(in.GetUnit("ShellLastCommand_String", &group, &type, &value), 0);
     EXPECT_EQ(value, "mc.setdo(1,0)");
     EXPECT_EQ(in.UnitCount(), 3);
-    const QByteArray xml = ReadAll(file);
+    const QByteArray xml = FileBytes(file);
     EXPECT_TRUE(xml.startsWith("<?xml")) << xml.constData();
     EXPECT_TRUE(xml.contains("<UICONFIG>"));
 }
@@ -79,7 +79,7 @@ TEST(UiAssist, TypeZeroUnitIsAbsentAndNotWrittenButAdvancesTheCounter) {
     EXPECT_EQ(value, "untouched");
     EXPECT_EQ(store.GetUnit("never", &group, &type, &value), 1);
     store.SaveConfig(file);
-    const QByteArray xml = ReadAll(file);
+    const QByteArray xml = FileBytes(file);
     EXPECT_FALSE(xml.contains("gone"));
     // Two units visited: whichever came first, the kept one has index 1 or 2 and the other number is unused.
     const bool first = xml.contains("UNIT_INDEX1>"), second = xml.contains("UNIT_INDEX2>");
@@ -189,7 +189,7 @@ TEST(UiAssist, SaveWithoutArgumentWritesWhereItLoadedFrom) {
     EXPECT_EQ(store.LoadConfig(file), -1); // missing: the path is kept all the same
     store.SetUnit("生成加密的运行文件", 1, 4, "1");
     EXPECT_EQ(store.SaveConfig(), 0);
-    EXPECT_TRUE(ReadAll(file).contains("生成加密的运行文件"));
+    EXPECT_TRUE(FileBytes(file).contains("生成加密的运行文件"));
 }
 
 TEST(UiAssist, InitAppliesAppQssAndEmptiesTheTable) {

@@ -22,6 +22,11 @@
 #include <utility>
 #include <vector>
 
+#include "kvtest/qt.h"
+
+using kvtest::FileBytes;
+using kvtest::WaitFor;
+
 // A toolkit whose application folder, with its "config" folder, lies in a fresh temporary folder; what a
 // test puts beside the application folder ("..") stays inside the temporary folder too.
 class TempToolkit {
@@ -44,6 +49,7 @@ public:
     CScptToolkit* get() { return &tk; }
     QString App(const QString& rel) const { return QDir(appPath).filePath(rel); }
     QString ConfigFile(const QString& name) const { return App("config/" + name); }
+
 
     std::unique_ptr<QTemporaryDir> dir;
     QString appPath;
@@ -80,22 +86,6 @@ struct MsgBoxAnswer {
     std::vector<CMsgBoxSeam::Box> boxes;
     CMsgBoxSeam::Handler previous;
 };
-
-inline bool WaitFor(const std::function<bool()>& done, int ms = 5000) {
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > ms)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
-}
-
-inline QByteArray ReadAll(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
 inline void WriteAll(const QString& path, const QByteArray& bytes) {
     QFile f(path);

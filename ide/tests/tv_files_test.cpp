@@ -80,7 +80,7 @@ TEST_F(FilesNet, DownloadedFileIsListedWithItsSizeAndUploadsBackUnchanged) {
     view.fileTable->setCurrentCell(row, 0);
     PickAnswer pick(target.path(), QString());
     Click(&view, "btnUpload");
-    EXPECT_EQ(ReadAll(QDir(target.path()).filePath("data1.txt")), QByteArray("hello controller"));
+    EXPECT_EQ(FileBytes(QDir(target.path()).filePath("data1.txt")), QByteArray("hello controller"));
     EXPECT_EQ(LogTexts(log, 0), QStringList{"上传文件完成，文件保存到:" + target.path()});
 }
 

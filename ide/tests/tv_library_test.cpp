@@ -126,7 +126,7 @@ TEST_F(FunInsert, NewSnippetIsSavedInTheLocalEncodingAndListed) {
         ExecAnswer answer(Fill("归零", "mc.home(1)"));
         view.ScInsert();
     }
-    EXPECT_EQ(ReadAll(t.App("Data/归零.cs")), Gbk("mc.home(1)\n"));
+    EXPECT_EQ(FileBytes(t.App("Data/归零.cs")), Gbk("mc.home(1)\n"));
     EXPECT_TRUE(view.snippetNames.contains("归零"));
     {
         ExecAnswer cancel(Fill("never", "x = 1", false));
@@ -140,7 +140,7 @@ TEST_F(FunInsert, EditingUnderANewNameLeavesOnlyTheNewFile) {
     ExecAnswer answer(Fill("loop2", "while true do end"));
     view.ScEdit();
     EXPECT_FALSE(QFile::exists(t.App("Data/loop.cs")));
-    EXPECT_EQ(ReadAll(t.App("Data/loop2.cs")), QByteArray("while true do end\n"));
+    EXPECT_EQ(FileBytes(t.App("Data/loop2.cs")), QByteArray("while true do end\n"));
     EXPECT_EQ(view.snippetNames, QStringList({"loop2", "two"}));
 }
 

@@ -432,9 +432,9 @@ TEST(WbEditorEditor, SourcesKeepTheirEncodingThroughEditAndSave) {
     w.view.OpenSorFile(2);
     w.Ed()->append(QString::fromUtf8("-- 新行\n"));
     ASSERT_TRUE(w.view.SaveAllSor());
-    EXPECT_EQ(ReadAll(w.sample.Source(0)), Gbk(text) + "y = 2\n");
-    EXPECT_EQ(ReadAll(w.sample.Source(1)), text.toUtf8() + "y = 2\n");
-    EXPECT_EQ(ReadAll(w.sample.Source(2)), "x = 1\n" + Gbk(QString::fromUtf8("-- 新行\n")));
+    EXPECT_EQ(FileBytes(w.sample.Source(0)), Gbk(text) + "y = 2\n");
+    EXPECT_EQ(FileBytes(w.sample.Source(1)), text.toUtf8() + "y = 2\n");
+    EXPECT_EQ(FileBytes(w.sample.Source(2)), "x = 1\n" + Gbk(QString::fromUtf8("-- 新行\n")));
     QList<TCodeBreakPoint>* found = nullptr;
     QObject::connect(&w.view, &CIdeProjectView::signalFdResListChanged,
                      [&](QList<TCodeBreakPoint>* l) { found = l; });

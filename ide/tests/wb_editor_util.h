@@ -17,7 +17,7 @@ inline void WriteText(const QString& path, const QString& text) {
 }
 
 inline QString ReadText(const QString& path) {
-    return QString::fromUtf8(ReadAll(path));
+    return QString::fromUtf8(FileBytes(path));
 }
 
 // A project "demo" in <app>/prj with the given sources (name, text).

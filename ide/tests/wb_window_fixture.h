@@ -26,21 +26,11 @@
 #include <gtest/gtest.h>
 #include <memory>
 #include <mutex>
+#include "kvtest/qt.h"
 
 namespace wbtest {
 
-// Polls cond while the event loop runs, for at most ms milliseconds.
-inline bool WaitFor(const std::function<bool()>& cond, int ms = 8000) {
-    QElapsedTimer t;
-    t.start();
-    while (!cond()) {
-        if (t.elapsed() > ms)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(2);
-    }
-    return true;
-}
+using kvtest::WaitFor;
 
 // A script with one task that counts for ever.
 const char kCountingScript[] = "Count = 0\n"

@@ -501,8 +501,8 @@ TEST_F(WbRoadTest, SaveAsOverwritesSameNamedFilesAndKeepsOthers) {
         return target;
     });
     w->SaveAsPrj();
-    EXPECT_EQ(prjtest::ReadBytes(target + "/copyme/main.sc"), QByteArray(kCountingScript));
-    EXPECT_EQ(prjtest::ReadBytes(target + "/copyme/keep.txt"), QByteArray("kept\n"));
+    EXPECT_EQ(kvtest::FileBytes(target + "/copyme/main.sc"), QByteArray(kCountingScript));
+    EXPECT_EQ(kvtest::FileBytes(target + "/copyme/keep.txt"), QByteArray("kept\n"));
     EXPECT_TRUE(QFileInfo::exists(target + "/copyme.prj"));
     EXPECT_TRUE(QFileInfo::exists(target + "/copyme/config/mc.cfg"));
     ASSERT_NE(w->Project(), nullptr);
@@ -517,7 +517,7 @@ TEST_F(WbRoadTest, CopyFolderFailsWhenTheTargetCannotBeMade) {
     prjtest::WriteBytes(appDir.path() + "/file", "x");
     EXPECT_FALSE(CScptViewDebug::CopyFolder(appDir.path() + "/src", appDir.path() + "/file/sub", true));
     EXPECT_TRUE(CScptViewDebug::CopyFolder(appDir.path() + "/src", appDir.path() + "/dst/deep", true));
-    EXPECT_EQ(prjtest::ReadBytes(appDir.path() + "/dst/deep/a.txt"), QByteArray("a"));
+    EXPECT_EQ(kvtest::FileBytes(appDir.path() + "/dst/deep/a.txt"), QByteArray("a"));
 }
 
 // Saving as into the folder the project already lies in copies nothing onto itself: no source is lost.
@@ -527,7 +527,7 @@ TEST_F(WbRoadTest, SaveAsIntoItsOwnFolderKeepsTheSources) {
     const QString folder = appDir.path() + "/project";
     CWbAsk::SetFolderHandler([folder](const QString&, const QString&) { return folder; });
     w->SaveAsPrj();
-    EXPECT_EQ(prjtest::ReadBytes(folder + "/same/main.sc"), QByteArray(kCountingScript));
+    EXPECT_EQ(kvtest::FileBytes(folder + "/same/main.sc"), QByteArray(kCountingScript));
     EXPECT_TRUE(QFileInfo::exists(folder + "/same/config/mc.cfg"));
     ASSERT_NE(w->ProjectView()->CurrentEditor(), nullptr);
     EXPECT_EQ(w->ProjectView()->CurrentEditor()->text(), QString(kCountingScript));
@@ -539,11 +539,11 @@ TEST_F(WbRoadTest, CopyFolderIntoItsOwnSubFolderCopiesOnce) {
     prjtest::WriteBytes(src + "/a.txt", "a");
     prjtest::WriteBytes(src + "/sub/b.txt", "b");
     EXPECT_TRUE(CScptViewDebug::CopyFolder(src, src + "/src", true));
-    EXPECT_EQ(prjtest::ReadBytes(src + "/src/a.txt"), QByteArray("a"));
-    EXPECT_EQ(prjtest::ReadBytes(src + "/src/sub/b.txt"), QByteArray("b"));
+    EXPECT_EQ(kvtest::FileBytes(src + "/src/a.txt"), QByteArray("a"));
+    EXPECT_EQ(kvtest::FileBytes(src + "/src/sub/b.txt"), QByteArray("b"));
     EXPECT_FALSE(QFileInfo::exists(src + "/src/src"));
     EXPECT_TRUE(CScptViewDebug::CopyFolder(src, src, true)); // onto itself: nothing to do
-    EXPECT_EQ(prjtest::ReadBytes(src + "/a.txt"), QByteArray("a"));
+    EXPECT_EQ(kvtest::FileBytes(src + "/a.txt"), QByteArray("a"));
 }
 
 // ---- views wired to the project view ----

@@ -296,7 +296,7 @@ TEST_F(WbWindowTest, ClosingWithUnsavedChangesAsksAndSaves) {
     boxAnswer = QMessageBox::Yes;
     w->close();
     EXPECT_EQ(boxes, QStringList{QStringLiteral("源文件被修改，是否先保存文件?")});
-    EXPECT_TRUE(prjtest::ReadBytes(appDir.path() + "/project/close/main.sc").contains("-- more"));
+    EXPECT_TRUE(kvtest::FileBytes(appDir.path() + "/project/close/main.sc").contains("-- more"));
 }
 
 // Edits of a file the user has switched away from are not lost on close: the question covers every open
@@ -316,7 +316,7 @@ TEST_F(WbWindowTest, ClosingAsksAlsoForAModifiedSourceNotOnView) {
     boxAnswer = QMessageBox::Yes;
     w->close();
     EXPECT_EQ(boxes, QStringList{QStringLiteral("源文件被修改，是否先保存文件?")});
-    EXPECT_TRUE(prjtest::ReadBytes(appDir.path() + "/project/close2/main.sc").contains("-- kept"));
+    EXPECT_TRUE(kvtest::FileBytes(appDir.path() + "/project/close2/main.sc").contains("-- kept"));
 }
 
 // Opening another project reloads the editors: the edits of the project left are written first.
@@ -328,8 +328,8 @@ TEST_F(WbWindowTest, OpeningAnotherProjectKeepsUnsavedEdits) {
     w->ProjectView()->CurrentEditor()->append("-- typed in the first\n");
     w->LoadPrj(second);
     EXPECT_TRUE(
-        prjtest::ReadBytes(appDir.path() + "/project/first/main.sc").contains("-- typed in the first"));
-    EXPECT_EQ(prjtest::ReadBytes(appDir.path() + "/project/second/main.sc"), QByteArray(kCountingScript));
+        kvtest::FileBytes(appDir.path() + "/project/first/main.sc").contains("-- typed in the first"));
+    EXPECT_EQ(kvtest::FileBytes(appDir.path() + "/project/second/main.sc"), QByteArray(kCountingScript));
     EXPECT_EQ(w->ProjectView()->CurrentEditor()->text(), QString(kCountingScript));
 }
 

@@ -5,6 +5,7 @@
 
 #include <lua.hpp>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -32,22 +33,31 @@ bool SplitElement(std::string_view name, std::string_view* base, lua_Integer* in
 
 } // namespace
 
+void CDebugger::CountBp(int line, int delta) {
+    for (size_t n = size_t(line); n < m_bpCount.size(); ++n)
+        m_bpCount[n] = uint16_t(m_bpCount[n] + delta);
+    ++m_generation;
+}
+
 void CDebugger::SetBp(int line) {
-    if (line < 1 || line > kMaxBpLine)
+    if (line < 1 || line > kMaxBpLine || !m_bps.insert(line).second)
         return;
-    m_bps.insert(line);
     m_bpLines.set(size_t(line));
+    CountBp(line, 1);
 }
 
 void CDebugger::RemoveBp(int line) {
-    m_bps.erase(line);
-    if (line >= 1 && line <= kMaxBpLine)
-        m_bpLines.reset(size_t(line));
+    if (!m_bps.erase(line))
+        return;
+    m_bpLines.reset(size_t(line));
+    CountBp(line, -1);
 }
 
 void CDebugger::ClearBps() {
     m_bps.clear();
     m_bpLines.reset();
+    std::fill(m_bpCount.begin(), m_bpCount.end(), uint16_t(0));
+    ++m_generation;
 }
 
 void CDebugger::PushGlobal(lua_State* L, const char* name) {

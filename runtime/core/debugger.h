@@ -20,17 +20,30 @@ class CDebugger {
 public:
     // ---- breakpoints ---------------------------------------------------------------------------------
     // Lines 1..kMaxBpLine. A line of the set is also a bit of a map, which the line hook tests first: a
-    // breakpoint never reached costs a bit test per line.
+    // breakpoint never reached costs a bit test per line while its function runs (and the engine hooks
+    // lines only then).
     static constexpr int kMaxBpLine = 32767;
     void SetBp(int line);
     void RemoveBp(int line);
     void ClearBps();
-    void EnableBps(bool on) { m_enabled = on; }
+    void EnableBps(bool on) {
+        m_enabled = on;
+        ++m_generation;
+    }
     bool BpHit(int line) const {
         return m_enabled && line > 0 && line <= kMaxBpLine && m_bpLines[size_t(line)];
     }
     bool BpsActive() const { return m_enabled && !m_bps.empty(); }
+    // A breakpoint lies on one of the lines first..last: two reads of a running count, cheap enough for a
+    // hook that runs at every call.
+    bool BpInLines(int first, int last) const {
+        first = first < 1 ? 1 : first;
+        last = last > kMaxBpLine ? kMaxBpLine : last;
+        return first <= last && m_bpCount[size_t(last)] != m_bpCount[size_t(first - 1)];
+    }
     const std::set<int>& Bps() const { return m_bps; }
+    // Changes whenever the breakpoints do: answers worked out from them stay good while it stays the same.
+    uint32_t Generation() const { return m_generation; }
 
     // ---- conditional breakpoint: halts when "name op value" becomes true ------------------------------
     // An empty name or operator 0 removes it. Returns 0 or kRtCondName for a name that is no variable name.
@@ -61,8 +74,13 @@ public:
     static void SetGlobal(lua_State* L, const char* name);
 
 private:
+    void CountBp(int line, int delta);
+
     std::set<int> m_bps;
     std::bitset<kMaxBpLine + 1> m_bpLines; // the lines of m_bps
+    // m_bpCount[n]: how many breakpoints lie on lines 1..n
+    std::vector<uint16_t> m_bpCount = std::vector<uint16_t>(kMaxBpLine + 1, 0);
+    uint32_t m_generation = 0;
     bool m_enabled = true;
     std::string m_condName;
     uint16_t m_condOp = 0;

@@ -277,21 +277,17 @@ void CScriptEngine::RoundOrder(std::vector<int>* order) const {
     order->push_back(kShellTask);
 }
 
-void CScriptEngine::Step(int64_t sliceUs, bool settleLater) {
+void CScriptEngine::Step(int64_t sliceUs) {
     m_workLeft = false;
     if (m_state.Get() != ERunState::Running && m_shellRefs.empty() && !m_tasks[kShellTask].co)
         return; // nothing may run: no timer, no clock
     const int64_t start = SliceNow();
     const bool bound = m_timer.Bind();
     // The timer's signal must never reach the thread once it does other work: it stops with the step, also
-    // when the step leaves by an exception, or right after the caller has handed the engine on.
+    // when the step leaves by an exception.
     struct TDisarm {
         CPreemptTimer& timer;
-        bool keep = false;
-        ~TDisarm() {
-            if (!keep)
-                timer.Disarm();
-        }
+        ~TDisarm() { timer.Disarm(); }
     } disarm{m_timer};
     if (bound != m_timerBound) {
         m_timerBound = bound;
@@ -335,7 +331,6 @@ void CScriptEngine::Step(int64_t sliceUs, bool settleLater) {
     if (m_kill.load(std::memory_order_acquire) == kKillStop)
         Stop();
     CheckRunEnd();
-    disarm.keep = settleLater;
 }
 
 void CScriptEngine::Resume(TTask& t, int64_t quantumEnd) {
@@ -353,7 +348,7 @@ void CScriptEngine::Resume(TTask& t, int64_t quantumEnd) {
     m_scriptAllocs = true;
     const int st = lua_resume(t.co, m_L, nargs, &nres);
     m_scriptAllocs = false;
-    m_timer.Quiet(); // the next quantum sets it again; the step stops it
+    m_timer.Disarm(); // the next quantum sets it again
     m_current = nullptr;
     uint8_t killed = kKillRunaway; // a runaway's error has unwound to the task: the kill is over
     m_kill.compare_exchange_strong(killed, kKillNone);
@@ -481,22 +476,84 @@ int CScriptEngine::YieldFor(lua_State* L, int64_t us) {
 // ---- hook
 // --------------------------------------------------------------------------------------------------
 
+bool CScriptEngine::WatchesCalls() const {
+    return m_step == EStep::None && m_debug && !m_dbg.CondActive() && m_dbg.BpsActive() && m_timerBound &&
+           CPreemptTimer::kSignalsOnTime;
+}
+
 int CScriptEngine::BaseMask() const {
+    if (WatchesCalls())
+        return LUA_MASKCALL | LUA_MASKRET | LUA_MASKLINE;
     const bool lines = m_step != EStep::None || (m_debug && (m_dbg.BpsActive() || m_dbg.CondActive()));
     return lines ? LUA_MASKLINE : 0;
 }
 
-// The hook a coroutine keeps between quanta: lines for the debugger, and the clock-reading count hook
+int CScriptEngine::DebugMask(lua_State* co, int fromLevel) {
+    if (!WatchesCalls())
+        return BaseMask();
+    return StackHoldsBp(co, fromLevel) ? LUA_MASKCALL | LUA_MASKRET | LUA_MASKLINE : LUA_MASKCALL;
+}
+
+// The function of `ar` has a breakpoint among its lines. A function's lines are its line range; the main
+// chunk's range is the whole program, so its own lines are looked up, once per set of breakpoints.
+bool CScriptEngine::HoldsBp(lua_State* L, lua_Debug* ar) {
+    if (ar->source != m_programSource && !PinProgramSource(L, ar->source))
+        return false;
+    if (ar->linedefined > 0)
+        return m_dbg.BpInLines(ar->linedefined, ar->lastlinedefined);
+    if (m_mainBpGeneration != m_dbg.Generation()) {
+        m_mainHoldsBp = false;
+        // Pushes the set of lines that hold code (L may be a suspended coroutine: room is made first).
+        if (lua_checkstack(L, 2) && lua_getinfo(L, "L", ar)) {
+            for (int line : m_dbg.Bps()) {
+                m_mainHoldsBp = m_mainHoldsBp || lua_rawgeti(L, -1, line) != LUA_TNIL;
+                lua_pop(L, 1);
+            }
+            lua_pop(L, 1);
+        }
+        m_mainBpGeneration = m_dbg.Generation();
+    }
+    return m_mainHoldsBp;
+}
+
+// Short strings are interned: every function of the program carries the one chunk-name string, which is
+// kept alive from here on, so that a call hook compares a pointer instead of the text.
+bool CScriptEngine::PinProgramSource(lua_State* L, const char* source) {
+    if (!IsScriptSource(source) || !lua_checkstack(L, 1))
+        return false;
+    lua_pushstring(L, kChunkName);
+    m_programSource = lua_tostring(L, -1);
+    lua_rawsetp(L, LUA_REGISTRYINDEX, &m_programSource);
+    return true;
+}
+
+bool CScriptEngine::StackHoldsBp(lua_State* co, int fromLevel) {
+    lua_Debug ar;
+    for (int level = fromLevel; lua_getstack(co, level, &ar); ++level)
+        if (lua_getinfo(co, "S", &ar) && HoldsBp(co, &ar))
+            return true;
+    return false;
+}
+
+// The hook a coroutine keeps between quanta: what the debugger needs, and the clock-reading count hook
 // only where no preemption timer runs (or its signals may come late).
 void CScriptEngine::SetBaseHook(lua_State* co) {
     TTask* t = m_current;
     const bool shell = t && t->co == co && t->id == kShellTask;
     const bool timerOnly = m_timerBound && CPreemptTimer::kSignalsOnTime;
-    const int mask = (shell ? 0 : BaseMask()) | (timerOnly ? 0 : LUA_MASKCOUNT);
+    const int mask = (shell ? 0 : DebugMask(co)) | (timerOnly ? 0 : LUA_MASKCOUNT);
     if (mask)
         lua_sethook(co, &CScriptEngine::Hook, mask, kHookCount);
     else
         lua_sethook(co, nullptr, 0, 0);
+}
+
+void CScriptEngine::SetDebugHooks(lua_State* L, int mask) {
+    const int count = lua_gethookmask(L) & LUA_MASKCOUNT; // the timer's: the quantum is over
+    if (mask | count)
+        lua_sethook(L, &CScriptEngine::Hook, mask | count, count ? lua_gethookcount(L) : kHookCount);
+    else
+        lua_sethook(L, nullptr, 0, 0);
 }
 
 void CScriptEngine::ApplyHooks() {
@@ -509,10 +566,40 @@ void CScriptEngine::Hook(lua_State* L, lua_Debug* ar) {
     CScriptEngine* e = From(L);
     if (e->Killing())
         e->OnKill(L);
-    else if (ar->event != LUA_HOOKLINE)
+    else if (ar->event == LUA_HOOKLINE) {
+        if (e->LineWanted(ar->currentline))
+            e->OnLine(L, ar);
+    } else if (ar->event == LUA_HOOKCOUNT)
         e->OnCount(L, ar);
-    else if (e->LineWanted(ar->currentline))
-        e->OnLine(L, ar);
+    else
+        e->OnCallOrReturn(L, ar);
+}
+
+// Lines follow the calls: on when a function with a breakpoint starts, off when the last such function on
+// the stack returns (or is replaced by a tail call). A frame an error unwinds leaves the lines on until the
+// quantum ends, which costs time only.
+void CScriptEngine::OnCallOrReturn(lua_State* L, lua_Debug* ar) {
+    if (!WatchesCalls()) { // hooks from before a step or a change of the debugger
+        SetDebugHooks(L, DebugMask(L));
+        return;
+    }
+    const bool lines = lua_gethookmask(L) & LUA_MASKLINE;
+    switch (ar->event) {
+    case LUA_HOOKCALL:
+        if (!lines && lua_getinfo(L, "S", ar) && HoldsBp(L, ar))
+            SetDebugHooks(L, LUA_MASKCALL | LUA_MASKRET | LUA_MASKLINE);
+        break;
+    case LUA_HOOKTAILCALL:
+        if (lua_getinfo(L, "S", ar) && HoldsBp(L, ar) != lines)
+            SetDebugHooks(L, DebugMask(L));
+        break;
+    case LUA_HOOKRET: // the returning function is still at level 0
+        if (lines && lua_getinfo(L, "S", ar) && HoldsBp(L, ar) && !StackHoldsBp(L, 1))
+            SetDebugHooks(L, LUA_MASKCALL);
+        break;
+    default:
+        break;
+    }
 }
 
 bool CScriptEngine::GiveWay() const {
@@ -592,7 +679,7 @@ void CScriptEngine::OnCount(lua_State* L, lua_Debug* ar) {
     }
     CheckRunaway(L, SliceNow());
     // Inside a call that cannot yield: look again soon.
-    lua_sethook(L, &CScriptEngine::Hook, BaseMask() | LUA_MASKCOUNT, kHookCount);
+    lua_sethook(L, &CScriptEngine::Hook, DebugMask(L) | LUA_MASKCOUNT, kHookCount);
 }
 
 // Kept out of the hook, whose common case (a line that is no breakpoint) then needs no stack frame.

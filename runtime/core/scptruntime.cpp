@@ -3,9 +3,9 @@
 
 #include "core/filetransfer.h"
 #include "core/scriptengine.h"
-#include "core/spintake.h"
 #include "machine/machine.h"
 #include "machine/virtualdisk.h"
+#include "platform/spin.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -26,20 +26,18 @@ constexpr const char* kSettingsFile = ".runtime-settings";
 constexpr size_t kMaxCompileBytes = CScriptEngine::kMaxScriptBytes;
 constexpr auto kStepLockWait = std::chrono::milliseconds(2); // Main gives way to a long packet call
 constexpr int kStopWaitMs = 10; // a stop waits this long for a busy engine, then ends the run later
-// A slice that gives way hands the engine over within tens of microseconds, and most packet calls keep it
-// for a few: both sides spin this long for it before they sleep.
-constexpr auto kHandOverSpin = std::chrono::microseconds(500);
 constexpr uint16_t kExtReset = 11;
 constexpr uint16_t kExtEStop = 20;
 
-// The engine's lock: spun for while a hand-over is likely, then waited for until `wait` is over (below
-// zero: as long as it takes).
+// The engine's lock for a packet call: a slice that gives way hands the engine over within tens of
+// microseconds and most packet calls keep it for a few, so it is spun for a bounded count first, then
+// waited for until `wait` is over (below zero: as long as it takes).
 std::unique_lock<std::timed_mutex> TakeLock(std::timed_mutex& m, std::chrono::microseconds wait) {
-    if (SpinTake(m, kHandOverSpin))
+    if (platform::SpinTake(m))
         return std::unique_lock<std::timed_mutex>(m, std::adopt_lock);
     if (wait.count() < 0)
         return std::unique_lock<std::timed_mutex>(m);
-    return std::unique_lock<std::timed_mutex>(m, wait - kHandOverSpin);
+    return std::unique_lock<std::timed_mutex>(m, wait);
 }
 
 bool EndsWithBin(std::string name) {
@@ -65,23 +63,16 @@ int16_t CScptRuntime::Main() {
     try {
         if (m_engine->PacketsWaiting())
             return 0; // a packet call is about to take the engine
-        // Declared before the lock, so that the timer settles once the engine is let go.
-        struct TSettle {
-            CScriptEngine* engine = nullptr;
-            ~TSettle() {
-                if (engine)
-                    engine->SettleTimer();
-            }
-        } settle;
-        const auto lock = TakeLock(m_mutex, kStepLockWait);
+        // The stepping thread sleeps while a packet call holds the engine: it spins for nothing, since a
+        // packet call keeps the engine longer than a hand-over takes.
+        const std::unique_lock<std::timed_mutex> lock(m_mutex, kStepLockWait);
         if (!lock.owns_lock())
             return 0; // a long packet call: this step is skipped
         if (m_engine->StopRequested())
             m_engine->Stop();
         if (!m_autoRunChecked && m_options.autoRun)
             AutoRun();
-        settle.engine = m_engine.get();
-        m_engine->Step(m_options.sliceUs, true);
+        m_engine->Step(m_options.sliceUs);
         m_workLeft.store(m_engine->WorkLeft(), std::memory_order_release);
         m_machine->Sync();
         Publish();

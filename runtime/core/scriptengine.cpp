@@ -11,7 +11,6 @@
 #include <cstdarg>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <stdexcept>
 
 namespace kvrt {
@@ -96,6 +95,8 @@ void CScriptEngine::NewState() {
     if (!m_L)
         throw std::bad_alloc();
     *static_cast<CScriptEngine**>(lua_getextraspace(m_L)) = this;
+    m_mainBpGeneration = ~uint64_t(0); // a new main chunk
+    m_programSource = nullptr;
     static const luaL_Reg kLibs[] = {{LUA_GNAME, luaopen_base},          {LUA_STRLIBNAME, luaopen_string},
                                      {LUA_TABLIBNAME, luaopen_table},    {LUA_MATHLIBNAME, luaopen_math},
                                      {LUA_COLIBNAME, luaopen_coroutine}, {nullptr, nullptr}};
@@ -368,9 +369,7 @@ int64_t CScriptEngine::Now() const {
 // Slices and quanta count the processor time of the stepping thread: a thread the system keeps waiting
 // on a busy machine still gives its scripts the same amount of work per step.
 int64_t CScriptEngine::SliceNow() {
-    timespec ts;
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return int64_t(ts.tv_sec) * 1000000 + ts.tv_nsec / 1000;
+    return ThreadProcessorUs();
 }
 
 int64_t CScriptEngine::RunTimeMs() const {

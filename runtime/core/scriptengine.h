@@ -20,14 +20,21 @@
 // xpcall and coroutine.resume pass on, so the run unwinds within one library call. Code that keeps the
 // processor past its slice by kRunawayUs without a chance to pause is killed the same way, as a run error.
 //
-// Debugging. A line hook is set only while the debugger needs it (breakpoints under a debug run, the
-// conditional breakpoint, a step). Halting yields the task from the hook; while halted nothing but
-// shell lines runs. Step into halts at the next line of the halted task, step over at its next line at
-// the same or an outer call depth; while a step runs, only that task runs.
+// Debugging. A line hook is set only while the debugger needs it: every line while a step or the
+// conditional breakpoint runs; with breakpoints only, a call hook watches for a function whose lines hold
+// one, and only while such a function is on a coroutine's stack does that coroutine have line and return
+// hooks, so a breakpoint in a function that is not running costs one look per call. The main chunk
+// counts by its own lines, not those of the functions it defines; another function by its line range.
+// Hook masks are per coroutine and are worked out again from the stack at every quantum's end and
+// whenever the breakpoints change. Without the preemption timer (a count hook every kHookCount
+// instructions, which a mask change would restart) breakpoints keep the line hook on throughout.
+// Halting yields the task from the hook; while halted nothing but shell lines runs. Step into halts at the
+// next line of the halted task, step over at its next line at the same or an outer call depth; while a
+// step runs, only that task runs.
 #pragma once
 #include "core/debugger.h"
 #include "core/outputqueue.h"
-#include "core/preempttimer.h"
+#include "platform/preempttimer.h"
 #include "core/runstate.h"
 #include "packet/scptpacket.h"
 
@@ -109,11 +116,9 @@ public:
     int16_t StopMask(uint32_t mask);
     int16_t Shell(std::string_view line);
 
-    // One slice of script time (microseconds). With `settleLater`, the preemption timer may still send its
-    // signal (which then does nothing) until the same thread calls SettleTimer: a caller that hands the
-    // engine on does that first, then settles the timer before it does anything else.
-    void Step(int64_t sliceUs, bool settleLater = false);
-    void SettleTimer() { m_timer.Settle(); }
+    // One slice of script time (microseconds), on the engine thread (the first to run one) with the
+    // preemption timer, on any other without it.
+    void Step(int64_t sliceUs);
 
     // ---- from any thread -------------------------------------------------------------------------------
     // A packet call waits for the engine (true) or has it (false): while any waits, a slice gives way.
@@ -220,9 +225,21 @@ private:
     void Halt(TTask* t, int line);
     void DropHaltLocals();
     void ApplyHooks();
-    int BaseMask() const; // LUA_MASKLINE while the debugger needs lines, else 0
+    // The hooks the preemption timer keeps when it ends a quantum: every debugger hook a coroutine may
+    // have at that moment (the count hook it causes puts the exact ones back).
+    int BaseMask() const;
+    // The debugger's hooks for `co` now: its stack from `fromLevel` up decides whether a function with
+    // a breakpoint runs.
+    int DebugMask(lua_State* co, int fromLevel = 0);
+    bool WatchesCalls() const; // breakpoints only: lines follow the calls
     void SetBaseHook(lua_State* co);
+    // Changes the debugger's hooks of L, keeping a count hook the timer has set.
+    void SetDebugHooks(lua_State* L, int mask);
+    bool HoldsBp(lua_State* L, lua_Debug* ar);    // ar filled with "S"
+    bool PinProgramSource(lua_State* L, const char* source);
+    bool StackHoldsBp(lua_State* co, int fromLevel);
     static void Hook(lua_State* L, lua_Debug* ar);
+    void OnCallOrReturn(lua_State* L, lua_Debug* ar);
     // A line the debugger must look at: every line while a step or the condition runs, else only a
     // breakpoint's line (a bit test, before the interpreter is asked anything).
     bool LineWanted(int line) const {
@@ -293,6 +310,11 @@ private:
     EStep m_step = EStep::None;
     TTask* m_stepTask = nullptr; // null with Into: the next line of any task
     int m_stepDepth = 0;
+    // Whether the main chunk has a breakpoint on one of its own lines, for the breakpoints of this
+    // generation (another value: not worked out yet).
+    bool m_mainHoldsBp = false;
+    uint64_t m_mainBpGeneration = ~uint64_t(0);
+    const char* m_programSource = nullptr; // the program's chunk name, as its functions carry it
 };
 
 } // namespace kvrt

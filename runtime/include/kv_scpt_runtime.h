@@ -6,7 +6,15 @@
  * program. Several links (threads) may call at once: the run-time holds them apart itself. A packet call
  * never waits for a script: a running step gives way to it, and a status read or a stop that finds the
  * script inside one long library call answers from what the run-time last published (a stop ends the run
- * at the script's next chance). No exception leaves an export. */
+ * at the script's next chance). No exception leaves an export.
+ *
+ * Signals. Script tasks are preempted by a real-time signal that the library takes for the whole process:
+ * SIGRTMIN+7, with a handler installed the first time a script runs. A host that needs that signal for
+ * itself sets the environment variable KV_SCPT_RT_SIGNAL before the first script runs: to another offset
+ * from SIGRTMIN (0 to SIGRTMAX-SIGRTMIN), or to "off", which leaves every signal alone (tasks are then
+ * preempted by a hook that reads the clock, at some cost in script speed). The signal only ever goes to the
+ * thread that steps the run-time (the first to call Scpt_Rt_Main, and once that thread has ended the next);
+ * that thread must not block it. Steps run meanwhile on any other thread go without it. */
 #ifndef KV_SCPT_RUNTIME_H
 #define KV_SCPT_RUNTIME_H
 

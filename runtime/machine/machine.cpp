@@ -48,6 +48,13 @@ void CMachine::Sync() {
     SyncLocked();
 }
 
+void CMachine::SetClock(std::shared_ptr<CMachineClock> clock) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    SyncLocked();
+    m_clock = std::move(clock);
+    m_lastUs = m_clock->NowUs();
+}
+
 void CMachine::SyncLocked() {
     const int64_t now = m_clock->NowUs();
     const double dt = now > m_lastUs ? double(now - m_lastUs) * 1e-6 : 0.0;

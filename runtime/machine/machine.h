@@ -75,6 +75,9 @@ public:
 
     int64_t NowUs() const { return m_clock->NowUs(); }
     void Sync();
+    // Brings motion up to the present, then runs on this clock from its present on (tests replace the
+    // steady clock by a manual one before the first command).
+    void SetClock(std::shared_ptr<CMachineClock> clock);
 
     // ---- axes ---------------------------------------------------------------------------------------
     int16_t Enable(int axis, bool on);

@@ -111,6 +111,121 @@ TEST_F(DebugFixture, BreakpointRemovedWhileRunningNoLongerHalts) {
     }
 }
 
+// Functions called many times, some by tail calls, one leaving by an error, before the last calls; the
+// main chunk's own lines hold nothing but lines 19..23.
+const char* kCallsScript = "function f(a)\n"                  // 1
+                           "  local b = a + 1\n"              // 2
+                           "  return b\n"                     // 3
+                           "end\n"                            // 4
+                           "function g(a)\n"                  // 5
+                           "  return f(a)\n"                  // 6: a tail call
+                           "end\n"                            // 7
+                           "function h(a, last)\n"            // 8
+                           "  local c = f(a)\n"               // 9
+                           "  if last then\n"                 // 10
+                           "    c = c + 1\n"                  // 11: only in the last call
+                           "  end\n"                          // 12
+                           "  return c * 2\n"                 // 13
+                           "end\n"                            // 14
+                           "function k(a)\n"                  // 15
+                           "  if a > 0 then error('no') end\n" // 16
+                           "  return a\n"                     // 17: never reached
+                           "end\n"                            // 18
+                           "n = 0\n"                          // 19
+                           "for i = 1, 20000 do n = n + g(i) + h(i, false) end\n" // 20
+                           "ok = pcall(k, 1)\n"               // 21
+                           "r = h(g(2), true)\n"              // 22
+                           "done = true\n";                   // 23
+
+// A breakpoint halts on its line however its function was reached, and whatever ran before it, also
+// when the functions around it started and returned many times first.
+TEST_F(DebugFixture, BreakpointsInCalledFunctionsHaltWhereverTheyAreReached) {
+    const struct {
+        int line;        // breakpoint (1-based)
+        int haltLine;    // 0: the run ends without halting
+        const char* n;   // n at the halt
+    } cases[] = {
+        {11, 11, "600090000"}, // in a function entered and left 20,000 times before
+        {16, 16, "600090000"}, // in a function not called before
+        {17, 0, ""},           // after the error that leaves the function
+        {6, 6, "0"},           // a function that tail-calls
+        {3, 3, "0"},           // reached through a tail call
+        {13, 13, "0"},         // back in the caller after a call
+        {23, 23, "600090000"}, // in the main chunk, after all the calls
+        {1, 1, "nil"},         // the main chunk's line that defines a function
+    };
+    for (const auto& c : cases) {
+        ASSERT_EQ(LoadScript(kCallsScript), 0);
+        ASSERT_EQ(Sub(kvpkt::kSubClearBps), 0);
+        ASSERT_EQ(Sub(kvpkt::kSubSetBp, c.line - 1), 0);
+        ASSERT_EQ(Sub(kvpkt::kSubDebugRun), 0);
+        ASSERT_TRUE(StepUntil([&] { return RunSts() != 2; })) << "line " << c.line;
+        if (c.haltLine == 0) {
+            EXPECT_EQ(RunSts(), 1) << "line " << c.line;
+            EXPECT_EQ(Global("done"), "true");
+            continue;
+        }
+        ASSERT_TRUE(Halted()) << "line " << c.line;
+        EXPECT_EQ(Status().curLine, c.haltLine);
+        EXPECT_EQ(Global("n"), c.n) << "line " << c.line;
+        ASSERT_EQ(Sub(kvpkt::kSubClearBps), 0);
+        ASSERT_EQ(Sub(kvpkt::kSubDebugRun), 0);
+        ASSERT_TRUE(StepUntil([&] { return RunSts() != 2; }));
+        EXPECT_EQ(RunSts(), 1) << "line " << c.line;
+        EXPECT_EQ(Global("r"), "10");
+    }
+}
+
+// Two breakpoints in different functions: after the first function has returned, the second still halts.
+TEST_F(DebugFixture, SecondBreakpointHaltsAfterTheFirstFunctionReturned) {
+    ASSERT_EQ(LoadScript(kCallsScript), 0);
+    ASSERT_EQ(Sub(kvpkt::kSubSetBp, 15), 0); // line 16, in k
+    ASSERT_EQ(Sub(kvpkt::kSubSetBp, 10), 0); // line 11, in h's last call
+    ASSERT_EQ(Sub(kvpkt::kSubDebugRun), 0);
+    HaltAt(16);
+    ASSERT_EQ(Sub(kvpkt::kSubDebugRun), 0);
+    HaltAt(11);
+    EXPECT_EQ(Global("ok"), "false");
+}
+
+// The loop runs inside a function; line 5 is in the loop.
+const char* kSpinScript = "go = false\n"       // 1
+                          "n = 0\n"            // 2
+                          "function spin()\n"  // 3
+                          "  while not go do\n" // 4
+                          "    n = n + 1\n"    // 5
+                          "  end\n"            // 6
+                          "end\n"              // 7
+                          "function never()\n" // 8
+                          "  n = -1\n"         // 9
+                          "end\n"              // 10
+                          "spin()\n"           // 11
+                          "done = true\n";     // 12
+
+// A breakpoint set in the function that is running halts there, also while another breakpoint in a
+// function that never runs already had the run watching calls.
+TEST_F(DebugFixture, BreakpointSetInTheRunningFunctionHalts) {
+    for (bool other : {false, true}) {
+        ASSERT_EQ(LoadScript(kSpinScript), 0);
+        ASSERT_EQ(Sub(kvpkt::kSubClearBps), 0);
+        if (other) {
+            ASSERT_EQ(Sub(kvpkt::kSubSetBp, 8), 0); // line 9
+        }
+        ASSERT_EQ(Sub(kvpkt::kSubDebugRun), 0);
+        ASSERT_TRUE(StepUntil([&] { return Global("n") != "nil" && Global("n") != "0"; }));
+        ASSERT_EQ(RunSts(), 2);
+        ASSERT_EQ(Sub(kvpkt::kSubSetBp, 4), 0); // line 5
+        HaltAt(5);
+        ASSERT_EQ(Sub(kvpkt::kSubClearBps), 0);
+        uint8_t req[1024];
+        ASSERT_EQ(Write(req, kvpkt::BuildSetGlobal(req, "go", "1")), 0);
+        ASSERT_EQ(Sub(kvpkt::kSubDebugRun), 0);
+        ASSERT_TRUE(StepUntil([&] { return RunSts() != 2; }));
+        EXPECT_EQ(RunSts(), 1) << other;
+        EXPECT_EQ(Global("done"), "true");
+    }
+}
+
 // A chunk the script loads has lines of its own: a breakpoint names a line of the script only, whatever
 // name the chunk was given.
 TEST_F(DebugFixture, LoadedChunkLinesAreNoScriptLines) {

@@ -10,10 +10,15 @@
 #include <pthread.h>
 #include <thread>
 #include <time.h>
+#include "kvtest/wait.h"
 
 namespace {
 
 using kvrt::test::RtFixture;
+
+// The processor-time checks need the wait to poll often without sleeping.
+void Yield() { std::this_thread::yield(); }
+bool WaitFor(const std::function<bool()>& done) { return kvtest::WaitUntil(done, kvtest::kWait, Yield); }
 
 // The run-time steps on a thread of its own, with slices long enough that no slice ends during a case:
 // the engine is let go only when a packet call takes it.
@@ -56,16 +61,6 @@ protected:
         uint8_t req[1024];
         return Write(req, kvpkt::BuildSetGlobal(req, name, value));
     }
-    static bool WaitFor(const std::function<bool()>& done) {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-        while (!done()) {
-            if (std::chrono::steady_clock::now() > end)
-                return false;
-            std::this_thread::yield();
-        }
-        return true;
-    }
-
     static int64_t CpuUs(clockid_t clock) {
         timespec ts{};
         clock_gettime(clock, &ts);

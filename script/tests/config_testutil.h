@@ -8,6 +8,7 @@
 #include <QWidget>
 #include <gtest/gtest.h>
 #include <vector>
+#include "kvtest/qt.h"
 
 template <typename T> T* Child(QWidget* w, const char* name) {
     T* c = w->findChild<T*>(QLatin1String(name));
@@ -15,10 +16,7 @@ template <typename T> T* Child(QWidget* w, const char* name) {
     return c;
 }
 
-inline QByteArray FileBytes(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
+using kvtest::FileBytes;
 
 // Answers every box with OK and remembers what it showed; the real box comes back at the end of the scope.
 class BoxRecorder {

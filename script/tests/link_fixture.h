@@ -15,8 +15,12 @@
 #include <mutex>
 #include <string>
 #include <vector>
+#include "kvtest/qt.h"
 
 using Bytes = std::vector<uint8_t>;
+
+using kvtest::FileBytes;
+using kvtest::WaitFor;
 
 // Link settings of the tests. An answered packet gets a time-out that a loaded machine, or one running
 // sanitized builds, does not reach: a missed reply would fail the single try. Tests whose every try is lost
@@ -49,24 +53,6 @@ inline uint32_t GetLe(const Bytes& b, size_t at, int width) {
     for (int i = 0; i < width; ++i)
         v |= uint32_t(b.at(at + size_t(i))) << (8 * i);
     return v;
-}
-
-// Waits for a condition with a bounded deadline, keeping the event loop alive.
-inline bool WaitFor(const std::function<bool()>& done, int ms = 5000) {
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > ms)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
-}
-
-// A file's bytes, or "<missing>" when it cannot be read.
-inline QByteArray ReadFile(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
 }
 
 inline void WriteFile(const QString& path, const QByteArray& bytes) {

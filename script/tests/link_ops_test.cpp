@@ -316,7 +316,7 @@ TEST_F(RtCtl, HostSideChecksRefuseBeforeSending) {
     for (const RefusalCase& c : cases)
         EXPECT_EQ(c.call(rt), c.expected) << c.what;
     EXPECT_TRUE(Frames().empty());
-    EXPECT_EQ(ReadFile(local), QByteArray("abc")); // no refusal touched the local file
+    EXPECT_EQ(FileBytes(local), QByteArray("abc")); // no refusal touched the local file
     EXPECT_EQ(rt.Scpt_DownLoadBinFile("x"), 0);
     EXPECT_EQ(rt.Scpt_IsConnectOk(), 1);
 }
@@ -532,7 +532,7 @@ TEST_F(RtCtl, UploadBlanksTheScrambleMarkAndEndsAtAShortBlock) {
     const QString local = TempFile("up.bin");
     WriteFile(local, "old content that must go");
     EXPECT_EQ(rt.Scpt_UploadFile("main.bin", local), 0);
-    EXPECT_EQ(ReadFile(local), "      " + Pattern(994) + "tail/1/2/0");
+    EXPECT_EQ(FileBytes(local), "      " + Pattern(994) + "tail/1/2/0");
     const auto f = Frames();
     ASSERT_EQ(f.size(), 3u);
     EXPECT_EQ(f[0].type, 7);
@@ -550,7 +550,7 @@ TEST_F(RtCtl, UploadThatNeverEndsIsAbortedAtTheBlockLimit) {
     ASSERT_EQ(f.size(), 7u); // start, five block requests, abort
     EXPECT_EQ(f[5].bytes, Pkt(1024, {8, 0, 1, 1}));
     EXPECT_EQ(f.back().bytes, Pkt(1024, {8, 0, 2, 0}));
-    EXPECT_EQ(ReadFile(TempFile("up.bin")), "the previous upload"); // an aborted upload changes nothing
+    EXPECT_EQ(FileBytes(TempFile("up.bin")), "the previous upload"); // an aborted upload changes nothing
 }
 
 TEST_F(RtCtl, UploadBlockCountBeyondTheBlockIsRefused) {
@@ -564,7 +564,7 @@ TEST_F(RtCtl, UploadBlockCountBeyondTheBlockIsRefused) {
     const auto f = Frames();
     ASSERT_EQ(f.size(), 3u);
     EXPECT_EQ(f.back().bytes, Pkt(1024, {8, 0, 2, 0}));
-    EXPECT_EQ(ReadFile(TempFile("up.bin")), "<missing>"); // no file is made for a refused upload
+    EXPECT_FALSE(QFile::exists(TempFile("up.bin"))); // no file is made for a refused upload
 }
 
 TEST_F(RtCtl, UploadThatCannotBeStoredIsAbortedWithOne) {
@@ -594,7 +594,7 @@ TEST_F(RtCtl, ScriptUploadSendsThePassWordFirst) {
     ASSERT_EQ(f.size(), 3u);
     EXPECT_EQ(f[0].bytes, Pkt(1024, {15, 0, 0, 0, 'p', 'w'}));
     EXPECT_EQ(f[1].bytes[0], 8);
-    EXPECT_EQ(ReadFile(TempFile("s.bin")), QByteArray("print(1)"));
+    EXPECT_EQ(FileBytes(TempFile("s.bin")), QByteArray("print(1)"));
     Respond([](uint8_t, const Bytes&) { return Answer{49, {}}; });
     ClearFrames();
     EXPECT_EQ(rt.Scpt_UpLoadScriptBin("run.bin", TempFile("s.bin"), "wrong"), 49);
@@ -618,7 +618,7 @@ TEST_F(RtCtl, DirectoryListAppendsEveryBlockUntilTheLast) {
     const QString local = TempFile("dir.txt");
     WriteFile(local, "stale");
     EXPECT_EQ(rt.Scpt_GetDirFileList("lib", local), 0);
-    EXPECT_EQ(ReadFile(local), QByteArray("a.bin 10\r\nb.bin 20\r\n"));
+    EXPECT_EQ(FileBytes(local), QByteArray("a.bin 10\r\nb.bin 20\r\n"));
     const auto f = Frames();
     ASSERT_EQ(f.size(), 3u);
     EXPECT_EQ(f[0].type, 7);
@@ -633,7 +633,7 @@ TEST_F(RtCtl, DirectoryTextWithoutANulStopsAtThePacket) {
     });
     const QString local = TempFile("dir.txt");
     EXPECT_EQ(rt.Scpt_GetDirFileList("", local), 0);
-    EXPECT_EQ(ReadFile(local), QByteArray(1020, 'x')); // the reply holds 1024 bytes, text from byte 4
+    EXPECT_EQ(FileBytes(local), QByteArray(1020, 'x')); // the reply holds 1024 bytes, text from byte 4
 }
 
 TEST_F(RtCtl, DirectoryListThatNeverEndsStopsAtTheBlockLimit) {
@@ -642,7 +642,7 @@ TEST_F(RtCtl, DirectoryListThatNeverEndsStopsAtTheBlockLimit) {
     WriteFile(TempFile("dir.txt"), "the previous list");
     EXPECT_EQ(rt.Scpt_GetDirFileList("", TempFile("dir.txt")), 1);
     EXPECT_EQ(Frames().size(), 5u);
-    EXPECT_EQ(ReadFile(TempFile("dir.txt")), "the previous list"); // an unfinished list replaces nothing
+    EXPECT_EQ(FileBytes(TempFile("dir.txt")), "the previous list"); // an unfinished list replaces nothing
 }
 
 TEST_F(RtCtl, DirectoryFailuresAreReturned) {

@@ -157,12 +157,12 @@ TEST_P(RoadTest, FilesRoundTripListAndDelete) {
     const QString remote = Remote(".dat");
     ASSERT_EQ(rt.Scpt_DownloadDataFile(Local("data.bin"), remote), 0);
     ASSERT_EQ(rt.Scpt_UploadFile(remote, Local("back.bin")), 0);
-    EXPECT_EQ(ReadFile(Local("back.bin")), content);
+    EXPECT_EQ(FileBytes(Local("back.bin")), content);
     ASSERT_EQ(rt.Scpt_GetDirFileList("", Local("dir.txt")), 0);
-    EXPECT_TRUE(ReadFile(Local("dir.txt")).contains(remote.toLatin1()));
+    EXPECT_TRUE(FileBytes(Local("dir.txt")).contains(remote.toLatin1()));
     ASSERT_EQ(rt.Scpt_DelFile(remote), 0);
     ASSERT_EQ(rt.Scpt_GetDirFileList("", Local("dir.txt")), 0);
-    EXPECT_FALSE(ReadFile(Local("dir.txt")).contains(remote.toLatin1()));
+    EXPECT_FALSE(FileBytes(Local("dir.txt")).contains(remote.toLatin1()));
     EXPECT_NE(rt.Scpt_UploadFile(remote, Local("gone.bin")), 0);
 }
 

@@ -336,7 +336,8 @@ TEST_F(LinkSimEmu, OpenFailsClearlyWhenTheThreadCannotOpenTheController) {
     ResetCounts();
     SimThreadCannotOpen sim(kLinkTimeoutMs, kLinkRetries);
     sim.SetEntries(kFakes);
-    sim.SetReadyWait(50);
+    // Long enough for the thread to be scheduled and try on a loaded machine; the wait always runs out.
+    sim.SetReadyWait(int(kvtest::Scaled(kvtest::Ms(500)).count()));
     EXPECT_EQ(sim.Open(0), 20073);
     EXPECT_GE(sim.opens, 2); // the thread tried
     EXPECT_FALSE(sim.IsStepping());

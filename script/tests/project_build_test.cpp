@@ -87,7 +87,7 @@ protected:
     }
 
     QString Store(const QString& name) const { return p.prjStorePath + name; }
-    QByteArray Bin() const { return ReadBytes(p.BinFilePath()); }
+    QByteArray Bin() const { return FileBytes(p.BinFilePath()); }
 
     void WriteMc(const QString& path) {
         TPrjMcCfg mc;
@@ -375,7 +375,7 @@ TEST_F(BuildTest, FailuresReturnTheirCodesAndKeepThePreviousScript) {
     EXPECT_EQ(p.BuildMe(nullptr, &tk, 0), 20077);
     QFile::remove(Store("config/hmi.cfg"));
 
-    QByteArray mc = ReadBytes(Store("config/mc.cfg"));
+    QByteArray mc = FileBytes(Store("config/mc.cfg"));
     mc[2232] = char(mc[2232] + 1);
     WriteBytes(Store("config/mc.cfg"), mc);
     EXPECT_EQ(p.BuildMe(nullptr, &tk, 0), 20064);

@@ -73,11 +73,11 @@ protected:
         return out;
     }
 
-    int Marker(const char* name) { return ReadBytes(p.BinFilePath()).split('\n').indexOf(name) + 1; }
+    int Marker(const char* name) { return FileBytes(p.BinFilePath()).split('\n').indexOf(name) + 1; }
 };
 
 TEST_F(DownloadTest, SendsTheScriptInBlocksLoadsItAndTellsTheConfigurationOnce) {
-    const QByteArray bin = ReadBytes(p.BinFilePath());
+    const QByteArray bin = FileBytes(p.BinFilePath());
     ASSERT_EQ(p.Download(nullptr, &tk), 0);
     const auto frames = Frames();
     // start, data blocks of at most 1000 bytes, end, load, task configuration, controller configuration.

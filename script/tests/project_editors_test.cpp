@@ -65,7 +65,7 @@ TEST_F(PropertyDialogTest, CancelledOrExistingNewProjectMakesNothing) {
     WriteBytes(root.path() + "/motion/main.sc", "keep = 1\n");
     CScptProject again;
     EXPECT_EQ(again.PrjNew(root.path(), &again), 20070);
-    EXPECT_EQ(ReadBytes(root.path() + "/motion/main.sc"), "keep = 1\n");
+    EXPECT_EQ(FileBytes(root.path() + "/motion/main.sc"), "keep = 1\n");
 
     Answer("../up", QString(), QString(), "btnCommit");
     CScptProject bad;

@@ -62,7 +62,7 @@ TEST_F(ProjectFileTest, FileHasDeclarationRootAndElementsInOrder) {
     p.prjName = "order";
     *p.sorList = QStringList({"a.sc"});
     ASSERT_EQ(p.PrjSave(root.path()), 0);
-    const QString text = QString::fromUtf8(ReadBytes(root.path() + "/order.prj"));
+    const QString text = QString::fromUtf8(FileBytes(root.path() + "/order.prj"));
     EXPECT_TRUE(
         text.startsWith("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PrjInfo>\n    <SysVer>100</SysVer>\n"
                         "    <PrjVer>100</PrjVer>\n"));
@@ -181,15 +181,15 @@ TEST_F(ProjectFileTest, NewProjectNeverOverwritesAnExistingOne) {
     CScptProject p;
     MakeProject(p);
     WriteBytes(p.prjStorePath + "keep.sc", "x = 1\n");
-    const QByteArray prj = ReadBytes(root.path() + "/demo.prj");
+    const QByteArray prj = FileBytes(root.path() + "/demo.prj");
 
     CScptProject q;
     q.prjPath = root.path();
     q.prjName = "demo";
     q.prjDesc = "other";
     EXPECT_EQ(ScptProjectTestAccess::NewPrjBase(q), 20070);
-    EXPECT_EQ(ReadBytes(p.prjStorePath + "keep.sc"), "x = 1\n");
-    EXPECT_EQ(ReadBytes(root.path() + "/demo.prj"), prj);
+    EXPECT_EQ(FileBytes(p.prjStorePath + "keep.sc"), "x = 1\n");
+    EXPECT_EQ(FileBytes(root.path() + "/demo.prj"), prj);
 
     for (const char* bad : {"", "..", "a/b", "../up", "a\\b"}) {
         CScptProject r;
@@ -231,8 +231,8 @@ TEST_F(ProjectFileTest, AddingAnExistingFileCopiesItWithoutReplacingACopy) {
     EXPECT_EQ(p.PrjAddFile(root.path() + "/outside/io.sc", 1), 0);
     EXPECT_EQ(p.PrjAddFile(root.path() + "/outside/io.sc", 1), 0);
     EXPECT_EQ(*p.sorList, QStringList({"motion.sc", "io.sc"}));
-    EXPECT_EQ(ReadBytes(p.prjStorePath + "motion.sc"), "old\n");
-    EXPECT_EQ(ReadBytes(p.prjStorePath + "io.sc"), "io\n");
+    EXPECT_EQ(FileBytes(p.prjStorePath + "motion.sc"), "old\n");
+    EXPECT_EQ(FileBytes(p.prjStorePath + "io.sc"), "io\n");
 }
 
 TEST_F(ProjectFileTest, DeletingRemovesFileAndEntryAndRefusesABadIndex) {
@@ -255,7 +255,7 @@ TEST_F(ProjectFileTest, RenamingAddsTheExtensionAndMovesTheFile) {
     WriteBytes(p.prjStorePath + "test1.sc", "body\n");
     EXPECT_EQ(p.PrjRenameFile(1, 0, "main"), 0);
     EXPECT_EQ(p.sorList->at(0), "main.sc");
-    EXPECT_EQ(ReadBytes(p.prjStorePath + "main.sc"), "body\n");
+    EXPECT_EQ(FileBytes(p.prjStorePath + "main.sc"), "body\n");
     EXPECT_FALSE(QFileInfo::exists(p.prjStorePath + "test1.sc"));
     EXPECT_EQ(p.PrjRenameFile(1, 0, "main.sc"), 0);
     EXPECT_EQ(p.sorList->at(0), "main.sc");
@@ -274,7 +274,7 @@ TEST_F(ProjectFileTest, FailedRenameReportsAndChangesNothing) {
         EXPECT_EQ(p.sorList->at(0), "test1.sc");
         EXPECT_TRUE(QFileInfo::exists(p.prjStorePath + "test1.sc"));
     }
-    EXPECT_EQ(ReadBytes(p.prjStorePath + "other.sc"), "other\n");
+    EXPECT_EQ(FileBytes(p.prjStorePath + "other.sc"), "other\n");
     QFile::remove(p.prjStorePath + "test1.sc");
     EXPECT_EQ(p.PrjRenameFile(1, 0, "gone"), 20071);
     EXPECT_EQ(p.sorList->at(0), "test1.sc");

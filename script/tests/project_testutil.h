@@ -11,6 +11,7 @@
 #include "packet/scptpacket.h"
 #include "prjcfgrecords.h"
 #include "scptproject.h"
+#include "kvtest/qt.h"
 
 struct ScptProjectTestAccess {
     static short NewPrjBase(CScptProject& p) { return p.NewPrjBase(&p); }
@@ -32,10 +33,7 @@ inline void WriteBytes(const QString& path, const QByteArray& bytes) {
     ASSERT_EQ(f.write(bytes), bytes.size());
 }
 
-inline QByteArray ReadBytes(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
+using kvtest::FileBytes;
 
 // A template for a QTemporaryDir in memory where the machine has one: for tests that write thousands of
 // files or fsync many saves.

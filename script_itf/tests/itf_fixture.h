@@ -18,8 +18,10 @@
 #include <mutex>
 #include <string>
 #include <vector>
+#include "kvtest/wait.h"
 
 using Bytes = std::vector<uint8_t>;
+using kvtest::WaitUntil;
 
 // Every exchange of these tests is answered: the time-out is one a loaded machine, or one running sanitized
 // builds, does not reach, so that a starved emulator thread cannot turn a late reply into a failed try and
@@ -40,18 +42,6 @@ inline std::string TextAt(const Bytes& b, size_t at, size_t width) {
     for (size_t i = at; i < at + width && i < b.size() && b[i] != 0; ++i)
         s += char(b[i]);
     return s;
-}
-
-// Polls a condition with a bounded deadline.
-inline bool WaitUntil(const std::function<bool()>& done, int ms = 5000) {
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > ms)
-            return false;
-        QThread::msleep(2);
-    }
-    return true;
 }
 
 // What the test's run-time answers to a read: a status and the packet's reply data (from its byte 2 on).

@@ -19,6 +19,7 @@
 #include <mutex>
 #include <string>
 #include <vector>
+#include "kvtest/qt.h"
 
 using Bytes = std::vector<uint8_t>;
 
@@ -121,8 +122,7 @@ protected:
         return path;
     }
     QByteArray ReadFile(const QString& name) {
-        QFile f(dir.filePath(name));
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+        return kvtest::FileBytes(dir.filePath(name));
     }
 
     std::unique_ptr<emu::CControllerEmulator> emu;

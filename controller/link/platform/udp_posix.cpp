@@ -109,12 +109,6 @@ int UdpRecvTimed(Socket s, void* buf, size_t cap, uint32_t timeoutUs, uint32_t* 
     return static_cast<int>(got);
 }
 
-void UdpDrain(Socket s) {
-    unsigned char scratch[1500];
-    while (recv(s, scratch, sizeof scratch, MSG_DONTWAIT) >= 0) {
-    }
-}
-
 bool UdpSetRecvTimeout(Socket s, uint32_t us) {
     timeval tv{time_t(us / 1000000), suseconds_t(us % 1000000)};
     return setsockopt(s, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv) == 0;
