@@ -101,6 +101,19 @@ void CScptExtLibUtil::GetPathLibList(QString dir, QStringList& files) {
     }
 }
 
+QStringList CScptExtLibUtil::UnreadableLibFiles(const QString& dir) {
+    QStringList files;
+    if (dir.isEmpty())
+        return files;
+    const QFileInfoList entries = QDir(dir).entryInfoList({QStringLiteral("*") + kLibSuffix},
+                                                          QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot,
+                                                          QDir::Name | QDir::IgnoreCase);
+    for (const QFileInfo& entry : entries)
+        if (KvCheckSettings(entry.absoluteFilePath()) != KvRead::Ok)
+            files.append(entry.absoluteFilePath());
+    return files;
+}
+
 bool CScptExtLibUtil::SaveAsLibFunList(QString file, QList<TExtLibFunUnit> list, bool replace) {
     if (list.size() < 2 || file.isEmpty())
         return false;

@@ -338,7 +338,7 @@ TEST_F(MotionCfgTest, SaveSyncsTheFolderAfterTheRename) {
     ASSERT_EQ(FolderSyncSeen::Calls().size(), 1u);
     EXPECT_EQ(FolderSyncSeen::Calls()[0].first, base.substr(0, base.rfind('/')));
     EXPECT_EQ(FolderSyncSeen::Calls()[0].second, 0);
-    EXPECT_NE(ReadText(File("_a.ini")).find("[axis2]"), std::string::npos);
+    EXPECT_NE(FileBytes(File("_a.ini")).find("[axis2]"), std::string::npos);
     EXPECT_EQ(StageFilesBeside(File("_a.ini")), 0);
 }
 

@@ -31,7 +31,7 @@ TEST_F(WbFilesTest, ProjectFileThatCannotBeReadIsNamedAndNeverSavedOver) {
     MakeWindow(1);
     const QString good = MakeProject("good", "-- good\n");
     const QString bad = MakeProject("bad", "-- bad\n");
-    const QByteArray whole = prjtest::ReadBytes(bad);
+    const QByteArray whole = prjtest::FileBytes(bad);
     const struct {
         const char* name;
         QByteArray bytes;
@@ -53,7 +53,7 @@ TEST_F(WbFilesTest, ProjectFileThatCannotBeReadIsNamedAndNeverSavedOver) {
             EXPECT_EQ(LogsWith(QStringLiteral("工程文件无法读取：") + QDir::toNativeSeparators(bad)), 1) << d.name;
             EXPECT_EQ(w->Project(), before) << d.name; // the project open before stays
             w->SavePrj();
-            EXPECT_EQ(prjtest::ReadBytes(bad), d.bytes) << d.name;
+            EXPECT_EQ(prjtest::FileBytes(bad), d.bytes) << d.name;
         }
     }
 }
@@ -61,7 +61,7 @@ TEST_F(WbFilesTest, ProjectFileThatCannotBeReadIsNamedAndNeverSavedOver) {
 TEST_F(WbFilesTest, ProjectOpenInAnotherInstanceIsOfferedReadOnly) {
     MakeWindow(1);
     const QString file = MakeProject("shared", "-- shared\n");
-    const QByteArray prjBytes = prjtest::ReadBytes(file), srcBytes = prjtest::ReadBytes(SourceOf(file));
+    const QByteArray prjBytes = prjtest::FileBytes(file), srcBytes = prjtest::FileBytes(SourceOf(file));
     QLockFile other(LockOf(file)); // the other instance
     ASSERT_TRUE(other.tryLock(0));
     const struct {
@@ -88,8 +88,8 @@ TEST_F(WbFilesTest, ProjectOpenInAnotherInstanceIsOfferedReadOnly) {
         pv->CurrentEditor()->setText("-- changed\n");
         pv->SaveAllSor();
         w->PrjConfig(1);
-        EXPECT_EQ(prjtest::ReadBytes(file), prjBytes);
-        EXPECT_EQ(prjtest::ReadBytes(SourceOf(file)), srcBytes);
+        EXPECT_EQ(prjtest::FileBytes(file), prjBytes);
+        EXPECT_EQ(prjtest::FileBytes(SourceOf(file)), srcBytes);
     }
     // Once the other instance closes the project, it opens for writing and this instance holds it.
     other.unlock();
@@ -107,7 +107,7 @@ TEST_F(WbFilesTest, ProjectOpenInAnotherInstanceIsOfferedReadOnly) {
 TEST_F(WbFilesTest, LockLeftByADeadInstanceDoesNotMakeTheProjectReadOnly) {
     MakeWindow(1);
     const QString file = MakeProject("left", "-- left\n");
-    const QByteArray deadPid = prjtest::ReadBytes("/proc/sys/kernel/pid_max").trimmed();
+    const QByteArray deadPid = prjtest::FileBytes(QStringLiteral("/proc/sys/kernel/pid_max")).trimmed();
     prjtest::WriteBytes(LockOf(file), deadPid + "\nkorvane\n" + QSysInfo::machineHostName().toUtf8() + "\n");
     boxes.clear();
     w->LoadPrj(file);
@@ -131,7 +131,7 @@ TEST_F(WbFilesTest, SourceChangedOnDiskIsOverwrittenOnlyWhenTheUserSaysSo) {
         pv->CurrentEditor()->setText("-- edited here\n");
         pv->SaveAllSor(); // unchanged on disk: saved without a question
         EXPECT_TRUE(boxes.isEmpty());
-        EXPECT_EQ(prjtest::ReadBytes(SourceOf(file)), "-- edited here\n");
+        EXPECT_EQ(prjtest::FileBytes(SourceOf(file)), "-- edited here\n");
 
         prjtest::WriteBytes(SourceOf(file), "-- changed elsewhere, longer\n");
         pv->CurrentEditor()->setText("-- edited here\n");
@@ -140,7 +140,7 @@ TEST_F(WbFilesTest, SourceChangedOnDiskIsOverwrittenOnlyWhenTheUserSaysSo) {
         pv->SaveAllSor();
         pv->SaveAllSor(); // a refusal is not asked again while the file stays as it is
         EXPECT_EQ(boxes, QStringList({QStringLiteral("源文件已被修改")}));
-        EXPECT_EQ(prjtest::ReadBytes(SourceOf(file)), c.onDisk);
+        EXPECT_EQ(prjtest::FileBytes(SourceOf(file)), c.onDisk);
         EXPECT_EQ(pv->CurrentEditor()->isModified(), c.answer == QMessageBox::No); // the edit is kept
     }
 }

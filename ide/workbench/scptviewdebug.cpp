@@ -12,6 +12,7 @@
 #include "outputtextedit.h"
 #include "scptedit.h"
 #include "scptenv.h"
+#include "scptextlibutil.h"
 #include "scptproject.h"
 #include "scpttoolkit.h"
 #include "shellpaths.h"
@@ -173,7 +174,10 @@ void CScptViewDebug::InitToolViews() {
     outputView->setMinimumHeight(50);
 
     BuildCentralArea();
-    InitWbFunList(funInsertView, ShellPath(toolkit->env->configDir, "\\extlib"));
+    const QString libDir = ShellPath(toolkit->env->configDir, "\\extlib");
+    InitWbFunList(funInsertView, libDir);
+    for (const QString& lib : CScptExtLibUtil::UnreadableLibFiles(libDir))
+        LogError(QStringLiteral("外部库文件无法读取：") + lib); // left out of the lists, kept on disk
     prjView->setStyleSheet(kFontSheet);
     ideToolsView->setStyleSheet(kFontSheet);
     logView->setStyleSheet(kFontSheet);

@@ -5,15 +5,15 @@
 
 #include "foldersync.h"
 
-#include <QFile>
-#include <QDir>
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
 #include <QRegularExpression>
-#include <QSysInfo>
 #include <QSettings>
+#include <QSysInfo>
 #include <QTemporaryFile>
 #include <algorithm>
 #include <limits>

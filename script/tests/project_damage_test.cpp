@@ -31,7 +31,7 @@ protected:
         for (int i = 0; i < kPrjTaskCount; ++i)
             p.task[i] = {int16_t(i % 2), int16_t(i + 1), int16_t(i), int16_t(-i)};
         ASSERT_EQ(p.PrjSave(root.path()), 0);
-        whole = ReadBytes(root.path() + "/three.prj");
+        whole = FileBytes(root.path() + "/three.prj");
         ASSERT_GT(whole.size(), 1000);
     }
 

@@ -97,6 +97,10 @@ TEST_F(ExtLibTest, FolderScansSkipStageFilesAndOddFiles) {
     EXPECT_FALSE(util.IsExtLibFile(Path("pipe.lib")));
     util.GetLibFunList(Path("big.lib"), funs);
     EXPECT_TRUE(funs.isEmpty());
+    // The files the lists leave out for damage are named for the user; stage files are not among them.
+    WriteText(Path("bad.lib"), "[ScptExtLibInfo\nVer=110\n");
+    EXPECT_EQ(CScptExtLibUtil::UnreadableLibFiles(dir.path()),
+              QStringList({Path("bad.lib"), Path("big.lib"), Path("pipe.lib")}));
 }
 
 TEST_F(ExtLibTest, FolderScansTakeLibraryFilesOnlySortedByNameWithoutCase) {

@@ -9,10 +9,11 @@
 #include <vector>
 
 #include "kvsavefile.h"
-#include "link_fixture.h"
+#include "kvtest/qt.h"
 #include "project_testutil.h"
 
 using namespace prjtest;
+using kvtest::WaitFor;
 
 namespace {
 
@@ -43,7 +44,7 @@ TEST_P(SaveFolderSyncTest, SyncsTheFolderOnceTheNewFileIsInPlace) {
     WriteBytes(root.path() + "/source.bin", "copied bytes\n");
     std::vector<SyncSeen> seen;
     KvSetFolderSyncSeam([&](const QString& folder, bool synced) {
-        seen.push_back({folder, synced, ReadBytes(target)});
+        seen.push_back({folder, synced, FileBytes(target)});
     });
     ASSERT_TRUE(c.save(dir)) << c.name;
     KvSetFolderSyncSeam(nullptr);
@@ -51,7 +52,7 @@ TEST_P(SaveFolderSyncTest, SyncsTheFolderOnceTheNewFileIsInPlace) {
     EXPECT_EQ(seen[0].folder, QDir(dir).canonicalPath()) << c.name;
     EXPECT_TRUE(seen[0].synced) << c.name;
     EXPECT_EQ(seen[0].target, c.expected) << c.name; // renamed before the sync
-    EXPECT_EQ(ReadBytes(target), c.expected) << c.name;
+    EXPECT_EQ(FileBytes(target), c.expected) << c.name;
     EXPECT_EQ(QDir(dir).entryList(QDir::Files | QDir::Hidden).size(), 1) << c.name; // no stage left
 }
 
@@ -164,7 +165,7 @@ TEST(SettingsStages, NextSaveRemovesStaleStageFilesAndKeepsOthers) {
 TEST(SettingsStages, LockLeftByAKilledWriterIsTakenOver) {
     QTemporaryDir root;
     // pid_max itself is never a process's id: the lock's holder is gone.
-    const QByteArray deadPid = ReadBytes("/proc/sys/kernel/pid_max").trimmed();
+    const QByteArray deadPid = FileBytes(QStringLiteral("/proc/sys/kernel/pid_max")).trimmed();
     ASSERT_FALSE(deadPid.isEmpty());
     WriteBytes(root.path() + "/.app.cfg.lock",
                deadPid + "\nwriter\n" + QSysInfo::machineHostName().toUtf8() + "\n");
