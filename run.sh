@@ -3,6 +3,6 @@
 # inside a private loopback network.
 set -e
 cd "$(dirname "$0")"
-./scripts/deps.sh
+./scripts/deps.sh build run
 ./scripts/build.sh
 exec ./cmake/netns-run.sh ./scripts/main-job.sh

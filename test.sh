@@ -4,8 +4,8 @@
 # each replaying its corpus and mutating for a few seconds.
 set -e
 cd "$(dirname "$0")"
-./scripts/deps.sh
-./scripts/build.sh
+./scripts/deps.sh build run test
+KV_RECONFIGURE=1 ./scripts/build.sh
 (cd build && ctest --output-on-failure -j "$(nproc)")
 ./scripts/sanitize.sh
 ./scripts/fuzz.sh

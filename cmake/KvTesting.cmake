@@ -3,9 +3,17 @@
 # Tests that use the controller ports (45454/45455) run in a private network namespace when the machine
 # allows it, so that they never see each other and never send outside loopback.
 # Where namespaces are not available they fall back to VYL_NETIF=lo and one CTest resource lock.
+# GoogleTest comes with the test group of scripts/deps.sh: a machine set up only to build and run the suite
+# (./run.sh) builds it without its tests.
+if(KV_BUILD_TESTS)
+    find_package(GTest)
+    if(NOT GTest_FOUND)
+        message(STATUS "GoogleTest not found (./scripts/deps.sh test installs it): the tests are not built")
+        set(KV_BUILD_TESTS OFF)
+    endif()
+endif()
 if(KV_BUILD_TESTS)
     enable_testing()
-    find_package(GTest REQUIRED)
     add_subdirectory(${CMAKE_SOURCE_DIR}/tests/support ${CMAKE_BINARY_DIR}/tests/support)
     execute_process(COMMAND unshare --net true RESULT_VARIABLE _kv_unshare_rc OUTPUT_QUIET ERROR_QUIET)
     if(_kv_unshare_rc EQUAL 0)
@@ -25,7 +33,8 @@ endif()
 # n-th case. Every test carries its program's name as label, so that a run can pick programs (ctest -L).
 function(kv_add_test name)
     cmake_parse_arguments(T "NET;MOUNT" "SHARDS" "SOURCES;LIBS" ${ARGN})
-    add_executable(${name} ${T_SOURCES})
+    add_executable(${name} ${T_SOURCES} ${CMAKE_SOURCE_DIR}/cmake/test_user_dirs.cpp)
+    target_compile_definitions(${name} PRIVATE KV_TEST_USER_DIRS="${CMAKE_BINARY_DIR}/test-user")
     target_link_libraries(${name} PRIVATE ${T_LIBS} kv_testsupport GTest::gtest GTest::gtest_main Threads::Threads)
     set(_props LABELS ${name})
     set(_cmd $<TARGET_FILE:${name}> --gtest_shuffle --gtest_random_seed=1)

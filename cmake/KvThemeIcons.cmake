@@ -2,13 +2,16 @@
 # resource: "<prefix> <alias> <icon>", the icon as a path below the theme folder without ".svg"; '#' starts
 # a comment. kv_theme_icons(target name table) writes <name>.qrc into the current binary folder and adds it
 # to the target (AUTORCC compiles it; a static library's user calls Q_INIT_RESOURCE(<name>)). A missing
-# icon stops the configuration, so a theme change that drops one is seen at once.
+# icon stops the configuration, so a theme change that drops one is seen at once. Beside the icons the
+# resource holds ":/kviconnames/<name>.txt", one row "<resource path> <theme icon name>" per icon, by which
+# KvIcon() prefers the user's icon theme and falls back on the bundled icon.
 set(KV_ICON_THEME_DIR /usr/share/icons/breeze CACHE PATH "Icon theme the resources are drawn from")
 
 function(kv_theme_icons target name table)
     set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${table})
     file(STRINGS ${table} rows REGEX "^[^#]")
     set(prefixes "")
+    set(names "")
     foreach(row IN LISTS rows)
         string(REGEX MATCHALL "[^ \t]+" fields "${row}")
         list(LENGTH fields count)
@@ -30,12 +33,19 @@ function(kv_theme_icons target name table)
             set(files_${key} "")
         endif()
         string(APPEND files_${key} "        <file alias=\"${alias}\">${file}</file>\n")
+        get_filename_component(theme_name ${icon} NAME)
+        string(REGEX REPLACE "/+$" "" clean_prefix "${prefix}")
+        string(APPEND names ":${clean_prefix}/${alias} ${theme_name}\n")
     endforeach()
     set(text "<RCC>\n")
     foreach(prefix IN LISTS prefixes)
         string(MAKE_C_IDENTIFIER "${prefix}" key)
         string(APPEND text "    <qresource prefix=\"${prefix}\">\n${files_${key}}    </qresource>\n")
     endforeach()
+    set(names_file ${CMAKE_CURRENT_BINARY_DIR}/${name}.names.txt)
+    file(WRITE ${names_file}.tmp "${names}")
+    configure_file(${names_file}.tmp ${names_file} COPYONLY)
+    string(APPEND text "    <qresource prefix=\"/kviconnames\">\n        <file alias=\"${name}.txt\">${names_file}</file>\n    </qresource>\n")
     string(APPEND text "</RCC>\n")
     set(qrc ${CMAKE_CURRENT_BINARY_DIR}/${name}.qrc)
     # Written only when changed, so that a re-configure does not rebuild the resources.

@@ -1,12 +1,74 @@
 // The IDE's additions to the QScintilla widget.
 #include "scptedit.h"
 
+#include "scptcomments.h"
 #include "scptindent.h"
 
 #include <QContextMenuEvent>
+#include <QKeyEvent>
 #include <QMenu>
+#include <cctype>
 
-CScptEdit::CScptEdit(QWidget* parent) : QsciScintilla(parent) {}
+namespace {
+const QColor kCommentColour(0, 128, 0);
+constexpr int kLuaLineCommentStyle = 2;
+} // namespace
+
+CScptEdit::CScptEdit(QWidget* parent) : QsciScintilla(parent) {
+    indicatorDefine(TextColorIndicator, kCommentIndicator);
+    setIndicatorForegroundColor(kCommentColour, kCommentIndicator);
+    connect(this, &QsciScintilla::textChanged, this, &CScptEdit::MarkComments);
+}
+
+// The lexer styles "//" as operators; an indicator over each comment gives it the comment colour. Scripts
+// are small, so the whole text is marked again on each change.
+void CScptEdit::MarkComments() {
+    setIndicatorForegroundColor(lexer() ? lexer()->color(kLuaLineCommentStyle) : kCommentColour,
+                                kCommentIndicator);
+    const long length = SendScintilla(SCI_GETLENGTH);
+    SendScintilla(SCI_SETINDICATORCURRENT, static_cast<unsigned long>(kCommentIndicator));
+    SendScintilla(SCI_INDICATORCLEARRANGE, 0UL, length);
+    const auto* raw = static_cast<const char*>(SendScintillaPtrResult(SCI_GETCHARACTERPOINTER));
+    if (!raw || length <= 0)
+        return;
+    const QByteArray text = QByteArray::fromRawData(raw, int(length));
+    for (const auto& r : KvScptCommentRanges(text))
+        SendScintilla(SCI_INDICATORFILLRANGE, static_cast<unsigned long>(r.first), long(r.second - r.first));
+}
+
+QString CScptEdit::WordBeforeCaret() const {
+    const long pos = SendScintilla(SCI_GETCURRENTPOS);
+    const auto* raw = static_cast<const char*>(SendScintillaPtrResult(SCI_GETCHARACTERPOINTER));
+    if (!raw)
+        return QString();
+    auto inWord = [](unsigned char c) { return std::isalnum(c) || c == '_' || c == '.' || c >= 0x80; };
+    long start = pos;
+    while (start > 0 && inWord(static_cast<unsigned char>(raw[start - 1])))
+        --start;
+    const QByteArray word(raw + start, int(pos - start));
+    return isUtf8() ? QString::fromUtf8(word) : QString::fromLatin1(word);
+}
+
+QString CScptEdit::CurrentCompletion() {
+    const long size = SendScintilla(SCI_AUTOCGETCURRENTTEXT, 0UL, static_cast<void*>(nullptr));
+    if (size <= 0)
+        return QString();
+    QByteArray bytes(int(size) + 1, '\0');
+    SendScintilla(SCI_AUTOCGETCURRENTTEXT, 0UL, static_cast<void*>(bytes.data()));
+    bytes.truncate(int(qstrlen(bytes.constData())));
+    return isUtf8() ? QString::fromUtf8(bytes) : QString::fromLatin1(bytes);
+}
+
+void CScptEdit::keyPressEvent(QKeyEvent* e) {
+    const bool enter =
+        (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) && !(e->modifiers() & ~Qt::KeypadModifier);
+    if (enter && isListActive()) {
+        const QString word = WordBeforeCaret();
+        if (!word.isEmpty() && word == CurrentCompletion())
+            cancelList(); // the word is complete: the key goes on as a new line
+    }
+    QsciScintilla::keyPressEvent(e);
+}
 
 bool CScptEdit::showSelCallTip(QString entry) {
     entry = entry.trimmed();

@@ -1,5 +1,6 @@
 // The script editor widget: QScintilla with what the IDE adds to it. The call tip of a stored entry, a
-// context menu that its caller owns, and a re-indent of the whole text. Completion entries with a
+// context menu that its caller owns, a re-indent of the whole text, the script's "//" and "/* */" comments
+// coloured as comments, and Enter after a complete word that starts a new line. Completion entries with a
 // description come from CScptApis (scptapis.h).
 #pragma once
 #include "scptapis.h"
@@ -33,10 +34,22 @@ public:
     // taken as 1. Returns the number of lines changed.
     int reindentAll(int step);
 
+    // The indicator that colours "//" and "/* */" comments like the lexer's comments.
+    static constexpr int kCommentIndicator = 8;
+
 protected:
     void contextMenuEvent(QContextMenuEvent* e) override;
+    // Enter on a word that already equals the chosen completion starts a new line instead of accepting it.
+    void keyPressEvent(QKeyEvent* e) override;
+
+private slots:
+    void MarkComments();
 
 private:
+    // The identifier (with its dots) that ends at the caret.
+    QString WordBeforeCaret() const;
+    QString CurrentCompletion();
+
     // Leading white space of `columns` columns, in tabs where the editor indents with tabs.
     QString Indentation(int columns) const;
 

@@ -23,6 +23,12 @@ constexpr uint16_t kSearchPort = 45455;
 std::atomic<int> g_answering{0};
 constexpr uint16_t kCommandPort = 45454;
 const char kSearchText[] = "Searching HX8P52...";
+// A retry keeps its transfer's tag, so a frame equal to one run lately from the same sender is a repeat:
+// a retry after a lost reply, or a copy made on the way. A sender's tag comes round again only after 256
+// transfers of its counter, each run here once, so only its most recent frames are compared.
+constexpr auto kRepeatWindow = std::chrono::seconds(5);
+constexpr size_t kRepeatDepth = 128; // frames of one sender compared
+constexpr size_t kAnsweredKept = 1024;
 
 int OpenUdp(uint32_t addr, uint16_t port, bool reuse, std::string* error) {
     int s = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, IPPROTO_UDP);
@@ -157,6 +163,10 @@ void CControllerEmulator::OnSearch() {
     std::vector<uint8_t> reply;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
+        // A search restarts the searching host's tag counters: its next frames are new commands.
+        m_answered.erase(std::remove_if(m_answered.begin(), m_answered.end(),
+                                        [&](const Answered& a) { return a.addr == from.sin_addr.s_addr; }),
+                         m_answered.end());
         ++m_searches;
         m_changed.notify_all();
         if (m_searchSilent)
@@ -192,7 +202,12 @@ void CControllerEmulator::OnCommand() {
         }
         Fault fault;
         const bool faulty = TakeFault(&fault);
-        std::vector<uint8_t> payload = ReplyPayload(req.type, req.payload);
+        std::vector<uint8_t> frame(buf, buf + n);
+        std::vector<uint8_t> payload;
+        if (!RepeatedReply(frame, from.sin_addr.s_addr, ntohs(from.sin_port), &payload)) {
+            payload = ReplyPayload(req.type, req.payload);
+            KeepReply(std::move(frame), from.sin_addr.s_addr, ntohs(from.sin_port), payload);
+        }
         if (faulty && fault.kind == FaultKind::Status && payload.size() >= 2) {
             payload[0] = uint8_t(fault.status);
             payload[1] = uint8_t(uint16_t(fault.status) >> 8);
@@ -201,6 +216,33 @@ void CControllerEmulator::OnCommand() {
                   req.longForm);
         Notify();
     }
+}
+
+bool CControllerEmulator::RepeatedReply(const std::vector<uint8_t>& frame, uint32_t addr, uint16_t port,
+                                        std::vector<uint8_t>* payload) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    const auto oldest = std::chrono::steady_clock::now() - kRepeatWindow;
+    size_t compared = 0;
+    for (auto it = m_answered.rbegin(); it != m_answered.rend() && it->at >= oldest; ++it) {
+        if (it->addr != addr || it->port != port)
+            continue;
+        if (it->frame == frame) {
+            *payload = it->payload;
+            ++m_repeats;
+            return true;
+        }
+        if (++compared >= kRepeatDepth)
+            break;
+    }
+    return false;
+}
+
+void CControllerEmulator::KeepReply(std::vector<uint8_t> frame, uint32_t addr, uint16_t port,
+                                    const std::vector<uint8_t>& payload) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (m_answered.size() >= kAnsweredKept)
+        m_answered.erase(m_answered.begin());
+    m_answered.push_back(Answered{std::chrono::steady_clock::now(), addr, port, std::move(frame), payload});
 }
 
 std::vector<uint8_t> CControllerEmulator::ReplyPayload(uint8_t type, const std::vector<uint8_t>& payload) {
@@ -241,6 +283,10 @@ std::vector<uint8_t> CControllerEmulator::CommandReply(uint8_t type, const std::
     int16_t status = 0;
     if (handler)
         status = handler(cmd, data);
+    if (data.size() > kMaxReplyData) { // no word answers with more than one frame carries
+        data.clear();
+        status = kStatusNoRoom;
+    }
     if (type == 9)
         data.clear(); // a command without reply data answers with its status alone
     return WithStatus(status, data);
@@ -473,6 +519,11 @@ size_t CControllerEmulator::ReplyCount() const {
     return m_replies;
 }
 
+size_t CControllerEmulator::RepeatCount() const {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_repeats;
+}
+
 size_t CControllerEmulator::SearchCount() const {
     std::lock_guard<std::mutex> lock(m_mutex);
     return m_searches;
@@ -495,6 +546,7 @@ void CControllerEmulator::ClearRecord() {
     m_unknown.clear();
     m_replies = 0;
     m_searches = 0;
+    m_repeats = 0;
 }
 
 } // namespace emu

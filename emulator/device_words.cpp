@@ -18,6 +18,7 @@ constexpr uint32_t kMaxSramReply = 1440;
 constexpr int16_t kStatusUserParaWrite = 110; // start and length outside the user parameter area
 constexpr int16_t kStatusUserParaRead = 112;
 constexpr size_t kOutputMsgMax = 254;
+constexpr size_t kMaxParams = 4096; // device parameters (word 156) kept
 constexpr size_t kCollectConfigSize = 52 + 16;
 constexpr uint32_t kCollectAddress = 0x60000000;
 
@@ -129,6 +130,10 @@ int16_t UserParaRead(const Command& c, std::vector<uint8_t>& reply, const std::v
     ArgReader in{c.args, c.n};
     const uint32_t start = in.Get<uint32_t>();
     const uint32_t n = in.Get<uint32_t>();
+    if (n > kMaxReplyData) { // more than one frame carries: nothing is built
+        reply.clear();
+        return kStatusUserParaRead;
+    }
     reply.assign(in.ok ? n : 0, 0);
     if (!in.ok || in.Left() != 0)
         return kStatusBadLength;
@@ -211,7 +216,7 @@ int16_t CommonRead(const CommandHandler& handler, const Command& c, std::vector<
     ArgReader in{c.args, c.n};
     const uint16_t sub = in.Get<uint16_t>();
     const uint16_t m = in.Get<uint16_t>();
-    if (!in.ok) {
+    if (!in.ok || m > kMaxReplyData) {
         reply.clear();
         return kStatusBadLength;
     }
@@ -260,8 +265,9 @@ void InstallDeviceWords(CControllerEmulator& emu) {
         in.Get<uint8_t>();
         const uint32_t n = in.Get<uint32_t>();
         const uint32_t m = in.Get<uint32_t>();
-        reply.assign(in.ok ? m : 0, 0);
-        return in.ok && in.Left() == n ? int16_t(0) : kStatusBadLength;
+        const bool ok = in.ok && in.Left() == n && m <= kMaxReplyData; // a reply must fit one frame
+        reply.assign(ok ? m : 0, 0);
+        return ok ? int16_t(0) : kStatusBadLength;
     });
     on(156, [s](const Command& c, std::vector<uint8_t>&) {
         ArgReader in{c.args, c.n};
@@ -270,6 +276,9 @@ void InstallDeviceWords(CControllerEmulator& emu) {
         if (!in.ok || in.Left() != 0)
             return kStatusBadLength;
         std::lock_guard<std::mutex> lock(s->m_mutex);
+        auto it = s->m_params.find(index);
+        if (it == s->m_params.end() && s->m_params.size() >= kMaxParams)
+            return kStatusNoRoom;
         s->m_params[index] = value;
         return int16_t(0);
     });

@@ -1,26 +1,48 @@
 // controller-emulator: runs one emulated controller until SIGINT or SIGTERM.
-// Usage: controller-emulator [--ip 127.0.0.N] [--id TEXT] [--version TEXT]
+// Usage: controller-emulator [--ip 127.0.0.N] [--id TEXT] [--firmware TEXT] | --help | --version
 #include "controller_emulator.h"
 
 #include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <thread>
+#include <unistd.h>
 
 namespace {
 
+constexpr auto kShutdownBound = std::chrono::milliseconds(900);
+const char kUsage[] = "usage: controller-emulator [--ip 127.0.0.N] [--id TEXT] [--firmware TEXT]\n"
+                      "       controller-emulator --help | --version\n";
+
 int Usage(const char* why) {
-    fprintf(
-        stderr,
-        "controller-emulator: %s\nusage: controller-emulator [--ip 127.0.0.N] [--id TEXT] [--version TEXT]\n",
-        why);
+    fprintf(stderr, "controller-emulator: %s\n%s", why, kUsage);
     return 2;
+}
+
+int Help() {
+    printf("Runs one emulated motion controller on a loopback address until SIGINT or SIGTERM.\n\n%s\n"
+           "  --ip 127.0.0.N    address to answer on (default 127.0.0.2)\n"
+           "  --id TEXT         the controller's identifier\n"
+           "  --firmware TEXT   the firmware version the controller reports\n"
+           "  --help            show this text\n"
+           "  --version         show the program's version\n",
+           kUsage);
+    return 0;
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
     emu::EmulatorConfig config;
+    for (int i = 1; i < argc; ++i) {
+        if (strcmp(argv[i], "--help") == 0 || strcmp(argv[i], "-h") == 0)
+            return Help();
+        if (strcmp(argv[i], "--version") == 0) {
+            printf("controller-emulator %s\n", KV_VERSION_TEXT);
+            return 0;
+        }
+    }
     for (int i = 1; i < argc; i += 2) {
         const std::string opt = argv[i];
         if (i + 1 >= argc)
@@ -29,7 +51,7 @@ int main(int argc, char** argv) {
             config.ip = argv[i + 1];
         else if (opt == "--id")
             config.id = argv[i + 1];
-        else if (opt == "--version")
+        else if (opt == "--firmware")
             config.version = argv[i + 1];
         else
             return Usage(("unknown option " + opt).c_str());
@@ -50,6 +72,13 @@ int main(int argc, char** argv) {
     fflush(stdout);
     int sig = 0;
     sigwait(&set, &sig);
+    // Shutdown asks a running script to stop and waits for nothing without a bound; should it still take
+    // too long, the process ends anyway: a signal to end is never ignored.
+    std::thread([] {
+        std::this_thread::sleep_for(kShutdownBound);
+        fputs("controller-emulator: shutdown took too long, ending now\n", stderr);
+        _exit(0);
+    }).detach();
     emulator.Stop();
     return 0;
 }

@@ -29,6 +29,11 @@ constexpr int kPvtCapacity = 1024;    // PVT points an axis buffers
 constexpr int kFollowCapacity = 512;  // follow FIFO entries
 constexpr uint32_t kMultiLineCapacity = 256;
 constexpr uint16_t kEcatInit = 1, kEcatOp = 8;
+// Bounds of what the words below keep, as the PT and PVT buffers have theirs: a request keeps no more
+// than these, however many bytes or keys it names.
+constexpr size_t kMaxKeys = 256;            // channels, parameter records, tables, slaves, slave objects
+constexpr size_t kGridPointsMax = 4096;     // points of one grid table (12 bytes each)
+constexpr size_t kEcatImageMax = 1024;      // bytes of one slave's process image
 
 using Body = std::function<int16_t(uint8_t handle, Args& in, std::vector<uint8_t>& out)>;
 
@@ -199,10 +204,9 @@ void Motion2Words::InstallMoves() {
 // parameter record, an axis's minimum event times), and the 2-D grid table: header, chunks, end 999.
 void Motion2Words::InstallCompensation() {
     On(1022, [this](uint8_t, Args& in, std::vector<uint8_t>&) {
-        std::vector<uint8_t> rec = in.Bytes(16);
+        std::vector<uint8_t> rec = in.Record(16);
         const uint16_t chn = in.Get<uint16_t>();
-        Locked([&] { m_s.linearPara[chn] = rec; });
-        return int16_t(0);
+        return Locked([&] { return PutBounded(m_s.linearPara, chn, rec, kMaxKeys); }) ? int16_t(0) : kStatusNoRoom;
     });
     On(1023, [this](uint8_t, Args& in, std::vector<uint8_t>& out) {
         const uint16_t chn = in.Get<uint16_t>();
@@ -215,16 +219,15 @@ void Motion2Words::InstallCompensation() {
     auto cw13Key = [](uint8_t h, Args& in) {
         std::vector<uint8_t> key{h};
         if (h == 0) {
-            const auto chnX = in.Bytes(4);
+            const auto chnX = in.Record(4);
             key.insert(key.end(), chnX.begin(), chnX.end());
         }
         return key;
     };
     On(Cw(13), [this, cw13Key](uint8_t h, Args& in, std::vector<uint8_t>&) {
         const auto key = cw13Key(h, in);
-        std::vector<uint8_t> rest = in.Bytes(h == 0 ? 60 : 8);
-        Locked([&] { m_s.cw13[key] = rest; });
-        return int16_t(0);
+        std::vector<uint8_t> rest = in.Record(h == 0 ? 60 : 8);
+        return Locked([&] { return PutBounded(m_s.cw13, key, rest, kMaxKeys); }) ? int16_t(0) : kStatusNoRoom;
     });
     auto cw13Read = [this, cw13Key](size_t size) {
         return [this, cw13Key, size](uint8_t h, Args& in, std::vector<uint8_t>& out) {
@@ -241,33 +244,45 @@ void Motion2Words::InstallCompensation() {
 
     On(Cw(4), [this](uint8_t, Args& in, std::vector<uint8_t>&) {
         const uint16_t count = in.Get<uint16_t>(), idx = in.Get<uint16_t>();
-        Locked([&] {
+        return Locked([&] {
             if (count == 0) {
-                m_s.gridHeader[idx] = in.Bytes(32);
-                m_s.gridPoints[idx].clear();
-            } else if (count != 999) {
-                auto pts = in.Bytes(size_t(count) * 12);
-                m_s.gridPoints[idx].insert(m_s.gridPoints[idx].end(), pts.begin(), pts.end());
+                if (!PutBounded(m_s.gridHeader, idx, in.Record(32), kMaxKeys))
+                    return kStatusNoRoom;
+                m_s.gridPoints[idx].clear(); // a table with a header
+                return int16_t(0);
             }
+            if (count == 999)
+                return int16_t(0);
+            auto it = m_s.gridPoints.find(idx);
+            const auto pts = in.Bytes(size_t(count) * 12); // the points the frame carried
+            if (it == m_s.gridPoints.end() || it->second.size() + pts.size() > kGridPointsMax * 12)
+                return kStatusNoRoom;
+            it->second.insert(it->second.end(), pts.begin(), pts.end());
+            return int16_t(0);
         });
-        return int16_t(0);
     });
     On(Cr(4), [this](uint8_t, Args& in, std::vector<uint8_t>& out) {
         const uint16_t count = in.Get<uint16_t>(), idx = in.Get<uint16_t>();
+        if (size_t(count) * 12 > kMaxReplyData)
+            return kStatusNoRoom;
         Locked([&] {
-            size_t& at = m_s.gridReadAt[idx];
+            auto pts = m_s.gridPoints.find(idx);
+            if (pts == m_s.gridPoints.end()) { // no such table: zeros, and no cursor kept
+                out.assign(count == 0 ? 32 : size_t(count) * 12, 0);
+                return;
+            }
+            size_t& at = m_s.gridReadAt[idx]; // one per table, so bounded as the tables are
             if (count == 0) {
                 at = 0;
                 auto it = m_s.gridHeader.find(idx);
                 out = it != m_s.gridHeader.end() ? it->second : std::vector<uint8_t>(32, 0);
                 return;
             }
-            const auto& pts = m_s.gridPoints[idx];
             const size_t n = size_t(count) * 12;
             out.assign(n, 0);
-            if (at < pts.size())
-                memcpy(out.data(), pts.data() + at, std::min(n, pts.size() - at));
-            at += n;
+            if (at < pts->second.size())
+                memcpy(out.data(), pts->second.data() + at, std::min(n, pts->second.size() - at));
+            at = std::min(at + n, kGridPointsMax * 12);
         });
         return int16_t(0);
     });
@@ -292,22 +307,34 @@ void Motion2Words::InstallEcat() {
         const uint16_t dev = in.Get<uint16_t>(), offset = in.Get<uint16_t>();
         const int16_t n = in.Get<int16_t>();
         const auto bytes = in.Bytes(size_t(std::max<int>(n, 0)));
-        Locked([&] {
-            auto& image = m_s.ecatImage[dev];
+        if (size_t(offset) + bytes.size() > kEcatImageMax)
+            return kStatusNoRoom;
+        return Locked([&] {
+            auto it = m_s.ecatImage.find(dev);
+            if (it == m_s.ecatImage.end()) {
+                if (m_s.ecatImage.size() >= kMaxKeys)
+                    return kStatusNoRoom;
+                it = m_s.ecatImage.emplace(dev, std::vector<uint8_t>()).first;
+            }
+            auto& image = it->second;
             if (image.size() < offset + bytes.size())
                 image.resize(offset + bytes.size(), 0);
             std::copy(bytes.begin(), bytes.end(), image.begin() + offset);
+            return int16_t(0);
         });
-        return int16_t(0);
     });
     for (uint16_t sub : {1004, 1005})
         On(Cr(sub), [this](uint8_t, Args& in, std::vector<uint8_t>& out) {
             const uint16_t dev = in.Get<uint16_t>(), offset = in.Get<uint16_t>(), n = in.Get<uint16_t>();
+            if (n > kMaxReplyData)
+                return kStatusNoRoom;
             out.assign(n, 0);
             Locked([&] {
-                const auto& image = m_s.ecatImage[dev];
-                for (size_t i = 0; i < n && offset + i < image.size(); ++i)
-                    out[i] = image[offset + i];
+                auto it = m_s.ecatImage.find(dev);
+                if (it == m_s.ecatImage.end())
+                    return;
+                for (size_t i = 0; i < n && offset + i < it->second.size(); ++i)
+                    out[i] = it->second[offset + i];
             });
             return int16_t(0);
         });
@@ -318,8 +345,9 @@ void Motion2Words::InstallEcat() {
         const uint32_t len = std::min<uint32_t>(in.Get<uint32_t>(), 1024);
         out.assign(len, 0);
         Locked([&] {
-            const auto& v = m_s.sdo[{dev, idx, sub}];
-            std::copy_n(v.begin(), std::min<size_t>(len, v.size()), out.begin());
+            auto it = m_s.sdo.find({dev, idx, sub});
+            if (it != m_s.sdo.end())
+                std::copy_n(it->second.begin(), std::min<size_t>(len, it->second.size()), out.begin());
         });
         Put(out, uint32_t(0));
         return int16_t(0);
@@ -330,9 +358,9 @@ void Motion2Words::InstallEcat() {
         in.at = 8;
         const uint32_t len = std::min<uint32_t>(in.Get<uint32_t>(), 1024);
         auto bytes = in.Bytes(len);
-        Locked([&] { m_s.sdo[{dev, idx, sub}] = bytes; });
         Put(out, uint32_t(0));
-        return int16_t(0);
+        const bool kept = Locked([&] { return PutBounded(m_s.sdo, std::make_tuple(dev, idx, sub), bytes, kMaxKeys); });
+        return kept ? int16_t(0) : kStatusNoRoom;
     });
 }
 
@@ -438,10 +466,9 @@ void Motion2Words::InstallLaserAndAnalog() {
         return int16_t(0);
     });
     On(1018, [this](uint8_t, Args& in, std::vector<uint8_t>&) {
-        auto values = in.Bytes(20);
+        auto values = in.Record(20);
         const uint16_t ch = uint16_t(in.Get<int16_t>());
-        Locked([&] { m_s.laserParam[ch] = values; });
-        return int16_t(0);
+        return Locked([&] { return PutBounded(m_s.laserParam, ch, values, kMaxKeys); }) ? int16_t(0) : kStatusNoRoom;
     });
     On(1019, [this](uint8_t, Args& in, std::vector<uint8_t>& out) {
         const uint16_t ch = in.Get<uint16_t>();

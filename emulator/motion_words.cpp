@@ -189,11 +189,11 @@ private:
         });
     }
 
-    // Keeps a setter's argument bytes after its key.
-    void Store(const ReadBack& rb, const Req& r) {
+    // Keeps a setter's argument bytes after its key; false when the store is full.
+    bool Store(const ReadBack& rb, const Req& r) {
         const size_t from = std::min<size_t>(rb.keyBytes, r.args.n);
-        m_params.Store(rb.set, Key(r, rb.keyBytes),
-                       std::vector<uint8_t>(r.args.p + from, r.args.p + r.args.n));
+        return m_params.Store(rb.set, Key(r, rb.keyBytes),
+                              std::vector<uint8_t>(r.args.p + from, r.args.p + r.args.n));
     }
     std::vector<uint8_t> Stored(const ReadBack& rb, const Req& r) const {
         std::vector<uint8_t> bytes;
@@ -204,10 +204,7 @@ private:
     }
 
     void InstallReadBack(const ReadBack& rb) {
-        On(rb.set, [this, &rb](Req& r, Reply&) {
-            Store(rb, r);
-            return int16_t(0);
-        });
+        On(rb.set, [this, &rb](Req& r, Reply&) { return Store(rb, r) ? int16_t(0) : kStatusNoRoom; });
         On(rb.get, [this, &rb](Req& r, Reply& rep) {
             rep.out = Stored(rb, r);
             return int16_t(0);
@@ -218,7 +215,8 @@ private:
     void Also(uint32_t set, Handler effect) {
         const ReadBack* rb = FindReadBack(set);
         On(set, [this, rb, effect](Req& r, Reply& rep) {
-            Store(*rb, r);
+            if (!Store(*rb, r))
+                return kStatusNoRoom;
             return effect(r, rep);
         });
     }

@@ -6,7 +6,8 @@
 //
 // A controller keeps its auto-run record and the run file it starts at power-up in battery-backed memory,
 // where the maintenance tools read them: each accepted auto-run record is stored there, with the file it
-// names (or, as the run-time falls back to, the last script loaded).
+// names (or, as the run-time falls back to, the last script loaded) unless the read-back pass word
+// protects that file.
 //
 // The run-time lives as an extension of the machine model: the machine destroys its extensions first,
 // so the stepping thread is joined while the machine it drives is still whole.
@@ -27,6 +28,7 @@
 #include <filesystem>
 #include <memory>
 #include <mutex>
+#include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 
@@ -45,15 +47,15 @@ public:
         if (m_runtime)
             return;
         m_device = &device;
-        m_dir = std::filesystem::temp_directory_path() /
-                ("kv-emu-" + ip + "-" + std::to_string(getpid()) + "-" + std::to_string(++s_serial));
+        std::string disk;
+        if (!MakeOwnDisk(ip, &disk))
+            return; // no disk of its own: the user-command frames are refused
         kvrt::TRuntimeOptions options;
-        options.diskRoot = (m_dir / "SmDisk").string();
+        options.diskRoot = disk;
         // The machine belongs to the emulator; the run-time only borrows it.
         options.machine = std::shared_ptr<kvm::CMachine>(&machine, [](kvm::CMachine*) {});
         options.autoRun = true;          // a controller runs its auto-run script at power-up
         options.compileFromHost = false; // a sender on the network names files of this disk only
-        std::filesystem::create_directories(m_dir);
         m_runtime = std::make_unique<kvrt::CScptRuntime>(options);
         m_thread = std::thread([this] { Loop(); });
     }
@@ -84,6 +86,20 @@ public:
     }
 
 private:
+    // The disk is a folder this emulator made, readable by its user alone (mkdtemp), never one found in
+    // place: a folder or link another local user put there would move every file packet, and the
+    // auto-run script, where they chose. Its SmDisk is made here too and must be a folder, not a link.
+    bool MakeOwnDisk(const std::string& ip, std::string* disk) {
+        std::string name = (std::filesystem::temp_directory_path() /
+                            ("kv-emu-" + ip + "-" + std::to_string(getpid()) + "-XXXXXX")).string();
+        if (!mkdtemp(name.data()))
+            return false;
+        m_dir = name;
+        *disk = (m_dir / "SmDisk").string();
+        struct stat st {};
+        return mkdir(disk->c_str(), 0700) == 0 && lstat(disk->c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    }
+
     // What an accepted request leaves in battery-backed memory: a loaded script becomes the fallback run
     // file, an auto-run record is stored with its run file.
     void Keep(const uint8_t* data, int len) {
@@ -95,6 +111,9 @@ private:
             m_lastLoaded = std::string(r.text);
         } else if (r.cls == kvpkt::kClsAutoRun && r.config.cfgCode == 0) {
             StoreAutoRun(r.config);
+        } else if (r.cls == kvpkt::kClsAutoRun && r.config.cfgCode == 99) {
+            // A new pass word: a copy of the run file kept before it must not outlive it.
+            m_device->WriteBackSram(CBackSram::kRunFileAt, CBackSram::RunFile({}));
         }
     }
 
@@ -112,7 +131,10 @@ private:
             std::lock_guard<std::mutex> lock(m_mutex);
             file = m_lastLoaded;
         }
-        if (file.empty() || disk.ReadAll(file, CBackSram::kRunFileMax + 1, &bytes) != 0)
+        // Battery-backed memory is read without a pass word: while one protects the run file, the memory
+        // keeps no copy of it (the record names it; the file stays on the disk).
+        if (file.empty() || m_runtime->ReadBackProtected(file) ||
+            disk.ReadAll(file, CBackSram::kRunFileMax + 1, &bytes) != 0)
             bytes.clear();
         m_device->WriteBackSram(CBackSram::kRunFileAt, CBackSram::RunFile(bytes));
     }
@@ -146,6 +168,8 @@ private:
             m_quit = true;
         }
         m_wake.notify_all();
+        if (m_runtime)
+            m_runtime->RequestStop(); // the step that runs now returns within its slice
         if (m_thread.joinable())
             m_thread.join();
         m_runtime.reset();
@@ -154,7 +178,6 @@ private:
             std::filesystem::remove_all(m_dir, ec);
     }
 
-    static inline std::atomic<int> s_serial{0};
     std::mutex m_mutex;
     std::condition_variable m_wake;
     bool m_quit = false;

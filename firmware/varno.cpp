@@ -9,7 +9,6 @@
 
 #include <atomic>
 #include <cstdio>
-#include <iconv.h>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -59,25 +58,8 @@ private:
         m_state = err == UD_ERR_OK ? UD_STS_DONE : UD_STS_FAILED;
     }
 
-    // Paths come in the local 8-bit code page (GBK); the file system names files in UTF-8.
-    static std::string NativePath(const std::string& path) {
-        iconv_t cd = iconv_open("UTF-8", "GBK");
-        if (cd == iconv_t(-1))
-            return path;
-        std::string in = path, out(path.size() * 3 + 4, '\0');
-        char* src = in.data();
-        char* dst = out.data();
-        size_t inLeft = in.size(), outLeft = out.size();
-        const size_t r = iconv(cd, &src, &inLeft, &dst, &outLeft);
-        iconv_close(cd);
-        if (r == size_t(-1))
-            return path;
-        out.resize(out.size() - outLeft);
-        return out;
-    }
-
     static int ReadImage(const std::string& path, std::vector<uint8_t>* image) {
-        FILE* f = std::fopen(NativePath(path).c_str(), "rb");
+        FILE* f = std::fopen(path.c_str(), "rb"); // a host path, in the file system's encoding
         if (!f)
             return UD_ERR_FILE_OPEN;
         uint8_t buf[64 * 1024];

@@ -419,6 +419,38 @@ void AppearanceSeeds() {
 
 } // namespace
 
+// One command frame per seed, as the emulator_words target reads it: [type selector][word][handle][args]
+// (selector 0 a query, type 8; 1 a setting, type 9). Words that store or size by their arguments.
+void EmulatorWordSeeds() {
+    auto le16 = [](Bytes& b, uint16_t v) { b.insert(b.end(), {uint8_t(v), uint8_t(v >> 8)}); };
+    auto le32 = [&](Bytes& b, uint32_t v) {
+        le16(b, uint16_t(v));
+        le16(b, uint16_t(v >> 16));
+    };
+    auto frame = [&](uint8_t sel, uint16_t word, uint8_t handle, const Bytes& args) {
+        Bytes b{sel};
+        le16(b, word);
+        b.push_back(handle);
+        b.insert(b.end(), args.begin(), args.end());
+        return b;
+    };
+    Bytes grid, ecat, sdo, param, user, reply80, readBack;
+    le16(grid, 4), le16(grid, 2), le16(grid, 0), grid.insert(grid.end(), 24, 1);
+    le16(ecat, 1007), le16(ecat, 1), le16(ecat, 0), le16(ecat, 8), ecat.insert(ecat.end(), 8, 2);
+    le16(sdo, 1001), le16(sdo, 4), le16(sdo, 1), le16(sdo, 0x6040), le32(sdo, 0), le32(sdo, 2), le16(sdo, 15);
+    le32(param, 7), le32(param, 1234);
+    le32(user, 0), le32(user, 16);
+    reply80.push_back(1), le32(reply80, 0), le32(reply80, 8);
+    le32(readBack, 1000);
+    Put("emulator_words", "grid_points", frame(1, 1253, 0, grid));
+    Put("emulator_words", "ecat_image", frame(1, 1253, 0, ecat));
+    Put("emulator_words", "slave_object", frame(0, 1252, 0, sdo));
+    Put("emulator_words", "device_param", frame(1, 156, 0, param));
+    Put("emulator_words", "user_area_read", frame(0, 163, 0, user));
+    Put("emulator_words", "reply_sized", frame(0, 80, 0, reply80));
+    Put("emulator_words", "axis_setting", frame(1, 8, 1, readBack));
+}
+
 int main(int argc, char** argv) {
     if (argc != 2) {
         fprintf(stderr, "usage: fuzz-seeds <corpus folder>\n");
@@ -436,5 +468,6 @@ int main(int argc, char** argv) {
     ConfigRecordSeeds();
     ExtLibSeeds();
     AppearanceSeeds();
+    EmulatorWordSeeds();
     return ini && !g_failed ? 0 : 1;
 }

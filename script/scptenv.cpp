@@ -2,24 +2,17 @@
 #include "scptenv.h"
 
 #include "kvsavefile.h"
-#include "localcodec.h"
+#include "kvuserdirs.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSettings>
-#include <QTextCodec>
 
 namespace {
 
 const char kDefaultGroup[] = "AppConfig";
-
-// The folder as it reads after a trip through the local 8-bit code page, as every caller stores it.
-QString Through8Bit(const QString& path) {
-    QTextCodec* gbk = LocalCodec();
-    return gbk ? gbk->toUnicode(gbk->fromUnicode(path)) : path;
-}
 
 QString WithSeparator(const QString& folder) {
     return folder.endsWith('/') ? folder : folder + '/';
@@ -37,18 +30,54 @@ QString ProgramFolder() {
 
 } // namespace
 
+// An installed program reads what ships from share/korvane and writes only into the user's folders; run
+// from the build folder it keeps everything in its own folder, as the tests and the demos expect. The
+// simulated controller's disk is the user's in both: the run-time library in the same process uses it.
 int CScptEnv::Init() {
-    return InitAt(ProgramFolder());
+    const QString program = ProgramFolder();
+    const QString share = KvInstalledShareDir(program);
+    if (share.isEmpty())
+        return InitAt(program);
+    shareDir = share;
+    appDir = KvUserDataDir();
+    configDir = KvUserConfigDir();
+    tempDir = KvUserCacheDir();
+    SeedConfig();
+    MakeDisk();
+    return 0;
+}
+
+// The shipped settings and default layouts are the user's starting settings: copied once, each only when
+// the user has no file of that name yet, so that nothing the user changed is overwritten.
+void CScptEnv::SeedConfig() {
+    const QDir shipped(shareDir + "config");
+    if (!shipped.exists() || !QDir().mkpath(configDir))
+        return;
+    for (const QString& name : shipped.entryList(QDir::Files)) {
+        const QString mine = configDir + name;
+        if (!QFileInfo::exists(mine) && QFile::copy(shipped.filePath(name), mine))
+            QFile::setPermissions(mine, QFile::permissions(mine) | QFile::WriteOwner | QFile::ReadOwner);
+    }
 }
 
 int CScptEnv::InitAt(const QString& appFolder) {
-    appDir = WithSeparator(Through8Bit(appFolder));
+    appDir = WithSeparator(appFolder);
+    shareDir = appDir;
     configDir = appDir + "config/";
     tempDir = appDir + "temp/";
-    smDiskDir = appDir + "SmDisk/";
+    MakeDisk();
+    return 0;
+}
+
+void CScptEnv::MakeDisk() {
+    smDiskDir = KvUserDiskDir();
     if (!QDir(smDiskDir).exists())
         QDir().mkpath(smDiskDir);
-    return 0;
+}
+
+QString CScptEnv::DataFile(const QString& relative) const {
+    const QString mine = appDir + relative;
+    return shareDir == appDir || QFileInfo::exists(mine) ? mine : shareDir + relative;
 }
 
 int CScptEnv::GetAppData(QString group, QString key, QString* value) {

@@ -7,7 +7,6 @@
 
 #include <QBuffer>
 #include <QDateTime>
-#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -18,11 +17,6 @@
 namespace {
 
 constexpr int kMaxNewSources = 127; // test1.sc .. test127.sc
-
-CScptProject::ModalRunner& Runner() {
-    static CScptProject::ModalRunner runner;
-    return runner;
-}
 
 void WriteTaskTable(QXmlStreamWriter& xml, const char* prefix, const TPrjTaskRec* table) {
     const QString p = QLatin1String(prefix);
@@ -112,14 +106,6 @@ bool CScptProject::IsValidName(const QString& name) {
         return false;
     return !name.contains(QLatin1Char('/')) && !name.contains(QLatin1Char('\\')) &&
            !name.contains(QLatin1String("..")) && !name.contains(QChar(0));
-}
-
-void CScptProject::SetModalRunner(ModalRunner runner) {
-    Runner() = std::move(runner);
-}
-
-int CScptProject::RunModal(QDialog* dlg) {
-    return Runner() ? Runner()(dlg) : dlg->exec();
 }
 
 short CScptProject::PreBuild(QString) {

@@ -128,6 +128,8 @@ private:
     // only then deletes the old project file and combined script. 1 done, else a failure code.
     short ApplyProperties(const QString& name, const QString& desc, const QString& author);
     friend struct ScptProjectTestAccess;
-    void ReportMapped(CScptToolkit* tk, const QString& prefix, int binLine, int code);
+    // detail, when not empty, follows the place after "：".
+    void ReportMapped(CScptToolkit* tk, const QString& prefix, int binLine, int code,
+                      const QString& detail = QString());
     void ReportPreCompile(CScptToolkit* tk, short r, const TScptSts& sts);
 };

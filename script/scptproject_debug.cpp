@@ -7,6 +7,7 @@
 #include "scpttoolkit.h"
 
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <cstring>
 
 namespace {
@@ -44,22 +45,32 @@ int AtLineNumber(const QString& msg) {
     return msg.mid(at + 8, end - (at + 8)).toInt();
 }
 
+// The message without its closing " at line <n>": n counts lines of the combined script, which the place
+// in front of it already names as a source line.
+QString WithoutCombinedLine(QString msg) {
+    static const QRegularExpression atLine(QStringLiteral(" at line \\d+(?=\\r?\\n|$)"));
+    msg.remove(atLine);
+    return msg.trimmed();
+}
+
 } // namespace
 
 // "<prefix>：文件<source>,行号：<line>" when the combined line lies in a source, else "<prefix>" with the
-// code (or alone when code is below 0).
-void CScptProject::ReportMapped(CScptToolkit* tk, const QString& prefix, int binLine, int code) {
+// code (or alone when code is below 0); a detail follows either after "：".
+void CScptProject::ReportMapped(CScptToolkit* tk, const QString& prefix, int binLine, int code,
+                                const QString& detail) {
     if (!tk || !tk->log)
         return;
+    const QString tail = detail.isEmpty() ? QString() : QStringLiteral("：") + detail;
     short file = -1, line = -1;
     DbgGetCurLine(binLine, &file, &line);
     if (file >= 0 && file < sorList->size())
         tk->log->AddOutput(prefix + QStringLiteral("：文件") + sorList->at(file) + QStringLiteral(",行号：") +
-                           QString::number(line));
+                           QString::number(line) + tail);
     else if (code >= 0)
-        tk->log->AddOutput(prefix, code);
+        tk->log->AddOutput(prefix + tail, code);
     else
-        tk->log->AddOutput(prefix);
+        tk->log->AddOutput(prefix + tail);
 }
 
 // Pre-compile errors are reported, not returned: the download goes on.
@@ -117,8 +128,14 @@ short CScptProject::Download(QString* /*err*/, QString binFile, QString targetNa
     if (r2 != 0) {
         TScptSts sts;
         std::memset(&sts, 0, sizeof sts);
-        if (rt->Scpt_GetSts(&sts) == 0 && sts.errLine > 0)
-            ReportMapped(tk, QStringLiteral("程序下载错误"), sts.errLine, -1);
+        // The record's message is the compiler's own words; it is read here once, so it is told here too.
+        if (rt->Scpt_GetSts(&sts) == 0) {
+            const QString msg = MessageOf(sts);
+            if (sts.errLine > 0)
+                ReportMapped(tk, QStringLiteral("程序下载错误"), sts.errLine, -1, WithoutCombinedLine(msg));
+            else if (!msg.isEmpty())
+                tk->log->AddOutput(msg);
+        }
         return r2;
     }
     if (taskCfgSent == 0) {

@@ -8,15 +8,38 @@
 #include "scptprjtaskedit.h"
 #include "scptproject.h"
 
+#include <QDateTime>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+
+namespace {
+CScptProject::ModalRunner& Runner() {
+    static CScptProject::ModalRunner runner;
+    return runner;
+}
+} // namespace
+
+void CScptProject::SetModalRunner(ModalRunner runner) {
+    Runner() = std::move(runner);
+}
+
+int CScptProject::RunModal(QDialog* dlg) {
+    return Runner() ? Runner()(dlg) : dlg->exec();
+}
 
 short CScptProject::PrjNew(QString dir, CScptProject* p) {
     if (!p)
         return kPrjErrNewCancel;
     p->InitPrjSection();
     p->prjPath = dir;
+    // The offered texts speak the UI's language; the name stays a plain file name, since it also names the
+    // run file on the controller's disk.
+    p->prjDesc = QStringLiteral("新建的脚本工程");
+    p->prjAuthor = QStringLiteral("作者");
+    // The form shows the time of creation, not the epoch; the project made on disk keeps its own.
+    p->crtTime = p->modTime = QDateTime::currentMSecsSinceEpoch();
     CDlgContain frame;
     CScptPrjPropDlg prop;
     prop.InitProp(p, false);

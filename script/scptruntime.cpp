@@ -53,6 +53,12 @@ std::string_view View(const QByteArray& bytes) {
 
 } // namespace
 
+// A name on the controller's disk. The simulated controller's disk is a folder of this PC, so there its names
+// are host file names; a real controller's are in its code page.
+QByteArray CScptRunTime::DiskName(const QString& name) const {
+    return rtMode == 1 ? ToHostPath(name) : ToLocal8Bit(name);
+}
+
 CScptRunTime::CScptRunTime() = default;
 
 CScptRunTime::~CScptRunTime() {
@@ -398,7 +404,7 @@ short CScptRunTime::Scpt_BuildBin(QString file, TScptSts* sts) {
         return kErrArgument;
     if (simDisabled)
         return 0;
-    const QByteArray path = ToLocal8Bit(file);
+    const QByteArray path = ToHostPath(file); // the combined script on this PC
     if (path.size() > kMaxCompilePath)
         return kErrArgument;
     uint8_t req[kPacketSize], rep[kReplyCapacity];
@@ -420,7 +426,7 @@ short CScptRunTime::Scpt_BuildBin(QString file, TScptSts* sts) {
 short CScptRunTime::Scpt_UpdateBinFile(QString name) {
     if (name.isEmpty())
         return kErrArgument;
-    const QByteArray bytes = ToLocal8Bit(name);
+    const QByteArray bytes = DiskName(name);
     uint8_t req[kPacketSize], rep[kReplyCapacity];
     return Query(m_link, req, BuildLoad(req, View(bytes)), rep);
 }
@@ -442,7 +448,7 @@ short CScptRunTime::Scpt_DownloadDataFile(QString localPath, QString targetName)
 short CScptRunTime::Download(const QString& localPath, const QString& targetName, bool dataFile) {
     if (localPath.isEmpty())
         return kErrArgument;
-    const QByteArray target = ToLocal8Bit(targetName);
+    const QByteArray target = DiskName(targetName);
     uint8_t req[kPacketSize];
     short r = Send(req, BuildDownloadStart(req, View(target), dataFile));
     if (r != 0)
@@ -485,7 +491,7 @@ short CScptRunTime::StartFetch(uint8_t* req, int len, CKvSaveFile& file) {
 short CScptRunTime::Scpt_UploadFile(QString remoteName, QString localPath) {
     if (remoteName.isEmpty() || localPath.isEmpty())
         return kErrArgument;
-    const QByteArray remote = ToLocal8Bit(remoteName);
+    const QByteArray remote = DiskName(remoteName);
     uint8_t req[kPacketSize], rep[kReplyCapacity];
     CKvSaveFile file(localPath);
     short r = StartFetch(req, BuildUploadStart(req, View(remote)), file);
@@ -522,7 +528,7 @@ short CScptRunTime::Scpt_UpLoadScriptBin(QString remoteName, QString localPath, 
 short CScptRunTime::Scpt_GetDirFileList(QString dir, QString localPath) {
     if (localPath.isEmpty())
         return kErrArgument;
-    const QByteArray name = ToLocal8Bit(dir);
+    const QByteArray name = DiskName(dir);
     uint8_t req[kPacketSize], rep[kReplyCapacity];
     CKvSaveFile file(localPath);
     short r = StartFetch(req, BuildDirStart(req, View(name)), file);
@@ -545,7 +551,7 @@ short CScptRunTime::Scpt_GetDirFileList(QString dir, QString localPath) {
 short CScptRunTime::Scpt_DelFile(QString name) {
     if (name.isEmpty())
         return kErrArgument;
-    const QByteArray bytes = ToLocal8Bit(name);
+    const QByteArray bytes = DiskName(name);
     uint8_t req[kPacketSize];
     return Send(req, BuildDelete(req, View(bytes)));
 }

@@ -86,6 +86,7 @@ private:
     short Download(const QString& localPath, const QString& targetName, bool dataFile);
     short AbortUpload(CKvSaveFile& file);
     short StartFetch(uint8_t* req, int len, CKvSaveFile& file);
+    QByteArray DiskName(const QString& name) const;
 
     short connected = 0;
     short failCount = 0;

@@ -9,6 +9,7 @@
 #include "scpttoolkit.h"
 
 #include <QByteArray>
+#include <QFile>
 #include <QString>
 #include <QTextCodec>
 #include <QThread>
@@ -78,11 +79,9 @@ int PrepareSlot(uint32_t index) {
     return slot.toolkit->Init();
 }
 
-QString FromLocal8Bit(const char* text) {
-    if (!text)
-        return QString();
-    QTextCodec* gbk = QTextCodec::codecForName("GBK");
-    return gbk ? gbk->toUnicode(text) : QString::fromLocal8Bit(text);
+// A C caller names its files as the host does, in the file system's encoding.
+QString FromHostPath(const char* path) {
+    return path ? QFile::decodeName(path) : QString();
 }
 
 TScptConfig AutoRunRecord(uint16_t cfgCode, uint16_t disableDi, const char* runFile, const char* password) {
@@ -98,7 +97,7 @@ TScptConfig AutoRunRecord(uint16_t cfgCode, uint16_t disableDi, const char* runF
 int DownloadToSlot(uint32_t index, const char* path) {
     QString errorText;
     Slot& slot = g_slots[index];
-    return slot.project->Download(&errorText, FromLocal8Bit(path), QString::fromLatin1(kTargetName),
+    return slot.project->Download(&errorText, FromHostPath(path), QString::fromLatin1(kTargetName),
                                   slot.toolkit);
 }
 

@@ -31,7 +31,13 @@ if [ -n "$one" ]; then
     mkdir -p "$out/new"
     scratch=$(mktemp -d)
     status=0
-    TMPDIR=$scratch cmake/netns-run.sh "$bin/fuzz_$one" -max_total_time="$seconds" -timeout=30 \
+    limits=""
+    # Targets that check what hostile input can make their host keep run under small memory limits.
+    case $one in
+    emulator_words) limits="-rss_limit_mb=256 -malloc_limit_mb=64" ;;
+    esac
+    # shellcheck disable=SC2086
+    TMPDIR=$scratch cmake/netns-run.sh "$bin/fuzz_$one" $limits -max_total_time="$seconds" -timeout=30 \
         -print_final_stats=1 -close_fd_mask=1 -artifact_prefix="$out/" "$out/new" "fuzz/corpus/$one" \
         >"$out/log" 2>&1 || status=$?
     rm -rf "$scratch"

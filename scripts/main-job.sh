@@ -1,9 +1,10 @@
 #!/bin/bash
 # The main job: Korvane's debug workbench on the built-in script simulator, beside an emulated controller
 # on 127.0.0.2 (the simulation link still opens a controller). The suite is installed (`cmake --install`)
-# into a fresh prefix inside the build folder, and Korvane runs from there through its launcher on the
-# PATH, in the installed application folder: config/app.cfg chooses the workbench and simulation mode, and
-# the example project "multitask" is opened at start. The emulator is stopped when Korvane exits.
+# into a fresh prefix inside the build folder, and Korvane runs from there on the PATH with a fresh user of
+# its own (XDG folders inside the build folder): its app.cfg chooses the workbench and simulation mode, and
+# a copy of the example project "multitask" in its project folder is opened at start. The emulator is
+# stopped when Korvane exits.
 # KORVANE_VIEW=1 opens the operator run view instead.
 #
 # Without a display Korvane runs under xvfb-run, or on Qt's offscreen platform when xvfb-run is missing;
@@ -20,15 +21,24 @@ PREFIX="$(cd "$BUILD" && pwd)/main-job"
 rm -rf "$PREFIX"
 cmake --install "$BUILD" --prefix "$PREFIX" >/dev/null
 export PATH="$PREFIX/bin:$PATH"
-APP="$PREFIX/lib/korvane"
-sed -i "s/^AutoEnterView=.*/AutoEnterView=${KORVANE_VIEW:-2}/" "$APP/config/app.cfg"
-printf '[AppConfig]\nLastProject=%s\n' "$APP/example/multitask/multitask.prj" > "$APP/config/app.prm"
+SHARE="$PREFIX/share/korvane"
+USERDIR="$PREFIX-user"
+rm -rf "$USERDIR"
+export XDG_CONFIG_HOME="$USERDIR/config" XDG_DATA_HOME="$USERDIR/data" XDG_CACHE_HOME="$USERDIR/cache"
+APP="$XDG_DATA_HOME/korvane"
+CFG="$XDG_CONFIG_HOME/korvane"
+mkdir -p "$CFG" "$APP/project"
+cp "$SHARE/config/app.cfg" "$CFG/app.cfg"
+sed -i "s/^AutoEnterView=.*/AutoEnterView=${KORVANE_VIEW:-2}/" "$CFG/app.cfg"
+cp -r "$SHARE/example/multitask" "$APP/project/"
+chmod -R u+w "$APP/project"
+printf '[AppConfig]\nLastProject=%s\n' "$APP/project/multitask/multitask.prj" > "$CFG/app.prm"
 
 # ---- the emulated controller, in the background ----
-coproc EMU { exec controller-emulator --ip 127.0.0.2 --id ZIV20-EMU-01 --version 2.2.7; }
+coproc EMU { exec controller-emulator --ip 127.0.0.2 --id ZIV20-EMU-01 --firmware 2.2.7; }
 read -r ready <&"${EMU[0]}"
 echo "$ready"
-trap 'kill $EMU_PID 2>/dev/null; wait $EMU_PID 2>/dev/null; echo "Emulator stopped; application folder: $APP"' EXIT
+trap 'kill $EMU_PID 2>/dev/null; wait $EMU_PID 2>/dev/null; echo "Emulator stopped; user folders: $USERDIR"' EXIT
 
 # ---- Korvane ----
 RUN=()
@@ -44,7 +54,7 @@ if [ -z "$DISPLAY" ]; then
     fi
 fi
 [ -n "$KORVANE_SECONDS" ] && RUN=(timeout --signal=TERM "$KORVANE_SECONDS" "${RUN[@]}")
-echo "Korvane: workbench, simulation run-time mode, application folder $APP"
+echo "Korvane: workbench, simulation run-time mode, user folders $USERDIR"
 set +e
 "${RUN[@]}" korvane
 rc=$?

@@ -3,7 +3,7 @@
 # inside a private loopback network: ./cmake/netns-run.sh ./scripts/movedemo.sh [axis] [target] [velocity]
 set -e
 cd "$(dirname "$0")/../build/bin"
-coproc EMU { exec ./controller-emulator --ip 127.0.0.2 --id ZIV20-EMU-01 --version 2.2.7; }
+coproc EMU { exec ./controller-emulator --ip 127.0.0.2 --id ZIV20-EMU-01 --firmware 2.2.7; }
 read -r ready <&"${EMU[0]}"
 trap 'kill $EMU_PID 2>/dev/null; wait $EMU_PID 2>/dev/null' EXIT
 ./vyl-move "$@"

@@ -9,7 +9,7 @@ BIN="$(realpath "${BUILD_DIR:-build}")/bin"
 SCRIPT=()
 [ $# -gt 0 ] && SCRIPT=("$(realpath "$1")") && shift
 cd "$BIN"
-coproc EMU { exec ./controller-emulator --ip 127.0.0.2 --id ZIV20-EMU-01 --version 2.2.7; }
+coproc EMU { exec ./controller-emulator --ip 127.0.0.2 --id ZIV20-EMU-01 --firmware 2.2.7; }
 read -r ready <&"${EMU[0]}"
 trap 'kill $EMU_PID 2>/dev/null; wait $EMU_PID 2>/dev/null' EXIT
 ./rt-run "${SCRIPT[@]}" "$@"

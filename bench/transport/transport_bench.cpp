@@ -7,11 +7,15 @@
 // allocations of the calling thread per exchange. The responder runs on one processor, the callers on
 // the others.
 //
-// transport_bench --respond ADDRESS runs the responder.
+// The length of a try that gets no reply: a second responder answers a frame only at its sixth arrival, so
+// each call makes five tries that end at their time-out.
+//
+// transport_bench --respond [--sixth] runs a responder.
 #include "alloccount.h"
 #include "benchtable.h"
 #include "childprocess.h"
 #include "pinning.h"
+#include "link/platform/debugout.h"
 #include "link/transport.h"
 #include "vyl_ziv20.h"
 
@@ -22,6 +26,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <map>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <thread>
@@ -33,7 +38,12 @@ using Clock = std::chrono::steady_clock;
 namespace {
 
 constexpr char kAddress[] = "127.0.0.2";
+constexpr char kSlowAddress[] = "127.0.0.3";
 constexpr int kDevice = 1;
+constexpr int kSlowDevice = 2;
+constexpr int kUnanswered = 5; // tries per call that end at their time-out
+constexpr uint32_t kTryTimeoutUs = 10000; // the library's default
+constexpr int kTryCalls = 30;
 constexpr int kRounds = 9;
 constexpr int kSamples = 4000;
 constexpr auto kRateWindow = std::chrono::milliseconds(300);
@@ -48,20 +58,21 @@ uint8_t Sum8(const uint8_t* p, int n) {
     return uint8_t(s);
 }
 
-sockaddr_in CommandAddress() {
+sockaddr_in CommandAddress(const char* address = kAddress) {
     sockaddr_in a{};
     a.sin_family = AF_INET;
     a.sin_port = htons(vyl::kCommandPort);
-    inet_pton(AF_INET, kAddress, &a.sin_addr);
+    inet_pton(AF_INET, address, &a.sin_addr);
     return a;
 }
 
 // ---- the responder process --------------------------------------------------------------------------------
 
-// Answers [type][tag]... with [6][tag][len][status 0][zero data][pad][sum]; nothing else.
-int Respond() {
+// Answers [type][tag]... with [6][tag][len][status 0][zero data][pad][sum]; nothing else. With `sixth`,
+// only a frame that came five times before is answered.
+int Respond(bool sixth) {
     const int s = socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in a = CommandAddress();
+    sockaddr_in a = CommandAddress(sixth ? kSlowAddress : kAddress);
     if (s < 0 || bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
         perror("responder");
         return 1;
@@ -71,12 +82,19 @@ int Respond() {
     uint8_t rx[2048], tx[kReplyFrame] = {};
     tx[0] = 6;
     tx[2] = uint8_t(kReply + 2);
+    std::map<std::vector<uint8_t>, int> seen; // how often each recent frame came
     for (;;) {
         sockaddr_in from{};
         socklen_t len = sizeof from;
         const ssize_t n = recvfrom(s, rx, sizeof rx, 0, reinterpret_cast<sockaddr*>(&from), &len);
         if (n < 4)
             continue;
+        if (sixth) {
+            if (seen.size() > 4096)
+                seen.clear();
+            if (++seen[std::vector<uint8_t>(rx, rx + n)] <= kUnanswered)
+                continue;
+        }
         tx[1] = rx[1];
         tx[kReplyFrame - 1] = Sum8(tx, kReplyFrame - 1);
         sendto(s, tx, sizeof tx, 0, reinterpret_cast<sockaddr*>(&from), len);
@@ -143,6 +161,39 @@ Trips BareTrips() {
     }
     close(s);
     return Summary(us, failed, 0);
+}
+
+// ---- the length of an unanswered try ----------------------------------------------------------------
+
+// When each failed try ended, from the library's trace of it.
+std::vector<Clock::time_point> g_tryEnds;
+
+void NoteTryEnd(const char* text) {
+    if (strncmp(text, "Transfer fail ,", 15) == 0)
+        g_tryEnds.push_back(Clock::now());
+}
+
+// How far each unanswered try ran past the time-out, in µs: from the call's start or the end of the try
+// before it to its own end, as the trace tells.
+std::vector<double> TryOvershoots() {
+    VYL_SetCommPara(0, kTryTimeoutUs, kUnanswered + 20); // a loaded machine may miss a few answers
+    g_tryEnds.reserve(size_t(kTryCalls) * (kUnanswered + 20));
+    vyl::platform::SetDebugSink(&NoteTryEnd);
+    vyl::TransportTraceEnable(true);
+    uint8_t reply[kReply];
+    std::vector<double> over;
+    for (int i = 0; i < kTryCalls; ++i) {
+        g_tryEnds.clear();
+        auto start = Clock::now();
+        vyl::DevCmdQuery(uint16_t(kSlowDevice << 8), kWord, nullptr, 0, reply, kReply);
+        for (const auto end : g_tryEnds) {
+            over.push_back(std::chrono::duration<double, std::micro>(end - start).count() - kTryTimeoutUs);
+            start = end;
+        }
+    }
+    vyl::TransportTraceEnable(false);
+    vyl::platform::SetDebugSink(nullptr);
+    return over;
 }
 
 // ---- threads sharing one device ---------------------------------------------------------------------------
@@ -230,19 +281,20 @@ bool ThreadRows(int threads, const cpu_set_t& callers, const std::string& where,
 
 int main(int argc, char** argv) {
     if (argc > 1 && strcmp(argv[1], "--respond") == 0)
-        return Respond();
+        return Respond(argc > 2 && strcmp(argv[2], "--sixth") == 0);
     // The responder on a processor of its own, as a controller is a machine of its own: a reply never
     // reaches a caller on the processor that sent it (where the scheduler happens to put the two together
     // an exchange may cost half, which would decide the thread rows).
     const int cpu = kvbench::WorkProcessor();
     const cpu_set_t all = kvbench::Allowed();
-    kvbench::CChildProcess responder;
+    kvbench::CChildProcess responder, slowResponder;
     bool started = false;
     {
         kvbench::CPinnedScope on(kvbench::Only(cpu));
-        started = responder.Start({kvbench::SelfPath(), "--respond"});
+        started = responder.Start({kvbench::SelfPath(), "--respond"}) &&
+                  slowResponder.Start({kvbench::SelfPath(), "--respond", "--sixth"});
     }
-    if (!started || responder.WaitLine(5000) != "ready") {
+    if (!started || responder.WaitLine(5000) != "ready" || slowResponder.WaitLine(5000) != "ready") {
         fprintf(stderr, "transport_bench: the responder did not start\n");
         return 1;
     }
@@ -252,6 +304,8 @@ int main(int argc, char** argv) {
     inet_pton(AF_INET, kAddress, &a);
     VYL_SetCommPara(0, 100000, 3);
     vyl::TransportSetTarget(kDevice, true, a.s_addr); // the responder stands in for an opened controller
+    inet_pton(AF_INET, kSlowAddress, &a);
+    vyl::TransportSetTarget(kSlowDevice, true, a.s_addr);
 
     LibraryTrips(); // warm-up
     BareTrips();
@@ -292,5 +346,10 @@ int main(int argc, char** argv) {
     ThreadRows(4, two, "2 processors", true);
     ThreadRows(4, callers, allText, true);
     ThreadRows(8, callers, allText, false);
+    const std::vector<double> over = TryOvershoots();
+    kvbench::ValueRow("unanswered try of 10 ms, past its time-out, median", over, "0", "us",
+                      kvbench::Goal::Max(500));
+    kvbench::ValueRow("unanswered try of 10 ms, past its time-out, p90", kvbench::Percentile(over, 0.9), "0",
+                      "us", kvbench::Goal::Report());
     return 0;
 }

@@ -1,7 +1,7 @@
 // Device reads of the axis family used by the host look-ahead set-up, resync and axis time floor.
 #include "axis_reads.h"
 
-#include "link/bufpack.h"
+#include "link/wire_bytes.h"
 #include "vyl_ziv20.h"
 
 namespace vyl::crd {

@@ -1,7 +1,7 @@
 // The row form of a buffered export, on top of the export mechanism: while the crd plans on the host the
 // step goes to its segment builder, otherwise the row's exchange sends it; the log line follows either road.
 #pragma once
-#include "../motion/export.h"
+#include "lib/export.h"
 #include "builders.h"
 #include "crd_state.h"
 

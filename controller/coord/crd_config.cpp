@@ -3,7 +3,7 @@
 // bounded arrays and the setters that keep a host copy are written out below the rows.
 #include "crd_state.h"
 #include "hooks.h"
-#include "motion/export.h"
+#include "lib/export.h"
 
 using namespace vyl;
 using namespace vyl::crd;

@@ -4,9 +4,9 @@
 // packs them little-endian, exchanges one command, logs its line and returns the 16-bit status.
 #include "crd_state.h"
 #include "hooks.h"
-#include "link/bufpack.h"
 #include "link/cmdlog.h"
 #include "link/transport.h"
+#include "link/wire_bytes.h"
 #include "vyl_ziv20.h"
 
 #include <cstddef>

@@ -156,6 +156,6 @@ double ExeTimeStop(); // accumulated time of crd 1, whole ms
 // -------------------------------------------------------------------------------------------------
 void HostStateReset(); // VYL_DevReset: queues freed, defaults loaded
 void HostQueuesFree(); // library unload
-void HostStateFresh(); // as a freshly loaded library has it; part of LibStateReset (libstate.h)
+void HostStateFresh(); // as a freshly loaded library has it; part of LibStateReset (lib/lifetime.h)
 
 } // namespace vyl::crd

@@ -1,4 +1,5 @@
-// What the controller link calls of the host side of coordinated motion.
+// The host side of coordinated motion at device open, virtual device, device reset and library unload.
+// Each is registered with the link's hook points (link/hooks.h) when the library loads.
 #pragma once
 #include <cstdint>
 
@@ -7,7 +8,7 @@ namespace vyl {
 void CrdStateHook();        // before every open's search
 int16_t VirtualDevEnable(); // VYL_DevOpen(32767): the planner works without frames
 bool VirtualDevIsOpen();
-int16_t CrdHostReset();       // after a successful VYL_DevReset
+int16_t CrdHostReset();      // after a successful VYL_DevReset
 void CrdQueueFreeOnUnload(); // last step of the library unload
 void CrdHostFresh();         // the host state as a fresh load has it, no segment tap
 

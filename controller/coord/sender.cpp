@@ -1,8 +1,8 @@
 // Command 2003: planned segment records for the controller, seven at most to a frame.
 #include "sender.h"
 
-#include "link/bufpack.h"
 #include "link/transport.h"
+#include "link/wire_bytes.h"
 
 namespace vyl::crd {
 

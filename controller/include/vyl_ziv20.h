@@ -34,6 +34,11 @@ static_assert(__builtin_offsetof(TDeviceInfo, ip) == 18, "TDeviceInfo: IP text a
 #endif
 
 /* ---- Transport ---------------------------------------------------------------------------------- */
+/* Every retry of a command keeps its first try's tag, so a retry after a lost reply reaches the controller
+   as the same frame again. Whether the controller then runs the command a second time is its firmware's own
+   choice: the emulator answers a repeated frame from its reply cache without running it again; a real
+   controller may run it twice. A command that must not run twice (a relative move, an increment) is safer
+   with a time-out above the path's round trip. */
 VYL_API int16_t VYL_SetCommPara(uint16_t handle, uint32_t recvTimeoutUs, uint32_t retries);
 VYL_API int16_t VYL_SetDebugErrorEn(uint16_t handle, uint16_t enable);
 
@@ -432,9 +437,9 @@ VYL_API int16_t VYL_SaveConfigToFile(uint16_t dev, const char* fileName);
 VYL_API int16_t VYL_LoadConfigFromFile(uint16_t dev, const char* fileName);
 VYL_API int16_t VYL_EcatLoadConfigFromFile(uint16_t dev, const char* fileName, int16_t master);
 
-/* ==== Axis motion, second wave: homing, hand wheel, watchdog, PT buffer, compensation, servo loop,
- * composite moves, customer extensions, EtherCAT, block reads, laser, high-speed IO, PWM, gantry, gear,
- * follow, MultiLine and PVT. ======================================================================= */
+/* ==== Axis motion, the further families: homing, hand wheel, watchdog, PT buffer, compensation, servo
+ * loop, composite moves, customer extensions, EtherCAT, block reads, laser, high-speed IO, PWM, gantry,
+ * gear, follow, MultiLine and PVT. ================================================================= */
 
 #pragma pack(push, 1)
 
@@ -952,7 +957,7 @@ VYL_API int16_t VYL_CrdBufSetEstopDI(uint16_t crd, uint32_t segNo, uint16_t axis
 VYL_API int16_t VYL_CrdBufEstopDIExOnOff(uint16_t crd, uint32_t segNo, uint16_t group, uint16_t on);
 VYL_API int16_t VYL_CrdBufStopMtn(uint16_t crd, uint32_t segNo, int16_t crdIdx);
 
-/* ==== end of the second wave of axis motion ======================================================== */
+/* ==== end of the further axis-motion families ===================================================== */
 
 /* ---- Coordinated motion -------------------------------------------------------------------------- */
 /* A coordinate system (crd) is a group of up to four axes of one controller moving along one path;

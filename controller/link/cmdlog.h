@@ -18,7 +18,7 @@ int16_t CmdLogMode();
 void CmdLogPrintf(const char* format, ...) __attribute__((format(printf, 1, 2)));
 int16_t CmdLogSetMode(int16_t mode, const char* name);
 void CmdLogClose();
-void CmdLogReset(); // mode 0, nothing open; part of LibStateReset (libstate.h)
+void CmdLogReset(); // mode 0, nothing open; part of LibStateReset (lib/lifetime.h)
 
 } // namespace vyl
 

@@ -2,9 +2,9 @@
 // exports. An open slot keeps its own copy of its controller's address, so later searches never move it.
 #include "search.h"
 
-#include "../coord/hooks.h"
 #include "../include/vyl_ziv20.h"
 #include "cmdlog.h"
+#include "hooks.h"
 #include "platform/netif.h"
 #include "platform/udp.h"
 #include "transport.h"
@@ -298,14 +298,15 @@ VYL_API int16_t VYL_DevSearch(uint32_t mode, uint16_t* count, TDeviceInfo* list)
 
 VYL_API int16_t VYL_DevOpen(int16_t index, uint16_t* handle) {
     VYL_LOG("VYL_DevOpen(%d) = 0\r\n", index);
-    CrdStateHook();
+    HooksRun(Hook::DevOpening);
     if (index < 0)
         return 2;
     if (!handle)
         return 3; // nowhere to put the handle: nothing is opened
     if (index == kVirtualIndex) {
         *handle = 1;
-        return VirtualDevEnable();
+        HooksRun(Hook::VirtualDevOpen);
+        return 0;
     }
     SearchState& s = S();
     std::lock_guard<std::recursive_mutex> lock(s.mutex);
@@ -318,7 +319,7 @@ VYL_API int16_t VYL_DevOpenByIP(const uint8_t address[4], uint16_t* handle) {
         return 4;
     char text[16];
     snprintf(text, sizeof text, "%d.%d.%d.%d", address[0], address[1], address[2], address[3]);
-    CrdStateHook();
+    HooksRun(Hook::DevOpening);
     SearchState& s = S();
     std::lock_guard<std::recursive_mutex> lock(s.mutex);
     TDeviceInfo list[16];
@@ -334,7 +335,7 @@ VYL_API int16_t VYL_DevOpenByIP(const uint8_t address[4], uint16_t* handle) {
 
 VYL_API int16_t VYL_DevOpenByID(const char* id, uint16_t* handle) {
     VYL_LOG("VYL_DevOpenByID(%s) = %d\r\n", id ? id : "", 0);
-    CrdStateHook();
+    HooksRun(Hook::DevOpening);
     if (!handle)
         return 4;
     SearchState& s = S();

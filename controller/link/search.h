@@ -13,7 +13,7 @@ int DevSearchList(uint16_t* count, TDeviceInfo* list);
 // with a NUL into id (16 bytes).
 bool ParseSearchReply(const uint8_t* buf, int n, char* id);
 
-// An empty search table and no slot in use; part of LibStateReset (libstate.h).
+// An empty search table and no slot in use; part of LibStateReset (lib/lifetime.h).
 void SearchReset();
 
 // Test seam: answering() tells how many controllers are known to answer the search. While it gives more

@@ -2,13 +2,13 @@
 // reconnect thread. One UDP socket and one lock per device; nothing on the transfer road allocates.
 #include "transport.h"
 
-#include "../coord/hooks.h"
 #include "../include/vyl_ziv20.h"
 #include "cmdlog.h"
 #include "platform/debugout.h"
 #include "platform/devicelock.h"
 #include "platform/udp.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -29,6 +29,21 @@ using platform::Socket;
 constexpr uint16_t kCmdReconnectProbe = 18;
 constexpr int kResetAfterTries = 951; // further failed tries re-create the device's socket
 constexpr int kRxCapacity = 1600;     // above the largest valid reply, so an oversized one is seen as such
+// How long a tag whose reply did not come in its try stays out of use: a reply later than this may meet
+// a transfer that reuses its tag.
+constexpr int64_t kLateReplyBoundNs = 2000000000;
+
+// The tag counters; every retry of a transfer keeps its tag.
+enum TagFamily { kTagsA, kTagsB, kTagsC, kTagsD, kTagsE, kTagFamilies, kTagBase = -1 };
+
+// A tag whose reply may still come: a try of its transfer ended without it.
+struct TagHold {
+    int64_t untilNs = 0;  // steady clock; out of use until then
+    uint32_t tag = 0;     // the whole tag as sent
+    uint16_t size = 0;    // the reply's expected size
+    uint16_t pending = 0; // replies still out; the last to arrive frees the tag
+    bool probe = false;   // sent by the reconnect thread
+};
 
 // Where a result came from decides whether the device is marked lost: only answers and transport
 // failures count, never refusals made on the PC before anything was sent.
@@ -39,6 +54,7 @@ struct DevLink {
     platform::CDeviceLock lock; // one transfer at a time
     uint8_t tagA = 0, tagB = 0, tagC = 0, tagD = 0;
     uint8_t tagE = 0; // frames 3, 6 and 8: a reply that comes late or twice must not match the next transfer
+    TagHold hold[kTagFamilies][256]; // under the lock
     uint8_t failed = 0;
     bool found = false; // the target, written under the lock
     uint32_t addr = 0;
@@ -78,12 +94,6 @@ Transport& T() {
     return *TransportSlot();
 }
 
-// The library's unload: runs when the process ends or the library is unloaded.
-struct LibLifetime {
-    LibLifetime() { TransportOpen(); }
-    ~LibLifetime() { LibDetach(); }
-} g_lifetime;
-
 bool ValidDevice(int d) { return d >= 1 && d <= kDeviceSlots; }
 bool OpenableDevice(int d) { return d >= 1 && d < kDeviceSlots; }
 
@@ -119,20 +129,79 @@ int BuildFrame(uint8_t* frame, uint8_t type, uint32_t tag, const uint8_t* payloa
     return pos + 1;
 }
 
-uint32_t ChooseTag(DevLink& dl, int d, uint8_t type) {
-    const uint32_t base = T().tagBase.load(std::memory_order_relaxed);
+int64_t SteadyNs() {
+    const auto now = std::chrono::steady_clock::now().time_since_epoch();
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(now).count();
+}
+
+int FamilyOf(uint8_t type) {
     switch (type) {
-    case 2: return dl.tagD++;
+    case 2: return kTagsD;
     case 3:
     case 6:
-    case 8: return dl.tagE++;
+    case 8: return kTagsE;
     case 5:
-    case 9: return dl.tagA++;
-    case 7: return dl.tagB++;
+    case 9: return kTagsA;
+    case 7: return kTagsB;
     case 10:
-    case 11: return (base << 16) | (uint32_t(d) << 8) | dl.tagC++;
-    default: return base;
+    case 11: return kTagsC;
+    default: return kTagBase;
     }
+}
+
+uint8_t& Counter(DevLink& dl, int family) {
+    switch (family) {
+    case kTagsA: return dl.tagA;
+    case kTagsB: return dl.tagB;
+    case kTagsC: return dl.tagC;
+    case kTagsD: return dl.tagD;
+    default: return dl.tagE;
+    }
+}
+
+uint32_t WholeTag(int family, uint8_t counter, int d) {
+    const uint32_t base = T().tagBase.load(std::memory_order_relaxed);
+    return family == kTagsC ? (base << 16) | (uint32_t(d) << 8) | counter : counter;
+}
+
+bool Held(const TagHold& h, int64_t nowNs) { return h.pending != 0 && h.untilNs > nowNs; }
+
+// The next tag of the type's counter whose reply can no longer come: a late reply never answers a later
+// transfer. When every tag may still be answered, the one that frees soonest.
+uint32_t ChooseTag(DevLink& dl, int d, uint8_t type) {
+    const int family = FamilyOf(type);
+    if (family == kTagBase)
+        return T().tagBase.load(std::memory_order_relaxed);
+    uint8_t& counter = Counter(dl, family);
+    const TagHold* holds = dl.hold[family];
+    const int64_t now = SteadyNs();
+    uint8_t soonest = counter;
+    for (int k = 0; k < 256; ++k) {
+        const uint8_t c = counter++;
+        if (!Held(holds[c], now))
+            return WholeTag(family, c, d);
+        if (holds[c].untilNs < holds[soonest].untilNs)
+            soonest = c;
+    }
+    counter = uint8_t(soonest + 1);
+    return WholeTag(family, soonest, d);
+}
+
+// After a transfer: the tag stays out of use while replies to its unanswered tries may come.
+void HoldTag(DevLink& dl, uint8_t type, uint32_t tag, int size, uint32_t unanswered, bool probe) {
+    const int family = FamilyOf(type);
+    if (family == kTagBase)
+        return;
+    TagHold& h = dl.hold[family][tag & 0xFF];
+    if (unanswered == 0) {
+        h.pending = 0;
+        return;
+    }
+    h.untilNs = SteadyNs() + kLateReplyBoundNs;
+    h.tag = tag;
+    h.size = uint16_t(size);
+    h.pending = uint16_t(unanswered > 0xFFFF ? 0xFFFF : unanswered);
+    h.probe = probe;
 }
 
 // Checks a reply of the expected size; traces every failed check in order.
@@ -161,46 +230,92 @@ bool ReplyValid(const uint8_t* rx, int e, uint8_t type, uint32_t tag) {
 }
 
 // The wait for a datagram: the first through the socket's own receive time-out (one system call when it
-// comes in time), a later one exactly for what is left.
+// comes in time), a later one exactly for what is left. The socket's time-out is rounded up to the system's
+// clock tick and its timer may fire later still, so it is set well short of the try's end: the exact wait
+// takes over and the try ends at its time-out.
 int ReceiveDatagram(DevLink& dl, uint8_t* rx, int cap, uint32_t timeoutUs, bool first, int64_t* arrivedNs) {
     const uint32_t tick = platform::UdpTimeoutTick();
-    const uint32_t preset = timeoutUs > 2 * tick ? timeoutUs - tick : 0;
+    const uint32_t margin = std::max(3 * tick, timeoutUs / 4);
+    const uint32_t preset = timeoutUs > margin + tick ? timeoutUs - margin : 0;
     if (first && preset != dl.recvPresetUs && platform::UdpSetRecvTimeout(dl.sock, preset))
         dl.recvPresetUs = preset;
     const bool socketWaits = first && preset != 0 && dl.recvPresetUs == preset;
     return platform::UdpRecvStamped(dl.sock, rx, size_t(cap), timeoutUs, socketWaits, arrivedNs);
 }
 
-// One try: send, wait for one reply, verify. Datagrams that were waiting before the send (late or second
-// replies to earlier transfers) are passed over by their arrival stamps, as a drain before the send would
-// drop them (udp.h: what a step of the real-time clock does to that). 0 on success, 65535 on a failed
-// try.
-int CmdFrameExchange(DevLink& dl, uint8_t type, uint32_t tag, const uint8_t* payload, int n, uint8_t* reply,
-                     int wanted) {
-    if (n > kMaxFramePayload || wanted > kMaxFramePayload)
+// One try of a transfer.
+struct Exchange {
+    int d = 0;
+    uint8_t type = 0;
+    uint32_t tag = 0;
+    const uint8_t* payload = nullptr;
+    int n = 0;
+    uint8_t* reply = nullptr;
+    int wanted = 0;
+    bool probe = false; // a reconnect probe: an answer to any recent probe will do
+    bool retry = false; // a later try: a reply to an earlier one will do, even one that came between tries
+};
+
+// A well-formed reply that is not this try's answer: when it answers an earlier try of a held tag, one
+// reply fewer is out. A reconnect probe takes an answer to an earlier probe as its own.
+bool TakeStray(DevLink& dl, const Exchange& x, const uint8_t* rx, int got) {
+    const int family = FamilyOf(x.type);
+    if (family == kTagBase || got < 2 || rx[0] != 6 || Sum8(rx, got - 1) != rx[got - 1])
+        return false;
+    const bool longForm = LongForm(x.type);
+    if (longForm && got < 5)
+        return false;
+    uint32_t tag = rx[1];
+    if (longForm)
+        memcpy(&tag, rx + 1, 4);
+    TagHold& h = dl.hold[family][tag & 0xFF];
+    if (!Held(h, SteadyNs()) || h.tag != tag || h.size != got)
+        return false;
+    if (x.probe && h.probe) {
+        h.pending = 0;
+        if (x.wanted > 0)
+            memcpy(x.reply, rx + HeaderSize(x.type), size_t(x.wanted));
+        return true;
+    }
+    --h.pending;
+    return false;
+}
+
+// One try: send, then wait for this transfer's reply until the time-out. Every other datagram (a late or
+// second reply to an earlier transfer, a corrupted one) is passed over and the wait goes on: ending the
+// try would re-send a command the controller has already run. Datagrams that were waiting before the send
+// are passed over by their arrival stamps, as a drain before the send would drop them (udp.h: what a step
+// of the real-time clock does to that), unless they answer an earlier try of this transfer: its tag is
+// nobody else's while a reply to it may come. 0 on success, 65535 on a failed try.
+int CmdFrameExchange(DevLink& dl, const Exchange& x) {
+    if (x.n > kMaxFramePayload || x.wanted > kMaxFramePayload)
         return 65535;
     uint8_t frame[kMaxFramePayload + 10];
-    const int len = BuildFrame(frame, type, tag, payload, n);
+    const int len = BuildFrame(frame, x.type, x.tag, x.payload, x.n);
     const int64_t sentAt = platform::UdpStampNow();
     platform::UdpSendTo(dl.sock, frame, size_t(len), dl.addr, kCommandPort);
 
     const uint32_t timeoutUs = T().recvTimeoutUs.load();
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::microseconds(timeoutUs);
     uint8_t rx[kRxCapacity];
-    int got = 0;
     for (bool first = true;; first = false) {
         const auto left =
             std::chrono::duration_cast<std::chrono::microseconds>(deadline - std::chrono::steady_clock::now());
-        if (!first && left.count() <= 0) {
-            got = 0;
+        if (!first && left.count() <= 0)
             break;
-        }
         int64_t arrivedNs = 0;
-        got = ReceiveDatagram(dl, rx, sizeof rx, first ? timeoutUs : uint32_t(left.count()), first, &arrivedNs);
-        if (got == 0 || arrivedNs == 0 || arrivedNs >= sentAt)
+        const int got =
+            ReceiveDatagram(dl, rx, sizeof rx, first ? timeoutUs : uint32_t(left.count()), first, &arrivedNs);
+        if (got == 0)
             break;
+        const bool waitedBeforeSend = arrivedNs != 0 && arrivedNs < sentAt;
+        if ((!waitedBeforeSend || x.retry) && ReplyAccept(rx, got, x.type, x.tag, x.reply, x.wanted))
+            return 0;
+        if (TakeStray(dl, x, rx, got))
+            return 0;
     }
-    return ReplyAccept(rx, got, type, tag, reply, wanted) ? 0 : 65535;
+    ReplyAccept(rx, 0, x.type, x.tag, x.reply, x.wanted); // traces the try's end without a reply
+    return 65535;
 }
 
 // Opens the device's socket with everything the exchange relies on; a socket that cannot stamp arrivals
@@ -243,11 +358,22 @@ void RunTransfer(TransferCall& j) {
     if (!OpenableDevice(j.d) || !dl.found || dl.addr == 0 || dl.sock == kNoSocket)
         return;
     j.origin = Origin::Transport;
-    const uint32_t tag = ChooseTag(dl, j.d, j.type);
+    Exchange x;
+    x.d = j.d;
+    x.type = j.type;
+    x.tag = ChooseTag(dl, j.d, j.type);
+    x.payload = j.payload;
+    x.n = j.n;
+    x.reply = j.reply;
+    x.wanted = j.wanted;
+    x.probe = t_isReconnectThread; // the thread sends nothing but probes
+    const int replySize = EvenUp(HeaderSize(j.type) + j.wanted + 1);
     const uint32_t retries = T().retries.load();
     const uint32_t tries = dl.failed ? 1 : (retries == 0 ? 1 : retries);
     for (uint32_t i = 1;; ++i) {
-        if (CmdFrameExchange(dl, j.type, tag, j.payload, j.n, j.reply, j.wanted) == 0) {
+        x.retry = i > 1;
+        if (CmdFrameExchange(dl, x) == 0) {
+            HoldTag(dl, j.type, x.tag, replySize, i - 1, x.probe);
             dl.failed = 0;
             j.result = 0;
             j.origin = Origin::Controller;
@@ -255,14 +381,18 @@ void RunTransfer(TransferCall& j) {
         }
         TransportTrace("Transfer fail , retry %u", i);
         if (i > kResetAfterTries)
-            ResetDeviceSocket(dl);
+            ResetDeviceSocket(dl); // a new socket: replies to the old one can no longer come
+        const uint32_t unanswered = i > kResetAfterTries ? 0 : i;
         if (i >= tries) {
+            HoldTag(dl, j.type, x.tag, replySize, unanswered, x.probe);
             dl.failed = 1;
             return;
         }
         // A probe of a silent device may hold up to the whole retry count; unload does not wait for it.
-        if (t_isReconnectThread && T().probeAbort.load())
+        if (t_isReconnectThread && T().probeAbort.load()) {
+            HoldTag(dl, j.type, x.tag, replySize, unanswered, x.probe);
             return;
+        }
     }
 }
 
@@ -600,7 +730,8 @@ void TransportReset() {
     TransportOpen();
 }
 
-// Unload in a safe order: the reconnect thread is joined before the sockets it uses are closed.
+// The link's part of the library unload, in a safe order: the reconnect thread is joined before the
+// sockets it uses are closed.
 void LibDetach() {
     Transport& t = T();
     {
@@ -616,7 +747,6 @@ void LibDetach() {
         t.dev[d].lock.Unlock();
     }
     CmdLogClose();
-    CrdQueueFreeOnUnload();
 }
 
 } // namespace vyl

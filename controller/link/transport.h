@@ -69,7 +69,7 @@ bool NetworkFailed();
 
 // ---- library lifetime -----------------------------------------------------------------------------------------
 void TransportOpen();
-void TransportReset(); // part of LibStateReset (libstate.h)
-void LibDetach();
+void TransportReset(); // part of LibStateReset (lib/lifetime.h)
+void LibDetach(); // the link's part of the library unload; idempotent
 
 } // namespace vyl

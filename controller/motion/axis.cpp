@@ -1,7 +1,7 @@
 // The single-axis family: axis handles, limits, alarms, servo, capture, status, step mode, coefficients,
 // profile and point-to-point parameters, velocity, positions, stops, emergency-stop input, input/output
 // bit reversal and mapping, PWM port, point-to-point compare and profile period.
-#include "export.h"
+#include "lib/export.h"
 
 static_assert(sizeof(TSafePara) == 24, "TSafePara is 24 bytes");
 static_assert(sizeof(TPtpPara) == 40 && offsetof(TPtpPara, smoothCoef) == 32, "TPtpPara layout");

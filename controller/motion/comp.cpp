@@ -2,7 +2,7 @@
 // its outputs, lead-screw tables per axis, the high-speed one-dimensional table, backlash and damping.
 // Parameter and switch exports are rows; tables longer than one frame are cut into frames by hand below,
 // each with the limits the library checks before anything is sent.
-#include "export.h"
+#include "lib/export.h"
 
 #include <algorithm>
 #include <string>

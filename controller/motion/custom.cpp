@@ -1,7 +1,7 @@
 // Customer extensions: single-axis and laser functions on the generic channel, the profile builders that
 // turn a two- or three-speed move into the two-stage move, and the data-acquisition exchange with a
 // controller-side application over the user-command channel (its own small framed protocol).
-#include "export.h"
+#include "lib/export.h"
 
 #include <algorithm>
 #include <cmath>

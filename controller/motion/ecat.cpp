@@ -2,7 +2,7 @@
 // slaves, slave objects by SDO, drive-axis mode, error code and inputs, drive-side homing and the saved
 // configuration information. Every export goes through the generic channel; read and write sub-words
 // are separate numbering spaces.
-#include "export.h"
+#include "lib/export.h"
 
 static_assert(sizeof(TEcatHomePara) == 16 && offsetof(TEcatHomePara, a) == 4, "TEcatHomePara layout");
 

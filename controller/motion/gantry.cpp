@@ -1,7 +1,7 @@
 // Axis coupling: gantry groups, electronic gear, table-driven follow motion, the controller's MultiLine
 // queue of multi-axis moves, and the PVT buffer of an axis. The controller runs the motion; the library
 // bounds the lists and blocks it sends.
-#include "export.h"
+#include "lib/export.h"
 
 #include <algorithm>
 #include <string>

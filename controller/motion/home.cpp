@@ -1,6 +1,7 @@
-// The homing sensor and the homing parameter record of one axis: the part of the homing family that the
-// motion-configuration files read and write.
-#include "export.h"
+// Homing of one axis: the homing sensor and the homing parameter record (which the motion-configuration
+// files read and write), and the homing procedure, which runs in the controller: start, try, stop, status
+// and error.
+#include "lib/export.h"
 
 static_assert(sizeof(THomeSetting) == 56 && offsetof(THomeSetting, reScanEn) == 32 &&
                   offsetof(THomeSetting, iniRetPos) == 36 && offsetof(THomeSetting, usePreSetPtpPara) == 48,
@@ -17,6 +18,21 @@ VYL_EXPORT(VYL_MtGetHomeSns, (uint16_t axis, int16_t* sense),
 VYL_EXPORT(VYL_MtGetHomePara, (uint16_t axis, THomeSetting* p),
            Query(Axis(axis), 16, To(p)),
            "VYL_MtGetHomePara(0x%X,THomeSetting) = %d\r\n", axis)
+VYL_EXPORT(VYL_MtGetHomeSts, (uint16_t axis, int16_t* sts),
+           Query(Axis(axis), 3, To(sts)),
+           "VYL_MtGetHomeSts(0x%X,%d) = %d\r\n", axis, *sts)
+VYL_EXPORT(VYL_MtGetHomeError, (uint16_t axis, uint32_t* error),
+           Query(Axis(axis), 4, To(error)),
+           "VYL_MtGetHomeError(0x%X,%d) = %d\r\n", axis, *error)
+VYL_EXPORT(VYL_MtHome, (uint16_t axis),
+           Send(Axis(axis), 5),
+           "VYL_MtHome(0x%X) = %d\r\n", axis)
+VYL_EXPORT(VYL_MtTryHome, (uint16_t axis),
+           Send(Axis(axis), 401),
+           "VYL_MtTryHome(0x%X) = %d\r\n", axis)
+VYL_EXPORT(VYL_MtHomeStop, (uint16_t axis),
+           Send(Axis(axis), 13),
+           "VYL_MtHomeStop(0x%X) = %d\r\n", axis)
 // clang-format on
 
 // The record goes whole, padding included; the log spells every field out over three more lines.

@@ -1,7 +1,7 @@
 // The device-level IO family: general outputs and inputs (words, bits, groups), auxiliary encoders, the
 // controller's 64-bit user and system variables, the battery-backed variable groups and the extension IO
 // modules. Every export takes the device handle and sends it as device << 8.
-#include "export.h"
+#include "lib/export.h"
 
 // ---- outputs and inputs ---------------------------------------------------------------------------------
 

@@ -1,7 +1,7 @@
 // The process outputs of laser machines, immediate forms: laser mode, power, on/off and parameters,
 // time-array power profiles and power compensation tables; high-speed IO (the gate output, its trigger,
 // minimum frequency and configuration); PWM pulse output and the advanced buffered IO output.
-#include "export.h"
+#include "lib/export.h"
 
 #include <algorithm>
 

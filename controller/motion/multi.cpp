@@ -2,7 +2,7 @@
 // clock at which the values were taken, analog output bias and limits, multi-channel analog voltages,
 // input reversal counters, raw inputs, an output mask, repeated capture, interrupt timing and input
 // shaping.
-#include "export.h"
+#include "lib/export.h"
 
 #include <string>
 

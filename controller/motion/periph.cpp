@@ -1,7 +1,7 @@
 // The remaining device-level peripherals: the permanent store of the motion configuration, analog output
 // and input, the extended emergency-stop inputs, the extended status requests this network build does not
 // carry, and the controller's serial port.
-#include "export.h"
+#include "lib/export.h"
 
 #include <algorithm>
 

@@ -2,7 +2,7 @@
 // errors, the motion-protection groups of a device, moves started in one command (jog, absolute or
 // relative point-to-point, eight axes in one frame, two-stage), and the straight-line move of several
 // axes that the host plans through the single-axis exports.
-#include "export.h"
+#include "lib/export.h"
 
 #include <cmath>
 #include <cstdlib>

@@ -283,4 +283,37 @@ TEST_F(CmdLogTest, LinkExportsWriteTheirLines) {
                               "VYL_DevOpenByID() = 0\r\n");
 }
 
+// Without an explicit path the pipe lies in the user's runtime folder, readable by its owner alone; a
+// pipe left there with wider rights is narrowed before use.
+TEST_F(CmdLogTest, PipeLiesInTheRuntimeFolderWithOwnerRightsOnly) {
+    unsetenv("VYL_CMDLOG_PIPE");
+    const char* old = getenv("XDG_RUNTIME_DIR");
+    const std::string saved = old ? old : "";
+    setenv("XDG_RUNTIME_DIR", dir.c_str(), 1);
+    const std::string path = dir + "/CMD_LOG_Pipe";
+    EXPECT_EQ(vyl::platform::LogPipePath(), path);
+    for (const mode_t before : {mode_t(0), mode_t(0666)}) {
+        SCOPED_TRACE(before);
+        if (before)
+            ASSERT_EQ(mkfifo(path.c_str(), before), 0);
+        vyl::platform::CLogPipe pipe;
+        ASSERT_TRUE(pipe.Create());
+        struct stat st {};
+        ASSERT_EQ(lstat(path.c_str(), &st), 0);
+        EXPECT_TRUE(S_ISFIFO(st.st_mode));
+        EXPECT_EQ(st.st_mode & 0777, 0600u);
+        pipe.Close();
+        unlink(path.c_str());
+    }
+    // Something that is not a FIFO at the path is never written into.
+    WriteFile(path, "");
+    vyl::platform::CLogPipe pipe;
+    EXPECT_FALSE(pipe.Create());
+    unlink(path.c_str());
+    if (old)
+        setenv("XDG_RUNTIME_DIR", saved.c_str(), 1);
+    else
+        unsetenv("XDG_RUNTIME_DIR");
+}
+
 } // namespace

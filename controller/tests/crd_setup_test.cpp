@@ -1,11 +1,13 @@
 // Host look-ahead set-up, resync and the coordinate-system exports it rests on, against the emulator.
 #include "crd_host_fixture.h"
+#include "lib/lifetime.h"
+#include "link/hooks.h"
 
+#include "kvtest/files.h"
 #include <cmath>
 #include <fstream>
 #include <sstream>
 #include <unistd.h>
-#include "kvtest/files.h"
 
 using namespace vyl::crd;
 using namespace crdtest;
@@ -281,10 +283,30 @@ TEST_F(CrdSetupTest, UnloadFreesTheWindows) {
     Configure();
     ASSERT_EQ(SetUpLookAhead(20), 0);
     ASSERT_EQ(Push(Line(1, {100, 0}, 10, 1)), 0);
-    vyl::CrdQueueFreeOnUnload();
+    vyl::HooksRun(vyl::Hook::Unload); // what the library unload runs after the link detached
     EXPECT_FALSE(Crd1().planner.IsOpen());
     EXPECT_EQ(CrdSegPush(crd, Line(2, {200, 0}, 10, 1)), 40);
     EXPECT_EQ(VYL_CrdEndMtn(crd), 0); // nothing left to plan; the end still reaches the controller
+}
+
+// The library-wide reset reaches the host state through the hook coordinated motion registered.
+TEST_F(CrdSetupTest, LibraryResetLeavesTheHostStateFresh) {
+    uint16_t vdev = 0;
+    ASSERT_EQ(VYL_DevOpen(32767, &vdev), 0);
+    Configure();
+    ASSERT_EQ(SetUpLookAhead(20), 0);
+    ASSERT_TRUE(vyl::VirtualDevIsOpen());
+    vyl::LibStateReset();
+    EXPECT_FALSE(vyl::VirtualDevIsOpen());
+    EXPECT_FALSE(Crd1().planner.IsOpen());
+    EXPECT_EQ(CrdLookAheadDepth(0), 0);
+}
+
+// A hook point refuses what it cannot run.
+TEST(LibHooks, RefuseANullFunctionOrAnUnknownPoint) {
+    EXPECT_FALSE(vyl::HookAdd(vyl::Hook::DevOpening, nullptr));
+    EXPECT_FALSE(vyl::HookAdd(vyl::Hook::Count, [] {}));
+    vyl::HooksRun(vyl::Hook::Count); // runs nothing
 }
 
 TEST_F(CrdSetupTest, VirtualDevicePlansWithoutFrames) {

@@ -365,7 +365,7 @@ TEST_F(DevSysTest, ReplyOfTheWrongSizeIsATransportFailure) {
         reply = {1, 0, 'x', 0};
         return int16_t(0);
     });
-    VYL_SetCommPara(0, kTestTimeoutUs, 1);
+    VYL_SetCommPara(0, kLostTimeoutUs, 1); // the reply is passed over: the try ends at its time-out
     uint8_t buf[8] = {};
     int16_t count = 0;
     EXPECT_EQ(VYL_DevGetOutputMsg(dev, buf, 8, &count), -1);

@@ -2,7 +2,7 @@
 // and in any order, not only with one case per process; its searches end once the emulators answered.
 #include "controller_emulator.h"
 #include "kvtest/wait.h"
-#include "link/libstate.h"
+#include "lib/lifetime.h"
 #include "link/search.h"
 
 #include <gtest/gtest.h>

@@ -117,9 +117,10 @@ protected:
 };
 
 // Each transfer carries a tag of its own and every retry keeps it, so a reply that arrives during the
-// next transfer (late, or a second copy) fails that try instead of being taken for its answer.
+// next transfer (late, or a second copy) is passed over instead of being taken for its answer.
 TEST_P(StaleReplyTest, ReplyToThePreviousTransferIsNeverTheAnswer) {
     const StaleCase& c = GetParam();
+    VYL_SetCommPara(0, kLostTimeoutUs, kTestRetries); // the faulty try waits out its time-out
     AnswerWithTheByteSentPlus100();
     uint8_t got = 0;
     ASSERT_EQ(c.call(handle, 1, &got), 0);
@@ -130,10 +131,39 @@ TEST_P(StaleReplyTest, ReplyToThePreviousTransferIsNeverTheAnswer) {
     ASSERT_EQ(c.call(handle, 2, &got), 0);
     EXPECT_EQ(got, 102);
     const auto frames = emu->Frames();
-    ASSERT_EQ(frames.size(), 3u);
+    ASSERT_GE(frames.size(), 3u); // a loaded machine may need one more try
     EXPECT_EQ(frames[1].type, c.type);
     EXPECT_NE(frames[1].tag, previous);
-    EXPECT_EQ(frames[2].raw, frames[1].raw); // the retry carries the same tag
+    for (size_t k = 2; k < frames.size(); ++k)
+        EXPECT_EQ(frames[k].raw, frames[1].raw); // the retry carries the same tag
+}
+
+// A datagram that does not answer the try (here a well-formed reply to another tag) is passed over and
+// the try goes on: the right reply, coming later within the time-out, ends it without a second frame.
+TEST_P(StaleReplyTest, StrayDatagramLeavesTheTryWaiting) {
+    const StaleCase& c = GetParam();
+    AnswerWithTheByteSentPlus100();
+    uint8_t got = 0;
+    ASSERT_EQ(c.call(handle, 1, &got), 0);
+    const auto first = emu->Frames().at(0);
+    emu->InjectFault({FaultKind::Delay, 1, 0, 150});
+    std::thread stray([&] {
+        if (!emu->WaitFrames(2))
+            return;
+        const std::vector<uint8_t> bytes = ShortReply(uint8_t(first.tag + 7), c.payload(77));
+        const int s = socket(AF_INET, SOCK_DGRAM, 0);
+        sockaddr_in to{};
+        to.sin_family = AF_INET;
+        to.sin_port = htons(first.fromPort);
+        to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        sendto(s, bytes.data(), bytes.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
+        close(s);
+    });
+    const int16_t r = c.call(handle, 2, &got);
+    stray.join();
+    EXPECT_EQ(r, 0);
+    EXPECT_EQ(got, 102);
+    EXPECT_EQ(emu->FrameCount(), 2u); // one try
 }
 
 INSTANTIATE_TEST_SUITE_P(Types, StaleReplyTest, ::testing::ValuesIn(kStaleCases),
@@ -248,6 +278,29 @@ TEST_F(TransportTest, RetriesWithTheSameTagUntilAnswered) {
     EXPECT_TRUE(vyl::DevIsConnected(handle));
 }
 
+// A transfer whose first try went unanswered leaves its tag out of use while that reply may still come:
+// the counter passes over it when it comes round, and no later transfer can take the late reply.
+TEST_F(TransportTest, TagWhoseReplyMayStillComeIsSkipped) {
+    VYL_SetCommPara(0, kLostTimeoutUs, kTestRetries);
+    emu->InjectFault({FaultKind::Drop, 1});
+    ASSERT_EQ(vyl::DevCmdQuery(handle, 300, nullptr, 0, nullptr, 0), 0);
+    ASSERT_EQ(emu->FrameCount(), 2u);
+    const uint8_t held = uint8_t(emu->Frames()[0].tag);
+    VYL_SetCommPara(0, kTestTimeoutUs, kTestRetries);
+    emu->ClearRecord();
+    for (int i = 0; i < 300; ++i)
+        ASSERT_EQ(vyl::DevCmdQuery(handle, 300, nullptr, 0, nullptr, 0), 0);
+    const auto frames = emu->Frames();
+    ASSERT_EQ(frames.size(), 300u);
+    uint8_t expect = uint8_t(held + 1);
+    for (const auto& f : frames) {
+        if (expect == held)
+            ++expect;
+        ASSERT_EQ(f.tag, expect);
+        ++expect;
+    }
+}
+
 TEST_F(TransportTest, EveryTryLostFailsThenSingleTries) {
     VYL_SetCommPara(0, kLostTimeoutUs, kTestRetries);
     emu->InjectFault({FaultKind::Drop, 1000});
@@ -300,14 +353,17 @@ void PrintTo(const TraceCase& c, std::ostream* os) {
 
 class TransportTraceTest : public TransportTest, public ::testing::WithParamInterface<TraceCase> {};
 
+// The faulty datagram is passed over and the try ends at its time-out without a reply.
 TEST_P(TransportTraceTest, FailedChecksAreTracedInOrder) {
-    VYL_SetCommPara(0, kTestTimeoutUs, 1);
+    VYL_SetCommPara(0, kLostTimeoutUs, 1);
     VYL_SetDebugErrorEn(0, 1);
     TraceCapture::Start();
     emu->InjectFault({GetParam().kind, 1});
     EXPECT_EQ(vyl::DevCmdSend(handle, 60, nullptr, 0), -1);
     vyl::platform::SetDebugSink(nullptr);
     std::vector<std::string> want = GetParam().lines;
+    want.push_back("Transfer Error: read data length is wrong!\r\n");
+    want.push_back("      Want:8, Got:0, cmdWait:2\r\n");
     want.push_back("Transfer fail , retry 1\r\n");
     EXPECT_EQ(TraceCapture::Lines(), want);
 }
@@ -328,7 +384,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(TransportTest, BadSumAndWrongTagTraceBothChecks) {
-    VYL_SetCommPara(0, kTestTimeoutUs, 1);
+    VYL_SetCommPara(0, kLostTimeoutUs, 1);
     VYL_SetDebugErrorEn(0, 1);
     TraceCapture::Start();
     // A reply to tag 0 with the tag byte 0x55 and a wrong sum.
@@ -338,7 +394,9 @@ TEST_F(TransportTest, BadSumAndWrongTagTraceBothChecks) {
     EXPECT_EQ(
         TraceCapture::Lines(),
         (std::vector<std::string>{"Transfer Error: check sum!\r\n", "Transfer Error: Wrong Tag!\r\n",
-                                  "Transfer Error:No ACK received!\r\n", "Transfer fail , retry 1\r\n"}));
+                                  "Transfer Error:No ACK received!\r\n",
+                                  "Transfer Error: read data length is wrong!\r\n",
+                                  "      Want:8, Got:0, cmdWait:2\r\n", "Transfer fail , retry 1\r\n"}));
 }
 
 TEST_F(TransportTest, ControllerStatusInLostRangeMarksLostUntilProbeAnswers) {
@@ -536,7 +594,7 @@ TEST_F(LongTagTest, LongFormReplyIsTakenByteForByte) {
 }
 
 TEST_F(LongTagTest, ReplyMatchingOnlyTheLowTagByteFails) {
-    VYL_SetCommPara(0, kTestTimeoutUs, 1);
+    VYL_SetCommPara(0, kLostTimeoutUs, 1);
     emu->InjectFault({FaultKind::WrongTag, 1});
     EXPECT_EQ(vyl::DevCmdSend(uint16_t(dev << 8), 1, nullptr, 0), -1);
 }

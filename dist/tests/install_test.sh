@@ -1,48 +1,127 @@
 #!/bin/sh
-# Installs the suite into an empty prefix inside the build folder, checks the application folder and the
-# library files, and builds a small C program against the libraries with pkg-config and with find_package.
-# usage: install_test.sh <build folder> <folder of this script>
+# Installs the suite into empty prefixes in both layouts a distribution uses (lib/ and the multiarch
+# lib/x86_64-linux-gnu/), checks where each file lands, builds a small C program against the libraries with
+# pkg-config and with find_package, runs it and Korvane, and checks that nothing was written under the
+# prefix while they ran. The second layout comes from a configure-only folder that installs this build's
+# files, so the test takes seconds; those files carry room for this build's own run paths only, so that
+# installation drops the programs' run paths and the programs are run from the first layout alone (the
+# Debian package builds and installs the multiarch layout whole).
+# usage: install_test.sh <build folder> <folder of this script> <source folder>
 set -eu
 build="$1"
 here="$2"
+source="$3"
 work="$build/install-test"
-prefix="$work/prefix"
 rm -rf "$work"
 mkdir -p "$work"
-cmake --install "$build" --prefix "$prefix" >"$work/install.log"
-
 fail() { echo "FAIL: $*"; exit 1; }
-app="$prefix/lib/korvane"
-for f in korvane oltrane Selvado/selvado config/app.cfg config/ui.cfg config/uiDef.dat config/muiDef.dat \
-         config/mui_s1Def.dat config/mui_s2Def.dat template/main.sc template/syntax.tmp template/app_errcode.h \
-         Data/example.list help/index.html help/library.html; do
-    [ -s "$app/$f" ] || fail "application folder lacks $f"
-done
-for d in temp SmDisk project config/extlib; do
-    [ -d "$app/$d" ] || fail "application folder lacks the folder $d"
-done
-while IFS=: read -r name shown; do
-    [ -z "$name" ] && continue
-    [ -s "$app/example/$name/$name.prj" ] || fail "example $name has no project file"
-    [ -s "$app/example/$name/$name/config/mc.cfg" ] || fail "example $name has no controller configuration"
-done <"$app/Data/example.list"
-[ -x "$prefix/bin/korvane" ] || fail "no launcher in bin"
-[ -x "$prefix/bin/controller-emulator" ] || fail "no emulator in bin"
-for h in vyl_ziv20.h kv_scpt_itf.h kv_scpt_runtime.h; do
-    [ -f "$prefix/include/$h" ] || fail "no public header $h"
-done
-# The installed programs find the installed libraries, not the build's.
-ldd "$app/korvane" | grep -q "=> $prefix/.*libkv_scpt_comm.so" || fail "korvane does not load the installed libraries"
 
-# pkg-config
-export PKG_CONFIG_PATH="$prefix/lib/pkgconfig"
-flags="$(pkg-config --cflags --libs vyl_ziv20 kv_scpt_itf kv_scpt_runtime)"
-# shellcheck disable=SC2086
-cc -o "$work/consumer-pc" "$here/consumer/consumer.c" $flags -Wl,-rpath,"$prefix/lib"
-"$work/consumer-pc" || fail "the pkg-config build does not run"
+check_layout() { # prefix libdir
+    prefix="$1"
+    libdir="$prefix/$2"
+    share="$prefix/share/korvane"
+    for f in config/app.cfg config/ui.cfg config/uiDef.dat config/muiDef.dat config/mui_s1Def.dat \
+             config/mui_s2Def.dat template/main.sc template/syntax.tmp template/app_errcode.h Data/example.list \
+             help/index.html help/library.html; do
+        [ -s "$share/$f" ] || fail "share/korvane lacks $f"
+    done
+    while IFS=: read -r name shown; do
+        [ -z "$name" ] && continue
+        [ -s "$share/example/$name/$name.prj" ] || fail "example $name has no project file"
+        [ -s "$share/example/$name/$name/config/mc.cfg" ] || fail "example $name has no controller configuration"
+    done <"$share/Data/example.list"
+    for p in korvane oltrane selvado controller-emulator; do
+        [ -x "$prefix/bin/$p" ] || fail "no $p in bin"
+        [ -s "$prefix/share/man/man1/$p.1" ] || fail "no manual page for $p"
+    done
+    for h in vyl_ziv20.h kv_scpt_itf.h kv_scpt_runtime.h; do
+        [ -f "$prefix/include/$h" ] || fail "no public header $h"
+    done
+    for l in vyl_ziv20 kv_scpt_runtime kv_scpt_itf; do
+        [ -f "$libdir/lib$l.so.2.3.0" ] && [ -L "$libdir/lib$l.so.2" ] && [ -L "$libdir/lib$l.so" ] ||
+            fail "lib$l is not installed versioned in $libdir"
+    done
+    for l in kv_scpt_comm varno; do
+        [ -f "$libdir/korvane/lib$l.so" ] || fail "lib$l is not in the private folder"
+        [ ! -e "$libdir/lib$l.so" ] || fail "lib$l lies in the public folder"
+    done
+    [ -s "$prefix/share/applications/korvane.desktop" ] || fail "no desktop file"
+    [ -s "$prefix/share/metainfo/org.korvane.Korvane.metainfo.xml" ] || fail "no AppStream file"
+    [ -s "$prefix/share/icons/hicolor/scalable/apps/korvane.svg" ] || fail "no scalable icon"
+    [ -s "$prefix/share/icons/hicolor/48x48/apps/korvane.png" ] || fail "no 48 pixel icon"
+    [ -s "$prefix/share/doc/korvane/LICENSE" ] && [ -s "$prefix/share/doc/korvane/NOTICE" ] || fail "no licence"
+    empty=$(find "$prefix" -type d -empty)
+    [ -z "$empty" ] || fail "empty folders shipped: $empty"
+    # The installed programs find the installed libraries, not the build's.
+    [ "${3:-}" = files-only ] && return 0
+    for lib in korvane/libkv_scpt_comm.so libvyl_ziv20.so.2; do
+        loaded="$(ldd "$prefix/bin/korvane" | awk -v l="${lib##*/}" '$1 == l {print $3}')"
+        [ -n "$loaded" ] && [ "$(readlink -f "$loaded")" = "$(readlink -f "$libdir/$lib")" ] ||
+            fail "korvane loads ${lib##*/} from '$loaded', not from the installation"
+    done
+}
 
-# find_package
-cmake -S "$here/consumer" -B "$work/consumer-cmake" -G Ninja -DCMAKE_PREFIX_PATH="$prefix" \
-      -DCMAKE_BUILD_TYPE=Release >"$work/consumer-cmake.log" || { cat "$work/consumer-cmake.log"; fail "find_package"; }
-cmake --build "$work/consumer-cmake" >>"$work/consumer-cmake.log" || { cat "$work/consumer-cmake.log"; fail "build"; }
-"$work/consumer-cmake/consumer" || fail "the find_package build does not run"
+build_consumers() { # prefix libdir
+    prefix="$1"
+    libdir="$prefix/$2"
+    out="$work/$(basename "$prefix")"
+    flags="$(PKG_CONFIG_PATH="$libdir/pkgconfig" pkg-config --cflags --libs vyl_ziv20 kv_scpt_itf kv_scpt_runtime)"
+    # shellcheck disable=SC2086
+    cc -o "$out-pc" "$here/consumer/consumer.c" $flags -Wl,-rpath,"$libdir" ||
+        fail "pkg-config build ($flags)"
+    cmake -S "$here/consumer" -B "$out-cmake" -G Ninja -DCMAKE_PREFIX_PATH="$prefix" \
+          -DCMAKE_BUILD_TYPE=Release >"$out-cmake.log" || { cat "$out-cmake.log"; fail "find_package"; }
+    cmake --build "$out-cmake" >>"$out-cmake.log" || { cat "$out-cmake.log"; fail "build"; }
+}
+
+# Runs the consumers and Korvane with a fresh user; the prefix must not change meanwhile.
+run_programs() { # prefix
+    prefix="$1"
+    out="$work/$(basename "$prefix")"
+    user="$work/user-$(basename "$prefix")"
+    mkdir -p "$user/home"
+    chmod 700 "$user"
+    before="$(cd "$prefix" && find . | sort)"
+    (
+        cd "$work"
+        export HOME="$user/home" XDG_DATA_HOME="$user/data" XDG_CONFIG_HOME="$user/config" \
+               XDG_CACHE_HOME="$user/cache" XDG_RUNTIME_DIR="$user" QT_QPA_PLATFORM=offscreen
+        "$out-pc" >/dev/null || fail "the pkg-config build does not run"
+        "$out-cmake/consumer" >/dev/null || fail "the find_package build does not run"
+        "$prefix/bin/korvane" --version | grep -q "^korvane [0-9]" || fail "korvane --version"
+        "$prefix/bin/controller-emulator" --help | grep -q "usage" || fail "controller-emulator --help"
+        # Korvane runs until it is stopped; a few seconds take it past its start-up.
+        timeout -s TERM 8 "$prefix/bin/korvane" >"$out-korvane.log" 2>&1 || [ $? = 124 ] ||
+            { cat "$out-korvane.log"; fail "korvane did not start"; }
+        [ -s "$user/config/korvane/app.cfg" ] || fail "korvane did not take the shipped settings as the user's"
+        [ -d "$user/data/korvane/SmDisk" ] || fail "the simulated controller's disk is not in the user's folder"
+    )
+    after="$(cd "$prefix" && find . | sort)"
+    [ "$before" = "$after" ] || fail "files appeared under the prefix at run time: $(echo "$after" | grep -vxF "$before")"
+    [ ! -e "$work/SmDisk" ] || fail "a library made SmDisk beside the calling program"
+}
+
+# Layout 1: this build's own (lib/).
+cmake --install "$build" --prefix "$work/plain" >"$work/install-plain.log"
+check_layout "$work/plain" lib
+build_consumers "$work/plain" lib
+run_programs "$work/plain"
+
+# Layout 2: multiarch, from a configure-only folder over this build's files.
+cmake -S "$source" -B "$work/multiarch-build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKV_BUILD_TESTS=OFF \
+      -DKV_BUILD_BENCH=OFF -DCMAKE_INSTALL_LIBDIR=lib/x86_64-linux-gnu -DKV_OUTPUT_DIR="$build/bin" \
+      -DKV_STAGE_DIR="$build" -DCMAKE_SKIP_INSTALL_RPATH=ON >"$work/configure-multiarch.log" || { cat "$work/configure-multiarch.log"; fail "configure"; }
+cmake --install "$work/multiarch-build" --prefix "$work/multiarch" >"$work/install-multiarch.log" ||
+    { cat "$work/install-multiarch.log"; fail "install in the multiarch layout"; }
+[ ! -e "$work/multiarch/lib/pkgconfig" ] || fail "the multiarch layout installed into lib/"
+check_layout "$work/multiarch" lib/x86_64-linux-gnu files-only
+build_consumers "$work/multiarch" lib/x86_64-linux-gnu
+before="$(cd "$work/multiarch" && find . | sort)"
+(
+    export HOME="$work/user-multiarch" XDG_DATA_HOME="$work/user-multiarch/data"
+    cd "$work"
+    "$work/multiarch-pc" >/dev/null || fail "the pkg-config build does not run"
+    "$work/multiarch-cmake/consumer" >/dev/null || fail "the find_package build does not run"
+)
+[ "$before" = "$(cd "$work/multiarch" && find . | sort)" ] || fail "files appeared under the multiarch prefix"
+echo "both layouts install, build and run"

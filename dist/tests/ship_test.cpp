@@ -1,6 +1,7 @@
 // The files Korvane ships are found and read by the views that use them, and every resource the code names
 // exists and draws.
 #include "examplebswdlg.h"
+#include "helpwindow.h"
 #include "log.h"
 #include "prjcfgrecords.h"
 #include "scptenv.h"
@@ -18,6 +19,7 @@
 
 #include <QAction>
 #include <QDesktopServices>
+#include <QDialog>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -25,11 +27,14 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QListWidget>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QSpinBox>
 #include <QStandardItemModel>
 #include <QTemporaryDir>
+#include <QTextBrowser>
 #include <QUrl>
+#include <cstring>
 #include <gtest/gtest.h>
 
 void WorkbenchInitResources();
@@ -109,6 +114,7 @@ TEST_F(ShippedFiles, SyntaxBrowserListsTheLibraryWithDescriptions) {
 TEST_F(ShippedFiles, ExampleBrowserListsSixExamplesThatExist) {
     CExampleBswDlg dlg(nullptr);
     dlg.InitUi(&tk);
+    EXPECT_EQ(dlg.windowTitle(), QStringLiteral("例程浏览"));
     auto* list = dlg.findChild<QListWidget*>("listExamples");
     ASSERT_NE(list, nullptr);
     ASSERT_GE(list->count(), 6);
@@ -128,6 +134,34 @@ TEST_F(ShippedFiles, ExampleBrowserListsSixExamplesThatExist) {
     }
 }
 
+// A new user's first build: a project made from the property form, with the shipped template and no
+// controller configuration of its own, builds with the application's default one.
+TEST_F(ShippedFiles, FreshInstallationBuildsANewProject) {
+    ASSERT_TRUE(QFileInfo::exists(app.path() + "/config/mc.cfg"));
+    TPrjMcCfg shipped, factory;
+    ASSERT_EQ(ReadMcCfg(app.path() + "/config/mc.cfg", &shipped), 0);
+    PrjMcCfgFactoryDefault(&factory);
+    EXPECT_EQ(std::memcmp(&shipped, &factory, sizeof shipped), 0)
+        << "the shipped file holds the factory values";
+
+    PrjSetAppFolder(app.path());
+    CScptProject::SetModalRunner([](QDialog* dlg) {
+        dlg->findChild<QLineEdit*>("editPrjName")->setText("first");
+        dlg->findChild<QPushButton*>("btnCommit")->click();
+        return dlg->result();
+    });
+    CScptProject project;
+    const short made = project.PrjNew(app.path() + "/project", &project);
+    CScptProject::SetModalRunner(nullptr);
+    ASSERT_EQ(made, 0);
+    ASSERT_EQ(project.PrjAddFile(app.path() + "/template/main.sc", 1), 0);
+    EXPECT_FALSE(QFileInfo::exists(project.prjStorePath + "config/mc.cfg"));
+    QString text;
+    EXPECT_EQ(project.BuildMe(&text, &tk, 0), 0);
+    EXPECT_TRUE(QFileInfo(project.BinFilePath()).size() > 0);
+    PrjSetAppFolder(QString());
+}
+
 TEST_F(ShippedFiles, DefaultLayoutBringsBackClosedToolViews) {
     rt.Scpt_Init(1, 50, 1);
     auto* w = new CScptViewDebug(nullptr);
@@ -144,7 +178,8 @@ TEST_F(ShippedFiles, DefaultLayoutBringsBackClosedToolViews) {
     delete w;
 }
 
-TEST_F(ShippedFiles, HelpOpensTheManualInTheDesktopViewer) {
+// The manual opens in Korvane's own window, never handed to a desktop viewer that may not exist.
+TEST_F(ShippedFiles, HelpOpensTheManualInKorvanesOwnWindow) {
     CUrlCatcher catcher;
     QDesktopServices::setUrlHandler("file", &catcher, "Open");
     CWbAsk::SetProgramFolder(app.path());
@@ -152,12 +187,21 @@ TEST_F(ShippedFiles, HelpOpensTheManualInTheDesktopViewer) {
     auto* w = new CScptViewDebug(nullptr);
     w->InitToolkit(&tk);
     w->OnHelp();
+    ASSERT_NE(w->HelpWindow(), nullptr);
+    EXPECT_TRUE(w->HelpWindow()->isVisible());
+    QTextBrowser* browser = w->HelpWindow()->Browser();
+    const QString page = browser->source().toLocalFile();
+    EXPECT_TRUE(page.endsWith("help/index.html"));
+    EXPECT_FALSE(browser->toPlainText().trimmed().isEmpty());
+    browser->setSource(browser->source().resolved(QUrl("workbench.html"))); // a link of the contents page
+    EXPECT_TRUE(browser->source().toLocalFile().endsWith("help/workbench.html"));
+    EXPECT_FALSE(browser->toPlainText().trimmed().isEmpty());
+    w->OnHelp(); // again: the same window
+    EXPECT_EQ(w->findChildren<CHelpWindow*>().size(), 1);
     delete w;
     CWbAsk::SetProgramFolder(QString());
     QDesktopServices::unsetUrlHandler("file");
-    ASSERT_EQ(catcher.urls.size(), 1);
-    const QString page = catcher.urls.front().toLocalFile();
-    EXPECT_TRUE(page.endsWith("help/index.html"));
+    EXPECT_TRUE(catcher.urls.isEmpty());
     QFile file(page);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QString html = QString::fromUtf8(file.readAll());

@@ -19,8 +19,13 @@ endforeach()
 # A sanitizer build's libraries need the sanitizer run-time in every program that loads them: the
 # installation is checked in the plain build only.
 if(NOT KV_SANITIZE)
-    add_test(NAME ShippedInstall.BuildsAgainstAnEmptyPrefix
-             COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/tests/install_test.sh ${CMAKE_BINARY_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/tests)
-    set_tests_properties(ShippedInstall.BuildsAgainstAnEmptyPrefix PROPERTIES
+    add_test(NAME ShippedInstall.BothLayoutsBuildAndRun
+             COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/tests/install_test.sh ${CMAKE_BINARY_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/tests
+                     ${CMAKE_SOURCE_DIR})
+    set_tests_properties(ShippedInstall.BothLayoutsBuildAndRun PROPERTIES
                          ENVIRONMENT "VYL_NETIF=lo" TIMEOUT 180 RESOURCE_LOCK install_prefix)
 endif()
+
+add_test(NAME ShippedDesktop.EntryAndMetainfoAreValid
+         COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/tests/desktop_test.sh ${CMAKE_CURRENT_SOURCE_DIR}/desktop)
+set_tests_properties(ShippedDesktop.EntryAndMetainfoAreValid PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 60)

@@ -1,5 +1,6 @@
 // The editor's additions: call tip of a stored entry, caller-owned context menu, completion entries with a
-// description, re-indent of the whole text.
+// description, re-indent of the whole text, Enter after a complete word, "//" and "/* */" comments.
+#include "scptcomments.h"
 #include "scptedit.h"
 
 #include <QAction>
@@ -7,6 +8,7 @@
 #include <QContextMenuEvent>
 #include <QElapsedTimer>
 #include <QMenu>
+#include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
 #include "kvtest/qt.h"
@@ -139,6 +141,71 @@ TEST_F(EditorFixture, ReindentAllLeavesCommentBodiesAlone) {
     ed.setText("if a then\n/* keep\n      this */\nb()\nend");
     ed.reindentAll(1);
     EXPECT_EQ(ed.text(), "if a then\n    /* keep\n      this */\n    b()\nend");
+}
+
+// Enter on a word that already is the chosen completion starts a new line; on a word still being typed it
+// takes the completion.
+TEST_F(EditorFixture, EnterAfterACompleteWordStartsANewLine) {
+    for (const char* entry : {"then", "end", "endwhile", "else", "elseif", "mc_setdo"})
+        apis->add(entry);
+    bool prepared = false;
+    QObject::connect(apis, &QsciAPIs::apiPreparationFinished, [&] { prepared = true; });
+    apis->prepare();
+    ASSERT_TRUE(WaitFor([&] { return prepared; }));
+    ed.setAutoCompletionSource(QsciScintilla::AcsAPIs);
+    ed.show();
+    const struct {
+        const char* typed;
+        const char* after;
+    } cases[] = {
+        {"if a then", "if a then\n"},  // the only completion, already whole
+        {"end", "end\n"},              // the selected one of two, already whole
+        {"else", "else\n"},            // likewise
+        {"x = mc_se", "x = mc_setdo"}, // still being typed: Enter completes it
+    };
+    for (const auto& c : cases) {
+        ed.setText(c.typed);
+        ed.setCursorPosition(0, int(qstrlen(c.typed)));
+        ed.autoCompleteFromAPIs();
+        ASSERT_TRUE(ed.isListActive()) << c.typed;
+        QTest::keyClick(&ed, Qt::Key_Return);
+        EXPECT_EQ(ed.text(), QString(c.after)) << c.typed;
+        EXPECT_FALSE(ed.isListActive()) << c.typed;
+    }
+}
+
+TEST(ScptComments, FindsLineAndBlockCommentsOutsideStrings) {
+    using Ranges = QVector<QPair<int, int>>;
+    const struct {
+        const char* text;
+        Ranges ranges;
+    } cases[] = {
+        {"x = 1 // note\ny = 2", {{6, 13}}},   {"/* a\nb */ y = 1", {{0, 9}}},
+        {"s = \"http://x\" // c", {{15, 19}}}, {"s = 'a\\'//' t", {}},
+        {"-- lua // comment\nz = 1", {}},      {"[[ // in a long string ]] // c", {{26, 30}}},
+        {"a = 1 /* open", {{6, 13}}},          {"q = 4 / 2", {}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(KvScptCommentRanges(QByteArray(c.text)), c.ranges) << c.text;
+}
+
+// "//" and "/* */" comments carry the comment indicator; code, strings and Lua comments do not.
+TEST_F(EditorFixture, ScriptCommentsAreColouredAsComments) {
+    ed.setText("x = 1 // if then end\n/* a\nb */ y = \"//\"\n");
+    auto marked = [this](const QString& what, int from = 0) {
+        const int at = ed.text().indexOf(what, from);
+        return ed.SendScintilla(QsciScintilla::SCI_INDICATORVALUEAT, CScptEdit::kCommentIndicator,
+                                long(at)) != 0;
+    };
+    EXPECT_FALSE(marked("x"));
+    EXPECT_TRUE(marked("//"));
+    EXPECT_TRUE(marked("then"));
+    EXPECT_TRUE(marked("/*"));
+    EXPECT_TRUE(marked("b */"));
+    EXPECT_FALSE(marked("y ="));
+    EXPECT_FALSE(marked("//", ed.text().indexOf("y =")));
+    ed.setText("x = 1\n"); // the marks follow the text
+    EXPECT_FALSE(marked("1"));
 }
 
 } // namespace

@@ -106,6 +106,11 @@ public:
     void SetHandler(uint16_t word, CommandHandler handler);
     void SetUserHandler(UserHandler handler);
     std::vector<uint16_t> UnknownWords() const; // each word once, in the order first met
+    // The reply payload the network loop would send for one frame of this type and payload, answered on
+    // the caller's thread; nothing is recorded (a fuzzer drives the command words this way).
+    std::vector<uint8_t> Answer(uint8_t type, const std::vector<uint8_t>& payload) {
+        return ReplyPayload(type, payload);
+    }
 
     // Per-emulator state of a word family, created on first use (by its installer) and kept for the
     // emulator's life. Each extension guards its own data.
@@ -129,6 +134,7 @@ public:
     size_t FrameCount() const;                 // every frame since the last clear, kept or not
     size_t ReplyCount() const;  // reply datagrams sent, delayed ones counted when they leave
     size_t SearchCount() const; // search requests answered or ignored
+    size_t RepeatCount() const; // repeated frames answered from the reply cache, not run again
     bool WaitFrames(size_t n, std::chrono::milliseconds timeout = std::chrono::seconds(5)) const;
     bool WaitReplies(size_t n, std::chrono::milliseconds timeout = std::chrono::seconds(5)) const;
     void ClearRecord();
@@ -142,8 +148,20 @@ private:
         uint16_t port;
     };
 
+    // A command frame run lately and its reply, before any injected fault.
+    struct Answered {
+        std::chrono::steady_clock::time_point at;
+        uint32_t addr;
+        uint16_t port;
+        std::vector<uint8_t> frame, payload;
+    };
+
     void Run();
     void OnSearch();
+    bool RepeatedReply(const std::vector<uint8_t>& frame, uint32_t addr, uint16_t port,
+                       std::vector<uint8_t>* payload);
+    void KeepReply(std::vector<uint8_t> frame, uint32_t addr, uint16_t port,
+                   const std::vector<uint8_t>& payload);
     void OnCommand();
     std::vector<uint8_t> ReplyPayload(uint8_t type, const std::vector<uint8_t>& payload);
     std::vector<uint8_t> CommandReply(uint8_t type, const std::vector<uint8_t>& payload);
@@ -178,6 +196,8 @@ private:
     size_t m_frameCount = 0;
     size_t m_replies = 0;
     size_t m_searches = 0;
+    size_t m_repeats = 0;
+    std::vector<Answered> m_answered; // oldest first, bounded
     std::vector<Pending> m_pending;
     std::mutex m_extMutex;
     std::map<std::type_index, std::shared_ptr<void>> m_ext;

@@ -3,7 +3,17 @@
 // a family is an extension object, created by the installer and found again by type.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
+
 namespace emu {
+
+// The most reply data one frame carries (the link's frame payload, less the status): no word builds a
+// larger reply, whatever length its request asks for.
+constexpr size_t kMaxReplyData = 1493;
+// A word that would keep something beyond its store's fixed bound (keys, table or image size) is
+// refused with this status and keeps nothing.
+constexpr int16_t kStatusNoRoom = 120;
 
 class CControllerEmulator;
 using WordsInstaller = void (*)(CControllerEmulator&);

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 namespace emu {
@@ -20,8 +21,11 @@ constexpr uint32_t Cr(uint16_t sub) {
     return 0x10000u | sub;
 }
 
-// Little-endian reader over a request's arguments; reads past the end give zeros.
+// Little-endian reader over a request's arguments; reads past the end give zeros, and the bytes handed
+// out are never more than the request carried.
 struct Args {
+    static constexpr size_t kMaxRecord = 64; // a fixed record's size (Record)
+
     const uint8_t* p;
     size_t n;
     size_t at = 0;
@@ -32,16 +36,36 @@ struct Args {
         at += sizeof(T);
         return v;
     }
+    // Up to `count` bytes, as many as the request still carries.
     std::vector<uint8_t> Bytes(size_t count) {
-        std::vector<uint8_t> b(count, 0);
-        if (at < n)
-            memcpy(b.data(), p + at, std::min(count, n - at));
+        const size_t k = std::min(count, RestSize());
+        std::vector<uint8_t> b(Rest(), Rest() + k);
+        at += count;
+        return b;
+    }
+    // A record of a fixed size (at most kMaxRecord bytes), zero-filled past the bytes received.
+    std::vector<uint8_t> Record(size_t count) {
+        std::vector<uint8_t> b(std::min(count, kMaxRecord), 0);
+        memcpy(b.data(), Rest(), std::min(b.size(), RestSize()));
         at += count;
         return b;
     }
     const uint8_t* Rest() const { return p + std::min(at, n); }
     size_t RestSize() const { return at < n ? n - at : 0; }
 };
+
+// Stores `value` under `key`: a new key beyond maxKeys is refused (false), an existing one is replaced.
+template <class Map, class K, class V> bool PutBounded(Map& m, const K& key, V&& value, size_t maxKeys) {
+    auto it = m.find(key);
+    if (it != m.end()) {
+        it->second = std::forward<V>(value);
+        return true;
+    }
+    if (m.size() >= maxKeys)
+        return false;
+    m.emplace(key, std::forward<V>(value));
+    return true;
+}
 
 template <typename T> void Put(std::vector<uint8_t>& out, T v) {
     const size_t at = out.size();

@@ -7,6 +7,8 @@
 
 #include <arpa/inet.h>
 #include <cstring>
+#include <fstream>
+#include <functional>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -212,5 +214,104 @@ TEST_F(DeviceWordsTest, UserAreaAndOutputQueueKeepTheirState) {
     ASSERT_EQ(Exchange(9, 1, {}).status, 0); // a reset empties the queue
     EXPECT_EQ(emu.Ext<emu::CDeviceState>().OutputMsgQueued(), 0u);
 }
+
+// ---- hostile series ------------------------------------------------------------------------------------
+
+// This process's resident size now and at its peak (kB figures of the kernel's record), in bytes.
+size_t ProcBytes(const char* key) {
+    std::ifstream f("/proc/self/status");
+    std::string k;
+    while (f >> k) {
+        if (k == key) {
+            size_t kb = 0;
+            f >> kb;
+            return kb * 1024;
+        }
+        f.ignore(1 << 12, '\n');
+    }
+    return 0;
+}
+
+std::vector<uint8_t> Le16(uint16_t v) {
+    return {uint8_t(v), uint8_t(v >> 8)};
+}
+
+std::vector<uint8_t> Cat(std::initializer_list<std::vector<uint8_t>> parts) {
+    std::vector<uint8_t> all;
+    for (const auto& p : parts)
+        all.insert(all.end(), p.begin(), p.end());
+    return all;
+}
+
+// A series of frames that each ask the emulator to keep or build far more than they carry: frame i of
+// `count`, and the status each must answer with (every frame is answered).
+struct HostileSeries {
+    const char* name;
+    int count;
+    uint8_t type;
+    uint16_t word;
+    std::function<std::vector<uint8_t>(int i)> args;
+    std::function<bool(int i, int16_t status)> statusOk;
+};
+
+const HostileSeries kHostileSeries[] = {
+    // The grid table (generic write, sub 4): 65535 points named, none carried, no table started.
+    {"GridPointsNamedNotCarried", 300, 9, 1253,
+     [](int i) { return Cat({Le16(4), Le16(65535), Le16(uint16_t(i))}); },
+     [](int, int16_t st) { return st == emu::kStatusNoRoom; }},
+    // Tables started, then points past the table's bound.
+    {"GridTablesAndPointsPastTheirBound", 300, 9, 1253,
+     [](int i) {
+         return i % 2 ? Cat({Le16(4), Le16(100), Le16(uint16_t(i / 2)), std::vector<uint8_t>(1200, 1)})
+                      : Cat({Le16(4), Le16(0), Le16(uint16_t(i / 2))});
+     },
+     [](int i, int16_t st) { return st == 0 || (i >= 2 * 256 && st == emu::kStatusNoRoom); }},
+    // Grid reads naming more points than a frame carries.
+    {"GridReadOfManyPoints", 100, 8, 1252,
+     [](int i) { return Cat({Le16(4), Le16(1400), Le16(65535), Le16(uint16_t(i))}); },
+     [](int, int16_t st) { return st == emu::kStatusNoRoom; }},
+    // The EtherCAT output image (sub 1007): 32767 bytes at offset 65535 of a new slave each time.
+    {"EcatImageFarOffsets", 300, 9, 1253,
+     [](int i) { return Cat({Le16(1007), Le16(uint16_t(i)), Le16(65535), Le16(32767)}); },
+     [](int, int16_t st) { return st == emu::kStatusNoRoom; }},
+    // Slave objects (written through the generic read, sub 1001) under ever new keys: the store's bound
+    // refuses the rest.
+    {"SlaveObjectsUnderNewKeys", 300, 8, 1252,
+     [](int i) {
+         return Cat({Le16(1001), Le16(4), Le16(1), Le16(uint16_t(i)), {0, 0, 0, 0}, Le32(1024),
+                     std::vector<uint8_t>(1024, 7)});
+     },
+     [](int i, int16_t st) { return i < 256 ? st == 0 : st == emu::kStatusNoRoom; }},
+    // Word 80 asking 512 MiB of reply, word 163 asking 1 GiB of the user area.
+    {"HugeReplyAsked", 20, 8, 80,
+     [](int) { return Cat({{1}, Le32(0), Le32(512u << 20)}); }, [](int, int16_t st) { return st == 100; }},
+    {"HugeUserAreaRead", 20, 8, 163,
+     [](int) { return Cat({Le32(0), Le32(1u << 30)}); }, [](int, int16_t st) { return st == 112; }},
+};
+
+class HostileWords : public DeviceWordsTest, public ::testing::WithParamInterface<HostileSeries> {};
+
+// Each frame is answered with its status and no reply larger than a frame; the emulator keeps (and even
+// briefly builds) no more than its stores' bounds, and answers the next request as before.
+TEST_P(HostileWords, KeepOnlyWhatTheirStoresBound) {
+    constexpr size_t kGrowthBound = 32u << 20;
+    const HostileSeries& series = GetParam();
+    const size_t rss = ProcBytes("VmRSS:"), peak = ProcBytes("VmHWM:");
+    ASSERT_GT(rss, 0u);
+    for (int i = 0; i < series.count; ++i) {
+        const Reply r = Exchange(series.type, series.word, series.args(i));
+        ASSERT_TRUE(r.ok) << i;
+        EXPECT_TRUE(series.statusOk(i, r.status)) << i << ": " << r.status;
+        EXPECT_LE(r.data.size(), emu::kMaxReplyData);
+    }
+    EXPECT_LT(ProcBytes("VmRSS:"), rss + kGrowthBound);
+    EXPECT_LT(ProcBytes("VmHWM:"), std::max(peak, rss) + kGrowthBound);
+    const Reply id = Exchange(8, 158, {});
+    ASSERT_TRUE(id.ok);
+    EXPECT_EQ(id.data.size(), 16u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Emulator, HostileWords, ::testing::ValuesIn(kHostileSeries),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -197,6 +199,59 @@ TEST_F(EmulatorFaultTest, UnknownWordIsListedOnce) {
         ASSERT_FALSE(Receive().empty());
     }
     EXPECT_EQ(emu.UnknownWords(), std::vector<uint16_t>{0x1234});
+}
+
+// A frame equal to one run lately from the same sender (a retry keeps its tag, a path may copy a frame)
+// is answered from the reply cache and not run again; its status shows which run answered it.
+class RepeatTest : public EmulatorFaultTest {
+protected:
+    void SetUp() override {
+        EmulatorFaultTest::SetUp();
+        emu.SetHandler(kWord, [this](const emu::Command&, std::vector<uint8_t>& reply) {
+            reply.assign(4, 0);
+            return int16_t(++runs);
+        });
+    }
+    // The status of the reply to Request(tag).
+    int Status(uint8_t tag) {
+        Send(Request(tag));
+        const Bytes r = Receive();
+        return r.size() == 12 ? int(r[4] | r[5] << 8) : -1;
+    }
+    std::atomic<int> runs{0};
+};
+
+TEST_F(RepeatTest, RepeatedFrameIsAnsweredWithoutRunningAgain) {
+    EXPECT_EQ(Status(5), 1);
+    EXPECT_EQ(Status(5), 1);
+    EXPECT_EQ(Status(6), 2); // another tag is another command
+    EXPECT_EQ(Status(5), 1); // a late copy of an earlier command
+    EXPECT_EQ(runs, 2);
+    EXPECT_EQ(emu.RepeatCount(), 2u);
+    EXPECT_EQ(emu.FrameCount(), 4u); // every frame is still recorded
+}
+
+TEST_F(RepeatTest, TagComingRoundAfterItsSendersOtherCommandsRunsAgain) {
+    EXPECT_EQ(Status(5), 1);
+    for (int k = 0; k < 128; ++k)
+        ASSERT_EQ(Status(uint8_t(6 + k)), 2 + k);
+    EXPECT_EQ(Status(5), 130);
+}
+
+TEST_F(RepeatTest, SearchFromTheSendersHostStartsAfresh) {
+    EXPECT_EQ(Status(5), 1);
+    const char text[] = "Searching HX8P52...";
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(45455);
+    inet_pton(AF_INET, "127.0.0.2", &to.sin_addr);
+    const int s = socket(AF_INET, SOCK_DGRAM, 0);
+    ASSERT_EQ(sendto(s, text, sizeof text - 1, 0, reinterpret_cast<sockaddr*>(&to), sizeof to),
+              ssize_t(sizeof text - 1));
+    pollfd p{s, POLLIN, 0};
+    EXPECT_EQ(poll(&p, 1, 2000), 1); // answered, so counted
+    close(s);
+    EXPECT_EQ(Status(5), 2); // the searching host restarts its tags
 }
 
 } // namespace

@@ -35,8 +35,8 @@ extern "C" {
 #define UD_ERR_RESET 11
 #define UD_ERR_FILE_READ 12
 
-/* Starts upgrading the controller at index `no` of the device search with the image file at `path` (local
- * 8-bit code page). 0 = started; UD_ERR_BUSY while an upgrade runs; UD_ERR_FILE_OPEN for a null path. */
+/* Starts upgrading the controller at index `no` of the device search with the image file at `path` (in the
+ * file-system encoding, as the host names its files). 0 = started; UD_ERR_BUSY while an upgrade runs; UD_ERR_FILE_OPEN for a null path. */
 UD_API int UD_UpdateByNo(int no, const char* path);
 /* The engine's state (UD_STS_*). Non-zero only for a null pointer. */
 UD_API int UD_GetStatus(int* status);

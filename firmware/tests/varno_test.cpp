@@ -190,16 +190,19 @@ TEST_F(VarnoTest, UpgradeSendsTheImageInOrderedBlocksAndTheControllerTakesItsVer
     EXPECT_EQ(Version(), "3.1.7");
 }
 
-TEST_F(VarnoTest, PathInTheLocalCodePageFindsTheFile) {
+// The image's path names a file of this host, in the file system's encoding, whatever its characters.
+TEST_F(VarnoTest, HostPathsFindTheFileWhateverTheirCharacters) {
     const Bytes image = MakeImage({});
-    WriteImage(image);
-    const std::string utf8 = dir + "/\xE5\x9B\xBA\xE4\xBB\xB6.bin"; // the name in UTF-8 on disk
-    ASSERT_EQ(std::rename(path.c_str(), utf8.c_str()), 0);
-    path = utf8;
-    const std::string gbk = dir + "/\xB9\xCC\xBC\xFE.bin"; // the same name in GBK
-    ASSERT_EQ(UD_UpdateByNo(0, gbk.c_str()), 0);
-    ASSERT_TRUE(WaitUntil(Finished));
-    EXPECT_EQ(Err(), UD_ERR_OK);
+    for (const char* name : {"\xE5\x9B\xBA\xE4\xBB\xB6.bin", "bj\xC3\xB8rn.bin", "new image.bin"}) {
+        SCOPED_TRACE(name);
+        WriteImage(image);
+        const std::string host = dir + "/" + name;
+        ASSERT_EQ(std::rename(path.c_str(), host.c_str()), 0);
+        ASSERT_EQ(UD_UpdateByNo(0, host.c_str()), 0);
+        ASSERT_TRUE(WaitUntil(Finished));
+        EXPECT_EQ(Err(), UD_ERR_OK);
+        std::remove(host.c_str());
+    }
 }
 
 TEST_F(VarnoTest, BadFilesFailBeforeAnythingIsSent) {

@@ -19,8 +19,8 @@ const char kRuntimeMode[] = "RuntimeMode";
 const char kDevCommTimeOut[] = "DevCommTimeOut";
 const char kDevCommRetries[] = "DevCommRetries";
 
-QString Path(const QString& appDir) {
-    return ShellPath(appDir, "\\config\\app.cfg");
+QString Path(const QString& configDir) {
+    return ShellPath(configDir, "\\app.cfg");
 }
 
 int ReadInt(const QString& file, const char* key) {

@@ -20,7 +20,7 @@ extern const char kDevCommTimeOut[];
 extern const char kDevCommRetries[];
 
 // The file's path under the application folder.
-QString Path(const QString& appDir);
+QString Path(const QString& configDir);
 // A key of the group as an integer: 0 when it is missing or not a number.
 int ReadInt(const QString& file, const char* key);
 // Writes one key of the group (creating the file), leaving the others as they are; a file that cannot be

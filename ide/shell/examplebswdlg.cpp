@@ -1,13 +1,19 @@
 // One example a line, "name:shown text"; a line without ":" uses the whole line for both. The project is
-// looked for beside the application folder first (a development tree), then inside it.
+// looked for beside the application folder first (a development tree), then inside it. An installed suite's
+// examples are read only: the chosen one is copied into the user's project folder (once) and opened there,
+// so that building it writes nothing below the installation.
 #include "examplebswdlg.h"
 
+#include "kvsavefile.h"
 #include "log.h"
 #include "scptenv.h"
 #include "scpttoolkit.h"
 #include "shellpaths.h"
 
+#include <QDir>
+#include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QListWidget>
 #include <QPushButton>
@@ -32,6 +38,7 @@ void CExampleBswDlg::InitUi(CScptToolkit* tk) {
         layout->addWidget(list);
         layout->addLayout(row);
         setMinimumSize(900, 400);
+        setWindowTitle(QStringLiteral("例程浏览")); // without one the window manager shows the program's name
         setWindowFlags(windowFlags() | Qt::CustomizeWindowHint | Qt::WindowStaysOnTopHint);
         connect(openBtn, SIGNAL(clicked()), this, SLOT(SaveClicked()));
         connect(closeBtn, SIGNAL(clicked()), this, SLOT(close()));
@@ -46,7 +53,7 @@ void CExampleBswDlg::LoadList() {
     list->clear();
     if (!toolkit || !toolkit->env)
         return;
-    QFile file(ShellPath(toolkit->env->appDir, "\\Data\\example.list"));
+    QFile file(ShellPath(toolkit->env->shareDir, "\\Data\\example.list"));
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
         return;
     QTextStream in(&file);
@@ -58,11 +65,37 @@ void CExampleBswDlg::LoadList() {
     }
 }
 
+namespace {
+
+// Copies the folder `from` into `to` whole; false (and `to` left out) when any file could not be copied.
+bool CopyFolder(const QString& from, const QString& to) {
+    const QString partial = to + QStringLiteral(".part");
+    QDir(partial).removeRecursively();
+    QDirIterator it(from, QDir::Files | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString file = it.next();
+        const QString target = partial + '/' + QDir(from).relativeFilePath(file);
+        if (!QDir().mkpath(QFileInfo(target).absolutePath()) || KvCopyFile(file, target) != KvSave::Ok) {
+            QDir(partial).removeRecursively();
+            return false;
+        }
+    }
+    return QDir().rename(partial, to);
+}
+
+} // namespace
+
 void CExampleBswDlg::Choose(int row) {
     const QString& name = names.at(row);
-    const QString appDir = toolkit && toolkit->env ? toolkit->env->appDir : QString();
+    const QString appDir = toolkit && toolkit->env ? toolkit->env->shareDir : QString();
     const QString beside = ShellPath(appDir, "..\\example\\" + name + "\\" + name + ".prj");
     prjFile = QFile::exists(beside) ? beside : ShellPath(appDir, "\\example\\" + name + "\\" + name + ".prj");
+    CScptEnv* env = toolkit && toolkit->env ? toolkit->env : nullptr;
+    if (env && env->shareDir != env->appDir && prjFile.startsWith(env->shareDir)) {
+        const QString mine = env->appDir + QStringLiteral("project/") + name;
+        if (QFileInfo::exists(mine) || CopyFolder(QFileInfo(prjFile).absolutePath(), mine))
+            prjFile = mine + '/' + name + QStringLiteral(".prj");
+    }
     accept();
 }
 

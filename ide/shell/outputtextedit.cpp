@@ -2,6 +2,7 @@
 #include "outputtextedit.h"
 
 #include "historylines.h"
+#include "kvicon.h"
 
 #include <QAction>
 #include <QApplication>
@@ -9,6 +10,7 @@
 #include <QContextMenuEvent>
 #include <QIcon>
 #include <QMenu>
+#include <QScrollBar>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QToolBar>
@@ -25,9 +27,9 @@ COutputTextEdit::~COutputTextEdit() {
 void COutputTextEdit::InitToobar(QToolBar* toolBar) {
     if (contextMenu)
         return; // the actions exist once
-    auto* clear = new QAction(QIcon(":/images/logClr"), "清除", this);
+    auto* clear = new QAction(KvIcon(":/images/logClr"), "清除", this);
     clear->setObjectName("actionClear");
-    auto* copy = new QAction(QIcon(":/images/logCopy"), "复制全部", this);
+    auto* copy = new QAction(KvIcon(":/images/logCopy"), "复制全部", this);
     copy->setObjectName("actionCopyAll");
     muteAction = new QAction("关闭输出", this);
     muteAction->setObjectName("actionMute");
@@ -54,6 +56,9 @@ void COutputTextEdit::SetMaxLines(int lines) {
 void COutputTextEdit::AddOutput(QString text) {
     if (muteAction && muteAction->isChecked())
         return;
+    // Once the bound drops the oldest lines, the scroll position no longer moves by itself: the newest line
+    // is brought into view whenever the view was at the end before, so only a user who scrolled up stays put.
+    const bool follow = AtEnd();
     // As plain text: controller and build output may hold "<...>" that must not be taken for markup.
     QTextCursor cursor(document());
     cursor.movePosition(QTextCursor::End);
@@ -61,6 +66,21 @@ void COutputTextEdit::AddOutput(QString text) {
         cursor.insertBlock();
     cursor.insertText(text);
     hasOutput = true;
+    if (follow)
+        ShowEnd();
+}
+
+bool COutputTextEdit::AtEnd() const {
+    const QScrollBar* bar = verticalScrollBar();
+    return bar->value() >= bar->maximum();
+}
+
+void COutputTextEdit::ShowEnd() {
+    QTextCursor end(document());
+    end.movePosition(QTextCursor::End);
+    setTextCursor(end);
+    ensureCursorVisible();
+    verticalScrollBar()->setValue(verticalScrollBar()->maximum());
 }
 
 void COutputTextEdit::ClearAll() {

@@ -1,5 +1,5 @@
-// The output pane's text area: output is appended paragraph by paragraph; while "关闭输出" is checked new
-// output is dropped, not queued.
+// The output pane's text area: output is appended paragraph by paragraph and the newest stays in view unless
+// the user scrolled up; while "关闭输出" is checked new output is dropped, not queued.
 #pragma once
 #include <QTextEdit>
 
@@ -28,6 +28,10 @@ protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
+    // True when the last line is in view (the user has not scrolled up).
+    bool AtEnd() const;
+    void ShowEnd();
+
     QMenu* contextMenu = nullptr;
     QAction* muteAction = nullptr;
     bool hasOutput = false; // an empty first line still counts as a paragraph

@@ -11,6 +11,7 @@
 #include "shellseam.h"
 #include "shellviews.h"
 #include "startupdlg.h"
+#include "kvicon.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -83,7 +84,7 @@ void CScriptMainForm::StartUp() {
 
     setStyleSheet(kFormFont);
     setIconSize(QSize(32, 32));
-    setWindowIcon(QIcon(":/CScriptMainForm/appIco"));
+    setWindowIcon(KvIcon(":/CScriptMainForm/appIco"));
     setWindowFlags(windowFlags() & ~Qt::WindowMinimizeButtonHint & ~Qt::WindowMaximizeButtonHint);
     menuBar()->setStyleSheet(kFormFont);
     statusBar()->hide();
@@ -99,7 +100,7 @@ void CScriptMainForm::StartUp() {
     debugView = nullptr;
     toolkit = hooks.makeToolkit();
     TAppConfig cfg;
-    appCfgPath = appcfg::Path(toolkit && toolkit->env ? toolkit->env->appDir : QString());
+    appCfgPath = appcfg::Path(toolkit && toolkit->env ? toolkit->env->configDir : QString("config/"));
     bool unreadable = false;
     cfg = appcfg::ReadForStartUp(appCfgPath, &unreadable);
     if (unreadable)

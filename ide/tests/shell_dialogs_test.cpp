@@ -464,6 +464,33 @@ TEST(ExampleBsw, ListsShownTextsAndFindsTheProjectBesideOrInside) {
     EXPECT_EQ(file, beside);
 }
 
+// Installed, the shipped example is read only: the user gets a copy of it in their project folder, made once.
+TEST(ExampleBsw, InstalledExampleOpensFromTheUsersCopy) {
+    TempToolkit t;
+    CScptEnv& env = *t.get()->env;
+    env.shareDir = env.appDir + "share/";
+    QDir(env.shareDir).mkpath("Data");
+    QDir(env.shareDir).mkpath("example/demo1/demo1/config");
+    WriteAll(env.shareDir + "Data/example.list", "demo1:Motion demo\n");
+    WriteAll(env.shareDir + "example/demo1/demo1.prj", "<prj/>");
+    WriteAll(env.shareDir + "example/demo1/demo1/config/mc.cfg", "cfg");
+    const QString mine = env.appDir + "project/demo1/";
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        CExampleBswDlg dlg;
+        dlg.InitUi(t.get());
+        Child<QListWidget>(&dlg, "listExamples")->setCurrentRow(0);
+        Click(&dlg, "btnOpen");
+        QString file;
+        dlg.GetPrjFile(file);
+        EXPECT_EQ(file, mine + "demo1.prj");
+        EXPECT_EQ(FileBytes(mine + "demo1/config/mc.cfg"), "cfg");
+        WriteAll(mine + "demo1.prj", "<prj changed=\"1\"/>"); // the user's changes stay on the next open
+    }
+    EXPECT_EQ(FileBytes(mine + "demo1.prj"), "<prj changed=\"1\"/>");
+    EXPECT_EQ(FileBytes(env.shareDir + "example/demo1/demo1.prj"), "<prj/>");
+}
+
 TEST(ExampleBsw, NoListAndNoChoice) {
     TempToolkit t;
     LogLines log(t.get()->log);

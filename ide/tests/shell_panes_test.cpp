@@ -16,6 +16,8 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScrollBar>
+#include <QTextBlock>
 #include <QThread>
 
 namespace {
@@ -240,6 +242,38 @@ TEST(OutputPane, MenuActionsClearAndCopy) {
     EXPECT_EQ(QApplication::clipboard()->text(), "x\n\ny");
     view.TextEdit()->findChild<QAction*>("actionClear")->trigger();
     EXPECT_TRUE(view.TextEdit()->toPlainText().isEmpty());
+}
+
+// The text of the last line the viewport shows.
+QString LastVisibleLine(COutputTextEdit* edit) {
+    const QPoint bottom(4, edit->viewport()->height() - 4);
+    return edit->cursorForPosition(bottom).block().text();
+}
+
+// Past its bound the pane drops its oldest lines; the newest line stays in view all the same, unless the
+// user scrolled up to read something.
+TEST(OutputPane, FollowsTheNewestLinePastItsBoundUnlessScrolledUp) {
+    COutputTextEdit edit;
+    edit.SetMaxLines(20);
+    edit.resize(300, 120);
+    edit.show();
+    for (int n = 1; n <= 125; ++n)
+        edit.AddOutput(QString("line %1").arg(n));
+    EXPECT_EQ(edit.document()->blockCount(), 20);
+    EXPECT_EQ(LastVisibleLine(&edit), "line 125");
+    EXPECT_EQ(edit.verticalScrollBar()->value(), edit.verticalScrollBar()->maximum());
+
+    edit.verticalScrollBar()->setValue(0); // the user reads the oldest kept lines
+    const QString read = edit.cursorForPosition(QPoint(4, 4)).block().text();
+    edit.AddOutput("line 126");
+    EXPECT_LT(edit.verticalScrollBar()->value(), edit.verticalScrollBar()->maximum());
+    EXPECT_NE(LastVisibleLine(&edit), "line 126");
+
+    edit.verticalScrollBar()->setValue(edit.verticalScrollBar()->maximum()); // back at the end: follows again
+    for (int n = 127; n <= 140; ++n)
+        edit.AddOutput(QString("line %1").arg(n));
+    EXPECT_EQ(LastVisibleLine(&edit), "line 140");
+    EXPECT_FALSE(read.isEmpty());
 }
 
 } // namespace

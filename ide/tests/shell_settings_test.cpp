@@ -243,7 +243,7 @@ TEST(AppCfg, WriteKeepsOtherKeysAndCreatesTheFolder) {
     EXPECT_TRUE(appcfg::WriteInt(file, appcfg::kAutoEnterView, 2));
     EXPECT_EQ(appcfg::ReadInt(file, appcfg::kRuntimeMode), 1);
     EXPECT_EQ(appcfg::ReadInt(file, appcfg::kAutoEnterView), 2);
-    EXPECT_EQ(appcfg::Path(t.get()->env->appDir), t.get()->env->appDir + "config/app.cfg");
+    EXPECT_EQ(appcfg::Path(t.get()->env->configDir), t.get()->env->appDir + "config/app.cfg");
 }
 
 // ---- communication parameter dialog ---------------------------------------------------------------------

@@ -3,15 +3,19 @@
 #include "appconfig.h"
 #include "scriptmainform.h"
 #include "shell_testutil.h"
+#include "shelltranslations.h"
 #include "shellviews.h"
 #include "startupdlg.h"
 
 #include <QApplication>
+#include <QDialogButtonBox>
 #include <QMenu>
 #include <QPixmap>
+#include <QPushButton>
 #include <QScreen>
 #include <QSet>
 #include <QToolButton>
+#include <QTranslator>
 
 namespace {
 
@@ -117,6 +121,19 @@ TEST_F(StartUp, SplashIsCentredFramelessAndClosesAtTheEnd) {
     EXPECT_FALSE(form->SplashOpen());
 }
 
+// Qt's own texts speak the UI's language once its Chinese translation is loaded.
+TEST(StartUpResources, QtsOwnButtonsSpeakChinese) {
+    QTranslator* qtTexts = ShellLoadQtTranslations();
+    ASSERT_NE(qtTexts, nullptr) << "Qt's Chinese translations (qtbase_zh_CN.qm) are installed";
+    QDialogButtonBox box(QDialogButtonBox::Yes | QDialogButtonBox::No | QDialogButtonBox::Cancel);
+    const QString yes = box.button(QDialogButtonBox::Yes)->text();
+    const QString cancel = box.button(QDialogButtonBox::Cancel)->text();
+    QCoreApplication::removeTranslator(qtTexts);
+    delete qtTexts;
+    EXPECT_TRUE(yes.contains(QStringLiteral("是"))) << yes.toStdString();
+    EXPECT_TRUE(cancel.contains(QStringLiteral("取消"))) << cancel.toStdString();
+}
+
 TEST(StartUpResources, ApplicationStyleSheetAndPicturesAreThere) {
     QFile css(":css/default-windows.css"); // the very name the entry point opens
     ASSERT_TRUE(css.open(QIODevice::ReadOnly));
@@ -144,6 +161,27 @@ TEST_F(StartUp, ClickOnRunOpensTheRunViewAndRemembersIt) {
     EXPECT_TRUE(form->RunView()->isVisible());
     EXPECT_FALSE(form->isVisible());
 }
+
+// The start-up settings are stored whatever the folder's name: in Chinese, with ø, with spaces.
+class StartUpNames : public StartUp, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(StartUpNames, ChoiceIsStoredAndTheViewOpens) {
+    TempToolkit t(QString::fromUtf8(GetParam()));
+    MsgBoxAnswer boxes(QMessageBox::Ok);
+    CShellViews::RegisterClass<FakeView>(CShellViews::kDebugView);
+    WriteAll(t.ConfigFile("app.cfg"), "[AppConfig]\nAutoEnterView=0\n");
+    Start(t);
+    auto* debug = Child<QToolButton>(form.get(), "btnDebugView");
+    ASSERT_NE(debug, nullptr);
+    debug->click();
+    EXPECT_TRUE(boxes.boxes.empty()) << boxes.boxes.front().text.toStdString();
+    EXPECT_EQ(SavedView(t), 2);
+    ASSERT_NE(form->DebugView(), nullptr);
+    EXPECT_TRUE(form->DebugView()->isVisible());
+}
+
+INSTANTIATE_TEST_SUITE_P(Folders, StartUpNames,
+                         ::testing::Values("app", "用户脚本", "bjørn", "my app", "用户 bjørn/工程 ø"));
 
 TEST_F(StartUp, ShortTimeOutAndMissingRetriesAreRaised) {
     TempToolkit t;

@@ -31,9 +31,10 @@ using kvtest::WaitFor;
 // test puts beside the application folder ("..") stays inside the temporary folder too.
 class TempToolkit {
 public:
-    TempToolkit() {
+    // `folder`: the application folder's name, in the temporary folder.
+    explicit TempToolkit(const QString& folder = QStringLiteral("app")) {
         dir.reset(new QTemporaryDir);
-        appPath = QDir(dir->path()).filePath("app");
+        appPath = QDir(dir->path()).filePath(folder);
         QDir(appPath).mkpath("config");
         tk.runTime = new CScptRunTime;
         tk.env = new CScptEnv;

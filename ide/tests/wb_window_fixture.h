@@ -50,6 +50,7 @@ protected:
     CScptViewDebug* w = nullptr;
     std::unique_ptr<emu::CControllerEmulator> emu;
     QStringList logs;    // every log line, in order
+    QStringList errors;  // the log lines shown in the error colour, in order
     QStringList outputs; // every output line, in order
     QStringList boxes;   // titles of the message boxes asked
     QStringList dialogs; // class names of the dialogs run
@@ -64,16 +65,18 @@ protected:
         QDir().mkpath(appDir.path() + "/config");
         QDir().mkpath(appDir.path() + "/project");
         env.InitAt(appDir.path());
-        // The simulated controller's disk is the SmDisk folder beside the program; the rest of the
-        // application folder is this test's own.
-        env.smDiskDir = QCoreApplication::applicationDirPath() + "/SmDisk/";
-        QDir().mkpath(env.smDiskDir);
+        // The simulated controller's disk is the user's (InitAt made it); the rest of the application
+        // folder is this test's own.
         PrjSetAppFolder(appDir.path());
         rt = new CScptRunTime;
         tk.env = &env;
         tk.log = &log;
         tk.runTime = rt;
-        QObject::connect(&log, &CLog::LogOutput, [this](int, const QString& t) { logs << t; });
+        QObject::connect(&log, &CLog::LogOutput, [this](int level, const QString& t) {
+            logs << t;
+            if (level == CLog::kLevelError)
+                errors << t;
+        });
         QObject::connect(&log, &CLog::MsgOutput, [this](const QString& t) { outputs << t; });
         CMsgBoxSeam::SetHandler([this](QWidget*, const CMsgBoxSeam::Box& box) {
             boxes << box.title;

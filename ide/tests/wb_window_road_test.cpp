@@ -39,6 +39,21 @@ protected:
         return WaitFor([this] { return w->LastRunState() == 1 || w->LastRunState() == 3; });
     }
 
+    // After an explicit disconnect a build stops before the download, in the simulator as with a controller.
+    void BuildAfterDisconnect(int mode) {
+        StartEmulator();
+        MakeWindow(mode);
+        w->LoadPrj(MakeProject(QString("off%1").arg(mode), kCountingScript));
+        ConnectThroughMenu();
+        w->DevCmd(1);
+        ASSERT_TRUE(WaitFor([this] { return w->Connected() == 0; }));
+        logs.clear();
+        errors.clear();
+        w->BuildPrj();
+        EXPECT_TRUE(errors.contains(QStringLiteral("请先连接控制器..."))) << logs.join("\n").toStdString();
+        EXPECT_FALSE(Logged(QStringLiteral("下载完成...")));
+    }
+
     // Script packets of class cls (first byte) with the 16-bit word at offset 4.
     int CountPackets(uint8_t cls, int word) {
         int n = 0;
@@ -218,6 +233,32 @@ TEST_F(WbRoadTest, BuildWithACompileErrorStopsBeforeTheDownload) {
         << logs.join("\n").toStdString();
 }
 
+// A syntax error is told with the compiler's own words, at the source file and line it lies in.
+TEST_F(WbRoadTest, SyntaxErrorIsToldWithTheCompilersWordsAtItsSourceLine) {
+    StartEmulator();
+    MakeWindow(1);
+    w->LoadPrj(MakeProject("blink", "function Task1_Main()\n"
+                                    "  x = = 1\n"
+                                    "end\n"));
+    ConnectThroughMenu();
+    outputs.clear();
+    w->BuildPrj();
+    const QString place = QStringLiteral("文件main.sc,行号：2：");
+    const QStringList told = outputs.filter(place);
+    ASSERT_EQ(told.size(), 1) << outputs.join("\n").toStdString();
+    const QString words = told.front().mid(told.front().indexOf(place) + place.size());
+    EXPECT_TRUE(words.contains("near")) << words.toStdString();
+    EXPECT_FALSE(words.contains("at line")) << "the combined script's line is not the user's";
+}
+
+TEST_F(WbRoadTest, BuildAfterADisconnectAsksForTheConnectionInSimulation) {
+    BuildAfterDisconnect(1);
+}
+
+TEST_F(WbRoadTest, BuildAfterADisconnectAsksForTheConnectionWithAController) {
+    BuildAfterDisconnect(0);
+}
+
 TEST_F(WbRoadTest, ControllerCommandsReachTheController) {
     StartEmulator(true);
     MakeWindow(0);
@@ -292,6 +333,8 @@ TEST_F(WbRoadTest, SearchWithoutAControllerSaysNoneFound) {
     MakeWindow(0);
     w->DevCmd(1);
     EXPECT_TRUE(Logged(QStringLiteral("未找到在线的控制器")));
+    EXPECT_TRUE(errors.contains(QStringLiteral("未找到在线的控制器")))
+        << "a failure shows in the error colour";
     EXPECT_EQ(w->LastRunState(), -1); // no forced refresh
 }
 
@@ -306,9 +349,12 @@ TEST_F(WbRoadTest, MissingCompanionProgramsAreReported) {
     w->OnRunUserUpdateTool();
     w->DevCmd(6);
     w->OnHelp();
-    EXPECT_EQ(logs, (QStringList{QStringLiteral("未找到Oltrane.exe，请手动打开..."),
-                                 QStringLiteral("未找到Selvado.exe，请手动打开..."),
-                                 QStringLiteral("未找到Trobel，请手动打开...")}));
+    const QStringList expected{
+        QStringLiteral("未找到Oltrane.exe，请手动打开..."),
+        QStringLiteral("未找到Selvado.exe，请手动打开..."), QStringLiteral("未找到Trobel，请手动打开..."),
+        QStringLiteral("未找到帮助文件：") + emptyProgramFolder.path() + "/help/index.html"};
+    EXPECT_EQ(logs, expected);
+    EXPECT_EQ(errors, expected) << "every failure shows in the error colour";
     CWbAsk::SetProgramFolder(QString());
 }
 

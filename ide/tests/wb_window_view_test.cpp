@@ -8,6 +8,7 @@
 #include "toolsviewparent.h"
 
 #include <QAction>
+#include <QComboBox>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QMenu>
@@ -20,6 +21,8 @@
 using namespace wbtest;
 
 namespace {
+
+const QString kCloseQuestion = QStringLiteral("工程被修改，是否先保存?");
 
 QStringList Texts(const QList<QAction*>& actions) {
     QStringList out;
@@ -293,9 +296,9 @@ TEST_F(WbWindowTest, ClosingWithUnsavedChangesAsksAndSaves) {
     w->LoadPrj(MakeProject("close", kCountingScript));
     ASSERT_NE(w->ProjectView()->CurrentEditor(), nullptr);
     w->ProjectView()->CurrentEditor()->append("-- more\n");
-    boxAnswer = QMessageBox::Yes;
-    w->close();
-    EXPECT_EQ(boxes, QStringList{QStringLiteral("源文件被修改，是否先保存文件?")});
+    boxAnswer = QMessageBox::Save;
+    EXPECT_TRUE(w->close());
+    EXPECT_EQ(boxes, QStringList{kCloseQuestion});
     EXPECT_TRUE(kvtest::FileBytes(appDir.path() + "/project/close/main.sc").contains("-- more"));
 }
 
@@ -313,10 +316,63 @@ TEST_F(WbWindowTest, ClosingAsksAlsoForAModifiedSourceNotOnView) {
     pv->OpenSorFile(1); // the second source on view, unmodified
     ASSERT_NE(pv->CurrentEditor(), mainEditor);
     ASSERT_FALSE(pv->CurrentEditor()->isModified());
-    boxAnswer = QMessageBox::Yes;
-    w->close();
-    EXPECT_EQ(boxes, QStringList{QStringLiteral("源文件被修改，是否先保存文件?")});
+    boxAnswer = QMessageBox::Save;
+    EXPECT_TRUE(w->close());
+    EXPECT_EQ(boxes, QStringList{kCloseQuestion});
     EXPECT_TRUE(kvtest::FileBytes(appDir.path() + "/project/close2/main.sc").contains("-- kept"));
+}
+
+// A committed task-table change lives in memory until the project is saved: closing asks, Cancel keeps the
+// window, Discard drops the change, Save writes it to the project file.
+TEST_F(WbWindowTest, ClosingAfterATaskChangeAsksSaveDiscardOrCancel) {
+    struct Case {
+        QMessageBox::StandardButton answer;
+        bool closes;
+        bool saved;
+    };
+    const Case cases[] = {{QMessageBox::Cancel, false, false},
+                          {QMessageBox::Discard, true, false},
+                          {QMessageBox::Save, true, true}};
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.answer));
+        MakeWindow(1);
+        const QString file = MakeProject(QString("tasks%1").arg(++n), kCountingScript);
+        w->LoadPrj(file);
+        boxes.clear();
+        EXPECT_FALSE(w->HasUnsavedChanges()) << "a project just opened holds nothing unsaved";
+        CScptProject::SetModalRunner([](QDialog* d) {
+            d->findChild<QComboBox*>("comboBoxTaskPrio")->setCurrentIndex(9);
+            d->findChild<QPushButton*>("btnCommit")->click();
+            return d->result();
+        });
+        w->PrjConfig(1);
+        CScptProject::SetModalRunner(nullptr);
+        ASSERT_EQ(w->Project()->task[0].prio, 9);
+        EXPECT_TRUE(w->HasUnsavedChanges());
+        boxAnswer = c.answer;
+        EXPECT_EQ(w->close(), c.closes);
+        EXPECT_EQ(boxes, QStringList{kCloseQuestion});
+        CScptProject onDisk;
+        ASSERT_EQ(onDisk.PrjLoad(file), 0);
+        EXPECT_EQ(onDisk.task[0].prio == 9, c.saved);
+        EXPECT_EQ(w->HasUnsavedChanges(), !c.saved);
+        delete w;
+        w = nullptr;
+    }
+}
+
+// A source added to the project is listed in its project file only once saved: closing asks for it too.
+TEST_F(WbWindowTest, ClosingAfterAddingASourceAsks) {
+    MakeWindow(1);
+    w->LoadPrj(MakeProject("added", kCountingScript));
+    w->ProjectView()->NewSor();
+    boxAnswer = QMessageBox::Save;
+    EXPECT_TRUE(w->close());
+    EXPECT_EQ(boxes, QStringList{kCloseQuestion});
+    CScptProject onDisk;
+    ASSERT_EQ(onDisk.PrjLoad(appDir.path() + "/project/added.prj"), 0);
+    EXPECT_EQ(onDisk.sorList->size(), 2);
 }
 
 // Opening another project reloads the editors: the edits of the project left are written first.

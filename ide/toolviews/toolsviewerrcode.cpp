@@ -80,7 +80,7 @@ short CToolsViewErrCode::Init(CScptToolkit* tk) {
     toolkit = tk;
     if (!tk || !tk->env)
         return 0;
-    const QString path = ShellPath(tk->env->appDir, "\\template\\app_errcode.h");
+    const QString path = ShellPath(tk->env->shareDir, "\\template\\app_errcode.h");
     if (!QFile::exists(path)) {
         setEnabled(false);
         return 0;

@@ -8,6 +8,7 @@
 #include "scptruntime.h"
 #include "scpttoolkit.h"
 #include "toolviewdialogs.h"
+#include "kvicon.h"
 
 #include <QContextMenuEvent>
 #include <QDir>
@@ -107,7 +108,7 @@ void CToolsViewFileExplorer::RefreshFileList() {
     for (const auto& entry : ParseListing(text)) {
         const int row = fileTable->rowCount();
         fileTable->insertRow(row);
-        fileTable->setItem(row, 0, new QTableWidgetItem(QIcon(":/CScriptMainForm/prjSor"), entry.first));
+        fileTable->setItem(row, 0, new QTableWidgetItem(KvIcon(":/CScriptMainForm/prjSor"), entry.first));
         fileTable->setItem(row, 1, new QTableWidgetItem(entry.second));
     }
 }

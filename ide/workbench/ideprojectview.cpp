@@ -33,6 +33,7 @@
 #include <QVBoxLayout>
 
 #include "msgboxseam.h"
+#include "kvicon.h"
 
 static void InitProjectViewResources() {
     Q_INIT_RESOURCE(workbenchicons);
@@ -56,7 +57,7 @@ const TTreeNode kConfigNodes[] = {
 };
 
 QStandardItem* MakeNode(const QString& caption, const char* icon) {
-    return new QStandardItem(QIcon(QString::fromLatin1(icon)), caption);
+    return new QStandardItem(KvIcon(QString::fromLatin1(icon)), caption);
 }
 
 QLabel* MakeCaption(const QString& text) {
@@ -288,10 +289,14 @@ void CIdeProjectView::PrjCmd(int cmd) {
     case 3:
         project->PrjMcCfgEdit();
         break;
-    case 4:
-        if (project->PrjPropEdit(true) != 0)
+    case 4: {
+        const short r = project->PrjPropEdit(true);
+        if (r == 1)
+            emit signalPrjSaved(project); // the properties are committed by saving the whole project
+        if (r != 0)
             BuildPrjTree(project);
         break;
+    }
     case 5: {
         CTextEditer dlg(this);
         dlg.InitUi(QDir(project->prjPath).filePath(project->prjName + "/readme.txt"));

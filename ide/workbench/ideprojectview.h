@@ -141,6 +141,8 @@ public slots:
 
 signals:
     void signalPrjChanged(CScptProject* project);
+    // The project file was written with everything the project holds.
+    void signalPrjSaved(CScptProject* project);
     // The pointer stays the view's; receivers copy what they keep.
     void signalBpListChanged(QList<TCodeBreakPoint>* listBps);
     // The pointer stays the view's until the next search; receivers copy what they keep.

@@ -14,6 +14,7 @@
 #include "shellpaths.h"
 #include "shellseam.h"
 #include "sourcecodec.h"
+#include "kvicon.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -106,7 +107,7 @@ QString LineText(QsciScintilla* ed, int line) {
 void CIdeProjectView::BuildCommandActions() {
     QHash<QString, QAction*> byText;
     for (const TActionRow& row : kActions) {
-        auto* action = new QAction(QIcon(QString::fromLatin1(row.icon)), QString::fromUtf8(row.text), this);
+        auto* action = new QAction(KvIcon(QString::fromLatin1(row.icon)), QString::fromUtf8(row.text), this);
         byText.insert(action->text(), action);
         const int arg = row.arg;
         switch (row.command) {
@@ -159,7 +160,7 @@ void CIdeProjectView::InsertCmd(int cfgType) {
     } else if (cfgType == 7) {
         CScptSyntaxBsw browser(nullptr);
         browser.setWindowTitle(QString::fromUtf8("语法浏览器"));
-        const QString appDir = toolkit && toolkit->env ? toolkit->env->appDir : QString();
+        const QString appDir = toolkit && toolkit->env ? toolkit->env->shareDir : QString();
         browser.LoadSyntaxFile(ShellPath(appDir, "template\\syntax.tmp"));
         CShellModal::Exec(&browser);
     } else if (cfgType == 8) {

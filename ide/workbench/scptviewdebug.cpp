@@ -23,6 +23,7 @@
 #include "toolsviewoutput.h"
 #include "uiassistscpt.h"
 #include "wbtoolviews.h"
+#include "kvicon.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -66,7 +67,7 @@ CScptViewDebug::CScptViewDebug(QWidget* parent) : QMainWindow(parent) {
     resize(1103, 775);
     setWindowTitle("CScptViewDebug");
     setIconSize(QSize(32, 32));
-    setWindowIcon(QIcon(":/CScriptMainForm/appIco"));
+    setWindowIcon(KvIcon(":/CScriptMainForm/appIco"));
     connected = 0;
     lastRunSts = -1;
     uiApplied = 0;
@@ -192,6 +193,10 @@ void CScptViewDebug::ConnectViews() {
     connect(prjView, SIGNAL(signalFdResListChanged(QList<TCodeBreakPoint>*)), findView,
             SLOT(BpListChanged(QList<TCodeBreakPoint>*)));
     connect(prjView, SIGNAL(signalPrjChanged(CScptProject*)), findView, SLOT(PrjChanged(CScptProject*)));
+    connect(prjView, &CIdeProjectView::signalPrjSaved, this, [this](CScptProject* saved) {
+        if (saved == project)
+            savedPrj.Take(project);
+    });
     connect(findView, SIGNAL(signalGotoLine(int, int)), prjView, SLOT(GotoFileLine(int, int)));
     connect(labelView, SIGNAL(signalGotoLine(int, int)), prjView, SLOT(GotoFileLine(int, int)));
     connect(prjView, SIGNAL(signalAddLabel(int, int, QString, QString)), labelView,
@@ -340,13 +345,20 @@ void CScptViewDebug::ToolsVisibilityChanged(CScptDockLayout::Section* section, b
     }
 }
 
+// Every open source counts, not only the one on view, and so does a committed change of the project (a task
+// table, a new source) that lives only in memory. Cancel, or a save that failed, keeps the window open.
 void CScptViewDebug::closeEvent(QCloseEvent* event) {
-    // Every open source counts, not only the one on view: edits of a file switched away from would be lost.
-    if (prjView && prjView->IsAnyModified()) {
-        const QString q = QStringLiteral("源文件被修改，是否先保存文件?");
-        CMsgBoxSeam::Box box{QMessageBox::Question, q, q + "1", QMessageBox::Yes | QMessageBox::No};
-        if (CMsgBoxSeam::Show(this, box) == QMessageBox::Yes)
-            prjView->SaveAllSor();
+    if (!project || !HasUnsavedChanges()) {
+        event->accept();
+        return;
     }
-    event->accept();
+    const CMsgBoxSeam::Box box{
+        QMessageBox::Question, QStringLiteral("工程被修改，是否先保存?"),
+        QStringLiteral("工程“%1”或其源文件有未保存的修改，关闭前是否保存?").arg(project->prjName),
+        QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel};
+    const QMessageBox::StandardButton answer = CMsgBoxSeam::Show(this, box);
+    if (answer == QMessageBox::Discard || (answer == QMessageBox::Save && SaveProjectAndSources()))
+        event->accept();
+    else
+        event->ignore();
 }

@@ -4,13 +4,16 @@
 #pragma once
 #include "kvsavefile.h"
 #include "packet/scptpacket.h"
+#include "prjsnapshot.h"
 #include "scptdocklayout.h"
 #include "scptviewparent.h"
 
 #include <QList>
 #include <QMainWindow>
+#include <functional>
 #include <memory>
 
+class CHelpWindow;
 class CIdeLogView;
 class CIdeProjectView;
 class CIdeToolsView;
@@ -65,6 +68,7 @@ public:
     short Connected() const { return connected; }
     short LastRunState() const { return lastRunSts; }
     CUiAssistScpt* UiAssist() const { return uiAssist; }
+    CHelpWindow* HelpWindow() const { return helpWindow; }
 
     // Layout files in the configuration folder.
     QString LayoutPath(const QString& name) const;
@@ -77,6 +81,8 @@ public:
 
     void RestoreLayouts();
     void OnPrjOpened();
+    // True when the project holds a committed change its project file lacks, or a source is unsaved.
+    bool HasUnsavedChanges() const;
     void EnablePrjActions(bool on);
     void SetRunActions(bool running);
     void RuntimeModeCfg(bool load);
@@ -146,6 +152,8 @@ private:
     bool LockProject(const CScptProject& p, bool* readOnly);
     // True (and said) when the project is open read-only.
     bool RefuseReadOnly();
+    // Writes the open sources and the project file; false (said in the log) when something was not written.
+    bool SaveProjectAndSources();
     void RememberProject();
     bool NeedsConnection();
     void LogPlain(const QString& text);
@@ -155,15 +163,20 @@ private:
     void Output(const QString& text);
     void StartCompanion(const QString& path, const QStringList& args, const QString& missingText);
     void SearchAndConnect();
+    // Runs call in a helper thread; the window paints meanwhile (user input and the poll wait).
+    void PaintingWhile(const std::function<void()>& call);
     void UploadScript();
     void SetUploadPassword();
     void MakeUpdatePackage();
     QString AppCfgPath() const;
+    bool Installed() const; // shipped files and the user's files lie apart
     // Lines the output pane and the log history keep (config/app.cfg).
     int HistoryLinesCfg() const;
     void ForwardStsMessage(const TScptSts& sts);
     QString SourcePosition(int combinedLine) const;
 
+    CPrjSnapshot savedPrj; // the project as its file holds it
+    CHelpWindow* helpWindow = nullptr;
     QAction* actConnect = nullptr;
     QAction* actConnectStop = nullptr;
     QTimer* stsTimer = nullptr;

@@ -47,8 +47,10 @@ bool CScptViewDebug::NeedsProject() {
     return false;
 }
 
+// The same check in both run-time modes: the poll's view of the link and the run-time's own, so a
+// disconnect the poll has not seen yet also counts.
 bool CScptViewDebug::NeedsConnection() {
-    if (connected)
+    if (connected && toolkit->runTime->Scpt_IsConnectOk())
         return true;
     LogError(QStringLiteral("请先连接控制器..."));
     return false;
@@ -63,6 +65,7 @@ static CScptProject* Replace(CScptProject*& current, QList<CScptProject*>& old) 
 }
 
 void CScptViewDebug::OnPrjOpened() {
+    savedPrj.Take(project);
     EnablePrjActions(true);
     prjView->BuildPrjTree(project);
 }
@@ -88,11 +91,14 @@ void CScptViewDebug::NewPrj() {
     // The new project fills itself: the dialog's values go into this object.
     if (p->PrjNew(folder, p) != 0)
         return;
-    p->PrjAddFile(ShellPath(toolkit->env->appDir, "\\template\\main.sc"), 1);
+    CPrjSnapshot onDisk; // the template source is listed in memory only, until the project is saved
+    onDisk.Take(p);
+    p->PrjAddFile(ShellPath(toolkit->env->shareDir, "\\template\\main.sc"), 1);
     bool readOnly = false;
     LockProject(*p, &readOnly);
     prjView->SetProjectReadOnly(readOnly);
     OnPrjOpened();
+    savedPrj = onDisk;
 }
 
 void CScptViewDebug::OpenPrj() {
@@ -158,13 +164,23 @@ bool CScptViewDebug::RefuseReadOnly() {
 void CScptViewDebug::SavePrj() {
     if (!NeedsProject() || RefuseReadOnly())
         return;
-    prjView->SaveAllSor();
+    SaveProjectAndSources();
+}
+
+bool CScptViewDebug::SaveProjectAndSources() {
+    const bool sourcesSaved = prjView->SaveAllSor();
     const short r = project->PrjSave(project->prjPath);
     if (r != 0) {
         LogCode(QStringLiteral("保存工程错误："), r); // the project file on disk is still the previous one
-        return;
+        return false;
     }
+    savedPrj.Take(project);
     RememberProject();
+    return sourcesSaved;
+}
+
+bool CScptViewDebug::HasUnsavedChanges() const {
+    return (prjView && prjView->IsAnyModified()) || savedPrj.Differs(project);
 }
 
 // Stores the current project as the one to open next time; a settings file that cannot be written is said.
@@ -241,6 +257,9 @@ void CScptViewDebug::BuildPrj() {
         return;
     }
     LogNormal(QStringLiteral("预编译完成..."));
+    // The in-process simulator would take the download even while the IDE shows itself disconnected.
+    if (!NeedsConnection())
+        return;
     r = toolkit->runTime->Scpt_RunControl(16, 1, 0);
     if (r != 0) {
         LogCode(QStringLiteral("进入Debug模式错误："), r);

@@ -5,6 +5,7 @@
 #include "ideprojectview.h"
 #include "scptedit.h"
 #include "toolsviewparent.h"
+#include "kvicon.h"
 
 #include <QAction>
 #include <QKeySequence>
@@ -15,7 +16,7 @@
 namespace {
 
 QIcon ToolbarIcon(const char* name) {
-    return QIcon(QString(":/toolbar/") + name);
+    return KvIcon(QString(":/toolbar/") + name);
 }
 
 const char kToolBarSheet[] =

@@ -10,6 +10,7 @@
 #include "scptruntime.h"
 #include "scpttoolkit.h"
 #include "stsmessage.h"
+#include "kvicon.h"
 
 #include <QAction>
 #include <QIcon>
@@ -47,14 +48,14 @@ void CScptViewDebug::TimerUpdateSts() {
     CScptRunTime* rt = toolkit->runTime;
     if (connected == 0) {
         if (rt->Scpt_IsConnectOk()) {
-            actConnect->setIcon(QIcon(":/toolbar/mcConnectOK"));
+            actConnect->setIcon(KvIcon(":/toolbar/mcConnectOK"));
             LogNormal(QStringLiteral("控制器连接成功..."));
             connected = 1;
         }
         return;
     }
     if (!rt->Scpt_IsConnectOk()) {
-        actConnect->setIcon(QIcon(":/toolbar/mcConnectErr"));
+        actConnect->setIcon(KvIcon(":/toolbar/mcConnectErr"));
         SetRunActions(false);
         LogError(QStringLiteral("控制器断开连接..."));
         connected = 0;

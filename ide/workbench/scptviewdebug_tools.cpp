@@ -4,13 +4,14 @@
 #include "scptviewdebug.h"
 
 #include "aboutcompanydlg.h"
-#include "appconfig.h"
 #include "appabout.h"
+#include "appconfig.h"
 #include "appcustomdlg.h"
 #include "autorunsetupdlg.h"
 #include "codetext.h"
 #include "commparamsetupdlg.h"
 #include "devlistselect.h"
+#include "helpwindow.h"
 #include "historylines.h"
 #include "idelogview.h"
 #include "ideprojectview.h"
@@ -31,14 +32,16 @@
 
 #include <QAction>
 #include <QCoreApplication>
-#include <QDesktopServices>
 #include <QFile>
+#include <QDir>
 #include <QFileInfo>
 #include <QProcess>
 #include <QTextCodec>
 #include <QThread>
-#include <QUrl>
+#include <QTimer>
+#include <atomic>
 #include <cstring>
+#include <thread>
 
 namespace {
 
@@ -52,7 +55,7 @@ QByteArray Local8Bit(const QString& text) {
 } // namespace
 
 QString CScptViewDebug::AppCfgPath() const {
-    return ShellPath(toolkit->env->appDir, "\\config\\app.cfg");
+    return appcfg::Path(toolkit->env->configDir);
 }
 
 void CScptViewDebug::RuntimeModeCfg(bool load) {
@@ -79,10 +82,15 @@ void CScptViewDebug::PrjConfig(int cfgType) {
     case 2:
         project->PrjMcCfgEdit();
         break;
-    case 3:
-        if (project->PrjPropEdit(true) != 0)
+    case 3: {
+        const CPrjSnapshot before = savedPrj;
+        const short r = project->PrjPropEdit(true);
+        if (r != 0)
             OnPrjOpened();
+        if (r != 1) // a failed save left the project file as it was
+            savedPrj = before;
         break;
+    }
     case 4:
         RuntimeModeCfg(false);
         LogNormal(QStringLiteral("设置成功，将在重新启动软件后生效..."));
@@ -157,7 +165,7 @@ void CScptViewDebug::SetUploadPassword() {
     const QByteArray bytes = Local8Bit(password);
     // The length is checked on the bytes that go to the controller, so that no password is cut.
     if (password.size() > 15 || bytes.size() > 15) {
-        LogPlain(QStringLiteral("上传密码不能超过15个字符，请重新设置"));
+        LogError(QStringLiteral("上传密码不能超过15个字符，请重新设置"));
         return;
     }
     std::memcpy(config.password, bytes.constData(), size_t(bytes.size()));
@@ -171,15 +179,16 @@ void CScptViewDebug::SetUploadPassword() {
 
 void CScptViewDebug::MakeUpdatePackage() {
     const QString target = ShellPath(toolkit->env->appDir, "Selvado\\test.bin");
+    QDir().mkpath(QFileInfo(target).absolutePath()); // the user's data folder starts empty
     const QString source = project->BinFilePath();
     if (!QFileInfo::exists(source)) {
-        LogPlain(QStringLiteral("请先编译下载脚本工程"));
+        LogError(QStringLiteral("请先编译下载脚本工程"));
         return;
     }
     if (KvCopyFile(source, target) == KvSave::Ok) // the previous package stays whole when the copy fails
         LogPlain(QStringLiteral("更新文件已经自动生成到Selvado目录(test.bin)，请检查!"));
     else
-        LogPlain(QStringLiteral("更新文件失败!"));
+        LogError(QStringLiteral("更新文件失败!"));
 }
 
 void CScptViewDebug::DiagCmd(int opt) {
@@ -214,7 +223,7 @@ void CScptViewDebug::StartCompanion(const QString& path, const QStringList& args
                                     const QString& missingText) {
     if (!QFileInfo::exists(path)) {
         if (!missingText.isEmpty())
-            LogNormal(missingText);
+            LogError(missingText);
         return;
     }
     auto* process = new QProcess(this);
@@ -223,12 +232,21 @@ void CScptViewDebug::StartCompanion(const QString& path, const QStringList& args
     process->start(path, args, QIODevice::ReadWrite);
 }
 
-// The manual is HTML, shown by the desktop's viewer for it.
+// The manual is HTML, shown in a window of Korvane's own (one, raised again on each call); a missing manual
+// is said, not passed over.
 void CScptViewDebug::OnHelp() {
-    const QString help = QString("%1/%2").arg(CWbAsk::ProgramFolder(), "help/index.html");
-    if (!QFileInfo::exists(help))
+    const QString help = Installed() ? toolkit->env->shareDir + "help/index.html"
+                                     : QString("%1/%2").arg(CWbAsk::ProgramFolder(), "help/index.html");
+    if (!QFileInfo::exists(help)) {
+        LogError(QStringLiteral("未找到帮助文件：") + help);
         return;
-    QDesktopServices::openUrl(QUrl::fromLocalFile(help));
+    }
+    if (!helpWindow)
+        helpWindow = new CHelpWindow(this);
+    helpWindow->Open(help);
+    helpWindow->show();
+    helpWindow->raise();
+    helpWindow->activateWindow();
 }
 
 void CScptViewDebug::OnNodrin() {
@@ -236,9 +254,20 @@ void CScptViewDebug::OnNodrin() {
                    QStringLiteral("未找到Oltrane.exe，请手动打开..."));
 }
 
+// Installed, Selvado sits beside Korvane and is told where the package lies (the user's Selvado folder);
+// in a build folder it sits in the package's folder and finds it beside itself.
 void CScptViewDebug::OnRunUserUpdateTool() {
-    StartCompanion(QString("%1/%2").arg(ShellPath(toolkit->env->appDir, "Selvado\\"), "selvado"), {QString()},
-                   QStringLiteral("未找到Selvado.exe，请手动打开..."));
+    const QString packageDir = ShellPath(toolkit->env->appDir, "Selvado\\");
+    if (Installed())
+        StartCompanion(QString("%1/%2").arg(CWbAsk::ProgramFolder(), "selvado"), {packageDir},
+                       QStringLiteral("未找到Selvado.exe，请手动打开..."));
+    else
+        StartCompanion(QString("%1/%2").arg(packageDir, "selvado"), {QString()},
+                       QStringLiteral("未找到Selvado.exe，请手动打开..."));
+}
+
+bool CScptViewDebug::Installed() const {
+    return toolkit && toolkit->env && toolkit->env->shareDir != toolkit->env->appDir;
 }
 
 void CScptViewDebug::OnAbout() {
@@ -308,7 +337,9 @@ void CScptViewDebug::DevCmd(int subCmd) {
         break;
     case 5:
         if (!rt->Scpt_IsConnectOk()) {
-            if (rt->Scpt_Connect(0) == 0)
+            short r = 0;
+            PaintingWhile([&] { r = rt->Scpt_Connect(0); });
+            if (r == 0)
                 LogPlain(QStringLiteral("连接成功"));
             else
                 LogError(QStringLiteral("连接不成功，请检查..."));
@@ -330,13 +361,14 @@ void CScptViewDebug::SearchAndConnect() {
     int index = 0;
     TDeviceInfo list[16];
     std::memset(list, 0, sizeof list);
-    const short r = rt->Scpt_GetDevInfoList(&count, list);
+    short r = 0;
+    PaintingWhile([&] { r = rt->Scpt_GetDevInfoList(&count, list); });
     if (r != 0) {
         LogCode(QStringLiteral("搜索控制器错误"), r);
         return;
     }
     if (count <= 0) {
-        LogPlain(QStringLiteral("未找到在线的控制器"));
+        LogError(QStringLiteral("未找到在线的控制器"));
         return;
     }
     if (count > 1) {
@@ -346,9 +378,32 @@ void CScptViewDebug::SearchAndConnect() {
             return;
         index = chooser.GetSelectIndex();
     }
-    if (rt->Scpt_Connect(short(index)) == 0)
+    short connectResult = 0;
+    PaintingWhile([&] { connectResult = rt->Scpt_Connect(short(index)); });
+    if (connectResult == 0)
         LogPlain(QStringLiteral("连接成功"));
     else
         LogError(QStringLiteral("连接不成功，请检查..."));
     ForceStsRefresh();
+}
+
+// A search or connect waits for the network for up to a second or more: it runs in a helper thread while
+// the window keeps painting. User input waits until it is over, and the poll pauses, so nothing else talks
+// to the run-time meanwhile.
+void CScptViewDebug::PaintingWhile(const std::function<void()>& call) {
+    const bool polling = stsTimer && stsTimer->isActive();
+    if (polling)
+        stsTimer->stop();
+    std::atomic<bool> done{false};
+    std::thread worker([&] {
+        call();
+        done = true;
+    });
+    while (!done) {
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 10);
+        QThread::msleep(2);
+    }
+    worker.join();
+    if (polling)
+        stsTimer->start();
 }

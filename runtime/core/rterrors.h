@@ -24,6 +24,9 @@ enum ERtCode : int16_t {
     kRtBadState = 51,      // the command does not fit the run state
     kRtNoGlobal = 53,      // set a global that does not exist
     kRtRunning = 55,       // run while running
+    // A running script holds the engine past the packet's bound (or the shell queue is full): the packet
+    // was not carried out and may be sent again. The table's text for 55 reads "running".
+    kRtBusy = 55,
     kRtPathLong = 56,      // file name too long
     kRtBinOpen = 57,       // script file cannot be opened
     kRtTaskConfig = 58,    // bad task configuration (kvcfg.setprop)

@@ -1,5 +1,6 @@
 // The engine's scheduler: tasks as coroutines, time slices, the hook that ends quanta and halts for the
 // debugger, and the end of a run.
+#include "core/luaprotect.h"
 #include "core/rterrors.h"
 #include "core/scriptengine.h"
 #include "machine/machine.h"
@@ -29,18 +30,33 @@ bool IsScriptSource(const char* source) {
 
 bool CScriptEngine::StartCoroutine(TTask& t, const char* function, int nargs, const int* args) {
     EndTask(t);
-    CDebugger::PushGlobal(m_L, function);
-    if (!lua_isfunction(m_L, -1)) {
-        lua_pop(m_L, 1);
+    if (!m_state.Active())
+        return false; // the run ended while it was starting its tasks
+    lua_State* co = nullptr;
+    int ref = LUA_NOREF;
+    auto start = [&](lua_State* L) {
+        CDebugger::PushGlobal(L, function);
+        if (!lua_isfunction(L, -1))
+            return;
+        co = lua_newthread(L);
+        lua_insert(L, -2);
+        lua_xmove(L, co, 1); // the function onto the coroutine
+        for (int i = 0; i < nargs; ++i)
+            lua_pushinteger(co, args[i]);
+        ref = luaL_ref(L, LUA_REGISTRYINDEX);
+    };
+    const int st = ProtectedCall(m_L, 0, start);
+    if (st != LUA_OK) {
+        if (ref != LUA_NOREF)
+            luaL_unref(m_L, LUA_REGISTRYINDEX, ref);
+        FailRun(st == LUA_ERRMEM ? kRtMemory : kRtCallError,
+                std::string("cannot start ") + function + ": not enough memory");
         return false;
     }
-    lua_State* co = lua_newthread(m_L);
-    lua_insert(m_L, -2);
-    lua_xmove(m_L, co, 1); // the function onto the coroutine
-    for (int i = 0; i < nargs; ++i)
-        lua_pushinteger(co, args[i]);
+    if (ref == LUA_NOREF)
+        return false; // no such function
     t.startArgs = nargs;
-    t.ref = luaL_ref(m_L, LUA_REGISTRYINDEX);
+    t.ref = ref;
     t.co = co;
     t.st = ETask::Ready;
     t.ready = nullptr;
@@ -57,6 +73,10 @@ bool CScriptEngine::StartTask(int n) {
 }
 
 void CScriptEngine::EndTask(TTask& t) {
+    // The script may still hold the coroutine of a task ended while suspended (a task stopped by mask):
+    // it becomes one of the script's own, with their clock-reading hook, should the script resume it.
+    if (t.co && m_L)
+        lua_sethook(t.co, &CScriptEngine::Hook, LUA_MASKCOUNT, kHookCount);
     if (t.ref != LUA_NOREF && m_L)
         luaL_unref(m_L, LUA_REGISTRYINDEX, t.ref);
     t.ref = LUA_NOREF;
@@ -93,10 +113,13 @@ bool CScriptEngine::Selected(int n) const {
 bool CScriptEngine::TaskDefined(int n) const {
     if (!m_defs[n].set || (n != kCyclicTask && m_defs[n].prio <= 0))
         return false;
-    CDebugger::PushGlobal(m_L, TaskFunction(n).c_str());
-    const bool fn = lua_isfunction(m_L, -1);
-    lua_pop(m_L, 1);
-    return fn;
+    const std::string name = TaskFunction(n);
+    bool fn = false;
+    auto look = [&](lua_State* L) {
+        CDebugger::PushGlobal(L, name.c_str());
+        fn = lua_isfunction(L, -1);
+    };
+    return ProtectedCall(m_L, 0, look) == LUA_OK && fn;
 }
 
 void CScriptEngine::NextBootStep() {
@@ -121,6 +144,8 @@ void CScriptEngine::NextBootStep() {
 }
 
 void CScriptEngine::StartTasks() {
+    if (!m_state.Active())
+        return;
     std::vector<int> init;
     for (int n = 1; n <= kTaskCount; ++n)
         if (Selected(n) && TaskDefined(n) && m_defs[n].type == 1)
@@ -279,6 +304,7 @@ void CScriptEngine::RoundOrder(std::vector<int>* order) const {
 
 void CScriptEngine::Step(int64_t sliceUs) {
     m_workLeft = false;
+    RecoverIfBroken();
     if (m_state.Get() != ERunState::Running && m_shellRefs.empty() && !m_tasks[kShellTask].co)
         return; // nothing may run: no timer, no clock
     const int64_t start = SliceNow();
@@ -298,15 +324,26 @@ void CScriptEngine::Step(int64_t sliceUs) {
     TTask& shell = m_tasks[kShellTask];
     if (!shell.co && !m_shellRefs.empty()) {
         EndTask(shell);
-        lua_State* co = lua_newthread(m_L);
-        lua_rawgeti(m_L, LUA_REGISTRYINDEX, m_shellRefs.front());
-        luaL_unref(m_L, LUA_REGISTRYINDEX, m_shellRefs.front());
+        const int line = m_shellRefs.front();
         m_shellRefs.pop_front();
-        lua_xmove(m_L, co, 1);
-        shell.ref = luaL_ref(m_L, LUA_REGISTRYINDEX);
-        shell.co = co;
-        shell.st = ETask::Ready;
-        SetBaseHook(co);
+        lua_State* co = nullptr;
+        int ref = LUA_NOREF;
+        auto start = [&](lua_State* L) {
+            co = lua_newthread(L);
+            lua_rawgeti(L, LUA_REGISTRYINDEX, line);
+            lua_xmove(L, co, 1);
+            ref = luaL_ref(L, LUA_REGISTRYINDEX);
+        };
+        const int st = ProtectedCall(m_L, 0, start);
+        luaL_unref(m_L, LUA_REGISTRYINDEX, line);
+        if (st == LUA_OK) {
+            shell.ref = ref;
+            shell.co = co;
+            shell.st = ETask::Ready;
+            SetBaseHook(co);
+        } else {
+            Print("shell: not enough memory to run the line");
+        }
     }
     if (m_state.Get() == ERunState::Running)
         StartCyclic(Now());
@@ -389,7 +426,8 @@ void CScriptEngine::OnTaskDone(TTask& t) {
 }
 
 void CScriptEngine::OnTaskError(TTask& t, int status) {
-    const char* raw = lua_tostring(t.co, -1);
+    // Only a text is read: converting another value could need memory the script used up.
+    const char* raw = lua_type(t.co, -1) == LUA_TSTRING ? lua_tostring(t.co, -1) : nullptr;
     std::string msg = raw ? raw : "error object is not a string";
     int line = ScriptLine(t.co);
     // "script:12: text" -> "text at line 12"
@@ -703,7 +741,10 @@ void CScriptEngine::OnCount(lua_State* L, lua_Debug* ar) {
     if (halt && lua_isyieldable(L)) {
         // The locals are read here, while the frame still stands on this line.
         DropHaltLocals();
-        m_haltLocals = CDebugger::SnapshotLocals(m_L, L);
+        int ref = LUA_NOREF;
+        auto snap = [&](lua_State* S) { ref = CDebugger::SnapshotLocals(S, L); };
+        if (ProtectedCall(m_L, 0, snap) == LUA_OK)
+            m_haltLocals = ref; // without memory for them, the halt shows no locals
         m_haltNow = true;
         m_haltLine = line;
         m_yieldLine = line;

@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <cstdlib>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -26,18 +27,19 @@ constexpr const char* kSettingsFile = ".runtime-settings";
 constexpr size_t kMaxCompileBytes = CScriptEngine::kMaxScriptBytes;
 constexpr auto kStepLockWait = std::chrono::milliseconds(2); // Main gives way to a long packet call
 constexpr int kStopWaitMs = 10; // a stop waits this long for a busy engine, then ends the run later
+// A packet waits this long for the engine, then answers busy: well within a sender's time-out, and long
+// past a slice (which gives way at once) or a runaway (ended after CScriptEngine::kRunawayUs).
+constexpr int kPacketWaitMs = 500;
 constexpr uint16_t kExtReset = 11;
 constexpr uint16_t kExtEStop = 20;
 
 // The engine's lock for a packet call: a slice that gives way hands the engine over within tens of
 // microseconds and most packet calls keep it for a few, so it is spun for a bounded count first, then
-// waited for until `wait` is over (below zero: as long as it takes).
+// waited for until `wait` is over. No caller waits without a bound.
 std::unique_lock<std::timed_mutex> TakeLock(std::timed_mutex& m, std::chrono::microseconds wait) {
     if (platform::SpinTake(m))
         return std::unique_lock<std::timed_mutex>(m, std::adopt_lock);
-    if (wait.count() < 0)
-        return std::unique_lock<std::timed_mutex>(m);
-    return std::unique_lock<std::timed_mutex>(m, wait);
+    return std::unique_lock<std::timed_mutex>(m, std::max(wait, std::chrono::microseconds(0)));
 }
 
 bool EndsWithBin(std::string name) {
@@ -81,6 +83,10 @@ int16_t CScptRuntime::Main() {
         m_workLeft.store(false, std::memory_order_release);
         return kRtFault;
     }
+}
+
+void CScptRuntime::RequestStop() {
+    m_engine->RequestStop();
 }
 
 int16_t CScptRuntime::RunSts() {
@@ -158,8 +164,10 @@ std::unique_lock<std::timed_mutex> CScptRuntime::HoldEngine(int waitMs) {
     m_engine->RequestYield(true);
     auto lock = TakeLock(m_mutex, std::chrono::milliseconds(waitMs));
     m_engine->RequestYield(false);
-    if (lock.owns_lock())
+    if (lock.owns_lock()) {
+        m_engine->RecoverIfBroken();
         StopIfRequested();
+    }
     return lock;
 }
 
@@ -181,7 +189,9 @@ int16_t CScptRuntime::Route(const TRequest& r, uint8_t* reply, int cap, int* rep
     }
     if (r.cls == kClsRunCtrl && r.sub == kSubGetGlobal)
         return GlobalRead(r, reply, cap, replyLen);
-    auto hold = HoldEngine(-1);
+    auto hold = HoldEngine(kPacketWaitMs);
+    if (!hold.owns_lock())
+        return kRtBusy;
     const int16_t st = Dispatch(r, reply, cap, replyLen);
     Publish();
     return st;
@@ -190,6 +200,7 @@ int16_t CScptRuntime::Route(const TRequest& r, uint8_t* reply, int cap, int* rep
 int16_t CScptRuntime::GlobalRead(const TRequest& r, uint8_t* reply, int cap, int* replyLen) {
     std::unique_lock<std::timed_mutex> hold(m_mutex, std::try_to_lock);
     if (hold.owns_lock()) {
+        m_engine->RecoverIfBroken();
         StopIfRequested();
     } else {
         int16_t st = kRtOk;
@@ -198,7 +209,9 @@ int16_t CScptRuntime::GlobalRead(const TRequest& r, uint8_t* reply, int cap, int
             *replyLen = 2 + int(CGlobalMirror::kText);
             return st;
         }
-        hold = HoldEngine(-1);
+        hold = HoldEngine(kPacketWaitMs);
+        if (!hold.owns_lock())
+            return kRtBusy;
     }
     const int16_t st = Dispatch(r, reply, cap, replyLen);
     if (st == kRtOk && m_engine->RunSts() == 2) // also a read that fell between two slices
@@ -407,9 +420,36 @@ int16_t CScptRuntime::FileCommand(const TRequest& r, uint8_t* reply, int cap, in
 }
 
 // Script files on the controller's disk are read back only with the stored pass word, when one is set.
-bool CScptRuntime::UploadAllowed(const std::string& name) const {
+// The file is judged by the path the disk resolves the name to ("prog.bin/", "x/../prog.bin" and
+// "prog.bin\" are prog.bin). A pass word given serves the one upload that follows it, not every later
+// upload of any sender.
+bool CScptRuntime::UploadAllowed(const std::string& name) {
+    std::string given;
+    given.swap(m_givenPass);
     const std::string stored(m_config.password, strnlen(m_config.password, sizeof m_config.password));
-    return stored.empty() || !EndsWithBin(name) || m_givenPass == stored;
+    return !Protected(name) || given == stored;
+}
+
+bool CScptRuntime::Protected(const std::string& name) const {
+    if (strnlen(m_config.password, sizeof m_config.password) == 0)
+        return false;
+    std::string path;
+    if (m_disk->Resolve(name, &path) != 0)
+        return EndsWithBin(name); // not a file of the disk: the upload fails anyway
+    if (char* real = realpath(path.c_str(), nullptr)) {
+        path = real;
+        free(real);
+    }
+    return EndsWithBin(path) || EndsWithBin(name);
+}
+
+bool CScptRuntime::ReadBackProtected(const std::string& name) {
+    try {
+        const auto lock = TakeLock(m_mutex, std::chrono::milliseconds(kPacketWaitMs));
+        return !lock.owns_lock() || Protected(name);
+    } catch (...) {
+        return true;
+    }
 }
 
 int16_t CScptRuntime::CompileOrLoad(const TRequest& r) {

@@ -8,7 +8,8 @@
 // script's next instruction; Main gives way to waiting packets and skips its step when a packet call keeps
 // the engine longer than 2 ms. No script ever runs inside a packet call. Status reads never wait for the
 // engine: they answer from what was published and from the machine model as it is now, so they neither
-// slow a script down nor wait for one inside a long library call. A stop that finds the engine busy for
+// slow a script down nor wait for one inside a long library call. A packet call that cannot get the engine
+// within kPacketWaitMs (a script that keeps it) answers busy instead of waiting on. A stop that finds the engine busy for
 // 10 ms stops the machine, shows the run ended, and has the run end at the script's next chance. Packets
 // that only touch the machine model (user variables, registers, statistics) never wait for the engine.
 // A global read that finds the engine busy answers from the values kept when it was last let go, as long
@@ -64,6 +65,14 @@ public:
     // A write packet. Returns the packet status.
     int16_t WriteProc(const uint8_t* req, int len);
 
+    // From any thread, when the host shuts down: the run and any shell line end at the script's next
+    // chance, so the thread that steps the run-time returns from Main within a slice.
+    void RequestStop();
+
+    // Whether the disk file `name` is one the read-back pass word protects now (a pass word is set and
+    // the name resolves to a script file); true also when the engine stays busy past a packet's bound.
+    bool ReadBackProtected(const std::string& name);
+
     kvm::CMachine& Machine() { return *m_machine; }
     kvm::CVirtualDisk& Disk() { return *m_disk; }
     // The run state as the status record shows it (for demos and tests that do not parse packets).
@@ -82,8 +91,9 @@ private:
     };
 
     static ENeed NeedOf(const kvpkt::TRequest& r);
-    // The engine for a packet call: waits up to waitMs (below 0: as long as needed), poking a running
-    // slice to give way. Applies a stop that was requested while another call held the engine.
+    // The engine for a packet call: waits up to waitMs, poking a running slice to give way. Applies a
+    // stop that was requested while another call held the engine. No packet call waits without bound:
+    // one that does not get the engine in time answers busy.
     std::unique_lock<std::timed_mutex> HoldEngine(int waitMs);
     void StopIfRequested(); // with the engine held
     int16_t Route(const kvpkt::TRequest& r, uint8_t* reply, int cap, int* replyLen);
@@ -107,7 +117,8 @@ private:
     void LoadSettings();
     void SaveSettings();
     void AutoRun();
-    bool UploadAllowed(const std::string& name) const;
+    bool UploadAllowed(const std::string& name);
+    bool Protected(const std::string& name) const; // with the engine held
 
     std::timed_mutex m_mutex; // the engine, the file transfers and the settings
     std::mutex m_pubMutex;    // m_published
@@ -120,7 +131,7 @@ private:
     std::unique_ptr<CFileTransfer> m_files;
     TScptConfig m_config{};   // auto-run record and the stored read-back pass word
     std::string m_lastLoaded; // disk name of the last script loaded (auto-run "run")
-    std::string m_givenPass;  // pass word given for the next read-back
+    std::string m_givenPass;  // pass word given for the next read-back (used by it, then gone)
     bool m_autoRunChecked = false;
     std::atomic<bool> m_workLeft{false};
 };

@@ -1,6 +1,7 @@
 // The script engine: program, Lua state and run control. Scheduling and the hook are in scheduler.cpp.
 #include "core/scriptengine.h"
 
+#include "core/luaprotect.h"
 #include "core/rterrors.h"
 #include "core/scriptlib.h"
 #include "core/translator.h"
@@ -48,7 +49,11 @@ CScriptEngine::CScriptEngine(kvm::CMachine& machine) : m_machine(machine) {
 }
 
 CScriptEngine::~CScriptEngine() {
-    CloseState();
+    if (m_L)
+        lua_close(m_L);
+    m_L = nullptr;
+    if (m_closer.joinable())
+        m_closer.join();
 }
 
 CScriptEngine* CScriptEngine::From(lua_State* L) {
@@ -74,6 +79,59 @@ void* CScriptEngine::Alloc(void* ud, void* ptr, size_t osize, size_t nsize) {
     return p;
 }
 
+int CScriptEngine::Panic(lua_State* L) {
+    From(L)->m_broken = true;
+    throw std::runtime_error("script engine: error outside a protected call");
+}
+
+void CScriptEngine::RecoverIfBroken() {
+    if (!m_broken)
+        return;
+    const bool active = m_state.Active();
+    NewState(); // also clears the flag
+    if (active) {
+        m_machine.ApplyStopAction();
+        SetState(ERunState::Aborted);
+    }
+    m_errCode = kRtMemory;
+    Print("run error " + std::to_string(kRtMemory) + ": the script engine was reset");
+}
+
+void CScriptEngine::FailRun(int16_t code, const std::string& why) {
+    Print("run error " + std::to_string(code) + ": " + why);
+    m_errCode = code;
+    if (!m_state.Active())
+        return;
+    EndAllTasks();
+    m_machine.ApplyStopAction();
+    SetState(ERunState::Aborted);
+}
+
+bool CScriptEngine::OwnsThread(const lua_State* co) const {
+    if (!co || co == m_L)
+        return co != nullptr;
+    for (const TTask& t : m_tasks)
+        if (t.co == co)
+            return true;
+    return false;
+}
+
+void* CScriptEngine::CompileAlloc(void* ud, void* ptr, size_t osize, size_t nsize) {
+    size_t& used = *static_cast<size_t*>(ud);
+    const size_t old = ptr ? osize : 0;
+    if (nsize == 0) {
+        free(ptr);
+        used -= old;
+        return nullptr;
+    }
+    if (nsize > old && used - old + nsize > kMemoryLimit)
+        return nullptr;
+    void* p = realloc(ptr, nsize);
+    if (p)
+        used = used - old + nsize;
+    return p;
+}
+
 void CScriptEngine::CloseState() {
     for (TTask& t : m_tasks) {
         t.co = nullptr;
@@ -84,17 +142,36 @@ void CScriptEngine::CloseState() {
     m_shellRefs.clear();
     m_haltLocals = LUA_NOREF;
     m_current = m_halted = m_lastRun = m_stepTask = nullptr;
-    if (m_L)
+    if (m_L && m_memUsed > kCloseLaterFrom && !m_broken) {
+        // A large state (a deep recursion stopped, memory filled) takes long to free: it is freed on a
+        // thread of its own, with an allocator of its own, while the packet that replaced it is answered.
+        lua_setallocf(m_L, &CScriptEngine::FreeAlloc, nullptr);
+        if (m_closer.joinable())
+            m_closer.join();
+        m_closer = std::thread([L = m_L] { lua_close(L); });
+    } else if (m_L) {
         lua_close(m_L);
+    }
     m_L = nullptr;
+    m_memUsed = 0;
+}
+
+void* CScriptEngine::FreeAlloc(void*, void* ptr, size_t, size_t nsize) {
+    if (nsize == 0) {
+        free(ptr);
+        return nullptr;
+    }
+    return realloc(ptr, nsize);
 }
 
 void CScriptEngine::NewState() {
     CloseState();
+    m_broken = false;
     m_L = lua_newstate(&CScriptEngine::Alloc, this);
     if (!m_L)
         throw std::bad_alloc();
     *static_cast<CScriptEngine**>(lua_getextraspace(m_L)) = this;
+    lua_atpanic(m_L, &CScriptEngine::Panic);
     m_mainBpGeneration = ~uint64_t(0); // a new main chunk
     m_programSource = nullptr;
     static const luaL_Reg kLibs[] = {{LUA_GNAME, luaopen_base},          {LUA_STRLIBNAME, luaopen_string},
@@ -118,13 +195,19 @@ TCompileResult CScriptEngine::Compile(std::string_view file, std::string* transl
         return r;
     }
     std::string text = TranslateScript(file);
-    lua_State* L = luaL_newstate();
+    // The compile gets the run's memory limit: a script whose compile alone would need more cannot run.
+    size_t used = 0;
+    lua_State* L = lua_newstate(&CompileAlloc, &used);
     if (!L) {
         r.code = kRtMemory;
         r.message = "no memory for the compile";
         return r;
     }
-    if (luaL_loadbufferx(L, text.data(), text.size(), kChunkName, "t") != LUA_OK) {
+    const int st = luaL_loadbufferx(L, text.data(), text.size(), kChunkName, "t");
+    if (st == LUA_ERRMEM) {
+        r.code = kRtMemory;
+        r.message = "script needs more than " + std::to_string(kMemoryLimit >> 20) + " MB to compile";
+    } else if (st != LUA_OK) {
         const char* msg = lua_tostring(L, -1);
         std::string body;
         SplitLuaMessage(msg ? msg : "compile error", &r.line, &body);
@@ -204,13 +287,22 @@ int16_t CScriptEngine::Run(bool debug, uint32_t taskMask) {
     }
     NewState();
     TTask& boot = m_tasks[kBootTask];
-    lua_State* co = lua_newthread(m_L);
-    boot.ref = luaL_ref(m_L, LUA_REGISTRYINDEX);
-    if (luaL_loadbufferx(co, m_program.data(), m_program.size(), kChunkName, "t") != LUA_OK) {
-        luaL_unref(m_L, LUA_REGISTRYINDEX, boot.ref);
-        boot.ref = LUA_NOREF;
-        return kRtBadScript; // the program compiled at load; only memory can fail here
+    lua_State* co = nullptr;
+    int ref = LUA_NOREF;
+    int loaded = LUA_OK;
+    auto start = [&](lua_State* L) {
+        co = lua_newthread(L);
+        ref = luaL_ref(L, LUA_REGISTRYINDEX);
+        loaded = luaL_loadbufferx(co, m_program.data(), m_program.size(), kChunkName, "t");
+    };
+    const int st = ProtectedCall(m_L, 0, start);
+    if (st != LUA_OK || loaded != LUA_OK) {
+        if (ref != LUA_NOREF)
+            luaL_unref(m_L, LUA_REGISTRYINDEX, ref);
+        // The program compiled at load: only memory can fail here.
+        return st == LUA_ERRMEM || loaded == LUA_ERRMEM ? kRtMemory : kRtBadScript;
     }
+    boot.ref = ref;
     boot.co = co;
     boot.st = ETask::Ready;
     boot.line = 0;
@@ -240,7 +332,10 @@ int16_t CScriptEngine::Run(bool debug, uint32_t taskMask) {
 
 int16_t CScriptEngine::Stop() {
     m_kill.store(kKillNone, std::memory_order_release);
+    for (int ref : m_shellRefs)
+        luaL_unref(m_L, LUA_REGISTRYINDEX, ref);
     m_shellRefs.clear();
+    EndTask(m_tasks[kShellTask]); // a stop ends a shell line that still runs, too
     if (!m_state.Active())
         return kRtOk;
     EndAllTasks();
@@ -261,8 +356,12 @@ int16_t CScriptEngine::Pause() {
         if (m_tasks[i].co && m_tasks[i].id != kShellTask)
             t = &m_tasks[i];
     Halt(t, t ? (t->line > 0 ? t->line : ScriptLine(t->co)) : m_curLine);
-    if (t)
-        m_haltLocals = CDebugger::SnapshotLocals(m_L, t->co);
+    if (t) {
+        int ref = LUA_NOREF;
+        auto snap = [&](lua_State* L) { ref = CDebugger::SnapshotLocals(L, t->co); };
+        if (ProtectedCall(m_L, 0, snap) == LUA_OK)
+            m_haltLocals = ref; // without memory for them, the halt shows no locals
+    }
     return kRtOk;
 }
 
@@ -306,14 +405,25 @@ int16_t CScriptEngine::TakeMcConfig() {
 }
 
 int16_t CScriptEngine::Shell(std::string_view line) {
+    if (m_shellRefs.size() >= kMaxShellLines)
+        return kRtBusy;
     const std::string text = TranslateScript(line);
-    if (luaL_loadbufferx(m_L, text.data(), text.size(), "=shell", "t") != LUA_OK) {
+    const int loaded = luaL_loadbufferx(m_L, text.data(), text.size(), "=shell", "t");
+    if (loaded == LUA_ERRMEM) {
+        lua_pop(m_L, 1);
+        return kRtMemory;
+    }
+    if (loaded != LUA_OK) {
         const char* msg = lua_tostring(m_L, -1);
         Print(std::string("shell: ") + (msg ? msg : "compile error"));
         lua_pop(m_L, 1);
         return kRtSyntax;
     }
-    m_shellRefs.push_back(luaL_ref(m_L, LUA_REGISTRYINDEX));
+    int ref = LUA_NOREF;
+    auto keep = [&](lua_State* L) { ref = luaL_ref(L, LUA_REGISTRYINDEX); };
+    if (ProtectedCall(m_L, 1, keep) != LUA_OK)
+        return kRtMemory;
+    m_shellRefs.push_back(ref);
     return kRtOk;
 }
 
@@ -322,10 +432,13 @@ int16_t CScriptEngine::Shell(std::string_view line) {
 int16_t CScriptEngine::GetGlobal(std::string_view name, std::string* text) {
     if (name.size() > size_t(kvpkt::kMaxGlobalReadName))
         return kRtNameLong;
-    CDebugger::PushVariable(m_L, m_haltLocals, name);
-    *text = CDebugger::ValueText(m_L, -1);
-    lua_pop(m_L, 1);
-    return kRtOk;
+    const int locals = m_haltLocals;
+    auto read = [&](lua_State* L) {
+        CDebugger::PushVariable(L, locals, name);
+        *text = CDebugger::ValueText(L, -1);
+        lua_pop(L, 1);
+    };
+    return ProtectedCall(m_L, 0, read) == LUA_OK ? int16_t(kRtOk) : int16_t(kRtMemory);
 }
 
 int16_t CScriptEngine::SetGlobal(std::string_view name, std::string_view value) {
@@ -334,26 +447,34 @@ int16_t CScriptEngine::SetGlobal(std::string_view name, std::string_view value) 
     const std::string key(name);
     if (!CDebugger::ValidName(key))
         return kRtNoGlobal;
-    CDebugger::PushGlobal(m_L, key.c_str());
-    const bool exists = !lua_isnil(m_L, -1);
-    lua_pop(m_L, 1);
-    if (!exists)
-        return kRtNoGlobal;
     const std::string v(value);
-    if (v == "true" || v == "false") {
-        lua_pushboolean(m_L, v == "true");
-    } else if (lua_stringtonumber(m_L, v.c_str()) == 0) {
-        std::string s = v;
-        if (s.size() >= 2 && (s.front() == '"' || s.front() == '\'') && s.back() == s.front())
-            s = s.substr(1, s.size() - 2);
-        lua_pushlstring(m_L, s.data(), s.size());
-    }
-    CDebugger::SetGlobal(m_L, key.c_str());
-    return kRtOk;
+    std::string_view text = v; // a quoted text loses its quotes
+    if (text.size() >= 2 && (text.front() == '"' || text.front() == '\'') && text.back() == text.front())
+        text = text.substr(1, text.size() - 2);
+    bool exists = false;
+    auto set = [&](lua_State* L) {
+        CDebugger::PushGlobal(L, key.c_str());
+        exists = !lua_isnil(L, -1);
+        lua_pop(L, 1);
+        if (!exists)
+            return;
+        if (v == "true" || v == "false")
+            lua_pushboolean(L, v == "true");
+        else if (lua_stringtonumber(L, v.c_str()) == 0)
+            lua_pushlstring(L, text.data(), text.size());
+        CDebugger::SetGlobal(L, key.c_str());
+    };
+    if (ProtectedCall(m_L, 0, set) != LUA_OK)
+        return kRtMemory;
+    return exists ? int16_t(kRtOk) : int16_t(kRtNoGlobal);
 }
 
 std::string CScriptEngine::WatchText(size_t maxLen) {
-    return m_dbg.WatchText(m_L, m_haltLocals, maxLen);
+    std::string text;
+    auto watch = [&](lua_State* L) { text = m_dbg.WatchText(L, m_haltLocals, maxLen); };
+    if (ProtectedCall(m_L, 0, watch) != LUA_OK)
+        return std::string(); // no memory to show them now; the next refresh tries again
+    return text;
 }
 
 void CScriptEngine::DebuggerChanged() {

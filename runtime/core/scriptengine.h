@@ -45,6 +45,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 struct lua_State;
@@ -85,6 +86,8 @@ public:
     static constexpr size_t kMemoryLimit = 64u << 20;
     static constexpr size_t kEngineReserve = 4u << 20; // the engine's own allocations beyond the limit
     static constexpr size_t kMaxScriptBytes = 16u << 20;
+    // Shell lines waiting behind the one that runs: more are refused (busy) rather than kept.
+    static constexpr size_t kMaxShellLines = 4;
     // The program's chunk name: lines of a chunk of that name are the program's lines, for breakpoints
     // and error lines alike, so no chunk the script loads may carry it.
     static constexpr const char* kChunkName = "=script";
@@ -127,8 +130,13 @@ public:
     // holder of the engine then calls Stop.
     void RequestStop();
     bool Killing() const { return m_kill.load(std::memory_order_acquire) != kKillNone; }
+    // With the engine held: replaces a state that saw an unprotected error (see Panic).
+    void RecoverIfBroken();
     bool StopRequested() const { return m_kill.load(std::memory_order_acquire) == kKillStop; }
     bool PacketsWaiting() const { return m_yieldRequests.load(std::memory_order_acquire) > 0; }
+    // A thread the engine resumes itself (a task's coroutine, the main thread): no script may resume or
+    // close it, since script code would then run where neither the timer nor a stop reaches it.
+    bool OwnsThread(const lua_State* co) const;
     // The last step ended with a task still ready to run: a host that runs scripts continuously steps
     // again at once instead of waiting for its next period.
     bool WorkLeft() const { return m_workLeft; }
@@ -207,6 +215,11 @@ private:
 
     void NewState();
     void CloseState();
+    // The interpreter raised where nothing catches it (a call of ours left unprotected): the state is
+    // given up, the run ends with a memory error, and the failing call leaves by an exception.
+    static int Panic(lua_State* L);
+    // Ends the run with `code` because the engine's own work on it failed (no memory for a task).
+    void FailRun(int16_t code, const std::string& why);
     bool StartCoroutine(TTask& t, const char* function, int nargs = 0, const int* args = nullptr);
     bool StartTask(int n); // task n's function with its parameters
     void EndTask(TTask& t);
@@ -257,6 +270,8 @@ private:
     int64_t Now() const;       // machine time (delays, periods, run time)
     static int64_t SliceNow(); // processor time of the calling thread (slices and quanta)
     static void* Alloc(void* ud, void* ptr, size_t osize, size_t nsize);
+    static void* CompileAlloc(void* ud, void* ptr, size_t osize, size_t nsize); // ud: bytes in use
+    static void* FreeAlloc(void* ud, void* ptr, size_t osize, size_t nsize); // a state being closed
     TTask* TaskByNumber(int n);
     bool TaskDefined(int n) const;
     bool Selected(int n) const;
@@ -264,6 +279,9 @@ private:
     kvm::CMachine& m_machine;
     lua_State* m_L = nullptr;
     size_t m_memUsed = 0;
+    static constexpr size_t kCloseLaterFrom = 4u << 20; // states larger than this are freed on m_closer
+    std::thread m_closer;
+    bool m_broken = false; // the state saw a panic and must be replaced
     bool m_scriptAllocs = false; // the script runs: its allocations stop at kMemoryLimit
     CPreemptTimer m_timer{&CScriptEngine::Hook};
     std::atomic<int> m_yieldRequests{0};

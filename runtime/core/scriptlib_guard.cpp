@@ -9,7 +9,9 @@
 // - load takes text chunks only, with the mode and environment arguments honoured;
 // - pcall, xpcall and coroutine.resume pass on the error that ends a killed run, so that the script
 //   cannot catch it, and xpcall calls no handler then; coroutine.create gives the script's own coroutines
-//   the clock-reading count hook.
+//   the clock-reading count hook;
+// - coroutine.resume, coroutine.wrap's function and coroutine.close refuse a task's coroutine (one task
+//   may hand its coroutine.running() to another): its code would run where no stop reaches it.
 #include "core/scriptengine.h"
 #include "core/scriptlib.h"
 
@@ -387,18 +389,31 @@ int Killing(lua_State* L) {
     return 1;
 }
 
-// coroutine.resume passes on the error of a killed run; coroutine.wrap is built on the wrapped create
-// and resume, with the library's error behaviour. The chunk gets `killing` as its argument.
+int Owned(lua_State* L) {
+    lua_pushboolean(L, CScriptEngine::From(L)->OwnsThread(lua_tothread(L, 1)));
+    return 1;
+}
+
+// coroutine.resume passes on the error of a killed run and refuses the engine's own coroutines, as
+// coroutine.close does; coroutine.wrap is built on the wrapped create and resume, with the library's
+// error behaviour. The chunk gets `killing` and `owned` as its arguments.
 constexpr const char* kPrelude =
-    "local killing = ...\n"
-    "local resume0, create = coroutine.resume, coroutine.create\n"
+    "local killing, owned = ...\n"
+    "local resume0, create, close0 = coroutine.resume, coroutine.create, coroutine.close\n"
     "local error, pack, unpack = error, table.pack, table.unpack\n"
     "local function pass(ok, ...)\n"
     "  if not ok and killing() then error((...), 0) end\n"
     "  return ok, ...\n"
     "end\n"
-    "local resume = function(co, ...) return pass(resume0(co, ...)) end\n"
+    "local resume = function(co, ...)\n"
+    "  if owned(co) then return false, 'cannot resume a task of the run' end\n"
+    "  return pass(resume0(co, ...))\n"
+    "end\n"
     "coroutine.resume = resume\n"
+    "coroutine.close = function(co)\n"
+    "  if owned(co) then error('cannot close a task of the run', 2) end\n"
+    "  return close0(co)\n"
+    "end\n"
     "coroutine.wrap = function(f)\n"
     "  local co = create(f)\n"
     "  return function(...)\n"
@@ -477,7 +492,8 @@ void OpenSandbox(lua_State* L) {
     if (luaL_loadbufferx(L, kPrelude, strlen(kPrelude), "=prelude", "t") != LUA_OK)
         throw std::runtime_error("script prelude failed");
     lua_pushcfunction(L, Killing);
-    if (lua_pcall(L, 1, 0, 0) != LUA_OK)
+    lua_pushcfunction(L, Owned);
+    if (lua_pcall(L, 2, 0, 0) != LUA_OK)
         throw std::runtime_error("script prelude failed");
 }
 

@@ -2,8 +2,8 @@
  * controller those scripts drive. Callers hand it the script command packets that a controller would get
  * over its user-command channel.
  *
- * The process-wide run-time behind these exports keeps its disk in the folder "SmDisk" beside the running
- * program. Several links (threads) may call at once: the run-time holds them apart itself. A packet call
+ * The process-wide run-time behind these exports keeps its disk in the folder "korvane/SmDisk" of the
+ * user's data folder ($XDG_DATA_HOME, by default ~/.local/share), created when missing. Several links (threads) may call at once: the run-time holds them apart itself. A packet call
  * never waits for a script: a running step gives way to it, and a status read or a stop that finds the
  * script inside one long library call answers from what the run-time last published (a stop ends the run
  * at the script's next chance). No exception leaves an export.

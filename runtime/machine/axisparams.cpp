@@ -5,9 +5,17 @@ namespace kvm {
 
 using Lock = std::lock_guard<std::mutex>;
 
-void CAxisParams::Store(uint32_t setting, const Key& key, std::vector<uint8_t> bytes) {
+bool CAxisParams::Store(uint32_t setting, const Key& key, std::vector<uint8_t> bytes) {
     Lock lock(m_mutex);
-    m_settings[{setting, key}] = std::move(bytes);
+    auto it = m_settings.find({setting, key});
+    if (it != m_settings.end()) {
+        it->second = std::move(bytes);
+        return true;
+    }
+    if (m_settings.size() >= kMaxSettings)
+        return false;
+    m_settings.emplace(std::make_pair(setting, key), std::move(bytes));
+    return true;
 }
 
 bool CAxisParams::Load(uint32_t setting, const Key& key, std::vector<uint8_t>* bytes) const {

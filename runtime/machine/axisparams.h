@@ -22,8 +22,12 @@ class CAxisParams {
 public:
     using Key = std::vector<uint8_t>; // what addresses the setting: axis, bit, channel ...
 
-    // The bytes a setting was last given; false when it was never set.
-    void Store(uint32_t setting, const Key& key, std::vector<uint8_t> bytes);
+    // At most this many settings (each setting under each key) are kept.
+    static constexpr size_t kMaxSettings = 4096;
+
+    // The bytes a setting was last given; false when it was never set. Store refuses (false) a new
+    // setting beyond kMaxSettings.
+    bool Store(uint32_t setting, const Key& key, std::vector<uint8_t> bytes);
     bool Load(uint32_t setting, const Key& key, std::vector<uint8_t>* bytes) const;
     void Erase(uint32_t setting, const Key& key);
 

@@ -11,40 +11,11 @@
 #include <cstdint>
 #include <string_view>
 
+// TScptSts and TScptTaskSts are part of the flat interface: a C caller declares them too.
+#include "kv_scpt_itf.h"
+
 // ---- records ----------------------------------------------------------------------------------------------
 #pragma pack(push, 1)
-
-// Script status, 736 bytes (class-1 reply from byte 2).
-struct TScptSts {
-    float axisPos[32];     // axis positions in user units, index = axis number - 1
-    uint16_t axisSts[16];  // axis status words
-    uint16_t axisIo[8];    // special inputs of axes 1..8: bit 0 negative limit, 1 positive, 2 home, 3 alarm
-    uint8_t reserved1[16];
-    uint32_t gpi;          // general inputs, bit i = input i + 1
-    uint8_t reserved2[4];
-    uint32_t gpo;          // general outputs
-    uint8_t reserved3[4];
-    int16_t runSts;        // 1 stopped, 2 running, 3 stopped by a stop or a run error, 4 halted at a line
-    int16_t errCode;       // run error code
-    uint16_t sysSts;       // bit 0 machine homed, bit 1 error
-    int16_t curLine;       // current line of the combined script (1-based)
-    int16_t errLine;       // combined-script line of the last compile or load error; 0 when none
-    int16_t watchLen;      // length of the watch-value text at text[0]
-    int16_t msgLen;        // length of the message that starts at text[watchLen + 1]
-    uint8_t reserved4[2];
-    char text[512];        // watch values joined by ",", NUL, message, NUL
-};
-
-// Run status of one task, 16 bytes (reply of run-control sub-code 19). The tools pass it through.
-struct TScptTaskSts {
-    int16_t runSts;    // 0 not defined, 1 stopped, 2 running, 3 paused (by mask), 4 halted, 5 waiting
-    int16_t curLine;   // line the task stands on (1-based), 0 when unknown
-    int16_t errCode;   // error that ended the task, 0 when none
-    int16_t type;      // 0 work task, 1 initialisation task, 2 cyclic task
-    int16_t prio;      // priority 1..24 (cyclic task: its period in units of 10 microseconds, clamped)
-    int16_t reserved;
-    uint32_t runCount; // times the task was started (cyclic task: passes run)
-};
 
 // Auto-run configuration, 64 bytes (body of class 12).
 struct TScptConfig {

@@ -2,6 +2,7 @@
 // emulator's machine model.
 #include "controller_emulator.h"
 #include "demo/scriptclient.h"
+#include "device_words.h"
 #include "emu_machine.h"
 
 #include <gtest/gtest.h>
@@ -92,6 +93,28 @@ TEST_F(EmulatorScript, LoadErrorCarriesItsLineOverTheWire) {
 TEST_F(EmulatorScript, UnknownUserCommandGetsNotSupported) {
     const uint8_t req[4] = {0x63, 0, 0, 0};
     EXPECT_EQ(VYL_UserCmdWrite(dev, req, 4), 5);
+}
+
+// Battery-backed memory is read without a pass word: while one protects the run file, it keeps no copy.
+TEST_F(EmulatorScript, RunFileCopyInBatteryBackedMemoryHonoursThePassWord) {
+    ASSERT_EQ(DownloadAndLoad(dev, "x = 1\n", "prog.bin"), 0);
+    auto runFileLength = [&] {
+        const std::vector<uint8_t> b = emu.Ext<emu::CDeviceState>().BackSram(emu::CBackSram::kRunFileAt, 4);
+        return b.size() == 4 ? uint32_t(b[0] | b[1] << 8 | b[2] << 16 | uint32_t(b[3]) << 24) : 0xFFFFFFFFu;
+    };
+    uint8_t req[1024];
+    TScptConfig cfg{};
+    strcpy(cfg.runFile, "prog.bin");
+    strcpy(cfg.password, "!7{}*~#@416");
+    ASSERT_EQ(Write(dev, req, kvpkt::BuildAutoRun(req, cfg)), 0);
+    EXPECT_EQ(runFileLength(), 6u); // no pass word yet: the copy is kept
+    TScptConfig pass = cfg;
+    pass.cfgCode = 99;
+    strcpy(pass.password, "abc");
+    ASSERT_EQ(Write(dev, req, kvpkt::BuildAutoRun(req, pass)), 0);
+    EXPECT_EQ(runFileLength(), 0u); // the copy made before goes with the new pass word
+    ASSERT_EQ(Write(dev, req, kvpkt::BuildAutoRun(req, cfg)), 0);
+    EXPECT_EQ(runFileLength(), 0u);
 }
 
 } // namespace

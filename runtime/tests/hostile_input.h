@@ -64,6 +64,12 @@ inline const THostileScript kHostileScripts[] = {
      "table.insert(setmetatable({}, {__len = function() return 1 << 40 end}), 1, 0)\n"},
     {"SortOfABigArray", "local t = {}\nfor i = 1, 1000000 do t[i] = -i end\nwhile true do table.sort(t) end\n"},
     {"PrintFlood", "while true do print('line') end\n"},
+    // One task runs the other's coroutine, which then carries neither the timer nor a stop's check.
+    {"TaskResumesAnotherTasksCoroutine",
+     "function task_config() kvcfg.setprop(1, 0, 5, 0, 0) kvcfg.setprop(2, 0, 5, 0, 0) end\n"
+     "function task1_main() shared = coroutine.running() while true do end end\n"
+     "function task2_main()\n  while shared == nil do delay(1) end\n"
+     "  while true do pcall(coroutine.resume, shared) pcall(coroutine.close, shared) end\nend\n"},
     {"MemoryFilledAndHeld",
      "local head\npcall(function() while true do head = {head} end end)\nkept = head\nwhile true do end\n"},
 };

@@ -1,5 +1,6 @@
 // The machine model's data areas: user variables, Modbus tables with the register map, run statistics,
 // general IO, system positions and the per-machine extension objects.
+#include "machine/axisparams.h"
 #include "machine/machine.h"
 
 #include <gtest/gtest.h>
@@ -178,3 +179,16 @@ TEST(MachineExt, OneObjectPerTypeAndMachine) {
 }
 
 } // namespace
+
+// The kept settings have a fixed bound: a new one beyond it is refused, a known one still changes.
+TEST(AxisParamsBound, NewSettingsBeyondTheBoundAreRefused) {
+    kvm::CAxisParams p;
+    for (size_t i = 0; i < kvm::CAxisParams::kMaxSettings; ++i)
+        ASSERT_TRUE(p.Store(7, {uint8_t(i), uint8_t(i >> 8)}, {1}));
+    EXPECT_FALSE(p.Store(8, {}, {2}));
+    std::vector<uint8_t> bytes;
+    EXPECT_FALSE(p.Load(8, {}, &bytes));
+    EXPECT_TRUE(p.Store(7, {0, 0}, {3}));
+    ASSERT_TRUE(p.Load(7, {0, 0}, &bytes));
+    EXPECT_EQ(bytes, std::vector<uint8_t>{3});
+}

@@ -218,6 +218,28 @@ TEST_F(RtFixture, ScriptReadBackNeedsTheStoredPassWord) {
     EXPECT_EQ(Write(req, kvpkt::BuildUploadStart(req, "prj.bin")), 49);
 }
 
+// The protected file is judged by the path the name resolves to, and a pass word serves one upload only.
+TEST_F(RtFixture, ReadBackPassWordProtectsTheResolvedFileForOneUpload) {
+    ASSERT_EQ(rt->Disk().WriteAll("prog.bin", reinterpret_cast<const uint8_t*>("x=1\n"), 4), 0);
+    TScptConfig cfg{};
+    cfg.cfgCode = 99;
+    strcpy(cfg.password, "abc");
+    uint8_t req[1024];
+    ASSERT_EQ(Write(req, kvpkt::BuildAutoRun(req, cfg)), 0);
+    for (const char* name : {"prog.bin/", "prog.bin\\", "prog.bin/.", "x/../prog.bin/", "./PROG.BIN"}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(Write(req, kvpkt::BuildUploadStart(req, name)), 49);
+    }
+    ASSERT_EQ(Write(req, kvpkt::BuildPassword(req, "abc")), 0);
+    EXPECT_EQ(Write(req, kvpkt::BuildUploadStart(req, "x/../prog.bin")), 0);
+    EXPECT_EQ(Write(req, kvpkt::BuildUploadAbort(req)), 0);
+    EXPECT_EQ(Write(req, kvpkt::BuildUploadStart(req, "prog.bin")), 49); // the pass word was used up
+    ASSERT_EQ(rt->Disk().WriteAll("notes.txt", reinterpret_cast<const uint8_t*>("n"), 1), 0);
+    EXPECT_EQ(Write(req, kvpkt::BuildUploadStart(req, "notes.txt")), 0); // not a script: no pass word
+    EXPECT_TRUE(rt->ReadBackProtected("prog.bin/."));
+    EXPECT_FALSE(rt->ReadBackProtected("notes.txt"));
+}
+
 TEST_F(RtFixture, AutoRunRecordStartsItsScriptOnTheNextRunTime) {
     const std::string script = "mc.setdo(4, 1)\n";
     ASSERT_EQ(rt->Disk().WriteAll("test.bin", reinterpret_cast<const uint8_t*>(script.data()), script.size()),

@@ -10,6 +10,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTextCodec>
 #include <gtest/gtest.h>
@@ -115,14 +116,17 @@ TEST(LinkLog, TimeTextIsTheLocalTextDate) {
 }
 
 TEST(LinkEnv, InitBuildsTheFoldersAndCreatesSmDiskOnce) {
-    QTemporaryDir root;
-    ASSERT_TRUE(root.isValid());
+    QTemporaryDir root, user;
+    ASSERT_TRUE(root.isValid() && user.isValid());
+    qputenv("XDG_DATA_HOME", user.path().toUtf8());
     CScptEnv env;
     EXPECT_EQ(env.InitAt(root.path()), 0);
     EXPECT_EQ(env.appDir, root.path() + "/");
     EXPECT_EQ(env.configDir, root.path() + "/config/");
     EXPECT_EQ(env.tempDir, root.path() + "/temp/");
-    EXPECT_EQ(env.smDiskDir, root.path() + "/SmDisk/");
+    EXPECT_EQ(env.shareDir, env.appDir);
+    // The disk is the user's, the one the run-time library in this process uses too.
+    EXPECT_EQ(env.smDiskDir, user.path() + "/korvane/SmDisk/");
     EXPECT_TRUE(QDir(env.smDiskDir).exists());
     EXPECT_FALSE(QDir(env.configDir).exists());
     EXPECT_FALSE(QDir(env.tempDir).exists());
@@ -134,6 +138,8 @@ TEST(LinkEnv, InitBuildsTheFoldersAndCreatesSmDiskOnce) {
     CScptEnv again;
     EXPECT_EQ(again.InitAt(root.path()), 0);
     EXPECT_TRUE(QFile::exists(env.smDiskDir + "keep.bin"));
+    EXPECT_FALSE(QFileInfo::exists(root.path() + "/SmDisk"));
+    qputenv("XDG_DATA_HOME", QByteArray(KV_TEST_USER_DIRS) + "/data");
 }
 
 TEST(LinkEnv, MissingAppPrmLeavesTheValueAlone) {

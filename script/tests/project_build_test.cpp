@@ -3,6 +3,7 @@
 #include <QFileInfo>
 #include <cstring>
 
+#include "log.h"
 #include "project_testutil.h"
 #include "scptenv.h"
 #include "scpttoolkit.h"
@@ -381,6 +382,8 @@ TEST_F(BuildTest, FailuresReturnTheirCodesAndKeepThePreviousScript) {
     EXPECT_EQ(p.BuildMe(nullptr, &tk, 0), 20064);
     QFile::remove(Store("config/mc.cfg"));
     EXPECT_EQ(p.BuildMe(nullptr, &tk, 0), 20063);
+    EXPECT_TRUE(CLog::GetErrDesc(20063).contains(QStringLiteral("控制器配置")))
+        << "names the dialog that makes one";
     EXPECT_EQ(Bin(), good);
 
     p.sorList->clear();

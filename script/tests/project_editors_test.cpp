@@ -1,5 +1,6 @@
 // The project operations that run the property dialog: a new project made only from an accepted dialog and
 // never over an existing one; an accepted edit renames the project on disk.
+#include <QDateTime>
 #include <QDialog>
 #include <QFileInfo>
 #include <QLineEdit>
@@ -52,6 +53,26 @@ TEST_F(PropertyDialogTest, AcceptedNewProjectIsMadeOnDisk) {
     EXPECT_EQ(q.prjAuthor, "Ann");
     EXPECT_EQ(q.prjDesc, "two\nlines");
     EXPECT_GT(q.crtTime, 0);
+}
+
+TEST_F(PropertyDialogTest, NewProjectFormShowsTheTimeOfCreationAndChineseDefaults) {
+    QString shownTime, shownDesc, shownAuthor;
+    CScptProject::SetModalRunner([&](QDialog* dlg) {
+        shownTime = dlg->findChild<QLineEdit*>("editPrjCrtTime")->text();
+        shownDesc = dlg->findChild<QPlainTextEdit*>("editPrjDesc")->toPlainText();
+        shownAuthor = dlg->findChild<QLineEdit*>("editPrjAuthor")->text();
+        dlg->findChild<QLineEdit*>("editPrjName")->setText("fresh");
+        dlg->findChild<QPushButton*>("btnCommit")->click();
+        return dlg->result();
+    });
+    const qint64 before = QDateTime::currentMSecsSinceEpoch();
+    CScptProject p;
+    ASSERT_EQ(p.PrjNew(root.path(), &p), 0);
+    EXPECT_TRUE(shownTime.contains(QString::number(QDate::currentDate().year()))) << shownTime.toStdString();
+    EXPECT_FALSE(shownTime.contains("1970")) << shownTime.toStdString();
+    EXPECT_GE(p.crtTime, before);
+    EXPECT_EQ(shownDesc, QString::fromUtf8("新建的脚本工程"));
+    EXPECT_EQ(shownAuthor, QString::fromUtf8("作者"));
 }
 
 TEST_F(PropertyDialogTest, CancelledOrExistingNewProjectMakesNothing) {

@@ -1,6 +1,7 @@
 // The whole road of a project: made on disk, built, downloaded to the run-time, run under the debugger to a
 // breakpoint set from a source line, stepped, and a watched variable read back through the status record.
 #include <QCoreApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <cstdlib>
 #include <cstring>
@@ -49,7 +50,7 @@ protected:
         emu.reset(new emu::CControllerEmulator());
         std::string error;
         ASSERT_TRUE(emu->Start(&error)) << error;
-        env.Init(); // the simulated controller's disk is the program's SmDisk folder
+        env.Init(); // the simulated controller's disk is the user's SmDisk folder
         tk.env = &env;
         tk.log = &log;
         tk.runTime = &rt;
@@ -62,10 +63,12 @@ protected:
         emu->Stop();
     }
 
-    // Creates, fills and builds the project; the name is unique to this process (the disk is shared).
-    void MakeProject() {
-        p.prjPath = root.path();
-        p.prjName = QString("road%1").arg(getpid());
+    // Creates, fills and builds the project in `folder` of the test's folder; the name is unique to this
+    // process (the disk is shared).
+    void MakeProject(const QString& folder = QString(), const QString& name = QStringLiteral("road")) {
+        p.prjPath = folder.isEmpty() ? root.path() : root.path() + '/' + folder;
+        ASSERT_TRUE(QDir().mkpath(p.prjPath));
+        p.prjName = QString("%1%2").arg(name).arg(getpid());
         ASSERT_EQ(ScptProjectTestAccess::NewPrjBase(p), 0);
         TPrjMcCfg mc;
         PrjMcCfgFactoryDefault(&mc);
@@ -125,6 +128,34 @@ protected:
     }
 };
 
+// Host folders and project names as users name them: a project in a Chinese folder, with ø or with spaces
+// builds, downloads to the simulated controller and runs like an ASCII one.
+struct HostNames {
+    const char* folder;
+    const char* project;
+};
+
+void PrintTo(const HostNames& c, std::ostream* os) {
+    *os << c.folder << "/" << c.project;
+}
+
+class ProjectNamesTest : public ProjectRoadTest, public ::testing::WithParamInterface<HostNames> {};
+
+TEST_P(ProjectNamesTest, SimulationBuildsDownloadsAndRuns) {
+    Connect(1);
+    MakeProject(QString::fromUtf8(GetParam().folder), QString::fromUtf8(GetParam().project));
+    ASSERT_EQ(p.Download(nullptr, &tk), 0) << output.join("\n").toStdString();
+    EXPECT_TRUE(QFileInfo::exists(env.smDiskDir + p.prjName + ".bin"));
+    ASSERT_EQ(p.RunMe(nullptr, &tk), 0);
+    EXPECT_TRUE(WaitFor([this] { return Poll() && sts.runSts == 2; })) << "run state " << sts.runSts;
+    ASSERT_EQ(p.BreakRun(nullptr, &tk), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, ProjectNamesTest,
+                         ::testing::Values(HostNames{"plain", "road"}, HostNames{"脚本工程", "脚本"},
+                                           HostNames{"bjørn", "bjørn"}, HostNames{"my projects", "first run"},
+                                           HostNames{"用户 bjørn/工程 ø", "运动 ø"}));
+
 TEST_F(ProjectRoadTest, SimulationRunsToABreakpointStepsAndWatches) {
     Connect(1);
     MakeProject();
@@ -179,7 +210,11 @@ TEST_F(ProjectRoadTest, EmulatedControllerReportsCompileAndLoadErrorsAtTheSource
     ASSERT_EQ(output.size(), 3) << output.join("\n").toStdString();
     EXPECT_EQ(output[0], QString::fromUtf8("程序预编译错误：文件task.sc,行号：4"));
     EXPECT_FALSE(output[1].isEmpty());
-    EXPECT_EQ(output[2], QString::fromUtf8("程序下载错误：文件task.sc,行号：4"));
+    // The load error carries the compiler's own words after its place, without the combined script's line.
+    EXPECT_TRUE(output[2].startsWith(QString::fromUtf8("程序下载错误：文件task.sc,行号：4：")))
+        << output[2].toStdString();
+    EXPECT_TRUE(output[2].contains("near")) << output[2].toStdString();
+    EXPECT_FALSE(output[2].contains("at line")) << output[2].toStdString();
     EXPECT_EQ(p.taskCfgSent, 0);
 }
 
@@ -189,8 +224,11 @@ TEST_F(ProjectRoadTest, SimulationReportsALoadErrorAtTheSourceLine) {
     WriteBytes(p.prjStorePath + "task.sc", kBadTask);
     ASSERT_EQ(p.BuildMe(nullptr, &tk, 0), 0);
     EXPECT_NE(p.Download(nullptr, &tk), 0);
-    // No pre-compile in simulation: only the load error.
-    EXPECT_EQ(output, QStringList({QString::fromUtf8("程序下载错误：文件task.sc,行号：4")}));
+    // No pre-compile in simulation: only the load error, with the compiler's own words.
+    ASSERT_EQ(output.size(), 1) << output.join("\n").toStdString();
+    EXPECT_TRUE(output[0].startsWith(QString::fromUtf8("程序下载错误：文件task.sc,行号：4：compile error:")))
+        << output[0].toStdString();
+    EXPECT_TRUE(output[0].contains("near")) << output[0].toStdString();
 }
 
 } // namespace

@@ -1,10 +1,10 @@
-// Paths handed to the controller libraries are in the local 8-bit code page (GBK), whatever the host's is.
+// Paths the tools hand to the controller libraries name files of this host: they are in the file system's
+// encoding, never in the controller's code page.
 #pragma once
 #include <QByteArray>
+#include <QFile>
 #include <QString>
-#include <QTextCodec>
 
-inline QByteArray Local8Bit(const QString& text) {
-    QTextCodec* gbk = QTextCodec::codecForName("GBK");
-    return gbk ? gbk->fromUnicode(text) : text.toLocal8Bit();
+inline QByteArray HostPath(const QString& path) {
+    return QFile::encodeName(path);
 }

@@ -12,6 +12,8 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QContextMenuEvent>
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
@@ -60,7 +62,10 @@ bool PackAddress(const QString& text, uint32_t* value) {
 
 } // namespace
 
-Oltrane::Oltrane(const QString& workDir, QWidget* parent) : QMainWindow(parent), m_workDir(workDir) {
+// An empty work folder (the IDE starts the tool with one empty argument) is the program's own folder, never
+// the file system's root.
+Oltrane::Oltrane(const QString& workDir, QWidget* parent)
+    : QMainWindow(parent), m_workDir(workDir.isEmpty() ? QCoreApplication::applicationDirPath() : workDir) {
     ui.setupUi(this);
     setWindowTitle(QStringLiteral("固件更新工具 ver1.2"));
     setMinimumSize(400, 300);
@@ -84,6 +89,19 @@ Oltrane::Oltrane(const QString& workDir, QWidget* parent) : QMainWindow(parent),
     ReadSettings();
     ReadVerLog();
     HideMissingRows();
+}
+
+void Oltrane::PaintingPause(int ms) {
+    QElapsedTimer t;
+    t.start();
+    do {
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, qMax(1, ms - int(t.elapsed())));
+        QThread::msleep(1);
+    } while (t.elapsed() < ms);
+}
+
+QString Oltrane::WorkFolder(const QStringList& args) {
+    return args.size() > 1 && !args.at(1).isEmpty() ? args.at(1) : QCoreApplication::applicationDirPath();
 }
 
 QString Oltrane::Path(const QString& name) const {
@@ -206,16 +224,20 @@ void Oltrane::Log(int level, const QString& text) {
     ui.logList->insertItem(0, prefix + text);
 }
 
+// Each failed try is followed by a pause in which the window still paints (user input waits until the
+// open is over), so a missing controller never freezes the window for the whole series.
 int Oltrane::OpenDev(bool show, int tries, int gapMs) {
     const int16_t index = int16_t(ui.cmbIndex->currentIndex());
     int16_t r = 0;
+    m_opening = true;
     for (int i = 0; i < tries; ++i) {
         r = VYL_DevOpen(index, &m_handle);
         if (r == 0)
             break;
         if (i + 1 < tries)
-            QThread::msleep(gapMs);
+            PaintingPause(gapMs);
     }
+    m_opening = false;
     if (r != 0) {
         Log(1, QStringLiteral("连接控制器错误"));
         return r;
@@ -269,6 +291,9 @@ void Oltrane::Upgrade() {
 }
 
 void Oltrane::TimerUpgrade() {
+    // A tick that comes while an open pauses (the window paints meanwhile) waits for the next one.
+    if (m_opening)
+        return;
     switch (m_state) {
     case kStOpen:
         UD_UpdateStop();
@@ -344,7 +369,7 @@ void Oltrane::StepChooseFile() {
         return;
     }
     // The engine's number is the controller's index in the device search: the one chosen here.
-    r = UD_UpdateByNo(ui.cmbIndex->currentIndex(), Local8Bit(path).constData());
+    r = UD_UpdateByNo(ui.cmbIndex->currentIndex(), HostPath(path).constData());
     if (r != 0) {
         Log(1, QStringLiteral("启动升级错误：") + QString::number(r));
         CToolSeam::Beep();
@@ -405,7 +430,7 @@ int Oltrane::ScriptDownload() {
     }
     ScptItf_RunControl(0, SCPTITF_STOP);
     QThread::msleep(10);
-    if (ScptItf_Download(0, Local8Bit(path).constData(), 1) != 0) {
+    if (ScptItf_Download(0, HostPath(path).constData(), 1) != 0) {
         Log(1, QStringLiteral("下载错误"));
         return 102;
     }

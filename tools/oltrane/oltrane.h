@@ -41,6 +41,10 @@ public:
     explicit Oltrane(const QString& workDir, QWidget* parent = nullptr);
 
     static QString ErrName(int err);
+    // The work folder named by the program's arguments: the first one, or the program's folder when there
+    // is none or it is empty.
+    static QString WorkFolder(const QStringList& args);
+    const QString& WorkDir() const { return m_workDir; }
 
     const OltraneClass& Ui() const { return ui; }
     const TOltraneOpt& Opt() const { return m_opt; }
@@ -72,6 +76,8 @@ private:
     void HideMissingRows();
     void Log(int level, const QString& text);
     int OpenDev(bool show, int tries, int gapMs);
+    // Waits ms milliseconds while the window keeps painting.
+    static void PaintingPause(int ms);
     void ShowVersions();
     void Finish(int code);
     void StepChooseFile();
@@ -92,4 +98,5 @@ private:
     int m_pass = 0;
     int m_opens = 0;
     int m_lastFinish = -1;
+    bool m_opening = false; // an open is pausing between tries
 };

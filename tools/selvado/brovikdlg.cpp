@@ -4,6 +4,7 @@
 
 #include "kv_scpt_itf.h"
 #include "kvsavefile.h"
+#include "log.h"
 #include "packet/scptpacket.h"
 #include "toollocal8bit.h"
 #include "vyl_ziv20.h"
@@ -80,6 +81,13 @@ QStringList CBrovikDlg::Lines() const {
     return lines;
 }
 
+// "<head>:<code>（<its text>）", the code's text as Korvane gives it; a code without a text stays bare.
+QString CBrovikDlg::CodeLine(const char* head, int code) {
+    const QString text = CLog::GetErrDesc(code);
+    const QString line = QString::fromUtf8(head) + QLatin1Char(':') + QString::number(code);
+    return text.isEmpty() ? line : line + QStringLiteral("（") + text + QStringLiteral("）");
+}
+
 void CBrovikDlg::Error(const QString& text) {
     m_messages->addItem(QStringLiteral("错误:") + text);
 }
@@ -99,18 +107,18 @@ int32_t CBrovikDlg::RecordCheck(const uint8_t* record) {
 
 void CBrovikDlg::OnBnClickedDownload() {
     // The whole path goes on: a path cut to a fixed size would name another file.
-    const QByteArray package = Local8Bit(m_folder + QStringLiteral("/test.bin"));
+    const QByteArray package = HostPath(m_folder + QStringLiteral("/test.bin"));
     const QString temp = m_folder + QStringLiteral("/t.TransfTemp");
     int r = ScptItf_Init(0, 0, 0, 100, 10);
     if (r != 0) {
-        Error(QString::asprintf("初始化错误:%d", r));
+        Error(CodeLine("初始化错误", r));
         return;
     }
     const int stopped = ScptItf_RunControl(0, SCPTITF_STOP);
     QThread::msleep(stopped == 0 ? 10 : 20);
     r = ScptItf_Download(0, package.constData(), 1);
     if (r != 0) {
-        Error(QString::asprintf("下载错误:%d", r));
+        Error(CodeLine("下载错误", r));
         if (!temp.isEmpty()) {
             QFile f(temp);
             if (f.open(QIODevice::WriteOnly | QIODevice::Text))
@@ -121,7 +129,7 @@ void CBrovikDlg::OnBnClickedDownload() {
     }
     r = ScptItf_CfgAutoRun(0, m_autoRun->isChecked() ? 1 : 0, 16, 0);
     if (r != 0) {
-        Error(QString::asprintf("下载自动运行配置错误:%d", r));
+        Error(CodeLine("下载自动运行配置错误", r));
         return;
     }
     Info(QStringLiteral("下载OK，请重新启动控制器"));
@@ -169,14 +177,14 @@ void CBrovikDlg::DiagnoseAxes(uint16_t dev) {
 bool CBrovikDlg::DiagnoseScript(uint16_t dev) {
     int r = ScptItf_InitByHandle(0, dev, 0, 100, 10);
     if (r != 0) {
-        Error(QString::asprintf("初始化s错误:%d", r));
+        Error(CodeLine("初始化s错误", r));
         return false;
     }
     TScptSts sts;
     std::memset(&sts, 0, sizeof sts);
     r = ScptItf_GetStatus(0, &sts);
     if (r != 0) {
-        Error(QString::asprintf("获取运行状态错误:%d", r));
+        Error(CodeLine("获取运行状态错误", r));
         return false;
     }
     Info(QString::asprintf("运行状态：%d,错误代码:%d", sts.runSts, sts.errCode));
@@ -187,7 +195,7 @@ bool CBrovikDlg::DiagnoseRecord(uint16_t dev) {
     uint8_t record[64] = {};
     const int r = VYL_BackSramRead(dev, record, sizeof record, kRecordAddress);
     if (r != 0) {
-        Error(QString::asprintf("读数操作错误:%d", r));
+        Error(CodeLine("读数操作错误", r));
         return false;
     }
     const int32_t computed = RecordCheck(record);

@@ -37,6 +37,7 @@ public slots:
 
 private:
     void Error(const QString& text);
+    static QString CodeLine(const char* head, int code);
     void Info(const QString& text);
     void DiagnoseAxes(uint16_t dev);
     bool DiagnoseScript(uint16_t dev);

@@ -12,6 +12,7 @@
 #include <QListWidget>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTimer>
 
 namespace {
 
@@ -95,6 +96,38 @@ TEST_F(OltraneTest, WindowAtStartWithoutSettings) {
         EXPECT_TRUE(w->isHidden()) << w->objectName().toStdString();
     EXPECT_FALSE(ui.editIp->isHidden());
     EXPECT_EQ(Oltrane::staticMetaObject.indexOfSlot("UpgradeStop()") >= 0, true);
+}
+
+// The IDE starts the tool with one empty argument: that means the tool's own folder, not the root.
+TEST_F(OltraneTest, EmptyArgumentMeansItsOwnFolder) {
+    const QString own = QCoreApplication::applicationDirPath();
+    EXPECT_EQ(Oltrane::WorkFolder({"oltrane", ""}), own);
+    EXPECT_EQ(Oltrane::WorkFolder({"oltrane"}), own);
+    EXPECT_EQ(Oltrane::WorkFolder({"oltrane", dir.path()}), dir.path());
+    Oltrane o{QString()};
+    EXPECT_EQ(o.WorkDir(), own);
+}
+
+// A folder given as the argument is where the settings and the version log are read.
+TEST_F(OltraneTest, ArgumentFolderHoldsTheSettings) {
+    Ini(QStringLiteral("[firmware]\nf1=fw1.bin\n"));
+    Oltrane o(Oltrane::WorkFolder({"oltrane", dir.path()}));
+    EXPECT_EQ(o.WorkDir(), dir.path());
+    EXPECT_EQ(o.Opt().fw1, QStringLiteral("fw1.bin"));
+}
+
+// While an open fails try after try, the window keeps handling its timers and paints (no frozen window).
+TEST_F(OltraneTest, FailingOpenKeepsTheWindowPainting) {
+    emu->Stop();
+    auto o = Make();
+    int ticks = 0;
+    QTimer probe;
+    probe.setInterval(20);
+    QObject::connect(&probe, &QTimer::timeout, [&ticks] { ++ticks; });
+    probe.start();
+    o->ShowVer();
+    EXPECT_GT(ticks, 0);
+    EXPECT_EQ(o->LogLines().first(), Error("连接控制器错误"));
 }
 
 TEST_F(OltraneTest, SettingsChooseWhatTheWindowShows) {

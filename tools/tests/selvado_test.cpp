@@ -153,7 +153,7 @@ TEST_F(SelvadoTest, NoControllerGivesTheInitialisationError) {
     emu->Stop();
     CBrovikDlg dlg(dir.path());
     dlg.Download()->click();
-    EXPECT_EQ(dlg.Lines(), QStringList{E("初始化错误:-1")});
+    EXPECT_EQ(dlg.Lines(), QStringList{E("初始化错误:-1（控制器通讯错误）")}); // the code with its text
     dlg.Diagnose()->click();
     EXPECT_TRUE(dlg.Lines().contains(E("设备连接错误,请检查网络设置")));
 }
@@ -252,7 +252,7 @@ TEST_F(SelvadoTest, StatusReadFailureEndsTheDiagnosis) {
     SetUserStatus(21);
     CBrovikDlg dlg(dir.path());
     dlg.Diagnose()->click();
-    EXPECT_TRUE(dlg.Lines().contains(E("获取运行状态错误:21")));
+    EXPECT_TRUE(dlg.Lines().contains(E("获取运行状态错误:21（轴序号错误）")));
     for (const auto& r : Reads()) {
         EXPECT_NE(r.first, kRecordAt) << "the record is not read after a failure";
     }

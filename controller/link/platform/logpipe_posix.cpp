@@ -7,23 +7,34 @@
 #include <ctime>
 #include <fcntl.h>
 #include <pthread.h>
+#include <string>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace vyl::platform {
 
-const char* LogPipePath() {
+// The log shows every command a program sends: only its own user may read it, so the pipe lies in the
+// user's private runtime folder and is made 0600.
+std::string LogPipePath() {
     const char* env = getenv("VYL_CMDLOG_PIPE");
-    return env && *env ? env : "/tmp/CMD_LOG_Pipe";
+    if (env && *env)
+        return env;
+    const char* runtime = getenv("XDG_RUNTIME_DIR");
+    if (runtime && runtime[0] == '/')
+        return std::string(runtime) + "/CMD_LOG_Pipe";
+    return "/tmp/CMD_LOG_Pipe." + std::to_string(geteuid());
 }
 
 bool CLogPipe::Create() {
-    const char* path = LogPipePath();
+    const std::string path = LogPipePath();
     struct stat st{};
-    if (stat(path, &st) == 0) {
-        m_created = S_ISFIFO(st.st_mode);
+    if (lstat(path.c_str(), &st) == 0) {
+        // A FIFO someone else left there (or a link to one) would hand our commands to them.
+        m_created = S_ISFIFO(st.st_mode) && st.st_uid == geteuid();
+        if (m_created && (st.st_mode & 077) != 0)
+            m_created = chmod(path.c_str(), 0600) == 0;
     } else {
-        m_created = mkfifo(path, 0666) == 0;
+        m_created = mkfifo(path.c_str(), 0600) == 0;
     }
     return m_created;
 }
@@ -50,7 +61,7 @@ void CLogPipe::Write(const char* data, size_t n) {
         return;
     if (m_fd < 0) {
         // Fails with ENXIO while no reader has the FIFO open: the line is dropped.
-        m_fd = open(LogPipePath(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        m_fd = open(LogPipePath().c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
         if (m_fd < 0)
             return;
     }

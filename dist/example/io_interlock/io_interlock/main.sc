@@ -1,6 +1,8 @@
 // IO interlock: output 1 (spindle) may only be on while input 1 (guard closed) is on and input 2
-// (stop button) is off; output 2 (lamp) shows a fault. Set the inputs in the IO view and watch the
-// outputs follow. Watch Cycles, Spindle and Done.
+// (stop button) is off; output 2 (lamp) shows a fault. Inputs come from the controller's wiring: wire the
+// guard switch to input 1 and the stop button to input 2 (the IO view shows inputs but cannot set them; in
+// the simulator every input reads 0, so the spindle stays off and the lamp on). Watch Cycles, Spindle and
+// Done, and the outputs in the IO view.
 Cycles = 0
 Spindle = 0
 Done = 0

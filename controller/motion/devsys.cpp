@@ -1,8 +1,8 @@
 // Device and system calls: the user parameter area, battery-backed memory, data collection, identity
 // and version queries, upgrade and user-application selection, and the generic command channel. Each
 // export is one row of the export mechanism; the two with extra logic are written out after the rows.
-#include "../coord/hooks.h"
-#include "../motion/export.h"
+#include "lib/export.h"
+#include "link/hooks.h"
 
 namespace {
 
@@ -138,7 +138,7 @@ VYL_API int16_t VYL_DevReset(uint16_t dev) {
     const Outcome o = Send(Dev(dev), 1);
     VYL_LOG("VYL_DevReset(0x%X) = %d\r\n", dev, o.status);
     if (o.status == 0)
-        vyl::CrdHostReset(); // the controller dropped its motion state, so the host planner drops its own
+        vyl::HooksRun(vyl::Hook::DevReset); // the controller dropped its motion state; the host drops its own
     return o.status;
 }
 

@@ -19,7 +19,7 @@ using namespace crdtest;
 
 namespace {
 
-class Crd2StreamTest : public CrdHostTest {
+class CrdBufferedHostTest : public CrdHostTest {
 protected:
     void SetUp() override {
         CrdHostTest::SetUp();
@@ -78,7 +78,7 @@ void ShowStream(const std::vector<SegRecord>& stream, const std::vector<size_t>&
     }
 }
 
-TEST_F(Crd2StreamTest, ASmallPathOfLinesArcsAndStepsArrivesPlannedAndInOrder) {
+TEST_F(CrdBufferedHostTest, ASmallPathOfLinesArcsAndStepsArrivesPlannedAndInOrder) {
     int32_t p1[2] = {1000, 0};
     ASSERT_EQ(VYL_CrdLineXYZ(crd, 1, 3, p1, 0, 50, 5), 0);
     const int32_t a2[2] = {2000, 1000}, c2[2] = {1000, 1000};
@@ -112,7 +112,7 @@ TEST_F(Crd2StreamTest, ASmallPathOfLinesArcsAndStepsArrivesPlannedAndInOrder) {
         ShowStream(stream, emu::Coord(*emu).Crd(1).frameSizes);
 }
 
-TEST_F(Crd2StreamTest, ARandomStreamOfBufferedCommandsKeepsEveryInvariant) {
+TEST_F(CrdBufferedHostTest, ARandomStreamOfBufferedCommandsKeepsEveryInvariant) {
     std::mt19937 rng(11);
     std::uniform_int_distribution<int> step(-400, 400), pick(0, 9);
     int32_t x = 0, y = 0;
@@ -149,7 +149,7 @@ TEST_F(Crd2StreamTest, ARandomStreamOfBufferedCommandsKeepsEveryInvariant) {
 }
 
 // The emulated controller's counters and positions read back what the stream carried.
-TEST_F(Crd2StreamTest, ControllerCountersReadBackTheReceivedStream) {
+TEST_F(CrdBufferedHostTest, ControllerCountersReadBackTheReceivedStream) {
     int32_t a[2] = {300, 400}, b[2] = {600, -100};
     ASSERT_EQ(VYL_CrdLineXYZ(crd, 41, 3, a, 0, 50, 5), 0);
     ASSERT_EQ(VYL_CrdBufDo(crd, 42, 1, 0, 1), 0);
@@ -179,7 +179,7 @@ TEST_F(Crd2StreamTest, ControllerCountersReadBackTheReceivedStream) {
 // The virtual device plans buffered commands like a controller but sends nothing; in execution-time mode
 // the planned stream is timed: each 50-pulse line from rest to rest at acc 1 peaks at sqrt(50) (below its
 // vel 10) and takes 2 sqrt(50) ms, and the delay adds its 7 ms.
-TEST_F(Crd2StreamTest, OnTheVirtualDeviceBufferedCommandsArePlannedAndTimedWithoutFrames) {
+TEST_F(CrdBufferedHostTest, OnTheVirtualDeviceBufferedCommandsArePlannedAndTimedWithoutFrames) {
     uint16_t vdev = 0;
     ASSERT_EQ(VYL_DevOpen(32767, &vdev), 0);
     emu->ClearRecord();
@@ -207,7 +207,7 @@ TEST_F(Crd2StreamTest, OnTheVirtualDeviceBufferedCommandsArePlannedAndTimedWitho
 // ---- expanding commands --------------------------------------------------------------------------------
 
 // The crd stands left of the centre; the target lies on the same ray, two turns and 200 pulses further out.
-TEST_F(Crd2StreamTest, VortexSpiralsOutFromWhereTheCrdStandsToTheTarget) {
+TEST_F(CrdBufferedHostTest, VortexSpiralsOutFromWhereTheCrdStandsToTheTarget) {
     const int32_t off[2] = {100, 0}, tgt[3] = {-200, 0, 500};
     ASSERT_EQ(VYL_CrdVortexCenter(crd, 9, off, tgt, 1, 2.0, 0, 50, 5), 0);
     ASSERT_EQ(VYL_CrdEndMtn(crd), 0);
@@ -231,7 +231,7 @@ TEST_F(Crd2StreamTest, VortexSpiralsOutFromWhereTheCrdStandsToTheTarget) {
     EXPECT_EQ(Crd1().f.lastTarget[0], -200);
 }
 
-TEST_F(Crd2StreamTest, LineWithAccompanyingAxesSendsItsAxisRecordFirst) {
+TEST_F(CrdBufferedHostTest, LineWithAccompanyingAxesSendsItsAxisRecordFirst) {
     int32_t longLine[3] = {1000, 0, 77}; // crd axes X, Y, then device axis 4
     ASSERT_EQ(VYL_CrdLineXYZD8(crd, 1, 3, 0x10, longLine, 0, 50, 5, 0), 0);
     int32_t shortLine[3] = {1005, 0, 88};
@@ -252,7 +252,7 @@ TEST_F(Crd2StreamTest, LineWithAccompanyingAxesSendsItsAxisRecordFirst) {
     EXPECT_EQ(M(s[1]).velEnd, 0.0f) << "the path waits for the accompanying axes";
 }
 
-TEST_F(Crd2StreamTest, LinePackStopsAtItsFirstRefusalAndKeepsTheLinesBefore) {
+TEST_F(CrdBufferedHostTest, LinePackStopsAtItsFirstRefusalAndKeepsTheLinesBefore) {
     TCrdLinePack lines[3] = {};
     for (int i = 0; i < 3; ++i) {
         lines[i].segNo = uint32_t(i + 1);
@@ -269,7 +269,7 @@ TEST_F(Crd2StreamTest, LinePackStopsAtItsFirstRefusalAndKeepsTheLinesBefore) {
     EXPECT_EQ(M(s[0]).endPos[0], 100);
 }
 
-TEST_F(Crd2StreamTest, D8PackWidensItsSinglePrecisionValues) {
+TEST_F(CrdBufferedHostTest, D8PackWidensItsSinglePrecisionValues) {
     TCrdLineD8Pack p[2] = {};
     p[0].segNo = 1;
     p[0].crdMask = 1;
@@ -320,7 +320,7 @@ Pack& Line3(Pack& p, uint32_t segNo, int32_t x, int32_t y) {
         .Pad(4);
 }
 
-TEST_F(Crd2StreamTest, DataPackReplaysEveryEntryThroughItsBuilder) {
+TEST_F(CrdBufferedHostTest, DataPackReplaysEveryEntryThroughItsBuilder) {
     Pack p;
     Line3(p, 1, 500, 0);
     p.Type(1).Put(uint32_t(2)).Put(uint16_t(1)).Put(uint16_t(6)).Put(uint32_t(1)); // DO bit
@@ -417,7 +417,7 @@ TEST_F(Crd2StreamTest, DataPackReplaysEveryEntryThroughItsBuilder) {
     ExpectReachable(s);
 }
 
-TEST_F(Crd2StreamTest, DataPackStopsAtAnUnknownTypeKeepingTheEntriesBefore) {
+TEST_F(CrdBufferedHostTest, DataPackStopsAtAnUnknownTypeKeepingTheEntriesBefore) {
     Pack p;
     Line3(p, 1, 500, 0);
     p.Type(21).Pad(12);
@@ -428,7 +428,7 @@ TEST_F(Crd2StreamTest, DataPackStopsAtAnUnknownTypeKeepingTheEntriesBefore) {
     EXPECT_EQ(M(Stream()[0]).endPos[0], 500);
 }
 
-TEST_F(Crd2StreamTest, DataPackEntryRunningPastTheDataIsRefusedUnread) {
+TEST_F(CrdBufferedHostTest, DataPackEntryRunningPastTheDataIsRefusedUnread) {
     Pack p;
     Line3(p, 1, 500, 0);
     const uint16_t whole = uint16_t(p.bytes.size());
@@ -439,7 +439,7 @@ TEST_F(Crd2StreamTest, DataPackEntryRunningPastTheDataIsRefusedUnread) {
     ASSERT_EQ(Stream().size(), 1u);
 }
 
-TEST_F(Crd2StreamTest, DataPackLogsOneReplayLinePerEntry) {
+TEST_F(CrdBufferedHostTest, DataPackLogsOneReplayLinePerEntry) {
     Pack p;
     Line3(p, 1, 500, 0);
     p.Type(99);
@@ -464,7 +464,7 @@ TEST_F(Crd2StreamTest, DataPackLogsOneReplayLinePerEntry) {
 
 // Random streams, each in a buffer of exactly its length: a call that answers 0 consumed whole entries of
 // known types up to the last byte; any other answer left the stream where it stopped.
-TEST_F(Crd2StreamTest, RandomDataPacksAreReadOnlyWithinTheirData) {
+TEST_F(CrdBufferedHostTest, RandomDataPacksAreReadOnlyWithinTheirData) {
     const uint16_t kSizes[21] = {48, 12, 12, 12, 32, 16, 48, 48, 16, 8, 16,
                                  28, 48, 32, 28, 56, 12, 32, 8,  12, 12};
     std::mt19937 rng(5);
@@ -500,7 +500,7 @@ TEST_F(Crd2StreamTest, RandomDataPacksAreReadOnlyWithinTheirData) {
 
 // ---- setters read back ------------------------------------------------------------------------------------
 
-TEST_F(Crd2StreamTest, SettersReadBackThroughTheirGetters) {
+TEST_F(CrdBufferedHostTest, SettersReadBackThroughTheirGetters) {
     ASSERT_EQ(VYL_CrdSetOverRide(crd, 0.75), 0);
     double ratio = 0;
     EXPECT_EQ(VYL_CrdGetOverRide(crd, &ratio), 0);

@@ -1,4 +1,5 @@
-// Wire bytes, results, out-parameters and log lines of the block reads with clock and the later additions.
+// Wire bytes, results, out-parameters and log lines of the block reads with clock, analog output bias and
+// limits, raw and extended inputs, the output mask, repeated capture, interrupt timing and input shaping.
 #include "mt_wire.h"
 
 namespace {

@@ -1,7 +1,6 @@
-// The controller-side homing procedure of one axis, the hand wheel and the watchdog of a device, and the
-// point-by-point (PT) motion buffer of an axis. The library moves parameters and commands; the homing
-// sequence, the hand-wheel following and the PT interpolation run in the controller.
-#include "export.h"
+// The point-by-point (PT) motion buffer of an axis: its parameters, the points pushed into it and the
+// start of a PT move. The library moves parameters and points; the PT interpolation runs in the controller.
+#include "lib/export.h"
 
 static_assert(sizeof(TPtPara) == 48, "TPtPara is 48 bytes");
 
@@ -15,45 +14,6 @@ constexpr int kPtStartMaxAxes = 15; // the start command's list
 
 // One row per export, laid out as signature, exchange, log line.
 // clang-format off
-VYL_EXPORT(VYL_MtGetHomeSts, (uint16_t axis, int16_t* sts),
-           Query(Axis(axis), 3, To(sts)),
-           "VYL_MtGetHomeSts(0x%X,%d) = %d\r\n", axis, *sts)
-VYL_EXPORT(VYL_MtGetHomeError, (uint16_t axis, uint32_t* error),
-           Query(Axis(axis), 4, To(error)),
-           "VYL_MtGetHomeError(0x%X,%d) = %d\r\n", axis, *error)
-VYL_EXPORT(VYL_MtHome, (uint16_t axis),
-           Send(Axis(axis), 5),
-           "VYL_MtHome(0x%X) = %d\r\n", axis)
-VYL_EXPORT(VYL_MtTryHome, (uint16_t axis),
-           Send(Axis(axis), 401),
-           "VYL_MtTryHome(0x%X) = %d\r\n", axis)
-VYL_EXPORT(VYL_MtHomeStop, (uint16_t axis),
-           Send(Axis(axis), 13),
-           "VYL_MtHomeStop(0x%X) = %d\r\n", axis)
-
-// ---- hand wheel and watchdog ----------------------------------------------------------------------------
-
-VYL_EXPORT(VYL_ClrHandWheel, (uint16_t dev),
-           Send(Dev(dev), 277),
-           "VYL_ClrHandWheel(0x%X) = %d\r\n", dev)
-VYL_EXPORT(VYL_SetHandWheel, (uint16_t dev, uint16_t a, double b, double c, double d),
-           Send(Dev(dev), 278, a, b, c, d),
-           "VYL_SetHandWheel(0x%X,%d,%.2f,%.2f,%.2f) = %d\r\n", dev, a, b, c, d)
-VYL_EXPORT(VYL_SetHandWheelInput, (uint16_t dev, int16_t input),
-           Send(Dev(dev), 279, input),
-           "VYL_SetHandWheelInput(0x%X,%d) = %d\r\n", dev, input)
-VYL_EXPORT(VYL_SetHandWheelRatio, (uint16_t dev, double ratio),
-           Send(Dev(dev), 280, ratio),
-           "VYL_SetHandWheelRatio(0x%X,%.2f) = %d\r\n", dev, ratio)
-VYL_EXPORT(VYL_SetWatchDog, (uint16_t dev, uint32_t a, uint16_t b, uint16_t c, uint32_t d),
-           Send(Dev(dev), 281, a, b, c, d),
-           "VYL_SetWatchDog(0x%X,%d,%d,%d,%d) = %d\r\n", dev, a, b, c, d)
-VYL_EXPORT(VYL_GetWatchDog, (uint16_t dev, uint32_t* a, int16_t* b, int16_t* c, uint32_t* d),
-           Query(Dev(dev), 282, Unpack(a, b, c, d)),
-           "VYL_GetWatchDog(0x%X,%d,%d,%d,%d) = %d\r\n", dev, *a, *b, *c, *d)
-
-// ---- PT buffer ------------------------------------------------------------------------------------------
-
 VYL_EXPORT(VYL_MtPtSetStatic, (uint16_t axis, uint16_t a, uint32_t b),
            Send(Axis(axis), 1009, a, b),
            "VYL_MtPtSetStatic(0x%X,%d,%d) = %d\r\n", axis, a, b)

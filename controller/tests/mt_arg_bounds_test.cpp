@@ -1,5 +1,6 @@
-// Argument checks of the second-wave exports that refuse a call before anything is packed or sent: count
-// and length bounds with their documented codes, negative counts, oversized blocks and null pointers.
+// Argument checks of the further axis-motion families (homing to PVT) that refuse a call before anything
+// is packed or sent: count and length bounds with their documented codes, negative counts, oversized
+// blocks and null pointers.
 #include "mt_wire.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include "builder_parts.h"
 #include "builders.h"
 #include "crd_state.h"
-#include "motion/export.h"
+#include "lib/export.h"
 
 #include <cmath>
 #include <cstring>

@@ -1,6 +1,6 @@
-// The second-wave families against the emulator: every setter reads back through its getter (from a
-// fresh controller's value to the value set), and the words with behaviour act on the machine model or on
-// the emulator's buffers and queues.
+// The further axis-motion families (homing to PVT, as the public header groups them) against the
+// emulator: every setter reads back through its getter (from a fresh controller's value to the value set),
+// and the words with behaviour act on the machine model or on the emulator's buffers and queues.
 #include "mt_wire.h"
 
 #include <chrono>
@@ -154,12 +154,12 @@ const ReadBackCase kReadBacks[] = {
      "0,0", "0.5,3"},
 };
 
-INSTANTIATE_TEST_SUITE_P(Emulator2, ReadBackTest, ::testing::ValuesIn(kReadBacks),
+INSTANTIATE_TEST_SUITE_P(Families, ReadBackTest, ::testing::ValuesIn(kReadBacks),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // ---- behaviour ---------------------------------------------------------------------------------------
 
-class Behaviour2Test : public EmuTest {
+class FamilyBehaviourTest : public EmuTest {
 protected:
     void SetUp() override {
         EmuTest::SetUp();
@@ -167,7 +167,7 @@ protected:
     }
 };
 
-TEST_F(Behaviour2Test, HomingMarksTheAxisHomed) {
+TEST_F(FamilyBehaviourTest, HomingMarksTheAxisHomed) {
     int16_t sts = -1;
     ASSERT_EQ(VYL_MtGetHomeSts(Ax(3), &sts), 0);
     EXPECT_EQ(sts, 0);
@@ -180,7 +180,7 @@ TEST_F(Behaviour2Test, HomingMarksTheAxisHomed) {
     EXPECT_EQ(err, 0u);
 }
 
-TEST_F(Behaviour2Test, AbsoluteMoveInOneCommandReachesItsTarget) {
+TEST_F(FamilyBehaviourTest, AbsoluteMoveInOneCommandReachesItsTarget) {
     ASSERT_EQ(VYL_MtSetSvOn(Ax(2)), 0);
     ASSERT_EQ(VYL_MtMovePtpAbs(Ax(2), 10.0, 10.0, 0, 0, 100.0, 0, 2000), 0);
     int32_t pos = 0;
@@ -189,7 +189,7 @@ TEST_F(Behaviour2Test, AbsoluteMoveInOneCommandReachesItsTarget) {
     EXPECT_TRUE(WaitUntil([&] { return VYL_MtGetPrfPos(Ax(2), &pos) == 0 && pos == 1500; })) << pos;
 }
 
-TEST_F(Behaviour2Test, BlockReadGivesConsecutiveAxesAndTheClock) {
+TEST_F(FamilyBehaviourTest, BlockReadGivesConsecutiveAxesAndTheClock) {
     for (int axis = 0; axis < 3; ++axis)
         ASSERT_EQ(VYL_MtSetAxisPos(Ax(axis + 1), 100 * (axis + 1)), 0);
     int32_t pos[3] = {};
@@ -203,7 +203,7 @@ TEST_F(Behaviour2Test, BlockReadGivesConsecutiveAxesAndTheClock) {
     EXPECT_GE(clk2, clk1);
 }
 
-TEST_F(Behaviour2Test, PtAndPvtBuffersFillAndClear) {
+TEST_F(FamilyBehaviourTest, PtAndPvtBuffersFillAndClear) {
     const double a[2] = {1, 2};
     const int32_t b[2] = {10, 20};
     const int16_t c[2] = {0, 0};
@@ -225,7 +225,7 @@ TEST_F(Behaviour2Test, PtAndPvtBuffersFillAndClear) {
     EXPECT_EQ(used, 0);
 }
 
-TEST_F(Behaviour2Test, FollowFifoSpaceShrinksWithPushes) {
+TEST_F(FamilyBehaviourTest, FollowFifoSpaceShrinksWithPushes) {
     int16_t space = 0;
     ASSERT_EQ(VYL_MtFollowGetSpace(Ax(2), &space, 0), 0);
     const int16_t empty = space;
@@ -238,7 +238,7 @@ TEST_F(Behaviour2Test, FollowFifoSpaceShrinksWithPushes) {
     EXPECT_EQ(space, empty);
 }
 
-TEST_F(Behaviour2Test, MultiLineQueueCountsMovesAndKeepsTheLastUserId) {
+TEST_F(FamilyBehaviourTest, MultiLineQueueCountsMovesAndKeepsTheLastUserId) {
     uint16_t h = 0;
     ASSERT_EQ(VYL_MultiLineOpen(kDev, 0, &h), 0);
     uint32_t space = 0, id = 0;
@@ -256,7 +256,7 @@ TEST_F(Behaviour2Test, MultiLineQueueCountsMovesAndKeepsTheLastUserId) {
     EXPECT_EQ(space, empty);
 }
 
-TEST_F(Behaviour2Test, TwoDGridUploadedReadsBackWhole) {
+TEST_F(FamilyBehaviourTest, TwoDGridUploadedReadsBackWhole) {
     T2DCompTableHeader h{};
     h.cnt0 = 10;
     h.cnt1 = 17; // 170 points: chunks of 80, 80 and 10
@@ -274,7 +274,7 @@ TEST_F(Behaviour2Test, TwoDGridUploadedReadsBackWhole) {
     EXPECT_EQ(memcmp(got.data(), pts.data(), pts.size() * sizeof pts[0]), 0);
 }
 
-TEST_F(Behaviour2Test, EcatOutputImageLoopsBackAndObjectsKeepWhatWasWritten) {
+TEST_F(FamilyBehaviourTest, EcatOutputImageLoopsBackAndObjectsKeepWhatWasWritten) {
     const uint8_t out[3] = {0x11, 0x22, 0x33};
     ASSERT_EQ(VYL_EcatIOSetOutput(kDev, 2, out, 4, 3), 0);
     uint8_t in[3] = {};

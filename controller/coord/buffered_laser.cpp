@@ -2,7 +2,7 @@
 // system's stream. Each takes one of two roads: while the crd plans on the host (its look-ahead is on),
 // its segment builder queues the step for the planner and nothing is sent here; otherwise the export
 // sends its own command word and the controller queues the step in its buffer.
-#include "../coord/buffered_export.h"
+#include "buffered_export.h"
 
 namespace {
 

@@ -37,9 +37,9 @@
 // declarations in its section of vyl_ziv20.h (the compiler checks that they agree).
 #pragma once
 #include "../include/vyl_ziv20.h"
-#include "../link/bufpack.h"
 #include "../link/cmdlog.h"
 #include "../link/transport.h"
+#include "../link/wire_bytes.h"
 
 #include <cinttypes>
 #include <cstddef>
