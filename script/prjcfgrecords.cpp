@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <algorithm>
 #include <charconv>
 #include <cstring>
 #include <initializer_list>
@@ -68,14 +69,31 @@ uint32_t LoadU32(const unsigned char* p) {
     return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
 }
 
+bool AllZero(const void* data, std::size_t size) {
+    const auto* p = static_cast<const unsigned char*>(data);
+    return std::all_of(p, p + size, [](unsigned char b) { return b == 0; });
+}
+
+// Opens a record file for reading: only a regular file of settings size (a FIFO would block the open for
+// good).
+short OpenRecordFile(QFile& f) {
+    switch (KvCheckRead(f.fileName(), kKvSettingsLimit)) {
+    case KvRead::Ok: break;
+    case KvRead::TooLarge: return kPrjCfgBadRecord;
+    default: return kPrjCfgCannotOpen;
+    }
+    return f.open(QIODevice::ReadOnly) ? kPrjCfgOk : kPrjCfgCannotOpen;
+}
+
 // Reads a record followed by its sum into a scratch copy first, so the caller's record changes only when the
-// whole file checked out.
+// whole file checked out. A record of zero bytes only passes its zero sum, but is what a crash leaves of a
+// block, never a configuration: it is refused.
 template <typename Rec> short ReadSummed(QFile& f, Rec* record) {
     Rec tmp;
     unsigned char sum[4];
     if (!ReadExact(f, &tmp, sizeof tmp) || !ReadExact(f, sum, 4))
         return kPrjCfgBadRecord;
-    if (PrjCfgSum(&tmp, sizeof tmp) != LoadU32(sum))
+    if (PrjCfgSum(&tmp, sizeof tmp) != LoadU32(sum) || AllZero(&tmp, sizeof tmp))
         return kPrjCfgBadRecord;
     std::memcpy(record, &tmp, sizeof tmp);
     return kPrjCfgOk;
@@ -97,8 +115,8 @@ short ReadMcCfg(const QString& path, TPrjMcCfg* record) {
     if (!record)
         return kPrjCfgCannotOpen;
     QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return kPrjCfgCannotOpen;
+    if (const short r = OpenRecordFile(f))
+        return r;
     return ReadSummed(f, record);
 }
 
@@ -106,8 +124,8 @@ short ReadHmiCfg(const QString& path, TPrjHmiCfg* record) {
     if (!record)
         return kPrjCfgCannotOpen;
     QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return kPrjCfgCannotOpen;
+    if (const short r = OpenRecordFile(f))
+        return r;
     unsigned char lead[4]; // any value is accepted
     if (!ReadExact(f, lead, 4))
         return kPrjCfgBadRecord;
@@ -118,8 +136,8 @@ short ReadTaskCfg(const QString& path, TPrjTaskRec* table) {
     if (!table)
         return kPrjCfgCannotOpen;
     QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return kPrjCfgCannotOpen;
+    if (const short r = OpenRecordFile(f))
+        return r;
     TPrjTaskRec tmp[kPrjTaskCount];
     if (!ReadExact(f, tmp, sizeof tmp))
         return kPrjCfgBadRecord;

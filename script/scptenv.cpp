@@ -82,7 +82,8 @@ QString CScptEnv::DataFile(const QString& relative) const {
 
 int CScptEnv::GetAppData(QString group, QString key, QString* value) {
     const QString file = configDir + "app.prm";
-    if (!value || !QFile::exists(file))
+    // A FIFO would block, a huge file stall: only a small regular file is opened.
+    if (!value || KvCheckRead(file, kKvSettingsLimit) != KvRead::Ok)
         return 0;
     QSettings ini(file, QSettings::IniFormat);
     ini.beginGroup(group);
@@ -99,11 +100,13 @@ int CScptEnv::GetAppData(QString key, QString* value) {
 int CScptEnv::SetAppData(QString group, QString key, QString value) {
     if (!QDir(configDir).exists())
         QDir().mkpath(configDir);
-    const KvSave r = KvSaveSettings(configDir + "app.prm", [&](QSettings& ini) {
+    // A file that cannot be parsed holds no key to keep: the change starts it anew.
+    const QString file = configDir + "app.prm";
+    const KvSave r = KvSaveSettings(file, [&](QSettings& ini) {
         ini.beginGroup(group);
         ini.setValue(key, value);
         ini.endGroup();
-    });
+    }, KvCheckSettings(file) == KvRead::Failed);
     return r == KvSave::Ok ? 0 : 4;
 }
 

@@ -12,6 +12,7 @@ namespace {
 
 const char* const kInfoGroup = "ScptExtLibInfo";
 const char* const kFunsGroup = "ScptExtLibFuns";
+const char* const kLibSuffix = ".lib";
 
 QString NameKey(int n) {
     return QStringLiteral("fun%1_name").arg(n);
@@ -52,7 +53,8 @@ CScptExtLibUtil::CScptExtLibUtil(QObject* parent) : QObject(parent) {}
 CScptExtLibUtil::~CScptExtLibUtil() = default;
 
 bool CScptExtLibUtil::IsExtLibFile(QString file) {
-    if (file.isEmpty() || !QFileInfo(file).isFile())
+    // A FIFO would block the read for good, a huge file stall it: only small regular files are read.
+    if (KvCheckRead(file, kKvSettingsLimit) != KvRead::Ok)
         return false;
     QSettings ini(file, QSettings::IniFormat);
     bool ok = false;
@@ -91,10 +93,25 @@ void CScptExtLibUtil::GetPathLibList(QString dir, QStringList& files) {
         return;
     const QFileInfoList entries =
         folder.entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase);
+    // Only the libraries' own suffix: a save's stage file or a copy left beside a library is no library.
     for (const QFileInfo& entry : entries) {
-        if (entry.isFile() && IsExtLibFile(entry.absoluteFilePath()))
+        if (entry.isFile() && entry.fileName().endsWith(QLatin1String(kLibSuffix)) &&
+            IsExtLibFile(entry.absoluteFilePath()))
             files.append(entry.absoluteFilePath());
     }
+}
+
+QStringList CScptExtLibUtil::UnreadableLibFiles(const QString& dir) {
+    QStringList files;
+    if (dir.isEmpty())
+        return files;
+    const QFileInfoList entries = QDir(dir).entryInfoList({QStringLiteral("*") + kLibSuffix},
+                                                          QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot,
+                                                          QDir::Name | QDir::IgnoreCase);
+    for (const QFileInfo& entry : entries)
+        if (KvCheckSettings(entry.absoluteFilePath()) != KvRead::Ok)
+            files.append(entry.absoluteFilePath());
+    return files;
 }
 
 bool CScptExtLibUtil::SaveAsLibFunList(QString file, QList<TExtLibFunUnit> list, bool replace) {

@@ -29,6 +29,9 @@ public:
     // The functions of every library file directly in dir, without library records.
     void GetPathFunList(QString dir, QList<TExtLibFunUnit>& list);
     void GetPathLibList(QString dir, QStringList& files);
+    // The library files directly in dir that cannot be read (not a small regular file, or no INI text):
+    // the lists leave them out, the caller names them.
+    static QStringList UnreadableLibFiles(const QString& dir);
     // Writes the library record and the functions; functions of the file that the list no longer holds
     // are removed. A list without any function writes nothing. replace: the file is written anew instead of
     // keeping its other keys. False when nothing was written; the file then keeps its old bytes.

@@ -142,52 +142,88 @@ short CScptProject::PrjSave(QString dir) {
     return KvSaveCode(KvSaveWhole(PrjFileOf(dir, prjName), bytes), kPrjErrSaveOpen, kPrjErrSaveWrite);
 }
 
-short CScptProject::PrjLoad(QString fileName) {
-    if (fileName.isEmpty())
-        return kPrjErrLoadName;
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
-        return kPrjErrLoadOpen;
+namespace {
 
-    std::memset(exTask, 0, sizeof exTask);
-    for (TPrjTaskRec& rec : exTask)
-        rec.prio = 1000;
-    sysVer = 0;
-    sorList->clear();
+// What a project file holds, read apart from the project so that a file that cannot be read whole leaves
+// the project as it was.
+struct TPrjFileData {
+    int prjVer, sysVer;
+    qint64 crtTime, modTime;
+    QString prjDesc, prjAuthor;
+    QStringList sorList;
+    TPrjTaskRec task[kPrjTaskCount];
+    TPrjTaskRec exTask[kPrjTaskCount];
+};
+
+// Stores the text of one leaf element.
+void TakeLeaf(TPrjFileData& d, const QString& name, const QString& text, int& current) {
+    static const QString taskPrefix = QStringLiteral("TASK_"), exTaskPrefix = QStringLiteral("EXTASK_");
+    if (name == QLatin1String("SysVer"))
+        d.sysVer = text.trimmed().toInt();
+    else if (name == QLatin1String("PrjVer"))
+        d.prjVer = text.trimmed().toInt();
+    else if (name == QLatin1String("PrjCrtTime"))
+        d.crtTime = text.trimmed().toLongLong();
+    else if (name == QLatin1String("PrjLastModTime"))
+        d.modTime = text.trimmed().toLongLong();
+    else if (name == QLatin1String("PrjDesc"))
+        d.prjDesc = text;
+    else if (name == QLatin1String("PrjAuthor"))
+        d.prjAuthor = text;
+    else if (name.contains(QLatin1String("SOR"))) {
+        if (!text.isEmpty()) // an empty entry names no file
+            d.sorList.append(text);
+    } else if (!ReadTaskField(QStringRef(&name), exTaskPrefix, d.exTask, current, text))
+        ReadTaskField(QStringRef(&name), taskPrefix, d.task, current, text);
+}
+
+// Reads the whole document into d; false on any reader error (a file cut short included) or a document
+// whose root is not the project's. The paths in the file are not taken: they follow the file's place.
+bool ReadPrjXml(const QByteArray& bytes, TPrjFileData& d) {
+    QXmlStreamReader xml(bytes);
     int current = -1;
-    const QString taskPrefix = QStringLiteral("TASK_"), exTaskPrefix = QStringLiteral("EXTASK_");
-
-    QXmlStreamReader xml(&file);
+    bool rootSeen = false;
     while (!xml.atEnd() && !xml.hasError()) {
         if (xml.readNext() != QXmlStreamReader::StartElement)
             continue;
         const QString name = xml.name().toString();
+        if (!rootSeen && name != QLatin1String("PrjInfo"))
+            return false;
+        rootSeen = true;
         if (!IsLeafElement(name))
             continue; // containers (PrjInfo, TASKn, EXTASKn) and unknown elements: their children are read
         const QString text = xml.readElementText(QXmlStreamReader::IncludeChildElements);
-        if (name == QLatin1String("SysVer"))
-            sysVer = text.trimmed().toInt();
-        else if (name == QLatin1String("PrjVer"))
-            prjVer = text.trimmed().toInt();
-        else if (name == QLatin1String("PrjCrtTime"))
-            crtTime = text.trimmed().toLongLong();
-        else if (name == QLatin1String("PrjLastModTime"))
-            modTime = text.trimmed().toLongLong();
-        else if (name == QLatin1String("PrjDesc"))
-            prjDesc = text;
-        else if (name == QLatin1String("PrjAuthor"))
-            prjAuthor = text;
-        else if (name == QLatin1String("PrjPath"))
-            prjPath = text;
-        else if (name == QLatin1String("PrjStorePath"))
-            prjStorePath = text;
-        else if (name.contains(QLatin1String("SOR"))) {
-            if (!text.isEmpty()) // an empty entry names no file
-                sorList->append(text);
-        } else if (!ReadTaskField(QStringRef(&name), exTaskPrefix, exTask, current, text))
-            ReadTaskField(QStringRef(&name), taskPrefix, task, current, text);
+        if (!xml.hasError())
+            TakeLeaf(d, name, text, current);
     }
+    return rootSeen && !xml.hasError();
+}
 
+} // namespace
+
+short CScptProject::PrjLoad(QString fileName) {
+    if (fileName.isEmpty())
+        return kPrjErrLoadName;
+    QByteArray bytes;
+    if (KvReadFile(fileName, kKvSettingsLimit, &bytes) != KvRead::Ok)
+        return kPrjErrLoadOpen;
+
+    TPrjFileData d{prjVer, 0, crtTime, modTime, prjDesc, prjAuthor, QStringList(), {}, {}};
+    std::memcpy(d.task, task, sizeof task);
+    for (TPrjTaskRec& rec : d.exTask)
+        rec.prio = 1000;
+    if (!ReadPrjXml(bytes, d))
+        return kPrjErrLoadOpen; // a project read in part would be saved over the whole one
+
+    prjVer = d.prjVer;
+    sysVer = d.sysVer;
+    crtTime = d.crtTime;
+    modTime = d.modTime;
+    prjDesc = d.prjDesc;
+    prjAuthor = d.prjAuthor;
+    *sorList = d.sorList;
+    std::memcpy(task, d.task, sizeof task);
+    std::memcpy(exTask, d.exTask, sizeof exTask);
     const QFileInfo info(fileName);
     prjName = info.completeBaseName();
     prjPath = info.absolutePath();

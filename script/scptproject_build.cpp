@@ -351,10 +351,10 @@ short WriteLibraries(CBuildWriter& w, const QString& configDir) {
     const QDir libDir(configDir + QStringLiteral("lib"));
     const QFileInfoList libs = libDir.entryInfoList({QStringLiteral("*.llib")}, QDir::Files, QDir::Name);
     for (const QFileInfo& lib : libs) {
-        QFile f(lib.absoluteFilePath());
-        if (!f.open(QIODevice::ReadOnly))
-            return kPrjErrOpenSource;
-        w.Put(LowerText(f.readAll()) + "\n\n");
+        QByteArray bytes;
+        if (KvReadFile(lib.absoluteFilePath(), kKvSourceLimit, &bytes) != KvRead::Ok)
+            return kPrjErrOpenSource; // also a FIFO or an oversized file: never opened or read
+        w.Put(LowerText(bytes) + "\n\n");
     }
     return kPrjOk;
 }
@@ -363,15 +363,15 @@ short WriteLibraries(CBuildWriter& w, const QString& configDir) {
 short WriteSources(CBuildWriter& w, const CScptProject& p, std::vector<CScptProject::TBuildLine>* map) {
     w.Marker("///sor");
     for (int i = 0; i < p.sorList->size(); ++i) {
-        QFile f(p.prjStorePath + p.sorList->at(i));
-        if (!f.open(QIODevice::ReadOnly))
-            return kPrjErrOpenSource;
+        QByteArray bytes;
+        if (KvReadFile(p.prjStorePath + p.sorList->at(i), kKvSourceLimit, &bytes) != KvRead::Ok)
+            return kPrjErrOpenSource; // also a FIFO or an oversized file: never opened or read
         const int marker = w.CurrentLine();
         if (!map->empty())
             map->back().endLine = marker;
         w.Marker("//" + ToLocal8Bit(p.sorList->at(i)));
         const int first = w.CurrentLine(); // the line after the marker, whatever the name holds
-        const int lines = w.Source(LocalSource(f.readAll()));
+        const int lines = w.Source(LocalSource(bytes));
         map->push_back({short(i), first, 0, lines});
     }
     if (!map->empty())

@@ -5,6 +5,9 @@
 
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace vyl {
 
@@ -139,9 +142,21 @@ IniPtr IniParse(const char* text, size_t n) {
 IniPtr IniRead(const char* path) {
     if (!path)
         return nullptr;
-    FILE* f = fopen(path, "rb");
-    if (!f)
+    // Only a regular file of settings size is read: a FIFO would block the open for good (hence the
+    // non-blocking open), a huge file would be read whole.
+    const int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
         return nullptr;
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > kIniMaxBytes) {
+        close(fd);
+        return nullptr;
+    }
+    FILE* f = fdopen(fd, "rb");
+    if (!f) {
+        close(fd);
+        return nullptr;
+    }
     std::string text;
     long size = -1;
     if (fseek(f, 0, SEEK_END) == 0)

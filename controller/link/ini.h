@@ -37,6 +37,8 @@ uint64_t IniHash(const char* text, size_t n);
 // Parses text (not necessarily NUL-ended); nullptr for a malformed file.
 IniPtr IniParse(const char* text, size_t n);
 // Reads and parses a whole file; nullptr when it is missing, unreadable or malformed.
+// Files above this size are refused before reading.
+constexpr long kIniMaxBytes = 1L << 20;
 IniPtr IniRead(const char* path);
 // Copies at most size - 1 bytes of the value and a NUL to out (empty when not found).
 int IniGet(const IniTable* table, const char* section, const char* key, char* out, size_t size);

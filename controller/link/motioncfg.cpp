@@ -287,12 +287,14 @@ int16_t Save(uint16_t dev, const char* path) {
     int16_t r = ReadCardLayout(dev, &card);
     if (r != 0)
         return r;
-    platform::CSaveFile file;
-    if (!file.Create(path))
-        return kErrCfgFile;
     CfgWriter w;
     if ((r = ReadAll(dev, card, w)) != 0)
         return r;
+    // The temporary file exists only while the complete text is written: a kill while the controller is
+    // read leaves nothing behind.
+    platform::CSaveFile file;
+    if (!file.Create(path))
+        return kErrCfgFile;
     if (!file.Write(w.Text().data(), w.Text().size()) || !file.Commit())
         return kErrCfgFile;
     return 0;

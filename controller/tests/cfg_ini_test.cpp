@@ -2,7 +2,10 @@
 // refuses.
 #include "link/ini.h"
 
+#include <fstream>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <string>
 
 namespace {
@@ -79,6 +82,33 @@ TEST(IniHashTest, MultipliesBy31OverSignedBytes) {
 TEST(IniReadTest, MissingFileGivesNoTable) {
     EXPECT_EQ(vyl::IniRead("/nonexistent/dir/file.ini"), nullptr);
     EXPECT_EQ(vyl::IniRead(nullptr), nullptr);
+}
+
+// A FIFO would block the open for good, a huge file be read whole: both are refused before reading.
+TEST(IniReadTest, FifoFolderAndOversizedFilesGiveNoTable) {
+    const std::string base = ::testing::TempDir() + "vyl_ini_" + std::to_string(getpid());
+    ASSERT_EQ(mkfifo((base + "_fifo").c_str(), 0600), 0);
+    ASSERT_EQ(mkdir((base + "_dir").c_str(), 0700), 0);
+    {
+        std::ofstream big(base + "_big", std::ios::binary);
+        big << "[axis1]\r\nhomeSns=1\r\n";
+    }
+    ASSERT_EQ(truncate((base + "_big").c_str(), vyl::kIniMaxBytes + 1), 0);
+    {
+        std::ofstream limit(base + "_limit", std::ios::binary);
+        limit << "[axis1]\r\nhomeSns=1\r\n";
+    }
+    ASSERT_EQ(truncate((base + "_limit").c_str(), vyl::kIniMaxBytes), 0);
+    const struct {
+        const char* suffix;
+        bool read;
+    } cases[] = {{"_fifo", false}, {"_dir", false}, {"_big", false}, {"_limit", true}};
+    for (const auto& c : cases)
+        EXPECT_EQ(vyl::IniRead((base + c.suffix).c_str()) != nullptr, c.read) << c.suffix;
+    unlink((base + "_fifo").c_str());
+    rmdir((base + "_dir").c_str());
+    unlink((base + "_big").c_str());
+    unlink((base + "_limit").c_str());
 }
 
 } // namespace

@@ -2,9 +2,16 @@
 // mapping of limit, alarm, step and encoder modes; extension axes after the gap; the failures.
 #include "mt_wire.h"
 
+#include "link/platform/savefile.h"
+
+#include <algorithm>
+#include <dirent.h>
 #include <fstream>
 #include <set>
 #include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
 #include <unistd.h>
 #include "kvtest/files.h"
 
@@ -286,6 +293,53 @@ TEST_F(MotionCfgTest, AxesAndKeysMayStandInAnyOrderAndMissingKeysReadZero) {
     EXPECT_EQ(Fmt("%d,%d", p, q), "1,0"); // the global stepMode=2
     EXPECT_EQ(VYL_MtGetHomeSns(Ax(1), &home), 0);
     EXPECT_EQ(home, 1);
+}
+
+
+// Files beside path whose names start with path's name and a dot: a save's temporary files.
+int StageFilesBeside(const std::string& path) {
+    const std::string dir = path.substr(0, path.rfind('/')), name = path.substr(path.rfind('/') + 1) + ".";
+    int count = 0;
+    if (DIR* d = opendir(dir.c_str())) {
+        while (const dirent* e = readdir(d))
+            count += std::string(e->d_name).rfind(name, 0) == 0;
+        closedir(d);
+    }
+    return count;
+}
+
+struct FolderSyncSeen {
+    static std::vector<std::pair<std::string, int>>& Calls() {
+        static std::vector<std::pair<std::string, int>> calls;
+        return calls;
+    }
+    static void Record(const char* folder, int error) { Calls().emplace_back(folder, error); }
+};
+
+TEST_F(MotionCfgTest, SaveMakesNoTemporaryFileWhileItReadsTheController) {
+    int stagedWhileReading = -1;
+    emu->SetHandler(1051, [&](const emu::Command&, std::vector<uint8_t>& r) {
+        stagedWhileReading = std::max(stagedWhileReading, StageFilesBeside(File("_a.ini")));
+        r.assign(4, 0);
+        return int16_t(9);
+    });
+    EXPECT_EQ(VYL_SaveConfigToFile(kDev, File("_a.ini").c_str()), 9);
+    EXPECT_EQ(stagedWhileReading, 0); // a kill during the read leaves nothing behind
+    EXPECT_EQ(StageFilesBeside(File("_a.ini")), 0);
+}
+
+TEST_F(MotionCfgTest, SaveSyncsTheFolderAfterTheRename) {
+    ConfigureController();
+    FolderSyncSeen::Calls().clear();
+    vyl::platform::SetFolderSyncSeam(&FolderSyncSeen::Record);
+    const int16_t r = VYL_SaveConfigToFile(kDev, File("_a.ini").c_str());
+    vyl::platform::SetFolderSyncSeam(nullptr);
+    ASSERT_EQ(r, 0);
+    ASSERT_EQ(FolderSyncSeen::Calls().size(), 1u);
+    EXPECT_EQ(FolderSyncSeen::Calls()[0].first, base.substr(0, base.rfind('/')));
+    EXPECT_EQ(FolderSyncSeen::Calls()[0].second, 0);
+    EXPECT_NE(FileBytes(File("_a.ini")).find("[axis2]"), std::string::npos);
+    EXPECT_EQ(StageFilesBeside(File("_a.ini")), 0);
 }
 
 } // namespace

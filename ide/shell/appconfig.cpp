@@ -24,6 +24,8 @@ QString Path(const QString& configDir) {
 }
 
 int ReadInt(const QString& file, const char* key) {
+    if (KvCheckSettings(file) != KvRead::Ok)
+        return 0; // a FIFO would block, a huge file stall: neither is opened
     QSettings ini(file, QSettings::IniFormat);
     ini.beginGroup(kGroup);
     const int v = ini.value(key, QString()).toString().toInt();
@@ -33,13 +35,19 @@ int ReadInt(const QString& file, const char* key) {
 
 bool WriteInt(const QString& file, const char* key, int value) {
     QDir().mkpath(QFileInfo(file).absolutePath()); // a missing config folder would lose the value
-    return KvSaveSettings(file, [&](QSettings& ini) { ini.setValue(QString(kGroup) + '/' + key, value); }) ==
-           KvSave::Ok;
+    // A file that cannot be parsed holds no key to keep: the user's change starts it anew. An odd or
+    // oversized file is refused by the save.
+    const bool damaged = KvCheckSettings(file) == KvRead::Failed;
+    return KvSaveSettings(file, [&](QSettings& ini) { ini.setValue(QString(kGroup) + '/' + key, value); },
+                          damaged) == KvSave::Ok;
 }
 
-TAppConfig ReadForStartUp(const QString& file) {
+TAppConfig ReadForStartUp(const QString& file, bool* unreadable) {
     TAppConfig cfg;
-    if (!QFile::exists(file))
+    const KvRead r = KvCheckSettings(file);
+    if (unreadable)
+        *unreadable = r != KvRead::Ok && r != KvRead::Missing;
+    if (r != KvRead::Ok)
         return cfg;
     cfg.autoEnterView = ReadInt(file, kAutoEnterView);
     cfg.runtimeMode = ReadInt(file, kRuntimeMode);

@@ -23,11 +23,12 @@ extern const char kDevCommRetries[];
 QString Path(const QString& configDir);
 // A key of the group as an integer: 0 when it is missing or not a number.
 int ReadInt(const QString& file, const char* key);
-// Writes one key of the group (creating the file), leaving the others as they are. False when the file
-// could not be written.
+// Writes one key of the group (creating the file), leaving the others as they are; a file that cannot be
+// parsed is started anew. False when the file could not be written.
 bool WriteInt(const QString& file, const char* key, int value);
-// The settings as start-up reads them: the defaults when the file is missing; otherwise the keys (missing
-// ones 0) with the time-out raised to at least 20 and the retries to at least 2.
-TAppConfig ReadForStartUp(const QString& file);
+// The settings as start-up reads them: the defaults when the file is missing or cannot be read (then
+// *unreadable is set: not a regular file, oversized or not parsable); otherwise the keys (missing ones 0)
+// with the time-out raised to at least 20 and the retries to at least 2.
+TAppConfig ReadForStartUp(const QString& file, bool* unreadable = nullptr);
 
 } // namespace appcfg

@@ -101,13 +101,18 @@ void CScriptMainForm::StartUp() {
     toolkit = hooks.makeToolkit();
     TAppConfig cfg;
     appCfgPath = appcfg::Path(toolkit && toolkit->env ? toolkit->env->configDir : QString("config/"));
-    cfg = appcfg::ReadForStartUp(appCfgPath);
+    bool unreadable = false;
+    cfg = appcfg::ReadForStartUp(appCfgPath, &unreadable);
+    if (unreadable)
+        CMsgBoxSeam::Warning(this, windowTitle(), "启动设置无法读取：" + appCfgPath);
+    keepCfgFile = unreadable; // the defaults stand in; the file is written only when the user changes it
     hooks.scptInit(toolkit ? toolkit->runTime : nullptr, cfg.runtimeMode, cfg.devCommTimeOut,
                    cfg.devCommRetries);
     if (hooks.shiftHeld())
         cfg.autoEnterView = 0;
     Progress(90);
     EnterRunView(cfg.autoEnterView);
+    keepCfgFile = false;
     setWindowTitle("Tarvex--脚本开发" + CAppAbout::VersionText());
     Progress(100);
     hooks.pause(100);
@@ -200,7 +205,7 @@ void CScriptMainForm::AutoEnterDebugView() {
 }
 
 void CScriptMainForm::EnterRunView(int viewIndex) {
-    if (!appcfg::WriteInt(appCfgPath, appcfg::kAutoEnterView, viewIndex))
+    if (!keepCfgFile && !appcfg::WriteInt(appCfgPath, appcfg::kAutoEnterView, viewIndex))
         CMsgBoxSeam::Warning(this, windowTitle(), "启动设置无法保存到文件：" + appCfgPath);
     hide();
     if (viewIndex == CShellViews::kRunView) {

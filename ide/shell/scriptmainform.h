@@ -58,6 +58,7 @@ private:
     TStartUpHooks hooks;
     CScptToolkit* toolkit = nullptr;
     QString appCfgPath;
+    bool keepCfgFile = false; // app.cfg could not be read at start: not written until the user changes it
     QWidget* runView = nullptr;
     QWidget* debugView = nullptr;
     QPointer<CStartUpDlg> splash;

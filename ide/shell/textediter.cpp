@@ -42,8 +42,10 @@ void CTextEditer::InitUi(QString file) {
     }
     fileName = file;
     QFile in(fileName);
-    if (!in.open(QIODevice::ReadOnly | QIODevice::Text)) {
-        mayWrite = !in.exists();
+    // A FIFO would block the open for good, a huge file the window: neither is opened, nor ever written.
+    const KvRead check = KvCheckRead(fileName, kKvSettingsLimit);
+    if ((check != KvRead::Ok && check != KvRead::Missing) || !in.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        mayWrite = check == KvRead::Missing;
         editor->setPlainText("这里可以写开发过程的一些日志信息");
         return;
     }

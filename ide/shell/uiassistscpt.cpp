@@ -33,11 +33,16 @@ short CUiAssistScpt::LoadConfig(QString file) {
     path = file;
     if (file.isEmpty())
         return -2;
-    QFile in(file);
-    if (!in.open(QIODevice::ReadOnly | QIODevice::Text))
+    QByteArray bytes;
+    const KvRead r = KvReadFile(file, kKvSettingsLimit, &bytes);
+    if (r == KvRead::Missing)
         return -1;
-    units.clear();
-    QXmlStreamReader xml(&in);
+    if (r != KvRead::Ok)
+        return -3; // a FIFO, an oversized or unreadable file: never opened or read, the defaults stand
+    // Read apart: a file damaged half-way leaves the defaults, not half the user's settings.
+    QHash<QString, UiUnit> read;
+    std::swap(read, units); // read holds the table as it was
+    QXmlStreamReader xml(bytes);
     UiUnit working;
     bool begun = false;
     while (!xml.atEnd() && !xml.hasError()) {
@@ -60,6 +65,10 @@ short CUiAssistScpt::LoadConfig(QString file) {
     }
     if (begun)
         units.insert(working.name, working);
+    if (xml.hasError()) {
+        std::swap(read, units);
+        return -3;
+    }
     return 0;
 }
 

@@ -25,8 +25,8 @@ public:
 
     // Keeps the toolkit, empties the table and applies the configuration folder's app.qss to target.
     short Init(CScptToolkit* toolkit, QWidget* target);
-    // 0, -1 (cannot be opened; the table is left as it was) or -2 (empty path). Malformed XML keeps the
-    // units read before the fault.
+    // 0, -1 (no such file), -2 (empty path) or -3 (cannot be read: not a small regular file, or malformed
+    // XML); on any failure the table is left as it was.
     short LoadConfig(QString path);
     // Writes the table to path (replacing the file whole). 0, -2 (empty path), kSaveCannotCreate or
     // kSaveWriteFailed; on a failure the file keeps its old bytes. Without argument: the kept path, 0 when

@@ -15,6 +15,7 @@
 #include "textediter.h"
 #include "uiassistscpt.h"
 
+#include <sys/stat.h>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFileInfo>
@@ -549,6 +550,26 @@ TEST(TextEditer, UnwritableFileIsReportedAndTheUserMayKeepTheWindow) {
     Click(&dlg, "btnClose");
     EXPECT_EQ(giveUp.boxes.size(), 1u);
     EXPECT_FALSE(dlg.isVisible());
+}
+
+// A FIFO would block the open for good, an oversized file the window: neither is read nor written over.
+TEST(TextEditer, FifoAndOversizedFilesAreNeitherReadNorWritten) {
+    TempToolkit t;
+    const QString fifo = t.App("fifo.txt"), big = t.App("big.txt");
+    ASSERT_EQ(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    WriteAll(big, "old text\n");
+    ASSERT_TRUE(QFile(big).resize((1 << 20) + 1));
+    for (const QString& file : {fifo, big}) {
+        CTextEditer dlg;
+        dlg.InitUi(file);
+        dlg.Editor()->setPlainText("typed text");
+        dlg.show();
+        MsgBoxAnswer giveUp(QMessageBox::Yes);
+        Click(&dlg, "btnClose");
+        EXPECT_FALSE(dlg.isVisible());
+    }
+    EXPECT_FALSE(QFileInfo(fifo).isFile()); // still the FIFO
+    EXPECT_EQ(QFileInfo(big).size(), (1 << 20) + 1);
 }
 
 TEST(TextEditer, UnreadableFileIsNeverOverwrittenNorTypedTextDroppedSilently) {

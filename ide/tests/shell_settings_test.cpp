@@ -8,6 +8,8 @@
 #include <QSettings>
 #include <QSpinBox>
 #include <QWidget>
+#include <functional>
+#include <sys/stat.h>
 
 namespace {
 
@@ -105,21 +107,79 @@ TEST(UiAssist, LoadTakesLaterDuplicatesCarriesMissingFieldsAndIgnoresTheRoot) {
     EXPECT_EQ(type, 1);
 }
 
-TEST(UiAssist, LoadFailuresAndMalformedXml) {
+// app.cfg that cannot be read: start-up takes the defaults and says so, and the file is written only by a
+// change, which starts a damaged file anew and never replaces an odd one.
+TEST(AppConfig, UnreadableFileGivesDefaultsAndIsReplacedOnlyByAChange) {
     TempToolkit t;
-    CUiAssistScpt store;
-    store.SetUnit("x", 1, 4, "1");
-    EXPECT_EQ(store.LoadConfig(""), -2);
-    EXPECT_EQ(store.LoadConfig(t.ConfigFile("missing.cfg")), -1);
-    EXPECT_EQ(store.UnitCount(), 1); // the table is left as it was
-    const QString file = t.ConfigFile("ui.cfg");
-    WriteAll(file, "<UICONFIG><UNIT_INDEX1><UNIT_NAME>ok</UNIT_NAME><UNIT_TYPE>4</UNIT_TYPE>"
-                   "<UNIT_VALUE>1</UNIT_VALUE></UNIT_INDEX1><UNIT_INDEX2><UNIT_NAME>bad</UNIT_NAME></oops>");
-    EXPECT_EQ(store.LoadConfig(file), 0);
-    short group = 0, type = 0;
-    QString value;
-    EXPECT_EQ(store.GetUnit("ok", &group, &type, &value), 0);
-    EXPECT_EQ(store.GetUnit("x", &group, &type, &value), 1);
+    const QString file = t.ConfigFile("app.cfg");
+    const struct {
+        const char* name;
+        std::function<void()> make;
+        bool written; // by WriteInt
+    } cases[] = {
+        {"not parsable", [&] { WriteAll(file, "[AppConfig\nRuntimeMode=1\n\xff\x00"); }, true},
+        {"fifo", [&] { ASSERT_EQ(mkfifo(QFile::encodeName(file).constData(), 0600), 0); }, false},
+        {"oversized",
+         [&] {
+             WriteAll(file, "[AppConfig]\nRuntimeMode=1\n");
+             ASSERT_TRUE(QFile(file).resize((1 << 20) + 1));
+         },
+         false},
+    };
+    for (const auto& c : cases) {
+        QFile::remove(file);
+        c.make();
+        bool unreadable = false;
+        const TAppConfig cfg = appcfg::ReadForStartUp(file, &unreadable);
+        EXPECT_TRUE(unreadable) << c.name;
+        EXPECT_EQ(cfg.runtimeMode, 0) << c.name;
+        EXPECT_EQ(cfg.devCommTimeOut, TAppConfig().devCommTimeOut) << c.name;
+        EXPECT_EQ(appcfg::ReadInt(file, appcfg::kRuntimeMode), 0) << c.name; // no block, no read
+        EXPECT_EQ(appcfg::WriteInt(file, appcfg::kDevCommRetries, 7), c.written) << c.name;
+        EXPECT_EQ(appcfg::ReadInt(file, appcfg::kDevCommRetries), c.written ? 7 : 0) << c.name;
+        QFile::remove(file);
+    }
+    bool unreadable = true;
+    appcfg::ReadForStartUp(file, &unreadable); // missing: the defaults, nothing to say
+    EXPECT_FALSE(unreadable);
+}
+
+// A file that cannot be read whole leaves the table as it was (the defaults), never half the settings.
+TEST(UiAssist, LoadFailuresLeaveTheTableAsItWas) {
+    TempToolkit t;
+    const QString good = "<UICONFIG><UNIT_INDEX1><UNIT_NAME>ok</UNIT_NAME><UNIT_TYPE>4</UNIT_TYPE>"
+                         "<UNIT_VALUE>1</UNIT_VALUE></UNIT_INDEX1></UICONFIG>";
+    const QString fifo = t.ConfigFile("fifo.cfg"), big = t.ConfigFile("big.cfg");
+    ASSERT_EQ(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    WriteAll(big, good.toUtf8());
+    ASSERT_TRUE(QFile(big).resize((1 << 20) + 1));
+    const struct {
+        const char* name;
+        QString file;
+        QString text; // written first when not empty
+        short expected;
+    } cases[] = {
+        {"empty path", "", "", -2},
+        {"missing", t.ConfigFile("missing.cfg"), "", -1},
+        {"malformed", t.ConfigFile("bad.cfg"),
+         "<UICONFIG><UNIT_INDEX1><UNIT_NAME>ok</UNIT_NAME><UNIT_TYPE>4</UNIT_TYPE>"
+         "<UNIT_VALUE>1</UNIT_VALUE></UNIT_INDEX1><UNIT_INDEX2><UNIT_NAME>bad</UNIT_NAME></oops>",
+         -3},
+        {"cut short", t.ConfigFile("cut.cfg"), good.left(good.size() - 4), -3},
+        {"fifo", fifo, "", -3},
+        {"oversized", big, "", -3},
+    };
+    for (const auto& c : cases) {
+        CUiAssistScpt store;
+        store.SetUnit("x", 1, 4, "1");
+        if (!c.text.isEmpty())
+            WriteAll(c.file, c.text.toUtf8());
+        EXPECT_EQ(store.LoadConfig(c.file), c.expected) << c.name;
+        short group = 0, type = 0;
+        QString value;
+        EXPECT_EQ(store.UnitCount(), 1) << c.name;
+        EXPECT_EQ(store.GetUnit("x", &group, &type, &value), 0) << c.name;
+    }
 }
 
 TEST(UiAssist, SaveWithoutArgumentWritesWhereItLoadedFrom) {

@@ -63,8 +63,8 @@ class FunInsert : public ::testing::Test {
 protected:
     void SetUp() override {
         libDir = t.App("config/extlib");
-        WriteLib(libDir + "/a_empty.ini", "空库", {});
-        WriteLib(libDir + "/b_motion.ini", "运动库",
+        WriteLib(libDir + "/a_empty.lib", "空库", {});
+        WriteLib(libDir + "/b_motion.lib", "运动库",
                  {"move", "mc.move(1,100)>轴号,位置>结果", "stop", "mc.stop", "odd", ")x(1)"});
         QDir().mkpath(t.App("Data"));
         WriteAll(t.App("Data/loop.cs"), Gbk("for i=1,10 do\nend\n"));
@@ -245,7 +245,7 @@ protected:
     void SetUp() override {
         TvEmuTest::SetUp();
         recorder.AnswerFor(*emulator);
-        WriteLib(t.App("config/extlib/lib.ini"), "库",
+        WriteLib(t.App("config/extlib/lib.lib"), "库",
                  {"setdo", "mc.setdo(1,0)>输出号,电平>结果", "getdi", "mc.getdi(1)>输入号>电平"});
         ui.LoadConfig(t.ConfigFile("ui.cfg"));
         view.SetUiAssist(&ui);

@@ -105,7 +105,7 @@ TEST_F(WbMessagesTest, LongLogMessageShowsItsStartAndKeepsTheWholeText) {
 TEST_F(WbMessagesTest, LibraryInstalledInTheManagerIsOfferedAtOnce) {
     MakeWindow(1);
     CShellModal::SetExecHandler([this](QDialog*) {
-        const QString path = appDir.path() + "/config/extlib/new.ini";
+        const QString path = appDir.path() + "/config/extlib/new.lib";
         QDir().mkpath(QFileInfo(path).path());
         QSettings ini(path, QSettings::IniFormat);
         ini.setValue("ScptExtLibInfo/Ver", 12);

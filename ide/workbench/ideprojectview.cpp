@@ -193,7 +193,7 @@ short CIdeProjectView::BuildPrjTree(CScptProject* p) {
 }
 
 void CIdeProjectView::NewSor() {
-    if (!project)
+    if (!project || RefuseReadOnly())
         return;
     TimerAutoSave(); // the rebuild reloads every editor from disk
     project->PrjAddFile(QString(""), 1);
@@ -208,7 +208,7 @@ void CIdeProjectView::EditSor() {
 }
 
 void CIdeProjectView::DelSor() {
-    if (!project)
+    if (!project || RefuseReadOnly())
         return;
     const int id = CurrentNodeId();
     if (id < kFileNodeBase)
@@ -236,7 +236,7 @@ QString CIdeProjectView::AskText(const QString& title, const QString& label, con
 
 void CIdeProjectView::SorRename() {
     const int id = CurrentNodeId();
-    if (!project || id < kFileNodeBase)
+    if (!project || id < kFileNodeBase || RefuseReadOnly())
         return;
     bool ok = false;
     const QString name =

@@ -60,6 +60,10 @@ public:
     // Shows the editor of source file fileIndex, creating and loading it when needed.
     void OpenSorFile(int fileIndex);
     void SetEditable(bool editable);
+    // A project opened read-only (another instance has it open): no editor takes edits, nothing is saved
+    // and the source list does not change.
+    void SetProjectReadOnly(bool readOnly);
+    bool IsProjectReadOnly() const { return readOnlyProject; }
     // Moves the debug-line arrow; (-1, -1) removes it.
     void ShowDebugLine(int fileIndex, int line);
     // Writes every modified editor back; false when a file could not be written (that pass stopped there).
@@ -155,6 +159,11 @@ private:
         QString path;
         qint16 needsLoading = 1;
         QTextCodec* codec = nullptr; // the file's encoding, kept for writing it back
+        bool unreadable = false;     // the file could not be read: its editor is never saved over it
+        // The file on disk as last loaded or saved (size and time); a save first checks it is still so.
+        qint64 diskSize = -1;
+        qint64 diskTimeMs = -1;
+        qint64 declinedTimeMs = -1; // a changed file the user chose not to overwrite: not asked again
     };
 
     void BuildTreePane();
@@ -164,6 +173,9 @@ private:
     void SetupEditor(CScptEdit* editor);
     void PutEditor(CScptEdit* editor);
     void LoadSlot(int fileIndex);
+    void RememberDisk(TEditorSlot& slot);
+    bool MayOverwrite(TEditorSlot& slot);
+    bool RefuseReadOnly();
     void RedrawBreakPoints();
     void ToggleBreakPoint(int line);
     void ApplyScrollBarSheets(CScptEdit* editor);
@@ -196,6 +208,7 @@ private:
     QsciLexerLua* lexer = nullptr;
     CScptApis* apis = nullptr;
     bool editable = true;
+    bool readOnlyProject = false;
     int debugMarkerLine = -1;
     int debugFile = -2; // last pair asked for by ShowDebugLine
     int debugLine = -2;

@@ -13,6 +13,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDateTime>
 #include <QDebug>
 #include <QDir>
 #include <QFile>
@@ -212,7 +213,7 @@ void CIdeProjectView::OpenSorFile(int fileIndex) {
         SetupEditor(slot.editor);
         UpdateUi();
         slot.editor->setUserMenu(editorMenu);
-        slot.editor->setReadOnly(!editable);
+        slot.editor->setReadOnly(!editable || readOnlyProject);
         load = true;
     } else {
         PutEditor(slot.editor);
@@ -238,18 +239,48 @@ void CIdeProjectView::LoadSlot(int fileIndex) {
     slot.editor->setReadOnly(false); // a read-only editor refuses even the program's own edits
     slot.editor->clear();
     QByteArray bytes;
-    QFile f(slot.path);
-    if (f.exists()) {
-        if (f.open(QIODevice::ReadOnly | QIODevice::Text))
-            bytes = f.readAll();
-        else
-            qDebug() << "Can't open the file!";
-    }
+    QString why;
+    // A FIFO would block for good and a huge file stall the window: both are refused before reading, and
+    // a source that cannot be read is shown empty and never saved over.
+    const KvRead r = KvReadFile(slot.path, kKvSourceLimit, &bytes, &why);
+    slot.unreadable = r != KvRead::Ok && r != KvRead::Missing;
+    if (slot.unreadable)
+        LogError(QString::fromUtf8("源文件无法读取：%1（%2）").arg(QDir::toNativeSeparators(slot.path), why));
     slot.codec = KvSourceCodec(bytes);
     if (!bytes.isEmpty())
         slot.editor->setText(slot.codec->toUnicode(bytes));
     slot.editor->setModified(false);
-    slot.editor->setReadOnly(readOnly);
+    slot.editor->setReadOnly(readOnly || slot.unreadable);
+    RememberDisk(slot);
+    slot.declinedTimeMs = -1;
+}
+
+void CIdeProjectView::RememberDisk(TEditorSlot& slot) {
+    const QFileInfo info(slot.path);
+    slot.diskSize = info.exists() ? info.size() : -1;
+    slot.diskTimeMs = info.exists() ? info.lastModified().toMSecsSinceEpoch() : -1;
+}
+
+// True when the file on disk is still the one loaded or last saved, or the user chose to overwrite the
+// changed one.
+bool CIdeProjectView::MayOverwrite(TEditorSlot& slot) {
+    const qint64 size = slot.diskSize, time = slot.diskTimeMs;
+    RememberDisk(slot);
+    if (slot.diskSize == size && slot.diskTimeMs == time)
+        return true;
+    if (slot.diskTimeMs == slot.declinedTimeMs)
+        return false;
+    const auto answer = CMsgBoxSeam::Show(
+        this, {QMessageBox::Question, QString::fromUtf8("源文件已被修改"),
+               QString::fromUtf8("源文件在载入后已在磁盘上被修改：\n%1\n是否用编辑器中的内容覆盖它？")
+                   .arg(QDir::toNativeSeparators(slot.path)),
+               QMessageBox::Yes | QMessageBox::No});
+    if (answer == QMessageBox::Yes)
+        return true;
+    slot.declinedTimeMs = slot.diskTimeMs;
+    slot.diskSize = size; // asked again only when the file changes again
+    slot.diskTimeMs = time;
+    return false;
 }
 
 void CIdeProjectView::GotoFileLine(int fileIdx, int lineIdx) {
@@ -264,10 +295,23 @@ void CIdeProjectView::SetEditable(bool on) {
     for (TEditorSlot& s : slots_) {
         if (!s.editor)
             continue;
-        s.editor->setReadOnly(!on);
+        s.editor->setReadOnly(!on || readOnlyProject || s.unreadable);
         s.editor->setMarginWidth(2, on ? 1 : 18);
     }
     editable = on;
+}
+
+void CIdeProjectView::SetProjectReadOnly(bool readOnly) {
+    readOnlyProject = readOnly;
+    SetEditable(editable);
+}
+
+// True (and said) when the project is open read-only.
+bool CIdeProjectView::RefuseReadOnly() {
+    if (!readOnlyProject)
+        return false;
+    LogError(QString::fromUtf8("工程以只读方式打开，不能修改"));
+    return true;
 }
 
 void CIdeProjectView::ShowDebugLine(int fileIndex, int line) {
@@ -322,9 +366,13 @@ bool CIdeProjectView::SaveAllSor() {
 }
 
 void CIdeProjectView::TimerAutoSave() {
+    if (readOnlyProject)
+        return;
     for (TEditorSlot& s : slots_) {
-        if (!s.editor || s.path.size() <= 1 || !s.editor->isModified())
+        if (!s.editor || s.path.size() <= 1 || !s.editor->isModified() || s.unreadable)
             continue;
+        if (!MayOverwrite(s))
+            continue; // the editor stays modified: its text is kept, the file on disk too
         // The source is replaced only once its new text is wholly on disk; until then the editor stays
         // modified, so the edit is neither lost nor passed off as saved.
         QApplication::setOverrideCursor(Qt::WaitCursor);
@@ -339,6 +387,7 @@ void CIdeProjectView::TimerAutoSave() {
             return;
         }
         s.editor->setModified(false);
+        RememberDisk(s);
     }
 }
 

@@ -12,6 +12,7 @@
 #include "outputtextedit.h"
 #include "scptedit.h"
 #include "scptenv.h"
+#include "scptextlibutil.h"
 #include "scptproject.h"
 #include "scpttoolkit.h"
 #include "shellpaths.h"
@@ -90,7 +91,8 @@ void CScptViewDebug::InitToolkit(CScptToolkit* tk) {
 
     uiAssist = new CUiAssistScpt;
     uiAssist->Init(toolkit, this);
-    uiAssist->LoadConfig(ShellPath(toolkit->env->configDir, "\\ui.cfg"));
+    const QString uiCfg = ShellPath(toolkit->env->configDir, "\\ui.cfg");
+    const bool uiCfgUnreadable = uiAssist->LoadConfig(uiCfg) == -3;
 
     ideToolsView = new CIdeToolsView(nullptr);
     prjView = new CIdeProjectView(nullptr);
@@ -110,6 +112,14 @@ void CScptViewDebug::InitToolkit(CScptToolkit* tk) {
     outputView->TextEdit()->SetMaxLines(historyLines);
     logView->banner->SetMaxLines(historyLines);
 
+    // Settings that cannot be read are named; their defaults stand and the files stay as they are until
+    // the user changes a setting.
+    if (uiCfgUnreadable)
+        LogError(QStringLiteral("界面设置文件无法读取：") + uiCfg);
+    const QString appPrm = toolkit->env->configDir + "app.prm";
+    const KvRead prm = KvCheckSettings(appPrm);
+    if (prm != KvRead::Ok && prm != KvRead::Missing)
+        LogError(QStringLiteral("应用数据文件无法读取：") + appPrm);
     QString last;
     toolkit->env->GetAppData("LastProject", &last);
     if (!last.isEmpty() && QFileInfo::exists(last))
@@ -165,7 +175,10 @@ void CScptViewDebug::InitToolViews() {
     outputView->setMinimumHeight(50);
 
     BuildCentralArea();
-    InitWbFunList(funInsertView, ShellPath(toolkit->env->configDir, "\\extlib"));
+    const QString libDir = ShellPath(toolkit->env->configDir, "\\extlib");
+    InitWbFunList(funInsertView, libDir);
+    for (const QString& lib : CScptExtLibUtil::UnreadableLibFiles(libDir))
+        LogError(QStringLiteral("外部库文件无法读取：") + lib); // left out of the lists, kept on disk
     prjView->setStyleSheet(kFontSheet);
     ideToolsView->setStyleSheet(kFontSheet);
     logView->setStyleSheet(kFontSheet);
@@ -246,11 +259,11 @@ bool CScptViewDebug::WriteLayoutFile(QString path, QByteArray data) {
     return KvSaveWhole(path, data) == KvSave::Ok;
 }
 
+// A layout that is no small regular file is not read (a FIFO would block the start for good): the
+// default layout stands.
 QByteArray CScptViewDebug::ReadLayoutFile(QString path) {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return QByteArray();
-    return f.readAll();
+    QByteArray bytes;
+    return KvReadFile(path, kKvSettingsLimit, &bytes) == KvRead::Ok ? bytes : QByteArray();
 }
 
 void CScptViewDebug::SaveLayouts() {

@@ -2,6 +2,7 @@
 // the docked tool views beside them, the menus and tool bars, and the 200 ms status poll that drives the
 // debug actions and feeds every view.
 #pragma once
+#include "kvsavefile.h"
 #include "packet/scptpacket.h"
 #include "prjsnapshot.h"
 #include "scptdocklayout.h"
@@ -10,6 +11,7 @@
 #include <QList>
 #include <QMainWindow>
 #include <functional>
+#include <memory>
 
 class CHelpWindow;
 class CIdeLogView;
@@ -74,6 +76,8 @@ public:
     static bool WriteLayoutFile(QString path, QByteArray data);
     static QByteArray ReadLayoutFile(QString path);
     static bool CopyFolder(const QString& source, const QString& target, bool overwrite);
+    // The lock an open project keeps in its folder; never copied with the folder.
+    static constexpr const char* kPrjLockName = ".korvane-open.lock";
 
     void RestoreLayouts();
     void OnPrjOpened();
@@ -143,6 +147,11 @@ private:
     template <typename F> QAction* AddEntry(QMenu* menu, const QString& text, const char* icon, F slot);
     void ApplyLayouts(const char* const names[], int count, bool withProjectSplitter);
     bool NeedsProject();
+    // Holds the lock in p's folder while p is open. Another instance holding it: says so and offers
+    // read-only (*readOnly); false when the user declines.
+    bool LockProject(const CScptProject& p, bool* readOnly);
+    // True (and said) when the project is open read-only.
+    bool RefuseReadOnly();
     // Writes the open sources and the project file; false (said in the log) when something was not written.
     bool SaveProjectAndSources();
     void RememberProject();
@@ -216,6 +225,7 @@ private:
     QMenu* menuTools = nullptr;
     QMenu* menuHelp = nullptr;
     QList<CScptProject*> oldProjects; // replaced projects: views may still hold them for this event
+    std::unique_ptr<CKvHolderLock> prjLock; // the open project's lock in its folder; none while read-only
     QString pendingPosition;          // a run error's position, told unless the run-time's line on it comes
     int pendingPolls = 0;             // polls left before pendingPosition is told alone
     int runErrorTold = 0;             // combined line of a run error already told with its position

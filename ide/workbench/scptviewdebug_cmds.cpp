@@ -7,6 +7,7 @@
 #include "ideprojectview.h"
 #include "kvsavefile.h"
 #include "log.h"
+#include "msgboxseam.h"
 #include "scptenv.h"
 #include "scptproject.h"
 #include "scptruntime.h"
@@ -21,6 +22,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <cstring>
+#include <memory>
 
 void CScptViewDebug::LogPlain(const QString& text) {
     toolkit->log->AddLog(text);
@@ -92,6 +94,9 @@ void CScptViewDebug::NewPrj() {
     CPrjSnapshot onDisk; // the template source is listed in memory only, until the project is saved
     onDisk.Take(p);
     p->PrjAddFile(ShellPath(toolkit->env->shareDir, "\\template\\main.sc"), 1);
+    bool readOnly = false;
+    LockProject(*p, &readOnly);
+    prjView->SetProjectReadOnly(readOnly);
     OnPrjOpened();
     savedPrj = onDisk;
 }
@@ -107,13 +112,57 @@ void CScptViewDebug::LoadPrj(QString fileName) {
     if (fileName.isEmpty())
         return;
     prjView->SaveAllSor(); // the next project's tree reloads every editor: unsaved edits would be lost
-    CScptProject* p = Replace(project, oldProjects);
-    if (p->PrjLoad(fileName) == 0)
-        OnPrjOpened();
+    // A project file that cannot be read is never opened: a save would write the part read over the whole.
+    // The project open before stays the current one.
+    auto p = std::make_unique<CScptProject>();
+    const short r = p->PrjLoad(fileName);
+    if (r != 0) {
+        LogError(QStringLiteral("工程文件无法读取：") + QDir::toNativeSeparators(fileName));
+        return;
+    }
+    bool readOnly = false;
+    if (!LockProject(*p, &readOnly))
+        return;
+    if (project)
+        oldProjects.append(project); // the panes may still point at it until they get the new one
+    project = p.release();
+    prjView->SetProjectReadOnly(readOnly);
+    OnPrjOpened();
+}
+
+bool CScptViewDebug::LockProject(const CScptProject& p, bool* readOnly) {
+    *readOnly = false;
+    const QString name = QDir::cleanPath(p.prjStorePath + "/" + kPrjLockName);
+    if (prjLock && prjLock->IsHeld() && prjLock->Path() == name)
+        return true; // this instance has it already
+    auto lock = std::make_unique<CKvHolderLock>(name);
+    const CKvHolderLock::Result r = lock->Take();
+    if (r != CKvHolderLock::HeldElsewhere) {
+        // A folder that takes no lock file (read-only) has no other writer to lose work to through us.
+        prjLock = r == CKvHolderLock::Taken ? std::move(lock) : nullptr;
+        return true;
+    }
+    const auto answer = CMsgBoxSeam::Show(
+        this, {QMessageBox::Question, QStringLiteral("工程已打开"),
+               QStringLiteral("工程已在另一个实例中打开：\n%1\n是否以只读方式打开？")
+                   .arg(QDir::toNativeSeparators(p.PrjFilePath())),
+               QMessageBox::Yes | QMessageBox::No});
+    if (answer != QMessageBox::Yes)
+        return false;
+    *readOnly = true;
+    prjLock.reset();
+    return true;
+}
+
+bool CScptViewDebug::RefuseReadOnly() {
+    if (!prjView->IsProjectReadOnly())
+        return false;
+    LogError(QStringLiteral("工程以只读方式打开，不能保存：") + QDir::toNativeSeparators(project->PrjFilePath()));
+    return true;
 }
 
 void CScptViewDebug::SavePrj() {
-    if (!NeedsProject())
+    if (!NeedsProject() || RefuseReadOnly())
         return;
     SaveProjectAndSources();
 }
@@ -162,6 +211,8 @@ void CScptViewDebug::SaveAsPrj() {
     if (r != 0)
         LogCode(QStringLiteral("保存工程错误："), r); // the copied project file stands
     project->PrjLoad(ShellPath(chosen, "\\" + name + ".prj"));
+    bool readOnly = false;
+    prjView->SetProjectReadOnly(!LockProject(*project, &readOnly) || readOnly);
     OnPrjOpened();
     RememberProject();
 }
@@ -178,7 +229,7 @@ bool CScptViewDebug::CopyFolder(const QString& source, const QString& target, bo
     const QFileInfoList entries =
         QDir(source).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
     for (const QFileInfo& entry : entries) {
-        if (entry.isDir() && entry.canonicalFilePath() == canonicalTarget)
+        if ((entry.isDir() && entry.canonicalFilePath() == canonicalTarget) || entry.fileName() == kPrjLockName)
             continue;
         const QString dest = target + "/" + entry.fileName();
         if (entry.isDir()) {

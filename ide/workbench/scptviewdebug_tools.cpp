@@ -73,7 +73,7 @@ int CScptViewDebug::HistoryLinesCfg() const {
 }
 
 void CScptViewDebug::PrjConfig(int cfgType) {
-    if (!NeedsProject())
+    if (!NeedsProject() || (cfgType >= 1 && cfgType <= 3 && RefuseReadOnly()))
         return;
     switch (cfgType) {
     case 1:

@@ -1,6 +1,8 @@
 // Choice of the codec of a source file and reading sources for the searches over the project.
 #include "sourcecodec.h"
 
+#include "kvsavefile.h"
+
 #include <QDebug>
 #include <QFile>
 #include <QStringList>
@@ -25,14 +27,9 @@ QTextCodec* KvSourceCodec(const QByteArray& bytes) {
 }
 
 bool KvReadSourceLines(const QString& path, QStringList* lines) {
-    QFile f(path);
-    if (!f.exists())
-        return false;
-    if (!f.open(QIODevice::ReadOnly | QIODevice::Text)) {
-        qDebug() << "Can't open the file!";
-        return false;
-    }
-    const QByteArray bytes = f.readAll();
+    QByteArray bytes;
+    if (KvReadFile(path, kKvSourceLimit, &bytes) != KvRead::Ok)
+        return false; // missing, a FIFO, oversized or unreadable: never opened or read whole
     QString text = KvSourceCodec(bytes)->toUnicode(bytes);
     if (text.endsWith('\n'))
         text.chop(1);

@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 #include <cstring>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -155,6 +156,59 @@ TEST_F(ConfigRecords, HmiCfgRefusesBadFilesAndKeepsTheRecord) {
         EXPECT_EQ(rec.hmiType, 0);
         EXPECT_EQ(rec.slvAddr, 10);
         EXPECT_EQ(rec.slvPort, 3000);
+    }
+}
+
+// What a crash leaves of a block: zero bytes only, whose sum is zero too. Refused, the record kept.
+TEST_F(ConfigRecords, AllZeroRecordsAreRefusedAndKeepTheRecord) {
+    const int hmiSize = HmiFixture(100).size();
+    QByteArray hmiLeadOnly(hmiSize, '\0');
+    hmiLeadOnly[0] = char(100);
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        bool mc;
+    } cases[] = {
+        {"mc.cfg zeroed", QByteArray(2236, '\0'), true},
+        {"hmi.cfg zeroed", QByteArray(hmiSize, '\0'), false},
+        {"hmi.cfg zeroed after its lead", hmiLeadOnly, false},
+    };
+    for (const auto& c : cases) {
+        WriteRaw(Path("zero.cfg"), c.bytes);
+        if (c.mc) {
+            TPrjMcCfg rec;
+            PrjMcCfgFactoryDefault(&rec);
+            TPrjMcCfg before = rec;
+            EXPECT_EQ(ReadMcCfg(Path("zero.cfg"), &rec), kPrjCfgBadRecord) << c.name;
+            EXPECT_EQ(std::memcmp(&rec, &before, sizeof rec), 0) << c.name;
+        } else {
+            TPrjHmiCfg rec;
+            PrjHmiCfgDefault(&rec);
+            TPrjHmiCfg before = rec;
+            EXPECT_EQ(ReadHmiCfg(Path("zero.cfg"), &rec), kPrjCfgBadRecord) << c.name;
+            EXPECT_EQ(std::memcmp(&rec, &before, sizeof rec), 0) << c.name;
+        }
+    }
+}
+
+// A FIFO would block the open for good; an oversized file is refused before a byte of it is read.
+TEST_F(ConfigRecords, FifoAndOversizedFilesAreRefusedAtEveryRecordReader) {
+    ASSERT_EQ(mkfifo(QFile::encodeName(Path("fifo.cfg")).constData(), 0600), 0);
+    QFile big(Path("big.cfg"));
+    ASSERT_TRUE(big.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(big.resize((1 << 20) + 1));
+    big.close();
+    const struct {
+        const char* file;
+        short expected;
+    } files[] = {{"fifo.cfg", kPrjCfgCannotOpen}, {"big.cfg", kPrjCfgBadRecord}};
+    for (const auto& f : files) {
+        TPrjMcCfg mc;
+        TPrjHmiCfg hmi;
+        TPrjTaskRec task[kPrjTaskCount];
+        EXPECT_EQ(ReadMcCfg(Path(f.file), &mc), f.expected) << f.file;
+        EXPECT_EQ(ReadHmiCfg(Path(f.file), &hmi), f.expected) << f.file;
+        EXPECT_EQ(ReadTaskCfg(Path(f.file), task), f.expected) << f.file;
     }
 }
 

@@ -4,6 +4,7 @@
 #include <QTemporaryDir>
 #include <QTextStream>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "scptextlibutil.h"
 
@@ -70,6 +71,36 @@ TEST_F(ExtLibTest, LibraryRecordDefaultsToZeroAndNonLibraryGivesEmptyList) {
     WriteText(Path("old.lib"), LibText("10", "fun1_name=f\n"));
     util.GetLibFunList(Path("old.lib"), list);
     EXPECT_TRUE(list.isEmpty());
+}
+
+// Complete library files left by killed saves, under every name a stage ever had, are no libraries; odd
+// and oversized files are skipped without blocking or reading them.
+TEST_F(ExtLibTest, FolderScansSkipStageFilesAndOddFiles) {
+    const QString lib = LibText("110", "fun1_name=only\n");
+    WriteText(Path("io.lib"), lib);
+    for (const char* stage : {"io.lib.Ab12Cd", "io.lib.Ab12Cdc", ".io.lib.stage-Ab12Cd", ".io.lib.stage-Ab12Cdc",
+                              "io.lib.bak"})
+        WriteText(Path(stage), lib);
+    ASSERT_EQ(mkfifo(QFile::encodeName(Path("pipe.lib")).constData(), 0600), 0);
+    QFile big(Path("big.lib"));
+    ASSERT_TRUE(big.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(big.write(lib.toUtf8()) > 0 && big.resize((1 << 20) + 1));
+    big.close();
+
+    QStringList files;
+    util.GetPathLibList(dir.path(), files);
+    EXPECT_EQ(files, QStringList({Path("io.lib")}));
+    QList<TExtLibFunUnit> funs;
+    util.GetPathFunList(dir.path(), funs);
+    ASSERT_EQ(funs.size(), 1);
+    EXPECT_EQ(funs[0].name, "only");
+    EXPECT_FALSE(util.IsExtLibFile(Path("pipe.lib")));
+    util.GetLibFunList(Path("big.lib"), funs);
+    EXPECT_TRUE(funs.isEmpty());
+    // The files the lists leave out for damage are named for the user; stage files are not among them.
+    WriteText(Path("bad.lib"), "[ScptExtLibInfo\nVer=110\n");
+    EXPECT_EQ(CScptExtLibUtil::UnreadableLibFiles(dir.path()),
+              QStringList({Path("bad.lib"), Path("big.lib"), Path("pipe.lib")}));
 }
 
 TEST_F(ExtLibTest, FolderScansTakeLibraryFilesOnlySortedByNameWithoutCase) {

@@ -121,14 +121,15 @@ TEST_F(ProjectFileTest, LoadIgnoresTaskFieldsWithoutAValidIndex) {
     EXPECT_EQ(p.exTask[0].prio, 1000);
 }
 
-TEST_F(ProjectFileTest, LoadKeepsWhatWasReadBeforeAnXmlError) {
+TEST_F(ProjectFileTest, LoadRefusesAnXmlErrorAndKeepsWhatTheProjectHeld) {
     WriteBytes(root.path() + "/broken.prj", "<PrjInfo><PrjVer>42</PrjVer><SOR1>a.sc</SOR1><SOR2>b.sc</SOR3>"
                                             "<SOR4>never.sc</SOR4></PrjInfo>");
     CScptProject p;
-    ASSERT_EQ(p.PrjLoad(root.path() + "/broken.prj"), 0);
-    EXPECT_EQ(p.prjVer, 42);
-    EXPECT_TRUE(p.sorList->contains("a.sc"));
-    EXPECT_FALSE(p.sorList->contains("never.sc"));
+    p.prjVer = 7;
+    *p.sorList = QStringList({"mine.sc"});
+    ASSERT_EQ(p.PrjLoad(root.path() + "/broken.prj"), 20068);
+    EXPECT_EQ(p.prjVer, 7);
+    EXPECT_EQ(*p.sorList, QStringList({"mine.sc"}));
 }
 
 TEST_F(ProjectFileTest, SaveReportsAFileThatCannotBeWrittenAndKeepsTheOldOne) {

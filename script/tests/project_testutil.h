@@ -35,6 +35,13 @@ inline void WriteBytes(const QString& path, const QByteArray& bytes) {
 
 using kvtest::FileBytes;
 
+// A template for a QTemporaryDir in memory where the machine has one: for tests that write thousands of
+// files or fsync many saves.
+inline QString MemoryTempTemplate(const char* name) {
+    const QString base = QDir(QStringLiteral("/dev/shm")).exists() ? QStringLiteral("/dev/shm") : QDir::tempPath();
+    return base + QLatin1Char('/') + QLatin1String(name) + QStringLiteral("-XXXXXX");
+}
+
 // Points the default configuration folder at a fresh temporary folder for one test.
 class AppFolderScope {
 public:

@@ -48,6 +48,7 @@ bool CLogFile::Append(const char* line, size_t n) {
 
 void CLogFile::Close() {
     if (m_fd >= 0) {
+        fsync(m_fd); // the lines of a closed log outlive a power cut
         close(m_fd);
         m_fd = -1;
     }

@@ -1,5 +1,5 @@
 // CSaveFile on POSIX: mkstemp in the target's folder, write(2) until every byte is taken, fsync, close and
-// rename(2), which replaces the target in one step.
+// rename(2), which replaces the target in one step, then fsync on the folder, which makes the new name last.
 #include "savefile.h"
 
 #include <cerrno>
@@ -12,6 +12,41 @@
 #include <unistd.h>
 
 namespace vyl::platform {
+
+namespace {
+
+FolderSyncSeam g_folderSyncSeam = nullptr;
+
+// fsync on the folder of path; 0 or the errno. A file system that cannot sync a folder (EINVAL) keeps its
+// entries by its own rules.
+int SyncFolderOf(const char* path) {
+    char folder[4096];
+    snprintf(folder, sizeof folder, "%s", path);
+    char* slash = strrchr(folder, '/');
+    if (!slash)
+        snprintf(folder, sizeof folder, ".");
+    else
+        slash[slash == folder ? 1 : 0] = 0;
+    const int fd = open(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    int error = fd < 0 ? errno : 0;
+    while (fd >= 0 && fsync(fd) != 0) {
+        if (errno != EINTR) {
+            error = errno == EINVAL ? 0 : errno;
+            break;
+        }
+    }
+    if (fd >= 0)
+        close(fd);
+    if (g_folderSyncSeam)
+        g_folderSyncSeam(folder, error);
+    return error;
+}
+
+} // namespace
+
+void SetFolderSyncSeam(FolderSyncSeam seam) {
+    g_folderSyncSeam = seam;
+}
 
 bool CSaveFile::Create(const char* path) {
     Discard();
@@ -64,7 +99,7 @@ bool CSaveFile::Commit() {
         return ok;
     if (ok && rename(m_temp, m_path) == 0) {
         m_temp[0] = 0;
-        return true;
+        return SyncFolderOf(m_path) == 0;
     }
     Discard();
     return false;
