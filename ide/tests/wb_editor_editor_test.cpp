@@ -103,16 +103,18 @@ TEST(WbEditorEditor, FailedAutoSaveWarnsAndStopsThePass) {
     w.Ed()->setText("lost?\n");
     w.view.OpenSorFile(1);
     w.Ed()->setText("later\n");
-    // A folder where file 0 was: it cannot be opened for writing.
+    // A folder where file 0 was: it cannot be opened for writing. The change on disk is asked about
+    // first; the user says to write over it.
     QFile::remove(w.sample.Source(0));
     QDir().mkpath(w.sample.Source(0));
-    MsgBoxAnswer ok(QMessageBox::Ok);
+    MsgBoxAnswer yes(QMessageBox::Yes);
     EXPECT_FALSE(w.view.SaveAllSor());
-    ASSERT_EQ(ok.boxes.size(), 1u);
-    EXPECT_EQ(ok.boxes[0].title, "Application");
-    EXPECT_TRUE(ok.boxes[0].text.startsWith("Cannot write file " +
-                                            QDir::toNativeSeparators(w.sample.Source(0)) + ":\n"));
-    EXPECT_TRUE(ok.boxes[0].text.endsWith("."));
+    ASSERT_EQ(yes.boxes.size(), 2u);
+    EXPECT_EQ(yes.boxes[0].title, QStringLiteral("源文件已被修改"));
+    EXPECT_EQ(yes.boxes[1].title, "Application");
+    EXPECT_TRUE(yes.boxes[1].text.startsWith("Cannot write file " +
+                                             QDir::toNativeSeparators(w.sample.Source(0)) + ":\n"));
+    EXPECT_TRUE(yes.boxes[1].text.endsWith("."));
     EXPECT_TRUE(w.view.SlotEditor(0)->isModified());
     EXPECT_TRUE(w.view.SlotEditor(1)->isModified()); // later slots wait for the next pass
     EXPECT_EQ(ReadText(w.sample.Source(1)), "function helper(v)\n  return v\nend\n");
