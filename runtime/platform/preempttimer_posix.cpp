@@ -44,17 +44,17 @@ pid_t ThreadId() {
     return pid_t(syscall(SYS_gettid));
 }
 
+// The signal carries its slot's address, not an index: a process may hold two copies of the run-time (a
+// program linked with it statically that also loads it as a shared library), each with its own table,
+// and whichever copy installed the handler last serves the signals of both.
 void OnSignal(int, siginfo_t* info, void*) {
-    const int slot = info->si_value.sival_int;
-    if (slot < 0 || slot >= kSlots)
+    TSlot* s = static_cast<TSlot*>(info->si_value.sival_ptr);
+    if (!s || s->tid.load(std::memory_order_acquire) != ThreadId())
         return;
-    TSlot& s = g_slots[slot];
-    if (s.tid.load(std::memory_order_acquire) != ThreadId())
-        return;
-    lua_State* co = s.running.load(std::memory_order_acquire);
-    CPreemptTimer::Hook hook = s.hook.load(std::memory_order_acquire);
+    lua_State* co = s->running.load(std::memory_order_acquire);
+    CPreemptTimer::Hook hook = s->hook.load(std::memory_order_acquire);
     if (co && hook)
-        lua_sethook(co, hook, LUA_MASKCOUNT | s.baseMask.load(std::memory_order_relaxed), 1);
+        lua_sethook(co, hook, LUA_MASKCOUNT | s->baseMask.load(std::memory_order_relaxed), 1);
 }
 
 // The signal, from KV_SCPT_RT_SIGNAL once; 0 when the host turned the timer off or the offset is out of
@@ -146,7 +146,7 @@ bool CPreemptTimer::Bind() {
     memset(&ev, 0, sizeof ev);
     ev.sigev_notify = SIGEV_THREAD_ID;
     ev.sigev_signo = sig;
-    ev.sigev_value.sival_int = m_slot;
+    ev.sigev_value.sival_ptr = &g_slots[m_slot];
     ev._sigev_un._tid = ThreadId();
     if (timer_create(CLOCK_MONOTONIC, &ev, &m_timer) != 0)
         return false;
@@ -198,7 +198,7 @@ void CPreemptTimer::Poke() {
     info.si_code = SI_QUEUE;
     info.si_pid = getpid();
     info.si_uid = getuid();
-    info.si_value.sival_int = m_slot;
+    info.si_value.sival_ptr = &g_slots[m_slot];
     syscall(SYS_rt_tgsigqueueinfo, getpid(), m_tid, Signal(), &info);
 }
 
