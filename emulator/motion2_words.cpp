@@ -390,7 +390,7 @@ void Motion2Words::InstallBlockReads() {
            Put(o, int32_t(std::lround(v.pos)));
        }));
     On(1199, block([&p](int axis, const kvm::TAxisView& v, std::vector<uint8_t>& o) {
-           Put(o, int32_t(std::lround(v.pos)) + p.EncoderOffset(axis));
+           Put(o, CounterAdd(int32_t(std::lround(v.pos)), p.EncoderOffset(axis)));
        }));
     for (uint16_t word : {1197, 1200})
         On(word,

@@ -414,7 +414,7 @@ void MotionWords::InstallAxisMotion() {
         kvm::TAxisView v;
         const int16_t s = m.View(r.Axis(), &v);
         if (s == 0)
-            p.SetEncoderOffset(r.Axis(), enc - int32_t(std::lround(v.pos)));
+            p.SetEncoderOffset(r.Axis(), CounterSub(enc, int32_t(std::lround(v.pos))));
         return s;
     });
     for (uint16_t word : {38, 1061, 65})
@@ -429,7 +429,7 @@ void MotionWords::InstallAxisMotion() {
     On(53, [this, &p](Req& r, Reply& rep) {
         const int32_t offset = p.EncoderOffset(r.Axis());
         return ViewValue(r, rep, [offset](const kvm::TAxisView& v, Reply& o) {
-            o.Put(int32_t(std::lround(v.pos)) + offset);
+            o.Put(CounterAdd(int32_t(std::lround(v.pos)), offset));
         });
     });
     On(43, [this](Req& r, Reply& rep) {
