@@ -17,6 +17,7 @@
 #include <QSettings>
 #include <QSplitter>
 #include <QToolBar>
+#include <functional>
 
 using namespace wbtest;
 
@@ -198,11 +199,14 @@ TEST_F(WbWindowTest, DefaultLayoutLeavesTheProjectSplitterAndMissingFilesChangeN
 TEST_F(WbWindowTest, CommandsNeedAProjectAndAConnection) {
     MakeWindow(1);
     const QString noProject = QStringLiteral("请先新建或者打开工程...");
+    // The commands are called through std::invoke on the window pointer, not `(w->*cmd)()` inside the
+    // loop: GCC's undefined-behaviour checker reloads the fixture pointer wrongly around that form.
+    CScptViewDebug* const window = w;
     for (auto cmd : {&CScptViewDebug::BuildPrj, &CScptViewDebug::RunPrj, &CScptViewDebug::DebugPrj,
                      &CScptViewDebug::StopPrj, &CScptViewDebug::BreakPrj, &CScptViewDebug::DebugStepInto,
                      &CScptViewDebug::DebugStepOver, &CScptViewDebug::SavePrj}) {
         logs.clear();
-        (w->*cmd)();
+        std::invoke(cmd, window);
         EXPECT_EQ(logs, QStringList{noProject});
     }
     for (int cfg : {1, 4, 10, 99, -1}) {
@@ -216,7 +220,7 @@ TEST_F(WbWindowTest, CommandsNeedAProjectAndAConnection) {
         EXPECT_TRUE(a->isEnabled()) << a->text().toStdString();
     for (auto cmd : {&CScptViewDebug::RunPrj, &CScptViewDebug::DebugPrj}) {
         logs.clear();
-        (w->*cmd)();
+        std::invoke(cmd, window);
         EXPECT_EQ(logs, QStringList{QStringLiteral("请先连接控制器...")});
     }
     logs.clear();
