@@ -2,9 +2,11 @@
 // and malformed packets of every class. After each, a status read answers; a stop ends a hostile run and
 // the next script loads and runs. Time bounds here are loose (a sanitizer build on a busy machine must
 // pass): they tell an answer from a freeze; the measured figures come from bench/hostile.
+#include "core/rterrors.h"
 #include "hostile_input.h"
-#include "status_probe.h"
+#include "kvtest/wait.h"
 #include "rt_test_util.h"
+#include "status_probe.h"
 
 #include <gtest/gtest.h>
 
@@ -17,7 +19,6 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using kvrt::test::RtFixture;
 using kvrt::test::THostileScript;
-
 
 // A run-time stepped by a thread of its own, as the simulation link and the emulator step theirs.
 class SteppedRuntime : public RtFixture {
@@ -48,11 +49,16 @@ protected:
     template <class P> bool StatusBefore(P&& pred) {
         return kvrt::test::StatusBefore([this](TScptSts* s) { return ReadStatus(s); }, pred);
     }
-    // Stops the run and checks that the next script loads and runs to its end.
+    // Stops the run and checks that the next script loads and runs to its end. A load may answer busy
+    // while the stopped run's state is still being let go (a slow machine, a sanitizer build): the host
+    // then asks again, as a client does.
     void StopAndRunNext() {
         ASSERT_EQ(Sub(kvpkt::kSubStop), 0);
         EXPECT_TRUE(StatusBefore([](const TScptSts& s) { return s.runSts != 2; }));
-        ASSERT_EQ(LoadScript("done = 1\n", "next.bin"), 0);
+        int16_t loaded = kvrt::kRtBusy;
+        EXPECT_TRUE(kvtest::WaitUntil(
+            [&] { return (loaded = LoadScript("done = 1\n", "next.bin")) != kvrt::kRtBusy; }));
+        ASSERT_EQ(loaded, 0);
         ASSERT_EQ(Sub(kvpkt::kSubRun), 0);
         EXPECT_TRUE(StatusBefore([](const TScptSts& s) { return s.runSts == 1 && s.errCode == 0; }));
         EXPECT_EQ(Global("done"), "1");
@@ -63,7 +69,8 @@ private:
     std::thread m_stepper;
 };
 
-// ---- hostile scripts ----------------------------------------------------------------------------------------
+// ---- hostile scripts
+// ----------------------------------------------------------------------------------------
 
 class HostileScript : public SteppedRuntime, public ::testing::WithParamInterface<THostileScript> {};
 
@@ -92,7 +99,8 @@ struct TLimit {
 };
 
 const TLimit kLimits[] = {
-    {"FinalizerRefused", "setmetatable, {}, {__gc = print}", "finalizers (__gc) are not available to scripts"},
+    {"FinalizerRefused", "setmetatable, {}, {__gc = print}",
+     "finalizers (__gc) are not available to scripts"},
     {"HugeRepTooLarge", "string.rep, 'x', 1 << 40", "resulting string too large"},
     {"MoveRangeTooLarge", "table.move, {}, -1, (1 << 63) - 1, 1", "too many elements to move"},
     {"HugeLengthIsPaced", "table.insert, setmetatable({}, {__len = function() return 1 << 40 end}), 1, 0",
@@ -121,7 +129,8 @@ TEST_P(Limit, IsAnErrorTheScriptSees) {
 INSTANTIATE_TEST_SUITE_P(Runtime, Limit, ::testing::ValuesIn(kLimits),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// ---- odd compile paths --------------------------------------------------------------------------------------
+// ---- odd compile paths
+// --------------------------------------------------------------------------------------
 
 class OddCompilePath : public RtFixture, public ::testing::WithParamInterface<kvrt::test::TOddPath> {};
 
@@ -140,7 +149,8 @@ TEST_P(OddCompilePath, AnswersWithAStatusAndNamesNoHostPath) {
 INSTANTIATE_TEST_SUITE_P(Runtime, OddCompilePath, ::testing::ValuesIn(kvrt::test::kOddPaths),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// ---- malformed packets of every class ------------------------------------------------------------------------
+// ---- malformed packets of every class
+// ------------------------------------------------------------------------
 
 TEST_F(RtFixture, MalformedPacketsOfEveryClassLeaveTheHostAnswering) {
     ASSERT_EQ(LoadScript("while true do delay(1000) end\n"), 0);
