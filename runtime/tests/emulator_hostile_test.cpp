@@ -3,9 +3,11 @@
 // status read; a stop ends a hostile run, the next script loads and runs, and SIGTERM ends the program
 // while a hostile script runs. Time bounds are loose (a sanitizer build on a busy machine must pass):
 // they tell an answer from a freeze; the measured figures come from bench/hostile.
+#include "core/rterrors.h"
 #include "demo/scriptclient.h"
 #include "emulator_process.h"
 #include "hostile_input.h"
+#include "kvtest/wait.h"
 #include "status_probe.h"
 
 #include <gtest/gtest.h>
@@ -18,7 +20,6 @@ namespace {
 using namespace kvrt::client;
 using Clock = std::chrono::steady_clock;
 using kvrt::test::THostileScript;
-
 
 class EmulatorHost : public ::testing::Test {
 protected:
@@ -53,7 +54,8 @@ private:
     kvrt::test::CEmulatorProcess m_program;
 };
 
-// ---- hostile scripts ----------------------------------------------------------------------------------------
+// ---- hostile scripts
+// ----------------------------------------------------------------------------------------
 
 class HostileScriptOnEmulator : public EmulatorHost, public ::testing::WithParamInterface<THostileScript> {};
 
@@ -66,7 +68,11 @@ TEST_P(HostileScriptOnEmulator, AnswersStopsLoadsTheNextAndEndsOnSigterm) {
     }
     ASSERT_EQ(RunControl(dev, kvpkt::kSubStop), 0);
     EXPECT_TRUE(StatusBefore([](const TScptSts& s) { return s.runSts != 2; }));
-    ASSERT_EQ(DownloadAndLoad(dev, "done = 1\n", "next.bin"), 0);
+    // Busy while the stopped run's state is still let go on a slow machine: asked again, as a client does.
+    int loaded = kvrt::kRtBusy;
+    EXPECT_TRUE(kvtest::WaitUntil(
+        [&] { return (loaded = DownloadAndLoad(dev, "done = 1\n", "next.bin")) != kvrt::kRtBusy; }));
+    ASSERT_EQ(loaded, 0);
     ASSERT_EQ(RunControl(dev, kvpkt::kSubRun), 0);
     EXPECT_TRUE(StatusBefore([](const TScptSts& s) { return s.runSts == 1 && s.errCode == 0; }));
     // Once more, and the program is ended while the script is at its worst.
@@ -80,13 +86,14 @@ TEST_P(HostileScriptOnEmulator, AnswersStopsLoadsTheNextAndEndsOnSigterm) {
 INSTANTIATE_TEST_SUITE_P(Emulator, HostileScriptOnEmulator, ::testing::ValuesIn(kvrt::test::kHostileScripts),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// ---- hostile packets ----------------------------------------------------------------------------------------
+// ---- hostile packets
+// ----------------------------------------------------------------------------------------
 
 // A compile names a file of the emulator's disk: host paths, existing or not, all answer alike, and the
 // message names no path.
 TEST_F(EmulatorHost, CompileNamesOutsideItsDiskAnswerAlikeAndNameNoPath) {
-    const std::filesystem::path dir = std::filesystem::temp_directory_path() /
-                                      ("kv-odd-" + std::to_string(getpid()));
+    const std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("kv-odd-" + std::to_string(getpid()));
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
     std::vector<std::string> names = {"/etc/passwd", "../../../../etc/passwd", "/proc/self/mem", "."};
