@@ -6,7 +6,7 @@
 namespace vyl::platform {
 
 // The FIFO's path: VYL_CMDLOG_PIPE when set (tests run side by side), else CMD_LOG_Pipe in the user's
-// runtime folder ($XDG_RUNTIME_DIR), else /tmp/CMD_LOG_Pipe.<uid>.
+// runtime folder ($XDG_RUNTIME_DIR), else in the user's cache folder (korvane/CMD_LOG_Pipe); empty: none.
 std::string LogPipePath();
 
 class CLogPipe {

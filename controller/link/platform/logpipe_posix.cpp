@@ -14,7 +14,8 @@
 namespace vyl::platform {
 
 // The log shows every command a program sends: only its own user may read it, so the pipe lies in the
-// user's private runtime folder and is made 0600.
+// user's private runtime folder and is made 0600. Without one, the user's own cache folder (made 0700)
+// stands in, where a reader finds it too; without a home either, there is no pipe and lines are dropped.
 std::string LogPipePath() {
     const char* env = getenv("VYL_CMDLOG_PIPE");
     if (env && *env)
@@ -22,7 +23,19 @@ std::string LogPipePath() {
     const char* runtime = getenv("XDG_RUNTIME_DIR");
     if (runtime && runtime[0] == '/')
         return std::string(runtime) + "/CMD_LOG_Pipe";
-    return "/tmp/CMD_LOG_Pipe." + std::to_string(geteuid());
+    const char* cache = getenv("XDG_CACHE_HOME");
+    const char* home = getenv("HOME");
+    std::string dir;
+    if (cache && cache[0] == '/')
+        dir = cache;
+    else if (home && home[0] == '/')
+        dir = std::string(home) + "/.cache";
+    else
+        return std::string();
+    mkdir(dir.c_str(), 0700);
+    dir += "/korvane";
+    mkdir(dir.c_str(), 0700);
+    return dir + "/CMD_LOG_Pipe";
 }
 
 bool CLogPipe::Create() {
