@@ -1,6 +1,7 @@
 // The per-device lock as its callers see it: one holder at a time, every hold runs once, waiters are
 // served in the order they came, a caller that takes it again queues behind the others, threads on two
 // processors get even shares, and a hold left by an exception frees the lock.
+#include "kvtest/wait.h"
 #include "link/platform/devicelock.h"
 
 #include <gtest/gtest.h>
@@ -73,15 +74,7 @@ bool ThreadAsleep(pid_t tid) {
     return end != std::string::npos && end + 2 < line.size() && line[end + 2] == 'S';
 }
 
-bool WaitFor(const std::function<bool()>& done) {
-    const auto deadline = std::chrono::steady_clock::now() + 20s;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        std::this_thread::sleep_for(1ms);
-    }
-    return true;
-}
+using kvtest::WaitUntil;
 
 // Waiters that queued one after another while the lock was held get it in that order, and the first of
 // them, wanting it again at once, comes after the rest: no waiter waits for more than the holds of those
@@ -104,7 +97,7 @@ TEST(DeviceLock, WaitersAreServedInTheOrderTheyCame) {
             }
         }));
         // Queued (asleep in the lock) before the next one starts.
-        ASSERT_TRUE(WaitFor([&] { return tid.load() != 0 && ThreadAsleep(tid.load()); })) << "waiter " << w;
+        ASSERT_TRUE(WaitUntil([&] { return tid.load() != 0 && ThreadAsleep(tid.load()); })) << "waiter " << w;
     }
     lock.Unlock();
     for (auto& w : waiters)

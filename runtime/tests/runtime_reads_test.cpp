@@ -4,21 +4,22 @@
 
 #include <gtest/gtest.h>
 
+#include "kvtest/wait.h"
 #include <atomic>
 #include <chrono>
 #include <functional>
 #include <pthread.h>
 #include <thread>
 #include <time.h>
-#include "kvtest/wait.h"
 
 namespace {
 
 using kvrt::test::RtFixture;
 
 // The processor-time checks need the wait to poll often without sleeping.
-void Yield() { std::this_thread::yield(); }
-bool WaitFor(const std::function<bool()>& done) { return kvtest::WaitUntil(done, kvtest::kWait, Yield); }
+void Yield() {
+    std::this_thread::yield();
+}
 
 // The run-time steps on a thread of its own, with slices long enough that no slice ends during a case:
 // the engine is let go only when a packet call takes it.
@@ -55,7 +56,7 @@ protected:
             while (!stop)
                 rt->Main();
         });
-        ASSERT_TRUE(WaitFor([this] { return UserVarIs(4, 1); }));
+        ASSERT_TRUE(kvtest::WaitUntil([this] { return UserVarIs(4, 1); }, kvtest::kWait, Yield));
     }
     int16_t SetGlobal(const std::string& name, const std::string& value) {
         uint8_t req[1024];
@@ -75,8 +76,8 @@ protected:
 // the act must read the changed x, although x was read (and kept) before the change.
 struct TEffectCase {
     const char* name;
-    const char* act;                             // script text of the act
-    std::function<bool(RunningReads&)> seen;     // the host has seen it
+    const char* act;                         // script text of the act
+    std::function<bool(RunningReads&)> seen; // the host has seen it
 };
 
 class EffectSeen : public RunningReads, public ::testing::WithParamInterface<TEffectCase> {};
@@ -86,17 +87,17 @@ TEST_P(EffectSeen, ThenTheReadShowsWhatCameBefore) {
           "\nn = 0\nwhile true do n = n + 1 end\n");
     EXPECT_EQ(Global("x"), "0");
     ASSERT_EQ(SetGlobal("go", "1"), 0);
-    ASSERT_TRUE(WaitFor([this] { return GetParam().seen(*this); }));
+    ASSERT_TRUE(kvtest::WaitUntil([this] { return GetParam().seen(*this); }, kvtest::kWait, Yield));
     EXPECT_EQ(Global("x"), "41");
     EXPECT_EQ(RunSts(), 2);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    RunningReads, EffectSeen,
-    ::testing::Values(TEffectCase{"UserVariable", "mc.setvar(0, 5, 7)",
-                                  [](RunningReads& f) { return f.UserVarIs(5, 7); }},
-                      TEffectCase{"Print", "print('done')", [](RunningReads& f) { return f.Printed("done"); }}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(RunningReads, EffectSeen,
+                         ::testing::Values(TEffectCase{"UserVariable", "mc.setvar(0, 5, 7)",
+                                                       [](RunningReads& f) { return f.UserVarIs(5, 7); }},
+                                           TEffectCase{"Print", "print('done')",
+                                                       [](RunningReads& f) { return f.Printed("done"); }}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // Without an act in between, reads after the one that stopped the script answer what it stopped at: the
 // script is not stopped again for them.
@@ -107,7 +108,8 @@ TEST_F(RunningReads, ReadsWithoutAnActBetweenSeeTheScriptWhereItWasStopped) {
     ASSERT_EQ(pthread_getcpuclockid(stepper.native_handle(), &stepperClock), 0);
     for (int i = 0; i < 5; ++i) {
         const int64_t t0 = CpuUs(stepperClock);
-        ASSERT_TRUE(WaitFor([&] { return CpuUs(stepperClock) > t0 + 1000; })); // the script ran on
+        ASSERT_TRUE(kvtest::WaitUntil([&] { return CpuUs(stepperClock) > t0 + 1000; }, kvtest::kWait,
+                                      Yield)); // the script ran on
         EXPECT_EQ(Global("n"), first);
     }
     EXPECT_EQ(RunSts(), 2);
