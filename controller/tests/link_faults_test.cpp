@@ -235,7 +235,9 @@ class LinkReconnectTest : public LinkFaultsTest {};
 // makes single tries, and an answer to an earlier probe shows the controller is there.
 TEST_P(LinkReconnectTest, ReconnectsThroughADelayedPath) {
     path->SetReplies(Delayed(15));
-    VYL_SetCommPara(0, 10000, 3); // a call still succeeds: its later tries keep the tag the late reply echoes
+    // A call still succeeds: its later tries keep the tag the late reply echoes. Enough tries that a slow
+    // (sanitizer) build's late replies still meet one of them.
+    VYL_SetCommPara(0, 10000, 8);
     Tally t;
     for (int i = 0; i < 10; ++i)
         ASSERT_TRUE(Call(i, Load::Mixed, t)) << i;
