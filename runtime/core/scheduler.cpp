@@ -8,7 +8,9 @@
 #include <lua.hpp>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 
 namespace kvrt {
 
@@ -529,7 +531,7 @@ int CScriptEngine::BaseMask() const {
 int CScriptEngine::DebugMask(lua_State* co, int fromLevel) {
     if (!WatchesCalls())
         return BaseMask();
-    return StackHoldsBp(co, fromLevel) ? LUA_MASKCALL | LUA_MASKRET | LUA_MASKLINE : LUA_MASKCALL;
+    return StackHoldsBp(co, fromLevel) ? LUA_MASKCALL | LUA_MASKRET | LUA_MASKLINE : 0;
 }
 
 // The function of `ar` has a breakpoint among its lines. A function's lines are its line range; the main
@@ -595,6 +597,7 @@ void CScriptEngine::SetDebugHooks(lua_State* L, int mask) {
 }
 
 void CScriptEngine::ApplyHooks() {
+    UpdateEntryFlags();
     for (TTask& t : m_tasks)
         if (t.co && t.id != kShellTask)
             SetBaseHook(t.co);
@@ -613,9 +616,9 @@ void CScriptEngine::Hook(lua_State* L, lua_Debug* ar) {
         e->OnCallOrReturn(L, ar);
 }
 
-// Lines follow the calls: on when a function with a breakpoint starts, off when the last such function on
-// the stack returns (or is replaced by a tail call). A frame an error unwinds leaves the lines on until the
-// quantum ends, which costs time only.
+// Lines follow the calls: on when a function with a breakpoint starts (its entry check, or a call while
+// lines are on), off when the last such function on the stack returns (or is replaced by a tail call). A
+// frame an error unwinds leaves the lines on until the quantum ends, which costs time only.
 void CScriptEngine::OnCallOrReturn(lua_State* L, lua_Debug* ar) {
     if (!WatchesCalls()) { // hooks from before a step or a change of the debugger
         SetDebugHooks(L, DebugMask(L));
@@ -633,11 +636,102 @@ void CScriptEngine::OnCallOrReturn(lua_State* L, lua_Debug* ar) {
         break;
     case LUA_HOOKRET: // the returning function is still at level 0
         if (lines && lua_getinfo(L, "S", ar) && HoldsBp(L, ar) && !StackHoldsBp(L, 1))
-            SetDebugHooks(L, LUA_MASKCALL);
+            SetDebugHooks(L, 0);
         break;
     default:
         break;
     }
+}
+
+// ---- entry checks
+// ----------------------------------------------------------------------------------------------
+
+// The metatable hides itself: the script can neither read nor replace it.
+void CScriptEngine::OpenEntryFlags() {
+    lua_newtable(m_L);
+    lua_newtable(m_L);
+    lua_pushcfunction(m_L, &CScriptEngine::LearnEntry);
+    lua_setfield(m_L, -2, "__index");
+    lua_pushboolean(m_L, 0);
+    lua_setfield(m_L, -2, "__metatable");
+    lua_setmetatable(m_L, -2);
+    m_entryFlags = luaL_ref(m_L, LUA_REGISTRYINDEX);
+    m_entryRanges.clear();
+    m_entryStale = true;
+    m_entryLine = nullptr;
+}
+
+void CScriptEngine::UpdateEntryFlags() {
+    const bool watch = WatchesCalls();
+    if (!m_L || m_entryFlags == LUA_NOREF ||
+        (!m_entryStale && watch == m_entryWatch && m_dbg.Generation() == m_entryGeneration))
+        return;
+    auto set = [&](lua_State* L) {
+        lua_rawgeti(L, LUA_REGISTRYINDEX, m_entryFlags);
+        for (size_t n = 0; n < m_entryRanges.size(); ++n) {
+            if (!m_entryRanges[n].known)
+                continue;
+            lua_pushfstring(L, "k%d", int(n));
+            if (watch && EntryArmed(m_entryRanges[n]))
+                lua_pushcfunction(L, &CScriptEngine::OnEntry);
+            else
+                lua_pushboolean(L, 0);
+            lua_rawset(L, -3);
+        }
+    };
+    if (ProtectedCall(m_L, 0, set) != LUA_OK)
+        return; // no memory now: the next change of hooks tries again
+    m_entryStale = false;
+    m_entryWatch = watch;
+    m_entryGeneration = m_dbg.Generation();
+}
+
+// __index(flags, "kN") at function N's first check: the function is the caller.
+int CScriptEngine::LearnEntry(lua_State* L) {
+    constexpr long kMaxFunctions = 1L << 22;
+    CScriptEngine* e = From(L);
+    const char* key = lua_type(L, 2) == LUA_TSTRING ? lua_tostring(L, 2) : nullptr;
+    char* end = nullptr;
+    const long n = key && key[0] == 'k' ? std::strtol(key + 1, &end, 10) : -1;
+    lua_Debug ar;
+    if (n < 0 || n >= kMaxFunctions || !end || *end || !lua_getstack(L, 1, &ar) || !lua_getinfo(L, "S", &ar)) {
+        lua_pushnil(L);
+        return 1;
+    }
+    bool armed = false;
+    try {
+        if (size_t(n) >= e->m_entryRanges.size())
+            e->m_entryRanges.resize(size_t(n) + 1);
+        TEntryRange& r = e->m_entryRanges[size_t(n)];
+        r = TEntryRange{ar.linedefined, ar.lastlinedefined, true};
+        armed = e->WatchesCalls() && e->EntryArmed(r);
+    } catch (const std::bad_alloc&) {
+        armed = true; // unknown: checked at every entry
+    }
+    lua_settop(L, 2);
+    if (armed)
+        lua_pushcfunction(L, &CScriptEngine::OnEntry);
+    else
+        lua_pushboolean(L, 0);
+    lua_pushvalue(L, 2);
+    lua_pushvalue(L, 3);
+    lua_rawset(L, 1);
+    return 1;
+}
+
+// A function whose flag is set starts (the caller). Lines go on when it holds a breakpoint; the line it
+// starts on has begun already, so a count hook at the next instruction looks at that line.
+int CScriptEngine::OnEntry(lua_State* L) {
+    CScriptEngine* e = From(L);
+    const TTask* t = e->m_current;
+    if (!t || L != t->co || t->id == kShellTask || !e->WatchesCalls() || (lua_gethookmask(L) & LUA_MASKLINE))
+        return 0;
+    lua_Debug ar;
+    if (lua_getstack(L, 1, &ar) && lua_getinfo(L, "S", &ar) && e->HoldsBp(L, &ar)) {
+        e->m_entryLine = L;
+        lua_sethook(L, &CScriptEngine::Hook, LUA_MASKCALL | LUA_MASKRET | LUA_MASKLINE | LUA_MASKCOUNT, 1);
+    }
+    return 0;
 }
 
 bool CScriptEngine::GiveWay() const {
@@ -702,6 +796,14 @@ void CScriptEngine::OnCount(lua_State* L, lua_Debug* ar) {
     if (L != t->co) { // a coroutine of the script's own: it cannot give the processor back
         CheckRunaway(L, SliceNow());
         return;
+    }
+    if (m_entryLine == L) { // the first line of a function with a breakpoint
+        m_entryLine = nullptr;
+        if (lua_getinfo(L, "l", ar) && LineWanted(ar->currentline)) {
+            OnLine(L, ar);
+            if (lua_status(L) == LUA_YIELD)
+                return; // halted
+        }
     }
     if (!GiveWay() && SliceNow() < m_quantumEnd) { // a late signal of an earlier quantum
         if (m_timerBound)

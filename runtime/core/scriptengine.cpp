@@ -183,6 +183,7 @@ void CScriptEngine::NewState() {
     }
     OpenSandbox(m_L);
     OpenScriptLibs(m_L);
+    OpenEntryFlags();
 }
 
 // ---- program ---------------------------------------------------------------------------------------------
@@ -194,7 +195,7 @@ TCompileResult CScriptEngine::Compile(std::string_view file, std::string* transl
         r.message = "script larger than " + std::to_string(kMaxScriptBytes) + " bytes";
         return r;
     }
-    std::string text = TranslateScript(file);
+    std::string text = TranslateProgram(file);
     // The compile gets the run's memory limit: a script whose compile alone would need more cannot run.
     size_t used = 0;
     lua_State* L = lua_newstate(&CompileAlloc, &used);
@@ -294,6 +295,7 @@ int16_t CScriptEngine::Run(bool debug, uint32_t taskMask) {
         co = lua_newthread(L);
         ref = luaL_ref(L, LUA_REGISTRYINDEX);
         loaded = luaL_loadbufferx(co, m_program.data(), m_program.size(), kChunkName, "t");
+        lua_rawgeti(co, LUA_REGISTRYINDEX, m_entryFlags); // the main chunk's argument
     };
     const int st = ProtectedCall(m_L, 0, start);
     if (st != LUA_OK || loaded != LUA_OK) {
@@ -304,6 +306,7 @@ int16_t CScriptEngine::Run(bool debug, uint32_t taskMask) {
     }
     boot.ref = ref;
     boot.co = co;
+    boot.startArgs = 1;
     boot.st = ETask::Ready;
     boot.line = 0;
     boot.err = 0;

@@ -260,6 +260,21 @@ private:
     }
     void OnLine(lua_State* L, lua_Debug* ar);
     void OnCount(lua_State* L, lua_Debug* ar);
+    // Entry flags (see TranslateProgram). A function's flag is unset until its first check, which learns
+    // its line range (LearnEntry, the table's __index); it is then OnEntry while the run watches calls and
+    // a breakpoint lies in that range (the main chunk: whenever the run watches calls), else false.
+    struct TEntryRange {
+        int first = 0; // 0: the main chunk
+        int last = -1;
+        bool known = false;
+    };
+    void OpenEntryFlags();
+    void UpdateEntryFlags(); // the flags of the known functions follow the breakpoints
+    bool EntryArmed(const TEntryRange& r) const {
+        return r.first == 0 || m_dbg.BpInLines(r.first, r.last);
+    }
+    static int LearnEntry(lua_State* L);
+    static int OnEntry(lua_State* L);
     void OnKill(lua_State* L);
     [[noreturn]] void RaiseKill(lua_State* L);
     void CheckRunaway(lua_State* L, int64_t now);
@@ -318,6 +333,12 @@ private:
     TTask* m_halted = nullptr; // the task a halt stands in
     int m_haltLocals = -2;     // registry reference of the halted frame's locals
     TTask* m_lastRun = nullptr;
+    int m_entryFlags = -2; // registry reference of the flag table
+    std::vector<TEntryRange> m_entryRanges; // by function number
+    bool m_entryStale = true;
+    bool m_entryWatch = false;
+    uint32_t m_entryGeneration = 0;
+    lua_State* m_entryLine = nullptr; // lines just went on here: its next instruction's line is looked at
     int64_t m_quantumEnd = 0;
     int64_t m_sliceEnd = 0;
     bool m_workLeft = false;

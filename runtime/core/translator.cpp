@@ -2,6 +2,8 @@
 // strings with escapes, long brackets, "--" comments), so that comment markers inside them stay text.
 #include "core/translator.h"
 
+#include <cctype>
+
 namespace kvrt {
 
 namespace {
@@ -56,6 +58,80 @@ size_t SkipBlockComment(std::string_view s, size_t i, std::string* out) {
     return j < s.size() ? j + 2 : s.size();
 }
 
+bool IdentChar(char c) {
+    return std::isalnum(uint8_t(c)) || c == '_';
+}
+
+std::string EntryCheck(int n) {
+    const std::string flag = std::string(kEntryFlags) + ".k" + std::to_string(n);
+    return "if " + flag + " then " + flag + "() end ";
+}
+
+// Where a function's header stands: after "function", in its parameter list, or past it, with the entry
+// check still to come before the body's first token.
+enum class EHeader { None, Name, Params, Body };
+
+std::string Translate(std::string_view file, bool entryChecks) {
+    const std::string plain = Descramble(file);
+    const std::string_view s = plain;
+    std::string out;
+    out.reserve(s.size() + (entryChecks ? s.size() / 4 + 64 : 0));
+    EHeader header = EHeader::None;
+    int functions = 0;
+    if (entryChecks) {
+        out.append("local ").append(kEntryFlags).append(" = ... ");
+        header = EHeader::Body; // the main chunk's
+    }
+    size_t i = 0;
+    while (i < s.size()) {
+        const char c = s[i];
+        const char n = i + 1 < s.size() ? s[i + 1] : '\0';
+        const bool comment = (c == '-' && n == '-') || (c == '/' && (n == '/' || n == '*'));
+        if (header == EHeader::Body && !comment && !std::isspace(uint8_t(c))) {
+            out += EntryCheck(functions++);
+            header = EHeader::None;
+        }
+        if (c == '"' || c == '\'') {
+            i = CopyQuoted(s, i, &out);
+        } else if (c == '[' && LongBracketLevel(s, i) >= 0) {
+            i = CopyLong(s, i, LongBracketLevel(s, i), &out);
+        } else if (c == '-' && n == '-') {
+            const int level = LongBracketLevel(s, i + 2);
+            if (level >= 0) {
+                out.append("--");
+                i = CopyLong(s, i + 2, level, &out);
+            } else {
+                const size_t eol = s.find('\n', i);
+                const size_t stop = eol == std::string_view::npos ? s.size() : eol;
+                out.append(s.substr(i, stop - i));
+                i = stop;
+            }
+        } else if (c == '/' && n == '/') {
+            const size_t eol = s.find('\n', i);
+            i = eol == std::string_view::npos ? s.size() : eol;
+        } else if (c == '/' && n == '*') {
+            i = SkipBlockComment(s, i, &out);
+        } else if (IdentChar(c)) { // a name, keyword or number, whole
+            size_t j = i;
+            while (j < s.size() && IdentChar(s[j]))
+                ++j;
+            const std::string_view word = s.substr(i, j - i);
+            out.append(word);
+            if (entryChecks && word == "function")
+                header = EHeader::Name;
+            i = j;
+        } else {
+            if (header == EHeader::Name && c == '(')
+                header = EHeader::Params;
+            else if (header == EHeader::Params && c == ')')
+                header = EHeader::Body;
+            out.push_back(c);
+            ++i;
+        }
+    }
+    return out;
+}
+
 } // namespace
 
 bool IsScrambled(std::string_view file) {
@@ -87,40 +163,11 @@ std::string Scramble(std::string_view plain) {
 }
 
 std::string TranslateScript(std::string_view file) {
-    const std::string plain = Descramble(file);
-    const std::string_view s = plain;
-    std::string out;
-    out.reserve(s.size());
-    size_t i = 0;
-    while (i < s.size()) {
-        const char c = s[i];
-        const char n = i + 1 < s.size() ? s[i + 1] : '\0';
-        if (c == '"' || c == '\'') {
-            i = CopyQuoted(s, i, &out);
-        } else if (c == '[' && LongBracketLevel(s, i) >= 0) {
-            i = CopyLong(s, i, LongBracketLevel(s, i), &out);
-        } else if (c == '-' && n == '-') {
-            const int level = LongBracketLevel(s, i + 2);
-            if (level >= 0) {
-                out.append("--");
-                i = CopyLong(s, i + 2, level, &out);
-            } else {
-                const size_t eol = s.find('\n', i);
-                const size_t stop = eol == std::string_view::npos ? s.size() : eol;
-                out.append(s.substr(i, stop - i));
-                i = stop;
-            }
-        } else if (c == '/' && n == '/') {
-            const size_t eol = s.find('\n', i);
-            i = eol == std::string_view::npos ? s.size() : eol;
-        } else if (c == '/' && n == '*') {
-            i = SkipBlockComment(s, i, &out);
-        } else {
-            out.push_back(c);
-            ++i;
-        }
-    }
-    return out;
+    return Translate(file, false);
+}
+
+std::string TranslateProgram(std::string_view file) {
+    return Translate(file, true);
 }
 
 } // namespace kvrt
