@@ -21,10 +21,12 @@
 // processor past its slice by kRunawayUs without a chance to pause is killed the same way, as a run error.
 //
 // Debugging. A line hook is set only while the debugger needs it: every line while a step or the
-// conditional breakpoint runs; with breakpoints only, a call hook watches for a function whose lines hold
-// one, and only while such a function is on a coroutine's stack does that coroutine have line and return
-// hooks, so a breakpoint in a function that is not running costs one look per call. The main chunk
-// counts by its own lines, not those of the functions it defines; another function by its line range.
+// conditional breakpoint runs; with breakpoints only, no hook watches the calls: every function of the
+// program starts with a check of its own entry flag (see TranslateProgram), set only for functions whose
+// lines hold a breakpoint, and only while such a function is on a coroutine's stack does that coroutine
+// have line, call and return hooks, so a breakpoint in a function that is not running costs a table read
+// per call, as a plain run pays too. The main chunk counts by its own lines, not those of the functions
+// it defines; another function by its line range.
 // Hook masks are per coroutine and are worked out again from the stack at every quantum's end and
 // whenever the breakpoints change. Without the preemption timer (a count hook every kHookCount
 // instructions, which a mask change would restart) breakpoints keep the line hook on throughout.
