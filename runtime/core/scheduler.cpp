@@ -528,10 +528,14 @@ int CScriptEngine::BaseMask() const {
     return lines ? LUA_MASKLINE : 0;
 }
 
+int CScriptEngine::IdleMask() const {
+    return m_entryChecks ? 0 : LUA_MASKCALL;
+}
+
 int CScriptEngine::DebugMask(lua_State* co, int fromLevel) {
     if (!WatchesCalls())
         return BaseMask();
-    return StackHoldsBp(co, fromLevel) ? LUA_MASKCALL | LUA_MASKRET | LUA_MASKLINE : 0;
+    return StackHoldsBp(co, fromLevel) ? LUA_MASKCALL | LUA_MASKRET | LUA_MASKLINE : IdleMask();
 }
 
 // The function of `ar` has a breakpoint among its lines. A function's lines are its line range; the main
@@ -636,7 +640,7 @@ void CScriptEngine::OnCallOrReturn(lua_State* L, lua_Debug* ar) {
         break;
     case LUA_HOOKRET: // the returning function is still at level 0
         if (lines && lua_getinfo(L, "S", ar) && HoldsBp(L, ar) && !StackHoldsBp(L, 1))
-            SetDebugHooks(L, 0);
+            SetDebugHooks(L, IdleMask());
         break;
     default:
         break;
@@ -671,7 +675,7 @@ void CScriptEngine::UpdateEntryFlags() {
         for (size_t n = 0; n < m_entryRanges.size(); ++n) {
             if (!m_entryRanges[n].known)
                 continue;
-            lua_pushfstring(L, "k%d", int(n));
+            lua_pushinteger(L, lua_Integer(n));
             if (watch && EntryArmed(m_entryRanges[n]))
                 lua_pushcfunction(L, &CScriptEngine::OnEntry);
             else
@@ -686,15 +690,13 @@ void CScriptEngine::UpdateEntryFlags() {
     m_entryGeneration = m_dbg.Generation();
 }
 
-// __index(flags, "kN") at function N's first check: the function is the caller.
+// __index(flags, N) at function N's first check: the function is the caller.
 int CScriptEngine::LearnEntry(lua_State* L) {
-    constexpr long kMaxFunctions = 1L << 22;
+    constexpr lua_Integer kMaxFunctions = lua_Integer(1) << 22;
     CScriptEngine* e = From(L);
-    const char* key = lua_type(L, 2) == LUA_TSTRING ? lua_tostring(L, 2) : nullptr;
-    char* end = nullptr;
-    const long n = key && key[0] == 'k' ? std::strtol(key + 1, &end, 10) : -1;
+    const lua_Integer n = lua_isinteger(L, 2) ? lua_tointeger(L, 2) : -1;
     lua_Debug ar;
-    if (n < 0 || n >= kMaxFunctions || !end || *end || !lua_getstack(L, 1, &ar) || !lua_getinfo(L, "S", &ar)) {
+    if (n < 0 || n >= kMaxFunctions || !lua_getstack(L, 1, &ar) || !lua_getinfo(L, "S", &ar)) {
         lua_pushnil(L);
         return 1;
     }

@@ -25,7 +25,8 @@
 // program starts with a check of its own entry flag (see TranslateProgram), set only for functions whose
 // lines hold a breakpoint, and only while such a function is on a coroutine's stack does that coroutine
 // have line, call and return hooks, so a breakpoint in a function that is not running costs a table read
-// per call, as a plain run pays too. The main chunk counts by its own lines, not those of the functions
+// per call. A plain run runs the program without the checks; turned into a debug run, a call hook does
+// their work. The main chunk counts by its own lines, not those of the functions
 // it defines; another function by its line range.
 // Hook masks are per coroutine and are worked out again from the stack at every quantum's end and
 // whenever the breakpoints change. Without the preemption timer (a count hook every kHookCount
@@ -275,6 +276,7 @@ private:
     bool EntryArmed(const TEntryRange& r) const {
         return r.first == 0 || m_dbg.BpInLines(r.first, r.last);
     }
+    int IdleMask() const; // no function with a breakpoint on the stack
     static int LearnEntry(lua_State* L);
     static int OnEntry(lua_State* L);
     void OnKill(lua_State* L);
@@ -312,7 +314,8 @@ private:
     int64_t m_cyclicPeriodUs = 0;
     int64_t m_cyclicStartUs = 0;
     std::deque<int> m_shellRefs; // compiled shell lines waiting (registry references)
-    std::string m_program;       // translated program text
+    std::string m_program;       // translated program text, with entry checks
+    std::string m_plainProgram;  // without them
     std::string m_programName;
     CRunState m_state;
     CDebugger m_dbg;
@@ -336,6 +339,7 @@ private:
     int m_haltLocals = -2;     // registry reference of the halted frame's locals
     TTask* m_lastRun = nullptr;
     int m_entryFlags = -2; // registry reference of the flag table
+    bool m_entryChecks = false; // the running program checks its entry flags (else a call hook watches)
     std::vector<TEntryRange> m_entryRanges; // by function number
     bool m_entryStale = true;
     bool m_entryWatch = false;

@@ -63,7 +63,7 @@ bool IdentChar(char c) {
 }
 
 std::string EntryCheck(int n) {
-    const std::string flag = std::string(kEntryFlags) + ".k" + std::to_string(n);
+    const std::string flag = std::string(kEntryFlags) + "[" + std::to_string(n) + "]";
     return "if " + flag + " then " + flag + "() end ";
 }
 

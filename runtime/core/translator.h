@@ -25,7 +25,7 @@ constexpr std::string_view kEntryFlags = "__kv_entry";
 
 // A program as the engine runs it: as TranslateScript, and the main chunk takes its first argument (the
 // engine's flag table) into the local kEntryFlags, and the body of every function, the main chunk's
-// included, begins with `if F.kN then F.kN() end` (F that local, N the function's number: 0 the main
+// included, begins with `if F[N] then F[N]() end` (F that local, N the function's number: 0 the main
 // chunk, then the functions in text order). The check stands right before the body's first token, on the
 // line where the body's own first instruction is, so that line events and line numbers stay as they were.
 std::string TranslateProgram(std::string_view file);

@@ -440,22 +440,22 @@ TEST(EntryChecks, StandBeforeEachBodysFirstTokenOnItsLine) {
         const char* script;
         const char* lua;
     } cases[] = {
-        {"x = 1\n", "local __kv_entry = ... if __kv_entry.k0 then __kv_entry.k0() end x = 1\n"},
+        {"x = 1\n", "local __kv_entry = ... if __kv_entry[0] then __kv_entry[0]() end x = 1\n"},
         {"function a.b:c(...) return 1 end",
-         "local __kv_entry = ... if __kv_entry.k0 then __kv_entry.k0() end function a.b:c(...) "
-         "if __kv_entry.k1 then __kv_entry.k1() end return 1 end"},
+         "local __kv_entry = ... if __kv_entry[0] then __kv_entry[0]() end function a.b:c(...) "
+         "if __kv_entry[1] then __kv_entry[1]() end return 1 end"},
         {"f = function(a,\n  b) // sum\n  return a + b end",
-         "local __kv_entry = ... if __kv_entry.k0 then __kv_entry.k0() end f = function(a,\n  b) \n  "
-         "if __kv_entry.k1 then __kv_entry.k1() end return a + b end"},
+         "local __kv_entry = ... if __kv_entry[0] then __kv_entry[0]() end f = function(a,\n  b) \n  "
+         "if __kv_entry[1] then __kv_entry[1]() end return a + b end"},
         {"// head\nlocal function g()end",
-         "local __kv_entry = ... \nif __kv_entry.k0 then __kv_entry.k0() end local function g()"
-         "if __kv_entry.k1 then __kv_entry.k1() end end"},
+         "local __kv_entry = ... \nif __kv_entry[0] then __kv_entry[0]() end local function g()"
+         "if __kv_entry[1] then __kv_entry[1]() end end"},
         {"s = 'function(x)' -- function y()\nt = [[function(z)]] /* function(w) */",
-         "local __kv_entry = ... if __kv_entry.k0 then __kv_entry.k0() end s = 'function(x)' -- function y()\n"
+         "local __kv_entry = ... if __kv_entry[0] then __kv_entry[0]() end s = 'function(x)' -- function y()\n"
          "t = [[function(z)]]  "},
         {"myfunction(1) functional = function() end",
-         "local __kv_entry = ... if __kv_entry.k0 then __kv_entry.k0() end myfunction(1) functional = "
-         "function() if __kv_entry.k1 then __kv_entry.k1() end end"},
+         "local __kv_entry = ... if __kv_entry[0] then __kv_entry[0]() end myfunction(1) functional = "
+         "function() if __kv_entry[1] then __kv_entry[1]() end end"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(kvrt::TranslateProgram(c.script), c.lua) << c.script;
@@ -464,7 +464,7 @@ TEST(EntryChecks, StandBeforeEachBodysFirstTokenOnItsLine) {
     }
     // Scrambled files get their checks after descrambling.
     EXPECT_EQ(kvrt::TranslateProgram(kvrt::Scramble("x = 1\n")),
-              "local __kv_entry = ...       if __kv_entry.k0 then __kv_entry.k0() end x = 1\n");
+              "local __kv_entry = ...       if __kv_entry[0] then __kv_entry[0]() end x = 1\n");
 }
 
 // Functions of every form, in a file full of strings and comments that look like code.
@@ -571,8 +571,7 @@ TEST_F(DebugFixture, StepIntoAFunctionStopsAtItsFirstBodyLine) {
 
 // A breakpoint set while running in a function already called many times (its flag learned as clear)
 // halts at its next call; removed again, the run ends without another halt.
-TEST_F(DebugFixture, BreakpointSetInAFunctionCalledBeforeHaltsAtItsNextCall) {
-    const char* script = "go = false\n"      // 1
+const char* kIncScript = "go = false\n"      // 1
                          "n = 0\n"           // 2
                          "function inc(a)\n" // 3
                          "  return a + 1\n"  // 4
@@ -582,7 +581,9 @@ TEST_F(DebugFixture, BreakpointSetInAFunctionCalledBeforeHaltsAtItsNextCall) {
                          "end\n"             // 8
                          "while not go do n = inc(n) end\n" // 9
                          "done = true\n";    // 10
-    ASSERT_EQ(LoadScript(script), 0);
+
+TEST_F(DebugFixture, BreakpointSetInAFunctionCalledBeforeHaltsAtItsNextCall) {
+    ASSERT_EQ(LoadScript(kIncScript), 0);
     ASSERT_EQ(Sub(kvpkt::kSubSetBp, 6), 0); // line 7: the run watches calls from the start
     ASSERT_EQ(Sub(kvpkt::kSubDebugRun), 0);
     ASSERT_TRUE(StepUntil([&] { return Global("n") != "nil" && Global("n") != "0"; }));
@@ -600,6 +601,26 @@ TEST_F(DebugFixture, BreakpointSetInAFunctionCalledBeforeHaltsAtItsNextCall) {
     EXPECT_EQ(RunSts(), 2);
     uint8_t req[1024];
     ASSERT_EQ(Write(req, kvpkt::BuildSetGlobal(req, "go", "1")), 0);
+    ASSERT_TRUE(StepUntil([&] { return RunSts() != 2; }));
+    EXPECT_EQ(RunSts(), 1);
+    EXPECT_EQ(Global("done"), "true");
+}
+
+// A plain run runs without entry checks: turned into a debug run, it still halts in a function called
+// before, on its first line.
+TEST_F(DebugFixture, PlainRunTurnedIntoADebugRunHaltsInAFunctionCalledBefore) {
+    ASSERT_EQ(LoadScript(kIncScript), 0);
+    ASSERT_EQ(Sub(kvpkt::kSubSetBp, 3), 0); // line 4
+    ASSERT_EQ(Sub(kvpkt::kSubRun), 0);
+    ASSERT_TRUE(StepUntil([&] { return Global("n") != "nil" && Global("n") != "0"; }));
+    ASSERT_EQ(RunSts(), 2);
+    ASSERT_EQ(Sub(kvpkt::kSubDebugRun), 0);
+    HaltAt(4);
+    EXPECT_NE(Global("a"), "nil");
+    ASSERT_EQ(Sub(kvpkt::kSubClearBps), 0);
+    uint8_t req[1024];
+    ASSERT_EQ(Write(req, kvpkt::BuildSetGlobal(req, "go", "1")), 0);
+    ASSERT_EQ(Sub(kvpkt::kSubDebugRun), 0);
     ASSERT_TRUE(StepUntil([&] { return RunSts() != 2; }));
     EXPECT_EQ(RunSts(), 1);
     EXPECT_EQ(Global("done"), "true");
