@@ -528,14 +528,17 @@ int CScriptEngine::BaseMask() const {
     return lines ? LUA_MASKLINE : 0;
 }
 
-int CScriptEngine::IdleMask() const {
-    return m_entryChecks ? 0 : LUA_MASKCALL;
+// Without entry checks a call hook watches every call; with them, only a coroutine's first (its function,
+// which may be the main chunk, which has no check).
+int CScriptEngine::IdleMask(lua_State* co) const {
+    lua_Debug ar;
+    return m_entryChecks && lua_getstack(co, 0, &ar) ? 0 : LUA_MASKCALL;
 }
 
 int CScriptEngine::DebugMask(lua_State* co, int fromLevel) {
     if (!WatchesCalls())
         return BaseMask();
-    return StackHoldsBp(co, fromLevel) ? LUA_MASKCALL | LUA_MASKRET | LUA_MASKLINE : IdleMask();
+    return StackHoldsBp(co, fromLevel) ? LUA_MASKCALL | LUA_MASKRET | LUA_MASKLINE : IdleMask(co);
 }
 
 // The function of `ar` has a breakpoint among its lines. A function's lines are its line range; the main
@@ -633,6 +636,8 @@ void CScriptEngine::OnCallOrReturn(lua_State* L, lua_Debug* ar) {
     case LUA_HOOKCALL:
         if (!lines && lua_getinfo(L, "S", ar) && HoldsBp(L, ar))
             SetDebugHooks(L, LUA_MASKCALL | LUA_MASKRET | LUA_MASKLINE);
+        else if (!lines && m_entryChecks)
+            SetDebugHooks(L, 0); // the coroutine's first call: the checks take over
         break;
     case LUA_HOOKTAILCALL:
         if (lua_getinfo(L, "S", ar) && HoldsBp(L, ar) != lines)
@@ -640,7 +645,7 @@ void CScriptEngine::OnCallOrReturn(lua_State* L, lua_Debug* ar) {
         break;
     case LUA_HOOKRET: // the returning function is still at level 0
         if (lines && lua_getinfo(L, "S", ar) && HoldsBp(L, ar) && !StackHoldsBp(L, 1))
-            SetDebugHooks(L, IdleMask());
+            SetDebugHooks(L, IdleMask(L));
         break;
     default:
         break;

@@ -265,7 +265,7 @@ private:
     void OnCount(lua_State* L, lua_Debug* ar);
     // Entry flags (see TranslateProgram). A function's flag is unset until its first check, which learns
     // its line range (LearnEntry, the table's __index); it is then OnEntry while the run watches calls and
-    // a breakpoint lies in that range (the main chunk: whenever the run watches calls), else false.
+    // a breakpoint lies in that range, else false.
     struct TEntryRange {
         int first = 0; // 0: the main chunk
         int last = -1;
@@ -276,7 +276,7 @@ private:
     bool EntryArmed(const TEntryRange& r) const {
         return r.first == 0 || m_dbg.BpInLines(r.first, r.last);
     }
-    int IdleMask() const; // no function with a breakpoint on the stack
+    int IdleMask(lua_State* co) const; // no function with a breakpoint on the stack of co
     static int LearnEntry(lua_State* L);
     static int OnEntry(lua_State* L);
     void OnKill(lua_State* L);

@@ -78,17 +78,15 @@ std::string Translate(std::string_view file, bool entryChecks) {
     out.reserve(s.size() + (entryChecks ? s.size() / 4 + 64 : 0));
     EHeader header = EHeader::None;
     int functions = 0;
-    if (entryChecks) {
+    if (entryChecks)
         out.append("local ").append(kEntryFlags).append(" = ... ");
-        header = EHeader::Body; // the main chunk's
-    }
     size_t i = 0;
     while (i < s.size()) {
         const char c = s[i];
         const char n = i + 1 < s.size() ? s[i + 1] : '\0';
         const bool comment = (c == '-' && n == '-') || (c == '/' && (n == '/' || n == '*'));
         if (header == EHeader::Body && !comment && !std::isspace(uint8_t(c))) {
-            out += EntryCheck(functions++);
+            out += EntryCheck(++functions);
             header = EHeader::None;
         }
         if (c == '"' || c == '\'') {

@@ -23,11 +23,12 @@ std::string TranslateScript(std::string_view file);
 // The local through which a program reaches the engine's table of entry flags.
 constexpr std::string_view kEntryFlags = "__kv_entry";
 
-// A program as the engine runs it: as TranslateScript, and the main chunk takes its first argument (the
-// engine's flag table) into the local kEntryFlags, and the body of every function, the main chunk's
-// included, begins with `if F[N] then F[N]() end` (F that local, N the function's number: 0 the main
-// chunk, then the functions in text order). The check stands right before the body's first token, on the
-// line where the body's own first instruction is, so that line events and line numbers stay as they were.
+// A program as a debug run runs it: as TranslateScript, and the main chunk takes its first argument (the
+// engine's flag table) into the local kEntryFlags, and the body of every function begins with
+// `if F[N] then F[N]() end` (F that local, N the function's number, from 1 in text order). The check
+// stands right before the body's first token, on the line where the body's own first instruction is, so
+// that line events and line numbers stay as they were. The main chunk has none: it starts only once, and
+// every instruction ahead of its own code would make each of its line events dearer.
 std::string TranslateProgram(std::string_view file);
 
 } // namespace kvrt
