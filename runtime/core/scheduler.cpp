@@ -659,7 +659,7 @@ void CScriptEngine::OnCallOrReturn(lua_State* L, lua_Debug* ar) {
 void CScriptEngine::OpenEntryFlags() {
     lua_newtable(m_L);
     lua_newtable(m_L);
-    lua_pushcfunction(m_L, &CScriptEngine::LearnEntry);
+    lua_pushcfunction(m_L, &CScriptEngine::OnEntry);
     lua_setfield(m_L, -2, "__index");
     lua_pushboolean(m_L, 0);
     lua_setfield(m_L, -2, "__metatable");
@@ -682,7 +682,7 @@ void CScriptEngine::UpdateEntryFlags() {
                 continue;
             lua_pushinteger(L, lua_Integer(n));
             if (watch && EntryArmed(m_entryRanges[n]))
-                lua_pushcfunction(L, &CScriptEngine::OnEntry);
+                lua_pushnil(L);
             else
                 lua_pushboolean(L, 0);
             lua_rawset(L, -3);
@@ -695,17 +695,19 @@ void CScriptEngine::UpdateEntryFlags() {
     m_entryGeneration = m_dbg.Generation();
 }
 
-// __index(flags, N) at function N's first check: the function is the caller.
-int CScriptEngine::LearnEntry(lua_State* L) {
+// __index(flags, N): function N (the caller) starts, and its flag is absent. Its line range is learned;
+// without a breakpoint in it the flag becomes false, else lines go on when the function starts in a task.
+// The line it starts on has begun already, so a count hook at the next instruction looks at that line.
+int CScriptEngine::OnEntry(lua_State* L) {
     constexpr lua_Integer kMaxFunctions = lua_Integer(1) << 22;
     CScriptEngine* e = From(L);
     const lua_Integer n = lua_isinteger(L, 2) ? lua_tointeger(L, 2) : -1;
     lua_Debug ar;
     if (n < 0 || n >= kMaxFunctions || !lua_getstack(L, 1, &ar) || !lua_getinfo(L, "S", &ar)) {
-        lua_pushnil(L);
+        lua_pushboolean(L, 0);
         return 1;
     }
-    bool armed = false;
+    bool armed = true; // a range that cannot be kept is looked at every time
     try {
         if (size_t(n) >= e->m_entryRanges.size())
             e->m_entryRanges.resize(size_t(n) + 1);
@@ -713,32 +715,19 @@ int CScriptEngine::LearnEntry(lua_State* L) {
         r = TEntryRange{ar.linedefined, ar.lastlinedefined, true};
         armed = e->WatchesCalls() && e->EntryArmed(r);
     } catch (const std::bad_alloc&) {
-        armed = true; // unknown: checked at every entry
     }
-    lua_settop(L, 2);
-    if (armed)
-        lua_pushcfunction(L, &CScriptEngine::OnEntry);
-    else
-        lua_pushboolean(L, 0);
-    lua_pushvalue(L, 2);
-    lua_pushvalue(L, 3);
-    lua_rawset(L, 1);
-    return 1;
-}
-
-// A function whose flag is set starts (the caller). Lines go on when it holds a breakpoint; the line it
-// starts on has begun already, so a count hook at the next instruction looks at that line.
-int CScriptEngine::OnEntry(lua_State* L) {
-    CScriptEngine* e = From(L);
     const TTask* t = e->m_current;
-    if (!t || L != t->co || t->id == kShellTask || !e->WatchesCalls() || (lua_gethookmask(L) & LUA_MASKLINE))
-        return 0;
-    lua_Debug ar;
-    if (lua_getstack(L, 1, &ar) && lua_getinfo(L, "S", &ar) && e->HoldsBp(L, &ar)) {
+    if (!armed) {
+        lua_settop(L, 2);
+        lua_pushboolean(L, 0);
+        lua_rawset(L, 1);
+    } else if (t && L == t->co && t->id != kShellTask && e->WatchesCalls() &&
+               !(lua_gethookmask(L) & LUA_MASKLINE) && e->HoldsBp(L, &ar)) {
         e->m_entryLine = L;
         lua_sethook(L, &CScriptEngine::Hook, LUA_MASKCALL | LUA_MASKRET | LUA_MASKLINE | LUA_MASKCOUNT, 1);
     }
-    return 0;
+    lua_pushboolean(L, 0);
+    return 1;
 }
 
 bool CScriptEngine::GiveWay() const {

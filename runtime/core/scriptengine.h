@@ -263,9 +263,9 @@ private:
     }
     void OnLine(lua_State* L, lua_Debug* ar);
     void OnCount(lua_State* L, lua_Debug* ar);
-    // Entry flags (see TranslateProgram). A function's flag is unset until its first check, which learns
-    // its line range (LearnEntry, the table's __index); it is then OnEntry while the run watches calls and
-    // a breakpoint lies in that range, else false.
+    // Entry flags (see TranslateProgram). A function's flag is absent until its first check, which learns
+    // its line range (OnEntry, the table's __index); it stays absent while the run watches calls and a
+    // breakpoint lies in that range, so that OnEntry sees every start, and is false otherwise.
     struct TEntryRange {
         int first = 0; // 0: the main chunk
         int last = -1;
@@ -277,7 +277,6 @@ private:
         return r.first == 0 || m_dbg.BpInLines(r.first, r.last);
     }
     int IdleMask(lua_State* co) const; // no function with a breakpoint on the stack of co
-    static int LearnEntry(lua_State* L);
     static int OnEntry(lua_State* L);
     void OnKill(lua_State* L);
     [[noreturn]] void RaiseKill(lua_State* L);

@@ -63,8 +63,7 @@ bool IdentChar(char c) {
 }
 
 std::string EntryCheck(int n) {
-    const std::string flag = std::string(kEntryFlags) + "[" + std::to_string(n) + "]";
-    return "if " + flag + " then " + flag + "() end ";
+    return "if " + std::string(kEntryFlags) + "[" + std::to_string(n) + "] then end ";
 }
 
 // Where a function's header stands: after "function", in its parameter list, or past it, with the entry
@@ -78,13 +77,16 @@ std::string Translate(std::string_view file, bool entryChecks) {
     out.reserve(s.size() + (entryChecks ? s.size() / 4 + 64 : 0));
     EHeader header = EHeader::None;
     int functions = 0;
-    if (entryChecks)
-        out.append("local ").append(kEntryFlags).append(" = ... ");
+    bool declare = entryChecks; // the local, before the first token
     size_t i = 0;
     while (i < s.size()) {
         const char c = s[i];
         const char n = i + 1 < s.size() ? s[i + 1] : '\0';
         const bool comment = (c == '-' && n == '-') || (c == '/' && (n == '/' || n == '*'));
+        if (declare && !comment && !std::isspace(uint8_t(c))) {
+            out.append("local ").append(kEntryFlags).append(" = ... ");
+            declare = false;
+        }
         if (header == EHeader::Body && !comment && !std::isspace(uint8_t(c))) {
             out += EntryCheck(++functions);
             header = EHeader::None;

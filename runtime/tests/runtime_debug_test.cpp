@@ -443,22 +443,22 @@ TEST(EntryChecks, StandBeforeEachBodysFirstTokenOnItsLine) {
         {"x = 1\n", "local __kv_entry = ... x = 1\n"},
         {"function a.b:c(...) return 1 end",
          "local __kv_entry = ... function a.b:c(...) "
-         "if __kv_entry[1] then __kv_entry[1]() end return 1 end"},
+         "if __kv_entry[1] then end return 1 end"},
         {"f = function(a,\n  b) // sum\n  return a + b end",
          "local __kv_entry = ... f = function(a,\n  b) \n  "
-         "if __kv_entry[1] then __kv_entry[1]() end return a + b end"},
+         "if __kv_entry[1] then end return a + b end"},
         {"// head\nlocal function g()end",
-         "local __kv_entry = ... \nlocal function g()"
-         "if __kv_entry[1] then __kv_entry[1]() end end"},
+         "\nlocal __kv_entry = ... local function g()"
+         "if __kv_entry[1] then end end"},
         {"f = function() return function() end end",
-         "local __kv_entry = ... f = function() if __kv_entry[1] then __kv_entry[1]() end return function() "
-         "if __kv_entry[2] then __kv_entry[2]() end end end"},
+         "local __kv_entry = ... f = function() if __kv_entry[1] then end return function() "
+         "if __kv_entry[2] then end end end"},
         {"s = 'function(x)' -- function y()\nt = [[function(z)]] /* function(w) */",
          "local __kv_entry = ... s = 'function(x)' -- function y()\n"
          "t = [[function(z)]]  "},
         {"myfunction(1) functional = function() end",
          "local __kv_entry = ... myfunction(1) functional = "
-         "function() if __kv_entry[1] then __kv_entry[1]() end end"},
+         "function() if __kv_entry[1] then end end"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(kvrt::TranslateProgram(c.script), c.lua) << c.script;
@@ -467,7 +467,7 @@ TEST(EntryChecks, StandBeforeEachBodysFirstTokenOnItsLine) {
     }
     // Scrambled files get their checks after descrambling.
     EXPECT_EQ(kvrt::TranslateProgram(kvrt::Scramble("x = 1\n")),
-              "local __kv_entry = ...       x = 1\n");
+              "      local __kv_entry = ... x = 1\n");
 }
 
 // Functions of every form, in a file full of strings and comments that look like code.
