@@ -9,6 +9,8 @@
 //   second), the time from the stop command to a status that no longer shows the run, the time until the
 //   next script is loaded and has run to its end, and, on the emulator, the time from SIGTERM (sent while
 //   the script runs again) to the program's exit.
+// - Big compile: a 16 MB script is compiled (class 11) while a second peer reads the status every 10 ms:
+//   the compile's answer time and the longest status read meanwhile.
 // Usage: hostile_bench [inproc|emulator] [name-filter]
 #include "../../runtime/tests/emulator_process.h"
 #include "../../runtime/tests/hostile_input.h"
@@ -25,6 +27,10 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -53,6 +59,56 @@ struct THostRoad {
     std::function<bool(TScptSts*)> status;
     std::function<int16_t(const std::string&, const std::string&)> load; // text, disk name
     std::function<double()> terminate; // ms from SIGTERM to exit (the emulator only; -1: killed)
+    std::function<bool(TScptSts*)> peerStatus; // a status read of a second peer, beside the first's packets
+    std::function<int16_t(const std::string&, const std::string&)> download; // text, disk name
+    // What a compile names for a disk file: the emulator reads its own disk, the in-process run-time the PC's.
+    std::function<std::string(const std::string&)> compileName = [](const std::string& n) { return n; };
+};
+
+// A second peer of the emulator: status reads as type-6 frames from a socket of its own, so they do not
+// queue behind the link's lock while the first peer waits for a long answer.
+class CRawPeer {
+public:
+    CRawPeer() {
+        m_sock = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+        m_to.sin_family = AF_INET;
+        m_to.sin_port = htons(45454);
+        inet_pton(AF_INET, "127.0.0.2", &m_to.sin_addr);
+    }
+    ~CRawPeer() {
+        if (m_sock >= 0)
+            close(m_sock);
+    }
+    bool Status(TScptSts* s) {
+        uint8_t req[kvpkt::kPacketSize];
+        const int n = kvpkt::BuildStatus(req);
+        std::vector<uint8_t> f = {6, ++m_tag, uint8_t(n), uint8_t(n >> 8)};
+        f.insert(f.end(), req, req + n);
+        if ((f.size() + 1) % 2 != 0)
+            f.push_back(0);
+        uint8_t sum = 0;
+        for (uint8_t b : f)
+            sum = uint8_t(sum + b);
+        f.push_back(sum);
+        sendto(m_sock, f.data(), f.size(), 0, reinterpret_cast<const sockaddr*>(&m_to), sizeof m_to);
+        uint8_t rx[1600];
+        for (const auto end = Clock::now() + std::chrono::seconds(5); Clock::now() < end;) {
+            pollfd pfd{m_sock, POLLIN, 0};
+            if (poll(&pfd, 1, 100) != 1)
+                continue;
+            const ssize_t got = recv(m_sock, rx, sizeof rx, 0);
+            if (got >= 6 + ssize_t(sizeof *s) && rx[0] == 6 && rx[1] == m_tag) {
+                memcpy(s, rx + 6, sizeof *s);
+                return rx[4] == 0 && rx[5] == 0;
+            }
+        }
+        return false;
+    }
+
+private:
+    int m_sock = -1;
+    uint8_t m_tag = 0;
+    sockaddr_in m_to{};
 };
 
 bool StatusBefore(const THostRoad& road, Clock::time_point deadline,
@@ -105,6 +161,14 @@ void WithInProcess(const std::function<std::string(THostRoad&)>& body, std::stri
         uint8_t req[kvpkt::kPacketSize];
         return road.read(req, kvpkt::BuildLoad(req, name));
     };
+    road.peerStatus = road.status;
+    road.compileName = [&](const std::string& name) {
+        std::string path;
+        return rt.Disk().Resolve(name, &path) == 0 ? path : name;
+    };
+    road.download = [&](const std::string& text, const std::string& name) {
+        return int16_t(rt.Disk().WriteAll(name, reinterpret_cast<const uint8_t*>(text.data()), text.size()));
+    };
     *out = body(road);
     quit = true;
     stepper.join();
@@ -126,6 +190,17 @@ void WithEmulator(const std::function<std::string(THostRoad&)>& body, std::strin
     road.status = [&](TScptSts* s) { return kvrt::client::Status(dev, s) == 0; };
     road.load = [&](const std::string& text, const std::string& name) {
         return kvrt::client::DownloadAndLoad(dev, text, name);
+    };
+    CRawPeer peer;
+    road.peerStatus = [&](TScptSts* s) { return peer.Status(s); };
+    road.download = [&](const std::string& text, const std::string& name) {
+        uint8_t req[kvpkt::kPacketSize];
+        int16_t r = road.write(req, kvpkt::BuildDownloadStart(req, name));
+        for (size_t off = 0; r == 0 && off < text.size(); off += kvpkt::kTransferBlock) {
+            const int n = int(std::min<size_t>(kvpkt::kTransferBlock, text.size() - off));
+            r = road.write(req, kvpkt::BuildDownloadData(req, reinterpret_cast<const uint8_t*>(text.data()) + off, n));
+        }
+        return r == 0 ? road.write(req, kvpkt::BuildDownloadEnd(req)) : r;
     };
     road.terminate = [&] {
         VYL_DevClose(&dev);
@@ -202,6 +277,39 @@ std::string ScriptRow(THostRoad& road, const THostileScript& script) {
            seen + " | " + Ms(stopMs) + " | " + Ms(reloadMs) + " | " + term + " |\n";
 }
 
+// A 16 MB script that compiles within the memory limit, compiled while a second peer reads the status.
+std::string BigCompileRow(THostRoad& road) {
+    std::string text;
+    text.reserve(16u << 20);
+    while (text.size() + 16 < (16u << 20))
+        text += "x = x + 1\n";
+    if (road.download(text, "big.bin") != 0)
+        return "| compile of a 16 MB script | not downloaded |\n";
+    std::atomic<bool> done{false};
+    double maxStatus = 0;
+    int reads = 0, failed = 0;
+    std::thread reader([&] {
+        TScptSts s{};
+        while (!done) { // every read that starts while the compile runs counts, also the one it outlasts
+            const auto t0 = Clock::now();
+            const bool ok = road.peerStatus(&s);
+            maxStatus = std::max(maxStatus, MsSince(t0));
+            ++reads;
+            failed += !ok;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    });
+    VYL_SetCommPara(0, 20000000, 0); // one try, answered within 20 s
+    uint8_t req[kvpkt::kPacketSize];
+    const auto t0 = Clock::now();
+    const int16_t st = road.read(req, kvpkt::BuildCompile(req, road.compileName("big.bin")));
+    const double answer = MsSince(t0);
+    done = true;
+    reader.join();
+    return "| compile of a 16 MB script | " + std::to_string(st) + " | " + Ms(answer) + " | " + Ms(maxStatus) +
+           " (longest of " + std::to_string(reads) + " reads, " + std::to_string(failed) + " failed) |\n";
+}
+
 // ---- driver ---------------------------------------------------------------------------------------------
 
 // Runs body on a fresh host in a child process and prints what it returns; a child that outlives 30 s is
@@ -255,6 +363,8 @@ int main(int argc, char** argv) {
             Row(odd.name, emulator, [&](THostRoad& road) { return OddPathRow(road, odd); });
     if (wanted("Malformed"))
         Row("Malformed", emulator, MalformedRow);
+    if (wanted("BigCompile"))
+        Row("BigCompile", emulator, BigCompileRow);
     printf("\n| script | longest status read, ms | runSts/errCode seen | stop to end, ms | "
            "stop to next script run, ms | SIGTERM to exit, ms |\n|---|---|---|---|---|---|\n");
     for (const THostileScript& s : kvrt::test::kHostileScripts)
