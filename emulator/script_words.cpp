@@ -9,6 +9,10 @@
 // names (or, as the run-time falls back to, the last script loaded) unless the read-back pass word
 // protects that file.
 //
+// A compile or load (class 11) of a big script takes seconds: it runs on a thread of its own and is
+// answered when done, so that status reads and the other frames are answered meanwhile. One at a time: a
+// second answers busy at once.
+//
 // The run-time lives as an extension of the machine model: the machine destroys its extensions first,
 // so the stepping thread is joined while the machine it drives is still whole.
 #include "controller_emulator.h"
@@ -61,10 +65,40 @@ public:
     }
 
     // A user frame: the request to the run-time, the reply data sized to the request as the link expects.
-    // Called on the emulator's packet thread.
-    int16_t Handle(uint8_t type, const uint8_t* data, size_t n, std::vector<uint8_t>& reply) {
+    // Called on the emulator's packet thread; a compile is handed to the compile thread.
+    int16_t Handle(CControllerEmulator& e, uint8_t type, const uint8_t* data, size_t n,
+                   std::vector<uint8_t>& reply) {
         if (!m_runtime || n > size_t(INT16_MAX))
             return kvrt::kRtLength;
+        if ((type == 6 || type == 7) && n > 0 && data[0] == kvpkt::kClsCompile) {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            if (m_compiling || m_quit) {
+                if (type == 6)
+                    reply.assign(n, 0);
+                return kvrt::kRtBusy;
+            }
+            if (CControllerEmulator::LaterAnswer answer = e.AnswerLater()) {
+                if (m_compiler.joinable())
+                    m_compiler.join(); // done but for its last steps
+                m_compiling = true;
+                m_compiler = std::thread([this, type, request = std::vector<uint8_t>(data, data + n),
+                                          answer = std::move(answer)] {
+                    std::vector<uint8_t> out;
+                    const int16_t st = Call(type, request.data(), request.size(), out);
+                    {
+                        std::lock_guard<std::mutex> done(m_mutex);
+                        m_compiling = false;
+                    }
+                    answer(st, std::move(out));
+                });
+                return 0;
+            }
+        }
+        return Call(type, data, n, reply);
+    }
+
+private:
+    int16_t Call(uint8_t type, const uint8_t* data, size_t n, std::vector<uint8_t>& reply) {
         const int len = int(n);
         if (type == 7) {
             const int16_t st = m_runtime->WriteProc(data, len);
@@ -85,7 +119,6 @@ public:
         return st;
     }
 
-private:
     // The disk is a folder this emulator made, readable by its user alone (mkdtemp), never one found in
     // place: a folder or link another local user put there would move every file packet, and the
     // auto-run script, where they chose. Its SmDisk is made here too and must be a folder, not a link.
@@ -169,7 +202,9 @@ private:
         }
         m_wake.notify_all();
         if (m_runtime)
-            m_runtime->RequestStop(); // the step that runs now returns within its slice
+            m_runtime->RequestStop(); // the step that runs now returns within its slice, a compile at once
+        if (m_compiler.joinable())
+            m_compiler.join();
         if (m_thread.joinable())
             m_thread.join();
         m_runtime.reset();
@@ -184,6 +219,8 @@ private:
     bool m_woken = false; // a command arrived: step now
     std::unique_ptr<kvrt::CScptRuntime> m_runtime;
     std::thread m_thread;
+    std::thread m_compiler; // the last compile or load
+    bool m_compiling = false;
     std::filesystem::path m_dir;
     CDeviceState* m_device = nullptr;
     std::string m_lastLoaded; // name of the last script the controller loaded
@@ -193,10 +230,10 @@ void InstallScriptWords(CControllerEmulator& e) {
     kvm::CMachine& machine = Machine(e);
     CScriptHost& host = machine.Ext<CScriptHost>();
     host.Start(machine, e.Config().ip, e.Ext<CDeviceState>());
-    e.SetUserHandler([&host](uint8_t type, const uint8_t* data, size_t n, std::vector<uint8_t>& reply) {
+    e.SetUserHandler([&host, &e](uint8_t type, const uint8_t* data, size_t n, std::vector<uint8_t>& reply) {
         if (type != 3 && type != 6 && type != 7)
             return int16_t(kvrt::kRtNotSupported);
-        return host.Handle(type, data, n, reply);
+        return host.Handle(e, type, data, n, reply);
     });
 }
 

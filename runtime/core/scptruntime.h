@@ -14,6 +14,9 @@
 // that only touch the machine model (user variables, registers, statistics) never wait for the engine.
 // A global read that finds the engine busy answers from the values kept when it was last let go, as long
 // as the script has acted on nothing outside itself since (see CGlobalMirror); else it waits as above.
+// A compile or load (class 11) compiles without the engine, which a big script keeps for seconds: packets
+// meanwhile are answered as ever, but a second compile or load, and a run while a load compiles, answer
+// busy.
 // No exception leaves a public function: a failure inside becomes the packet's status.
 #pragma once
 #include "core/globalmirror.h"
@@ -35,6 +38,7 @@ namespace kvrt {
 
 class CScriptEngine;
 class CFileTransfer;
+struct TCompileResult;
 
 struct TRuntimeOptions {
     std::string diskRoot;                   // folder of the controller's disk; created when missing
@@ -66,7 +70,8 @@ public:
     int16_t WriteProc(const uint8_t* req, int len);
 
     // From any thread, when the host shuts down: the run and any shell line end at the script's next
-    // chance, so the thread that steps the run-time returns from Main within a slice.
+    // chance, so the thread that steps the run-time returns from Main within a slice; a compile under way
+    // ends at once, and no later one starts.
     void RequestStop();
 
     // Whether the disk file `name` is one the read-back pass word protects now (a pass word is set and
@@ -106,8 +111,9 @@ private:
     int16_t Dispatch(const kvpkt::TRequest& r, uint8_t* reply, int cap, int* replyLen);
     int16_t RunControl(const kvpkt::TRequest& r, uint8_t* reply, int cap, int* replyLen);
     int16_t FileCommand(const kvpkt::TRequest& r, uint8_t* reply, int cap, int* replyLen);
-    int16_t CompileOrLoad(const kvpkt::TRequest& r);
-    int16_t CompileFile(const std::string& name);
+    int16_t CompileOrLoad(const kvpkt::TRequest& r); // takes the engine itself
+    int16_t ReadForCompile(const kvpkt::TRequest& r, std::string* text); // with the engine held
+    int16_t Compiled(const kvpkt::TRequest& r, const TCompileResult& c, std::string program); // held too
     int16_t ReadHostScript(const std::string& path, std::string* text);
     int16_t ExtCommand(const kvpkt::TRequest& r);
     int16_t UserVar(const kvpkt::TRequest& r, uint8_t* reply, int cap, int* replyLen);
@@ -133,6 +139,9 @@ private:
     std::string m_lastLoaded; // disk name of the last script loaded (auto-run "run")
     std::string m_givenPass;  // pass word given for the next read-back (used by it, then gone)
     bool m_autoRunChecked = false;
+    enum class ECompiling : uint8_t { None, Check, Load };
+    std::atomic<ECompiling> m_compiling{ECompiling::None}; // the one compile or load under way
+    std::atomic<bool> m_closing{false};                    // the host shuts down
     std::atomic<bool> m_workLeft{false};
 };
 

@@ -116,15 +116,24 @@ bool CScriptEngine::OwnsThread(const lua_State* co) const {
     return false;
 }
 
+namespace {
+struct TCompileBudget {
+    size_t used = 0;
+    const std::atomic<bool>* cancel = nullptr;
+};
+} // namespace
+
 void* CScriptEngine::CompileAlloc(void* ud, void* ptr, size_t osize, size_t nsize) {
-    size_t& used = *static_cast<size_t*>(ud);
+    TCompileBudget& b = *static_cast<TCompileBudget*>(ud);
+    size_t& used = b.used;
     const size_t old = ptr ? osize : 0;
     if (nsize == 0) {
         free(ptr);
         used -= old;
         return nullptr;
     }
-    if (nsize > old && used - old + nsize > kMemoryLimit)
+    // A parse allocates all the time, so a cancelled compile ends at once.
+    if (nsize > old && (used - old + nsize > kMemoryLimit || (b.cancel && b.cancel->load(std::memory_order_relaxed))))
         return nullptr;
     void* p = realloc(ptr, nsize);
     if (p)
@@ -187,7 +196,8 @@ void CScriptEngine::NewState() {
 
 // ---- program ---------------------------------------------------------------------------------------------
 
-TCompileResult CScriptEngine::Compile(std::string_view file, std::string* translated) {
+TCompileResult CScriptEngine::Compile(std::string_view file, std::string* translated,
+                                      const std::atomic<bool>* cancel) {
     TCompileResult r;
     if (file.size() > kMaxScriptBytes) {
         r.code = kRtBadScript;
@@ -196,8 +206,9 @@ TCompileResult CScriptEngine::Compile(std::string_view file, std::string* transl
     }
     std::string text = TranslateScript(file);
     // The compile gets the run's memory limit: a script whose compile alone would need more cannot run.
-    size_t used = 0;
-    lua_State* L = lua_newstate(&CompileAlloc, &used);
+    TCompileBudget budget;
+    budget.cancel = cancel;
+    lua_State* L = lua_newstate(&CompileAlloc, &budget);
     if (!L) {
         r.code = kRtMemory;
         r.message = "no memory for the compile";
@@ -239,6 +250,11 @@ int16_t CScriptEngine::Load(std::string_view file) {
         ReportCompileError(r);
         return r.code;
     }
+    Install(std::move(program));
+    return kRtOk;
+}
+
+void CScriptEngine::Install(std::string program) {
     if (m_state.Active())
         Stop();
     m_program = std::move(program);
@@ -247,7 +263,6 @@ int16_t CScriptEngine::Load(std::string_view file) {
     m_errCode = 0;
     m_errLine = 0;
     m_curLine = 0;
-    return kRtOk;
 }
 
 // ---- run control -------------------------------------------------------------------------------------

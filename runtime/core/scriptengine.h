@@ -98,9 +98,12 @@ public:
     CScriptEngine& operator=(const CScriptEngine&) = delete;
 
     // ---- program ------------------------------------------------------------------------------------
-    // Checks only: nothing is loaded. The translated program text goes to *translated when given.
-    static TCompileResult Compile(std::string_view file, std::string* translated = nullptr);
+    // Checks only: nothing is loaded. The translated program text goes to *translated when given. Needs no
+    // engine (any thread); a compile ends early, as out of memory, once *cancel turns true.
+    static TCompileResult Compile(std::string_view file, std::string* translated = nullptr,
+                                  const std::atomic<bool>* cancel = nullptr);
     int16_t Load(std::string_view file);                  // replaces the program (stops a run)
+    void Install(std::string program);                    // a program Compile translated, as Load does
     // Records a compile or load failure in the status (errCode, errLine, message).
     void ReportCompileError(const TCompileResult& r);
     void ClearCompileError();
@@ -270,7 +273,7 @@ private:
     int64_t Now() const;       // machine time (delays, periods, run time)
     static int64_t SliceNow(); // processor time of the calling thread (slices and quanta)
     static void* Alloc(void* ud, void* ptr, size_t osize, size_t nsize);
-    static void* CompileAlloc(void* ud, void* ptr, size_t osize, size_t nsize); // ud: bytes in use
+    static void* CompileAlloc(void* ud, void* ptr, size_t osize, size_t nsize); // ud: TCompileBudget
     static void* FreeAlloc(void* ud, void* ptr, size_t osize, size_t nsize); // a state being closed
     TTask* TaskByNumber(int n);
     bool TaskDefined(int n) const;
