@@ -70,28 +70,34 @@ public:
                    std::vector<uint8_t>& reply) {
         if (!m_runtime || n > size_t(INT16_MAX))
             return kvrt::kRtLength;
+        const int len = int(n);
         if ((type == 6 || type == 7) && n > 0 && data[0] == kvpkt::kClsCompile) {
-            std::lock_guard<std::mutex> lock(m_mutex);
-            if (m_compiling || m_quit) {
+            // The turn is taken here, so that a run or compile that comes next finds this one under way.
+            const int16_t turn = m_runtime->ClaimCompile(data, len);
+            if (turn == kvrt::kRtBusy) {
                 if (type == 6)
                     reply.assign(n, 0);
-                return kvrt::kRtBusy;
+                return turn;
             }
-            if (CControllerEmulator::LaterAnswer answer = e.AnswerLater()) {
-                if (m_compiler.joinable())
-                    m_compiler.join(); // done but for its last steps
-                m_compiling = true;
-                m_compiler = std::thread([this, type, request = std::vector<uint8_t>(data, data + n),
-                                          answer = std::move(answer)] {
-                    std::vector<uint8_t> out;
-                    const int16_t st = Call(type, request.data(), request.size(), out);
-                    {
-                        std::lock_guard<std::mutex> done(m_mutex);
-                        m_compiling = false;
+            if (turn == kvrt::kRtOk) {
+                if (CControllerEmulator::LaterAnswer answer = e.AnswerLater()) {
+                    try {
+                        if (m_compiler.joinable())
+                            m_compiler.join(); // the last one, done but for its last steps
+                        m_compiler = std::thread(
+                            [this, type, request = std::vector<uint8_t>(data, data + n), answer] {
+                                std::vector<uint8_t> out;
+                                const int16_t st = Call(type, request.data(), request.size(), out);
+                                answer(st, std::move(out));
+                            });
+                        return 0;
+                    } catch (...) { // no thread: answered here, with the turn taken
+                        std::vector<uint8_t> out;
+                        const int16_t st = Call(type, data, n, out);
+                        answer(st, std::move(out));
+                        return 0;
                     }
-                    answer(st, std::move(out));
-                });
-                return 0;
+                }
             }
         }
         return Call(type, data, n, reply);
@@ -219,8 +225,7 @@ private:
     bool m_woken = false; // a command arrived: step now
     std::unique_ptr<kvrt::CScptRuntime> m_runtime;
     std::thread m_thread;
-    std::thread m_compiler; // the last compile or load
-    bool m_compiling = false;
+    std::thread m_compiler; // the last compile or load (the packet thread's, then the shutdown's)
     std::filesystem::path m_dir;
     CDeviceState* m_device = nullptr;
     std::string m_lastLoaded; // name of the last script the controller loaded

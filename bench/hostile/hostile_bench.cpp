@@ -10,10 +10,12 @@
 //   next script is loaded and has run to its end, and, on the emulator, the time from SIGTERM (sent while
 //   the script runs again) to the program's exit.
 // - Big compile: a 16 MB script is compiled (class 11) while a second peer reads the status every 10 ms:
-//   the compile's answer time and the longest status read meanwhile.
+//   the compile's answer time and the longest status read meanwhile; on the emulator, the time from
+//   SIGTERM, sent while a load of the same script compiles, to the program's exit.
 // Usage: hostile_bench [inproc|emulator] [name-filter]
 #include "../../runtime/tests/emulator_process.h"
 #include "../../runtime/tests/hostile_input.h"
+#include "../../runtime/tests/raw_peer.h"
 #include "core/scptruntime.h"
 #include "demo/scriptclient.h"
 #include "machine/virtualdisk.h"
@@ -27,10 +29,6 @@
 #include <filesystem>
 #include <functional>
 #include <string>
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -63,52 +61,6 @@ struct THostRoad {
     std::function<int16_t(const std::string&, const std::string&)> download; // text, disk name
     // What a compile names for a disk file: the emulator reads its own disk, the in-process run-time the PC's.
     std::function<std::string(const std::string&)> compileName = [](const std::string& n) { return n; };
-};
-
-// A second peer of the emulator: status reads as type-6 frames from a socket of its own, so they do not
-// queue behind the link's lock while the first peer waits for a long answer.
-class CRawPeer {
-public:
-    CRawPeer() {
-        m_sock = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-        m_to.sin_family = AF_INET;
-        m_to.sin_port = htons(45454);
-        inet_pton(AF_INET, "127.0.0.2", &m_to.sin_addr);
-    }
-    ~CRawPeer() {
-        if (m_sock >= 0)
-            close(m_sock);
-    }
-    bool Status(TScptSts* s) {
-        uint8_t req[kvpkt::kPacketSize];
-        const int n = kvpkt::BuildStatus(req);
-        std::vector<uint8_t> f = {6, ++m_tag, uint8_t(n), uint8_t(n >> 8)};
-        f.insert(f.end(), req, req + n);
-        if ((f.size() + 1) % 2 != 0)
-            f.push_back(0);
-        uint8_t sum = 0;
-        for (uint8_t b : f)
-            sum = uint8_t(sum + b);
-        f.push_back(sum);
-        sendto(m_sock, f.data(), f.size(), 0, reinterpret_cast<const sockaddr*>(&m_to), sizeof m_to);
-        uint8_t rx[1600];
-        for (const auto end = Clock::now() + std::chrono::seconds(5); Clock::now() < end;) {
-            pollfd pfd{m_sock, POLLIN, 0};
-            if (poll(&pfd, 1, 100) != 1)
-                continue;
-            const ssize_t got = recv(m_sock, rx, sizeof rx, 0);
-            if (got >= 6 + ssize_t(sizeof *s) && rx[0] == 6 && rx[1] == m_tag) {
-                memcpy(s, rx + 6, sizeof *s);
-                return rx[4] == 0 && rx[5] == 0;
-            }
-        }
-        return false;
-    }
-
-private:
-    int m_sock = -1;
-    uint8_t m_tag = 0;
-    sockaddr_in m_to{};
 };
 
 bool StatusBefore(const THostRoad& road, Clock::time_point deadline,
@@ -191,7 +143,7 @@ void WithEmulator(const std::function<std::string(THostRoad&)>& body, std::strin
     road.load = [&](const std::string& text, const std::string& name) {
         return kvrt::client::DownloadAndLoad(dev, text, name);
     };
-    CRawPeer peer;
+    kvrt::test::CRawPeer peer;
     road.peerStatus = [&](TScptSts* s) { return peer.Status(s); };
     road.download = [&](const std::string& text, const std::string& name) {
         uint8_t req[kvpkt::kPacketSize];
@@ -306,8 +258,17 @@ std::string BigCompileRow(THostRoad& road) {
     const double answer = MsSince(t0);
     done = true;
     reader.join();
+    std::string term = "-";
+    if (road.terminate) { // SIGTERM while a second peer's load of it compiles
+        kvrt::test::CRawPeer loader;
+        loader.Send(req, kvpkt::BuildLoad(req, "big.bin"));
+        TScptSts s{};
+        road.peerStatus(&s); // answered once the load is under way
+        term = Ms(road.terminate());
+    }
     return "| compile of a 16 MB script | " + std::to_string(st) + " | " + Ms(answer) + " | " + Ms(maxStatus) +
-           " (longest of " + std::to_string(reads) + " reads, " + std::to_string(failed) + " failed) |\n";
+           " (longest of " + std::to_string(reads) + " reads, " + std::to_string(failed) +
+           " failed); SIGTERM during a load of it to exit: " + term + " ms |\n";
 }
 
 // ---- driver ---------------------------------------------------------------------------------------------

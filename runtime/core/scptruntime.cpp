@@ -460,9 +460,25 @@ bool CScptRuntime::ReadBackProtected(const std::string& name) {
 // A compile or a load: the script is read with the engine held, compiled without it (a big script takes
 // seconds, which no other packet waits for), and the outcome recorded, or the program replaced, with the
 // engine held again. The compile's text and state are let go of without the engine too.
+int16_t CScptRuntime::ClaimCompile(const uint8_t* req, int len) {
+    try {
+        TRequest r;
+        if (ParseRequest(req, len, &r) != kParseOk || r.cls != kClsCompile)
+            return kRtFault;
+        ECompiling none = ECompiling::None;
+        if (m_closing.load() || !m_compiling.compare_exchange_strong(none, r.longForm ? ECompiling::Load : ECompiling::Check))
+            return kRtBusy;
+        m_claimed.store(true);
+        return kRtOk;
+    } catch (...) {
+        return kRtFault;
+    }
+}
+
 int16_t CScptRuntime::CompileOrLoad(const TRequest& r) {
     ECompiling none = ECompiling::None;
-    if (m_closing.load() || !m_compiling.compare_exchange_strong(none, r.longForm ? ECompiling::Load : ECompiling::Check))
+    if (!m_claimed.exchange(false) &&
+        (m_closing.load() || !m_compiling.compare_exchange_strong(none, r.longForm ? ECompiling::Load : ECompiling::Check)))
         return kRtBusy;
     struct TUnderWay {
         std::atomic<ECompiling>& flag;

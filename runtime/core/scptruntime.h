@@ -68,6 +68,12 @@ public:
     int16_t ReadProc(const uint8_t* req, int len, uint8_t* reply, int cap, int* replyLen);
     // A write packet. Returns the packet status.
     int16_t WriteProc(const uint8_t* req, int len);
+    // For a host that carries out a compile or load (class 11) on a thread of its own: takes the one turn
+    // now, on the thread the packets come in on, so that a packet that comes after it finds it under way.
+    // The next compile or load call then uses it. kRtBusy: another is under way; anything else but 0: not
+    // such a packet, nothing taken.
+    int16_t ClaimCompile(const uint8_t* req, int len);
+    bool CompileUnderWay() const { return m_compiling.load() != ECompiling::None; }
 
     // From any thread, when the host shuts down: the run and any shell line end at the script's next
     // chance, so the thread that steps the run-time returns from Main within a slice; a compile under way
@@ -141,6 +147,7 @@ private:
     bool m_autoRunChecked = false;
     enum class ECompiling : uint8_t { None, Check, Load };
     std::atomic<ECompiling> m_compiling{ECompiling::None}; // the one compile or load under way
+    std::atomic<bool> m_claimed{false};                    // taken by ClaimCompile, not yet used
     std::atomic<bool> m_closing{false};                    // the host shuts down
     std::atomic<bool> m_workLeft{false};
 };

@@ -121,6 +121,27 @@ struct TCompileBudget {
     size_t used = 0;
     const std::atomic<bool>* cancel = nullptr;
 };
+
+// The compile's text, handed to the parser a piece at a time so that a cancelled compile ends within a
+// piece: parsing plain lines allocates seldom, so the allocator alone would see a cancel late.
+struct TCompilePieces {
+    const char* next = nullptr;
+    size_t left = 0;
+    const std::atomic<bool>* cancel = nullptr;
+};
+
+const char* NextPiece(lua_State*, void* ud, size_t* size) {
+    constexpr size_t kPiece = 64u << 10;
+    TCompilePieces& p = *static_cast<TCompilePieces*>(ud);
+    *size = 0;
+    if (p.left == 0 || (p.cancel && p.cancel->load(std::memory_order_relaxed)))
+        return nullptr;
+    const char* piece = p.next;
+    *size = std::min(p.left, kPiece);
+    p.next += *size;
+    p.left -= *size;
+    return piece;
+}
 } // namespace
 
 void* CScriptEngine::CompileAlloc(void* ud, void* ptr, size_t osize, size_t nsize) {
@@ -214,8 +235,12 @@ TCompileResult CScriptEngine::Compile(std::string_view file, std::string* transl
         r.message = "no memory for the compile";
         return r;
     }
-    const int st = luaL_loadbufferx(L, text.data(), text.size(), kChunkName, "t");
-    if (st == LUA_ERRMEM) {
+    TCompilePieces pieces{text.data(), text.size(), cancel};
+    const int st = lua_load(L, &NextPiece, &pieces, kChunkName, "t");
+    if (cancel && cancel->load()) {
+        r.code = kRtBusy;
+        r.message = "compile ended before its end";
+    } else if (st == LUA_ERRMEM) {
         r.code = kRtMemory;
         r.message = "script needs more than " + std::to_string(kMemoryLimit >> 20) + " MB to compile";
     } else if (st != LUA_OK) {

@@ -71,7 +71,7 @@ struct TTaskDef {
 };
 
 // The outcome of a compile: code 0, or kRtSyntax / kRtBadScript with the 1-based line (0 when unknown)
-// and a message that ends "at line N".
+// and a message that ends "at line N" (kRtMemory, or kRtBusy when cancelled, without a line).
 struct TCompileResult {
     int16_t code = 0;
     int line = 0;
@@ -99,7 +99,7 @@ public:
 
     // ---- program ------------------------------------------------------------------------------------
     // Checks only: nothing is loaded. The translated program text goes to *translated when given. Needs no
-    // engine (any thread); a compile ends early, as out of memory, once *cancel turns true.
+    // engine (any thread); a compile ends early, with kRtBusy, once *cancel turns true.
     static TCompileResult Compile(std::string_view file, std::string* translated = nullptr,
                                   const std::atomic<bool>* cancel = nullptr);
     int16_t Load(std::string_view file);                  // replaces the program (stops a run)
