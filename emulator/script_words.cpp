@@ -84,8 +84,8 @@ public:
                     try {
                         if (m_compiler.joinable())
                             m_compiler.join(); // the last one, done but for its last steps
-                        m_compiler = std::thread(
-                            [this, type, request = std::vector<uint8_t>(data, data + n), answer] {
+                        m_compiler =
+                            std::thread([this, type, request = std::vector<uint8_t>(data, data + n), answer] {
                                 std::vector<uint8_t> out;
                                 const int16_t st = Call(type, request.data(), request.size(), out);
                                 answer(st, std::move(out));

@@ -457,16 +457,18 @@ bool CScptRuntime::ReadBackProtected(const std::string& name) {
     }
 }
 
-// A compile or a load: the script is read with the engine held, compiled without it (a big script takes
-// seconds, which no other packet waits for), and the outcome recorded, or the program replaced, with the
-// engine held again. The compile's text and state are let go of without the engine too.
+bool CScptRuntime::TakeCompileTurn(bool load) {
+    ECompiling none = ECompiling::None;
+    return !m_closing.load() &&
+           m_compiling.compare_exchange_strong(none, load ? ECompiling::Load : ECompiling::Check);
+}
+
 int16_t CScptRuntime::ClaimCompile(const uint8_t* req, int len) {
     try {
         TRequest r;
         if (ParseRequest(req, len, &r) != kParseOk || r.cls != kClsCompile)
             return kRtFault;
-        ECompiling none = ECompiling::None;
-        if (m_closing.load() || !m_compiling.compare_exchange_strong(none, r.longForm ? ECompiling::Load : ECompiling::Check))
+        if (!TakeCompileTurn(r.longForm))
             return kRtBusy;
         m_claimed.store(true);
         return kRtOk;
@@ -475,10 +477,11 @@ int16_t CScptRuntime::ClaimCompile(const uint8_t* req, int len) {
     }
 }
 
+// A compile or a load: the script is read with the engine held, compiled without it (a big script takes
+// seconds, which no other packet waits for), and the outcome recorded, or the program replaced, with the
+// engine held again. The compile's text and state are let go of without the engine too.
 int16_t CScptRuntime::CompileOrLoad(const TRequest& r) {
-    ECompiling none = ECompiling::None;
-    if (!m_claimed.exchange(false) &&
-        (m_closing.load() || !m_compiling.compare_exchange_strong(none, r.longForm ? ECompiling::Load : ECompiling::Check)))
+    if (!m_claimed.exchange(false) && !TakeCompileTurn(r.longForm))
         return kRtBusy;
     struct TUnderWay {
         std::atomic<ECompiling>& flag;
@@ -520,9 +523,11 @@ int16_t CScptRuntime::ReadForCompile(const TRequest& r, std::string* text) {
     const std::string name(r.text);
     if (name.empty() || name.size() > 255)
         return name.empty() ? int16_t(kRtBinOpen) : int16_t(kRtPathLong);
-    const int16_t st = m_options.compileFromHost ? ReadHostScript(name, text) : m_files->ReadScript(name, text);
+    const int16_t st =
+        m_options.compileFromHost ? ReadHostScript(name, text) : m_files->ReadScript(name, text);
     if (st == kRtBadScript)
-        m_engine->ReportCompileError({st, 0, "script larger than " + std::to_string(kMaxCompileBytes) + " bytes"});
+        m_engine->ReportCompileError(
+            {st, 0, "script larger than " + std::to_string(kMaxCompileBytes) + " bytes"});
     else if (st)
         m_engine->ReportCompileError({st, 0, "cannot read the script file"});
     return st;

@@ -117,6 +117,7 @@ private:
     int16_t Dispatch(const kvpkt::TRequest& r, uint8_t* reply, int cap, int* replyLen);
     int16_t RunControl(const kvpkt::TRequest& r, uint8_t* reply, int cap, int* replyLen);
     int16_t FileCommand(const kvpkt::TRequest& r, uint8_t* reply, int cap, int* replyLen);
+    bool TakeCompileTurn(bool load);
     int16_t CompileOrLoad(const kvpkt::TRequest& r); // takes the engine itself
     int16_t ReadForCompile(const kvpkt::TRequest& r, std::string* text); // with the engine held
     int16_t Compiled(const kvpkt::TRequest& r, const TCompileResult& c, std::string program); // held too

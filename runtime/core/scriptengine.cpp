@@ -153,8 +153,9 @@ void* CScriptEngine::CompileAlloc(void* ud, void* ptr, size_t osize, size_t nsiz
         used -= old;
         return nullptr;
     }
-    // A parse allocates all the time, so a cancelled compile ends at once.
-    if (nsize > old && (used - old + nsize > kMemoryLimit || (b.cancel && b.cancel->load(std::memory_order_relaxed))))
+    // A cancelled compile ends at its next allocation, or its next piece of text (see NextPiece).
+    if (nsize > old &&
+        (used - old + nsize > kMemoryLimit || (b.cancel && b.cancel->load(std::memory_order_relaxed))))
         return nullptr;
     void* p = realloc(ptr, nsize);
     if (p)

@@ -130,7 +130,10 @@ TEST_F(EmulatorHost, SigtermDuringABigCompileEndsTheProgram) {
     ASSERT_EQ(Write(dev, req, kvpkt::BuildDownloadStart(req, "big.bin")), 0);
     for (size_t off = 0; off < text.size(); off += kvpkt::kTransferBlock) {
         const int n = int(std::min<size_t>(kvpkt::kTransferBlock, text.size() - off));
-        ASSERT_EQ(Write(dev, req, kvpkt::BuildDownloadData(req, reinterpret_cast<const uint8_t*>(text.data()) + off, n)), 0);
+        ASSERT_EQ(
+            Write(dev, req,
+                  kvpkt::BuildDownloadData(req, reinterpret_cast<const uint8_t*>(text.data()) + off, n)),
+            0);
     }
     ASSERT_EQ(Write(dev, req, kvpkt::BuildDownloadEnd(req)), 0);
     kvrt::test::CRawPeer peer;

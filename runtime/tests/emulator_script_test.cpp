@@ -203,12 +203,16 @@ TEST_P(CompileUnderWay, OtherPacketsAreAnsweredMeanwhile) {
     ASSERT_EQ(Write(dev, req, kvpkt::BuildDownloadStart(req, "big.bin")), 0);
     for (size_t off = 0; off < text.size(); off += kvpkt::kTransferBlock) {
         const int n = int(std::min<size_t>(kvpkt::kTransferBlock, text.size() - off));
-        ASSERT_EQ(Write(dev, req, kvpkt::BuildDownloadData(req, reinterpret_cast<const uint8_t*>(text.data()) + off, n)), 0);
+        ASSERT_EQ(
+            Write(dev, req,
+                  kvpkt::BuildDownloadData(req, reinterpret_cast<const uint8_t*>(text.data()) + off, n)),
+            0);
     }
     ASSERT_EQ(Write(dev, req, kvpkt::BuildDownloadEnd(req)), 0);
 
     kvrt::test::CRawPeer peer;
-    const uint8_t tag = peer.Send(req, c.load ? kvpkt::BuildLoad(req, "big.bin") : kvpkt::BuildCompile(req, "big.bin"));
+    const uint8_t tag =
+        peer.Send(req, c.load ? kvpkt::BuildLoad(req, "big.bin") : kvpkt::BuildCompile(req, "big.bin"));
     c.meanwhile(*this, peer, tag);
     int16_t st = -1;
     EXPECT_FALSE(peer.Answer(tag, std::chrono::milliseconds(0), &st)) << "answered before the link's packets";
@@ -218,7 +222,8 @@ TEST_P(CompileUnderWay, OtherPacketsAreAnsweredMeanwhile) {
     ASSERT_EQ(Status(dev, &sts), 0);
     EXPECT_EQ(sts.errCode, c.answer);
     if (c.bad) { // the line number outgrows the record's 16 bits; the message tells it whole
-        EXPECT_NE(Message(sts).find("at line " + std::to_string(Lines(text))), std::string::npos) << Message(sts);
+        EXPECT_NE(Message(sts).find("at line " + std::to_string(Lines(text))), std::string::npos)
+            << Message(sts);
     }
     if (c.load && !c.bad) { // the new program runs
         ASSERT_EQ(RunControl(dev, kvpkt::kSubRun), 0);
@@ -243,7 +248,10 @@ TEST(EmulatorShutdown, DuringACompile) {
     ASSERT_EQ(Write(dev, req, kvpkt::BuildDownloadStart(req, "big.bin")), 0);
     for (size_t off = 0; off < text.size(); off += kvpkt::kTransferBlock) {
         const int n = int(std::min<size_t>(kvpkt::kTransferBlock, text.size() - off));
-        ASSERT_EQ(Write(dev, req, kvpkt::BuildDownloadData(req, reinterpret_cast<const uint8_t*>(text.data()) + off, n)), 0);
+        ASSERT_EQ(
+            Write(dev, req,
+                  kvpkt::BuildDownloadData(req, reinterpret_cast<const uint8_t*>(text.data()) + off, n)),
+            0);
     }
     ASSERT_EQ(Write(dev, req, kvpkt::BuildDownloadEnd(req)), 0);
     kvrt::test::CRawPeer peer;

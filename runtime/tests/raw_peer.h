@@ -50,11 +50,13 @@ public:
 
     // The answer to the frame of this tag, waited for up to `wait` (zero: only one already there). Answers
     // to other tags are passed over. False when none came.
-    bool Answer(uint8_t tag, std::chrono::milliseconds wait, int16_t* status, std::vector<uint8_t>* data = nullptr) {
+    bool Answer(uint8_t tag, std::chrono::milliseconds wait, int16_t* status,
+                std::vector<uint8_t>* data = nullptr) {
         const auto end = std::chrono::steady_clock::now() + wait;
         uint8_t rx[1600];
         for (;;) {
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
             pollfd pfd{m_sock, POLLIN, 0};
             if (poll(&pfd, 1, left.count() > 0 ? int(left.count()) : 0) != 1)
                 return false;
