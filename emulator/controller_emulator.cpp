@@ -30,6 +30,10 @@ constexpr auto kRepeatWindow = std::chrono::seconds(5);
 constexpr size_t kRepeatDepth = 128; // frames of one sender compared
 constexpr size_t kAnsweredKept = 1024;
 
+// The frame a network thread answers now, and whose emulator's it is (CControllerEmulator::Later).
+thread_local const void* t_answering = nullptr;
+thread_local void* t_frame = nullptr;
+
 void PutText(std::vector<uint8_t>& rec, size_t at, size_t room, const std::string& text) {
     const size_t n = std::min(text.size(), room - 1);
     std::fill(rec.begin() + long(at), rec.begin() + long(at + room), 0);
@@ -225,14 +229,15 @@ void CControllerEmulator::OnCommand() {
             current.port = ntohs(from.sin_port);
             current.faulty = faulty;
             current.fault = fault;
-            m_current = &current;
+            t_answering = this;
+            t_frame = &current;
             try {
                 payload = ReplyPayload(req.type, req.payload);
             } catch (...) {
-                m_current = nullptr;
+                t_answering = t_frame = nullptr;
                 throw;
             }
-            m_current = nullptr;
+            t_answering = t_frame = nullptr;
             if (current.id != 0) { // answered later
                 Notify();
                 continue;
@@ -250,12 +255,13 @@ void CControllerEmulator::OnCommand() {
 }
 
 CControllerEmulator::LaterAnswer CControllerEmulator::AnswerLater() {
-    if (!m_current || m_current->id != 0 || std::this_thread::get_id() != m_thread.get_id())
+    Later* current = t_answering == this ? static_cast<Later*>(t_frame) : nullptr;
+    if (!current || current->id != 0)
         return {};
     std::lock_guard<std::mutex> lock(m_mutex);
-    m_current->id = ++m_laterIds;
-    m_later.push_back(*m_current);
-    return [this, id = m_current->id, type = m_current->type](int16_t status, std::vector<uint8_t> reply) {
+    current->id = ++m_laterIds;
+    m_later.push_back(*current);
+    return [this, id = current->id, type = current->type](int16_t status, std::vector<uint8_t> reply) {
         FinishLater(id, type, status, std::move(reply));
     };
 }

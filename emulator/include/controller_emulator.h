@@ -229,7 +229,6 @@ private:
     std::vector<Pending> m_pending;
     std::vector<Later> m_later; // frames answered later, in the order taken
     uint64_t m_laterIds = 0;
-    Later* m_current = nullptr; // the frame the network thread answers now (that thread only)
     std::mutex m_extMutex;
     std::map<std::type_index, std::shared_ptr<void>> m_ext;
 };
