@@ -9,9 +9,9 @@
 // names (or, as the run-time falls back to, the last script loaded) unless the read-back pass word
 // protects that file.
 //
-// A compile or load (class 11) of a big script takes seconds: it runs on a thread of its own and is
-// answered when done, so that status reads and the other frames are answered meanwhile. One at a time: a
-// second answers busy at once.
+// A compile or load (class 11) of a big script takes seconds, and so does a run's start, which compiles
+// the program into the run's state: each runs on a thread of its own and is answered when done, so that
+// status reads and the other frames are answered meanwhile. One at a time: another answers busy at once.
 //
 // The run-time lives as an extension of the machine model: the machine destroys its extensions first,
 // so the stepping thread is joined while the machine it drives is still whole.
@@ -71,8 +71,10 @@ public:
         if (!m_runtime || n > size_t(INT16_MAX))
             return kvrt::kRtLength;
         const int len = int(n);
-        if ((type == 6 || type == 7) && n > 0 && data[0] == kvpkt::kClsCompile) {
-            // The turn is taken here, so that a run or compile that comes next finds this one under way.
+        if ((type == 6 || type == 7) && n > 0 &&
+            (data[0] == kvpkt::kClsCompile || data[0] == kvpkt::kClsRunCtrl)) {
+            // A compile, load or run start: the turn is taken here, so that one that comes next finds this
+            // one under way. Other run-control packets are no such turn and are answered here.
             const int16_t turn = m_runtime->ClaimCompile(data, len);
             if (turn == kvrt::kRtBusy) {
                 if (type == 6)

@@ -192,10 +192,18 @@ int16_t CScptRuntime::Route(const TRequest& r, uint8_t* reply, int cap, int* rep
         return GlobalRead(r, reply, cap, replyLen);
     if (r.cls == kClsCompile)
         return CompileOrLoad(r);
-    // A run would start the program that the load under way replaces.
-    if (r.cls == kClsRunCtrl && (r.sub == kSubRun || r.sub == kSubDebugRun || r.sub == kSubRunMask) &&
-        m_compiling.load() == ECompiling::Load)
+    // A run's start compiles the program, so it takes the compile's turn: no run starts the program that a
+    // load under way replaces.
+    const bool runStart = TurnOf(r) == ECompiling::Run;
+    if (runStart && !m_claimed.exchange(false) && !TakeCompileTurn(ECompiling::Run))
         return kRtBusy;
+    struct TRunTurn {
+        std::atomic<ECompiling>* flag;
+        ~TRunTurn() {
+            if (flag)
+                flag->store(ECompiling::None);
+        }
+    } runTurn{runStart ? &m_compiling : nullptr};
     auto hold = HoldEngine(kPacketWaitMs);
     if (!hold.owns_lock())
         return kRtBusy;
@@ -457,18 +465,25 @@ bool CScptRuntime::ReadBackProtected(const std::string& name) {
     }
 }
 
-bool CScptRuntime::TakeCompileTurn(bool load) {
+CScptRuntime::ECompiling CScptRuntime::TurnOf(const TRequest& r) {
+    if (r.cls == kClsCompile)
+        return r.longForm ? ECompiling::Load : ECompiling::Check;
+    if (r.cls == kClsRunCtrl && (r.sub == kSubRun || r.sub == kSubDebugRun || r.sub == kSubRunMask))
+        return ECompiling::Run;
+    return ECompiling::None;
+}
+
+bool CScptRuntime::TakeCompileTurn(ECompiling kind) {
     ECompiling none = ECompiling::None;
-    return !m_closing.load() &&
-           m_compiling.compare_exchange_strong(none, load ? ECompiling::Load : ECompiling::Check);
+    return !m_closing.load() && m_compiling.compare_exchange_strong(none, kind);
 }
 
 int16_t CScptRuntime::ClaimCompile(const uint8_t* req, int len) {
     try {
         TRequest r;
-        if (ParseRequest(req, len, &r) != kParseOk || r.cls != kClsCompile)
+        if (ParseRequest(req, len, &r) != kParseOk || TurnOf(r) == ECompiling::None)
             return kRtFault;
-        if (!TakeCompileTurn(r.longForm))
+        if (!TakeCompileTurn(TurnOf(r)))
             return kRtBusy;
         m_claimed.store(true);
         return kRtOk;
@@ -481,7 +496,7 @@ int16_t CScptRuntime::ClaimCompile(const uint8_t* req, int len) {
 // seconds, which no other packet waits for), and the outcome recorded, or the program replaced, with the
 // engine held again. The compile's text and state are let go of without the engine too.
 int16_t CScptRuntime::CompileOrLoad(const TRequest& r) {
-    if (!m_claimed.exchange(false) && !TakeCompileTurn(r.longForm))
+    if (!m_claimed.exchange(false) && !TakeCompileTurn(TurnOf(r)))
         return kRtBusy;
     struct TUnderWay {
         std::atomic<ECompiling>& flag;

@@ -140,9 +140,11 @@ int Lines(const std::string& text) {
 
 constexpr size_t kBigScript = 4u << 20;
 
+enum class EUnderWay { Compile, Load, Run }; // Run: the start of a run of the big script, loaded before
+
 struct TCompileSeries {
     const char* name;
-    bool load;      // the packet under way is a load, else a compile (a check)
+    EUnderWay what; // the packet under way
     bool bad;       // the script has a syntax error on its last line
     int16_t answer; // what the packet under way answers at last
     // Packets of the test's link while the packet under way runs on the second peer; each is answered.
@@ -150,7 +152,7 @@ struct TCompileSeries {
 };
 
 const TCompileSeries kCompileSeries[] = {
-    {"StatusReadsAreAnswered", false, false, 0,
+    {"StatusReadsAreAnswered", EUnderWay::Compile, false, 0,
      [](EmulatorScript& x, kvrt::test::CRawPeer&, uint8_t) {
          int answered = 0;
          TScptSts sts{};
@@ -159,7 +161,7 @@ const TCompileSeries kCompileSeries[] = {
          EXPECT_EQ(answered, 20);
          EXPECT_EQ(sts.runSts, 1);
      }},
-    {"SecondCompileAndLoadAnswerBusy", false, false, 0,
+    {"SecondCompileAndLoadAnswerBusy", EUnderWay::Compile, false, 0,
      [](EmulatorScript& x, kvrt::test::CRawPeer&, uint8_t) {
          uint8_t req[1024], reply[1026];
          EXPECT_EQ(Read(x.dev, req, kvpkt::BuildCompile(req, "big.bin"), reply), kvrt::kRtBusy);
@@ -167,7 +169,7 @@ const TCompileSeries kCompileSeries[] = {
          TScptSts sts{};
          EXPECT_EQ(Status(x.dev, &sts), 0);
      }},
-    {"RunDuringALoadAnswersBusyAStopIsCarriedOut", true, false, 0,
+    {"RunDuringALoadAnswersBusyAStopIsCarriedOut", EUnderWay::Load, false, 0,
      [](EmulatorScript& x, kvrt::test::CRawPeer&, uint8_t) {
          EXPECT_EQ(RunControl(x.dev, kvpkt::kSubRun), kvrt::kRtBusy);
          EXPECT_EQ(RunControl(x.dev, kvpkt::kSubDebugRun), kvrt::kRtBusy);
@@ -175,7 +177,7 @@ const TCompileSeries kCompileSeries[] = {
          TScptSts sts{};
          EXPECT_EQ(Status(x.dev, &sts), 0);
      }},
-    {"RetriedCompileRunsOnce", false, false, 0,
+    {"RetriedCompileRunsOnce", EUnderWay::Compile, false, 0,
      [](EmulatorScript& x, kvrt::test::CRawPeer& peer, uint8_t) {
          const size_t repeats = x.emu.RepeatCount();
          uint8_t req[1024];
@@ -184,11 +186,22 @@ const TCompileSeries kCompileSeries[] = {
          TScptSts sts{};
          EXPECT_EQ(Status(x.dev, &sts), 0);
      }},
-    {"LoadErrorIsPublishedWhenDone", true, true, kvrt::kRtSyntax,
+    {"LoadErrorIsPublishedWhenDone", EUnderWay::Load, true, kvrt::kRtSyntax,
      [](EmulatorScript& x, kvrt::test::CRawPeer&, uint8_t) {
          TScptSts sts{};
          EXPECT_EQ(Status(x.dev, &sts), 0);
          EXPECT_EQ(sts.errCode, 0);
+     }},
+    {"RunStartOfABigProgramLeavesStatusReadsAnswered", EUnderWay::Run, false, 0,
+     [](EmulatorScript& x, kvrt::test::CRawPeer&, uint8_t) {
+         int answered = 0;
+         TScptSts sts{};
+         for (int i = 0; i < 20; ++i)
+             answered += Status(x.dev, &sts) == 0;
+         EXPECT_EQ(answered, 20);
+         uint8_t req[1024], reply[1026];
+         EXPECT_EQ(Read(x.dev, req, kvpkt::BuildCompile(req, "big.bin"), reply), kvrt::kRtBusy);
+         EXPECT_EQ(RunControl(x.dev, kvpkt::kSubRun), kvrt::kRtBusy);
      }},
 };
 
@@ -210,9 +223,17 @@ TEST_P(CompileUnderWay, OtherPacketsAreAnsweredMeanwhile) {
     }
     ASSERT_EQ(Write(dev, req, kvpkt::BuildDownloadEnd(req)), 0);
 
+    if (c.what == EUnderWay::Run) { // loaded first: the link's tries go on until the answer comes
+        uint8_t reply[1026];
+        VYL_SetCommPara(0, 200000, 500);
+        ASSERT_EQ(Read(dev, req, kvpkt::BuildLoad(req, "big.bin"), reply), 0);
+        VYL_SetCommPara(0, 200000, 5);
+    }
     kvrt::test::CRawPeer peer;
     const uint8_t tag =
-        peer.Send(req, c.load ? kvpkt::BuildLoad(req, "big.bin") : kvpkt::BuildCompile(req, "big.bin"));
+        peer.Send(req, c.what == EUnderWay::Load  ? kvpkt::BuildLoad(req, "big.bin")
+                       : c.what == EUnderWay::Run ? kvpkt::BuildRunControl(req, kvpkt::kSubRun)
+                                                  : kvpkt::BuildCompile(req, "big.bin"));
     c.meanwhile(*this, peer, tag);
     int16_t st = -1;
     EXPECT_FALSE(peer.Answer(tag, std::chrono::milliseconds(0), &st)) << "answered before the link's packets";
@@ -225,7 +246,7 @@ TEST_P(CompileUnderWay, OtherPacketsAreAnsweredMeanwhile) {
         EXPECT_NE(Message(sts).find("at line " + std::to_string(Lines(text))), std::string::npos)
             << Message(sts);
     }
-    if (c.load && !c.bad) { // the new program runs
+    if (c.what == EUnderWay::Load && !c.bad) { // the new program runs
         ASSERT_EQ(RunControl(dev, kvpkt::kSubRun), 0);
         ASSERT_TRUE(WaitStatus([](const TScptSts& s) { return s.runSts == 1; }, &sts));
         EXPECT_EQ(sts.errCode, 0);
