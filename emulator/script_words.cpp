@@ -65,7 +65,7 @@ public:
     }
 
     // A user frame: the request to the run-time, the reply data sized to the request as the link expects.
-    // Called on the emulator's packet thread; a compile is handed to the compile thread.
+    // Called on the emulator's packet thread; a compile, load or run start goes to the compile thread.
     int16_t Handle(CControllerEmulator& e, uint8_t type, const uint8_t* data, size_t n,
                    std::vector<uint8_t>& reply) {
         if (!m_runtime || n > size_t(INT16_MAX))
