@@ -285,7 +285,7 @@ void CScriptEngine::Install(std::string program) {
     if (m_state.Active())
         Stop();
     m_program = std::move(program);
-    m_plainProgram = TranslateScript(file);
+    m_plainProgram = WithoutEntryChecks(m_program);
     NewState();
     SetState(ERunState::Ready);
     m_errCode = 0;

@@ -70,11 +70,28 @@ std::string EntryCheck(int n) {
 // check still to come before the body's first token.
 enum class EHeader { None, Name, Params, Body };
 
-std::string Translate(std::string_view file, bool entryChecks) {
-    const std::string plain = Descramble(file);
+std::string Declaration() {
+    return "local " + std::string(kEntryFlags) + " = ... ";
+}
+
+// Plain: script to Lua. Checks: the same with the entry checks. Strip: a text made with them, back to the
+// plain one (the same walk finds them where it put them).
+enum class EMode { Plain, Checks, Strip };
+
+// Where the walk would put a piece: it is put there, or, stripping, left out when it stands there.
+void Piece(EMode mode, const std::string& piece, std::string_view s, size_t* i, std::string* out) {
+    if (mode == EMode::Checks)
+        out->append(piece);
+    else if (mode == EMode::Strip && s.substr(*i, piece.size()) == piece)
+        *i += piece.size();
+}
+
+std::string Translate(std::string_view file, EMode mode) {
+    const std::string plain = mode == EMode::Strip ? std::string(file) : Descramble(file);
     const std::string_view s = plain;
     std::string out;
-    out.reserve(s.size() + (entryChecks ? s.size() / 4 + 64 : 0));
+    out.reserve(s.size() + (mode == EMode::Checks ? s.size() / 4 + 64 : 0));
+    const bool entryChecks = mode != EMode::Plain;
     EHeader header = EHeader::None;
     int functions = 0;
     bool declare = entryChecks; // the local, before the first token
@@ -82,14 +99,18 @@ std::string Translate(std::string_view file, bool entryChecks) {
     while (i < s.size()) {
         const char c = s[i];
         const char n = i + 1 < s.size() ? s[i + 1] : '\0';
-        const bool comment = (c == '-' && n == '-') || (c == '/' && (n == '/' || n == '*'));
-        if (declare && !comment && !std::isspace(uint8_t(c))) {
-            out.append("local ").append(kEntryFlags).append(" = ... ");
+        const bool scriptComment = mode != EMode::Strip && c == '/' && (n == '/' || n == '*');
+        const bool comment = (c == '-' && n == '-') || scriptComment;
+        if (!comment && !std::isspace(uint8_t(c)) && (declare || header == EHeader::Body)) {
+            if (declare)
+                Piece(mode, Declaration(), s, &i, &out);
+            if (header == EHeader::Body)
+                Piece(mode, EntryCheck(++functions), s, &i, &out);
             declare = false;
-        }
-        if (header == EHeader::Body && !comment && !std::isspace(uint8_t(c))) {
-            out += EntryCheck(++functions);
             header = EHeader::None;
+            if (i >= s.size())
+                break;
+            continue; // the token after what was left out
         }
         if (c == '"' || c == '\'') {
             i = CopyQuoted(s, i, &out);
@@ -106,10 +127,10 @@ std::string Translate(std::string_view file, bool entryChecks) {
                 out.append(s.substr(i, stop - i));
                 i = stop;
             }
-        } else if (c == '/' && n == '/') {
+        } else if (scriptComment && n == '/') {
             const size_t eol = s.find('\n', i);
             i = eol == std::string_view::npos ? s.size() : eol;
-        } else if (c == '/' && n == '*') {
+        } else if (scriptComment) {
             i = SkipBlockComment(s, i, &out);
         } else if (IdentChar(c)) { // a name, keyword or number, whole
             size_t j = i;
@@ -163,11 +184,15 @@ std::string Scramble(std::string_view plain) {
 }
 
 std::string TranslateScript(std::string_view file) {
-    return Translate(file, false);
+    return Translate(file, EMode::Plain);
 }
 
 std::string TranslateProgram(std::string_view file) {
-    return Translate(file, true);
+    return Translate(file, EMode::Checks);
+}
+
+std::string WithoutEntryChecks(std::string_view program) {
+    return Translate(program, EMode::Strip);
 }
 
 } // namespace kvrt

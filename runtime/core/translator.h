@@ -32,5 +32,7 @@ constexpr std::string_view kEntryFlags = "__kv_entry";
 // instruction ahead of a function's code makes each of its line events dearer. The main chunk has none:
 // it starts only once.
 std::string TranslateProgram(std::string_view file);
+// A text TranslateProgram made, without its checks: TranslateScript's text of the same file.
+std::string WithoutEntryChecks(std::string_view program);
 
 } // namespace kvrt

@@ -464,6 +464,7 @@ TEST(EntryChecks, StandBeforeEachBodysFirstTokenOnItsLine) {
         EXPECT_EQ(kvrt::TranslateProgram(c.script), c.lua) << c.script;
         const std::string plain = kvrt::TranslateScript(c.script);
         EXPECT_EQ(plain.find("__kv_entry"), std::string::npos) << c.script;
+        EXPECT_EQ(kvrt::WithoutEntryChecks(c.lua), plain) << c.script; // what a plain run runs
     }
     // Scrambled files get their checks after descrambling.
     EXPECT_EQ(kvrt::TranslateProgram(kvrt::Scramble("x = 1\n")),
@@ -499,6 +500,17 @@ const char* kFormsScript = "s = 'function(x) -- no code' .. [[\n"               
                            "for i = 1, 500 do n = n + t.m(i) + t:meth(i, 1) + loc(i) + anon(i, i) end\n" // 26
                            "r = later(5)\n"                                     // 27
                            "done = true\n";                                     // 28
+
+// A plain run runs the text without checks, got back from the checked one, also where the file holds
+// text that looks like a check.
+TEST(EntryChecks, LeftOutTheyGiveThePlainText) {
+    const std::string tricky = std::string(kFormsScript) +
+                               "q = 'if __kv_entry[1] then end '\n"
+                               "function w() -- local __kv_entry = ...\n  return 1 end\n"
+                               "function v()";
+    for (const std::string& file : {std::string(kFormsScript), tricky, kvrt::Scramble(tricky)})
+        EXPECT_EQ(kvrt::WithoutEntryChecks(kvrt::TranslateProgram(file)), kvrt::TranslateScript(file));
+}
 
 // A breakpoint in a function of any form halts on its line at the first call, with the function's
 // locals in view and nothing of the engine's among them.
