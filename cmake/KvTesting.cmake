@@ -36,6 +36,9 @@ function(kv_add_test name)
     add_executable(${name} ${T_SOURCES} ${CMAKE_SOURCE_DIR}/cmake/test_user_dirs.cpp)
     target_compile_definitions(${name} PRIVATE KV_TEST_USER_DIRS="${CMAKE_BINARY_DIR}/test-user")
     target_link_libraries(${name} PRIVATE ${T_LIBS} kv_testsupport GTest::gtest GTest::gtest_main Threads::Threads)
+    # The test code itself is built with light optimisation: it drives the libraries, which keep the
+    # build's own, and -O3 on its many expanded assertions cost a third of the suite's build.
+    target_compile_options(${name} PRIVATE $<$<CONFIG:Release>:-O1>)
     set(_props LABELS ${name})
     set(_cmd $<TARGET_FILE:${name}> --gtest_shuffle --gtest_random_seed=1)
     if(T_MOUNT)

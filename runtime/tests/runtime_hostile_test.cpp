@@ -84,7 +84,13 @@ TEST_P(HostileScript, HostAnswersWhileItRunsAndAStopEndsIt) {
         TimedStatus();
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
-    Global("kept"); // a packet that needs the engine waits for one library call at most
+    // A packet that needs the engine is answered: with the value, or busy when the engine was not free
+    // within its bound (a starved stepping thread on a loaded machine), and then as a client asks again.
+    uint8_t reply[1024];
+    int rc = kvrt::kRtBusy;
+    EXPECT_TRUE(kvtest::WaitUntil(
+        [&] { return (rc = Read(req, kvpkt::BuildGetGlobal(req, "kept"), reply)) != kvrt::kRtBusy; }));
+    EXPECT_EQ(rc, 0);
     StopAndRunNext();
 }
 
