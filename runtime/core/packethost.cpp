@@ -1,5 +1,5 @@
 // Packet dispatch of the script run-time, the status record and the controller's settings.
-#include "core/scptruntime.h"
+#include "core/packethost.h"
 
 #include "core/filetransfer.h"
 #include "core/scriptengine.h"
@@ -50,7 +50,7 @@ bool EndsWithBin(std::string name) {
 
 } // namespace
 
-CScptRuntime::CScptRuntime(TRuntimeOptions options) : m_options(std::move(options)) {
+CPacketHost::CPacketHost(TRuntimeOptions options) : m_options(std::move(options)) {
     m_machine = m_options.machine ? m_options.machine : std::make_shared<kvm::CMachine>();
     m_disk = std::make_unique<kvm::CVirtualDisk>(m_options.diskRoot);
     m_engine = std::make_unique<CScriptEngine>(*m_machine);
@@ -59,9 +59,9 @@ CScptRuntime::CScptRuntime(TRuntimeOptions options) : m_options(std::move(option
     Publish();
 }
 
-CScptRuntime::~CScptRuntime() = default;
+CPacketHost::~CPacketHost() = default;
 
-int16_t CScptRuntime::Main() {
+int16_t CPacketHost::Main() {
     try {
         if (m_engine->PacketsWaiting())
             return 0; // a packet call is about to take the engine
@@ -85,11 +85,11 @@ int16_t CScptRuntime::Main() {
     }
 }
 
-void CScptRuntime::RequestStop() {
+void CPacketHost::RequestStop() {
     m_engine->RequestStop();
 }
 
-int16_t CScptRuntime::RunSts() {
+int16_t CPacketHost::RunSts() {
     try {
         return Published().runSts;
     } catch (...) {
@@ -97,7 +97,7 @@ int16_t CScptRuntime::RunSts() {
     }
 }
 
-int16_t CScptRuntime::ReadProc(const uint8_t* req, int len, uint8_t* reply, int cap, int* replyLen) {
+int16_t CPacketHost::ReadProc(const uint8_t* req, int len, uint8_t* reply, int cap, int* replyLen) {
     *replyLen = 0;
     if (!reply || cap < 2)
         return kRtLength;
@@ -122,7 +122,7 @@ int16_t CScptRuntime::ReadProc(const uint8_t* req, int len, uint8_t* reply, int 
     return st;
 }
 
-int16_t CScptRuntime::WriteProc(const uint8_t* req, int len) {
+int16_t CPacketHost::WriteProc(const uint8_t* req, int len) {
     try {
         TRequest r;
         const int16_t st = ParseRequest(req, len, &r);
@@ -143,7 +143,7 @@ int16_t CScptRuntime::WriteProc(const uint8_t* req, int len) {
 
 // ---- holding the engine ----------------------------------------------------------------------------------
 
-CScptRuntime::ENeed CScptRuntime::NeedOf(const TRequest& r) {
+CPacketHost::ENeed CPacketHost::NeedOf(const TRequest& r) {
     switch (r.cls) {
     case kClsStatus:
         return ENeed::Status;
@@ -160,7 +160,7 @@ CScptRuntime::ENeed CScptRuntime::NeedOf(const TRequest& r) {
     }
 }
 
-std::unique_lock<std::timed_mutex> CScptRuntime::HoldEngine(int waitMs) {
+std::unique_lock<std::timed_mutex> CPacketHost::HoldEngine(int waitMs) {
     m_engine->RequestYield(true);
     auto lock = TakeLock(m_mutex, std::chrono::milliseconds(waitMs));
     m_engine->RequestYield(false);
@@ -171,12 +171,12 @@ std::unique_lock<std::timed_mutex> CScptRuntime::HoldEngine(int waitMs) {
     return lock;
 }
 
-void CScptRuntime::StopIfRequested() {
+void CPacketHost::StopIfRequested() {
     if (m_engine->StopRequested())
         m_engine->Stop();
 }
 
-int16_t CScptRuntime::Route(const TRequest& r, uint8_t* reply, int cap, int* replyLen) {
+int16_t CPacketHost::Route(const TRequest& r, uint8_t* reply, int cap, int* replyLen) {
     switch (NeedOf(r)) {
     case ENeed::Status: // what the engine's last holder published, the machine as it is now
         return FillStatus(reply, cap, replyLen);
@@ -197,7 +197,7 @@ int16_t CScptRuntime::Route(const TRequest& r, uint8_t* reply, int cap, int* rep
     return st;
 }
 
-int16_t CScptRuntime::GlobalRead(const TRequest& r, uint8_t* reply, int cap, int* replyLen) {
+int16_t CPacketHost::GlobalRead(const TRequest& r, uint8_t* reply, int cap, int* replyLen) {
     std::unique_lock<std::timed_mutex> hold(m_mutex, std::try_to_lock);
     if (hold.owns_lock()) {
         m_engine->RecoverIfBroken();
@@ -222,7 +222,7 @@ int16_t CScptRuntime::GlobalRead(const TRequest& r, uint8_t* reply, int cap, int
 
 // A stop that finds the engine inside a long library call does not wait for it: the machine stops now,
 // the run ends at the script's next chance, and the status shows it ended from now on.
-int16_t CScptRuntime::StopCommand(const TRequest& r, uint8_t* reply, int cap, int* replyLen) {
+int16_t CPacketHost::StopCommand(const TRequest& r, uint8_t* reply, int cap, int* replyLen) {
     {
         auto hold = HoldEngine(kStopWaitMs);
         if (hold.owns_lock()) {
@@ -241,7 +241,7 @@ int16_t CScptRuntime::StopCommand(const TRequest& r, uint8_t* reply, int cap, in
     return kRtOk;
 }
 
-int16_t CScptRuntime::MachineCommand(const TRequest& r, uint8_t* reply, int cap, int* replyLen) {
+int16_t CPacketHost::MachineCommand(const TRequest& r, uint8_t* reply, int cap, int* replyLen) {
     if (r.cls == kClsUserVar)
         return UserVar(r, reply, cap, replyLen);
     if (r.cls == kClsModbus)
@@ -256,7 +256,7 @@ int16_t CScptRuntime::MachineCommand(const TRequest& r, uint8_t* reply, int cap,
     return kRtOk;
 }
 
-void CScptRuntime::Publish() {
+void CPacketHost::Publish() {
     TPublished p;
     p.runSts = m_engine->RunSts();
     p.errCode = m_engine->ErrCode();
@@ -268,7 +268,7 @@ void CScptRuntime::Publish() {
     m_published = std::move(p);
 }
 
-CScptRuntime::TPublished CScptRuntime::Published() {
+CPacketHost::TPublished CPacketHost::Published() {
     std::lock_guard<std::mutex> lock(m_pubMutex);
     TPublished p = m_published;
     if (m_engine->StopRequested() && (p.runSts == 2 || p.runSts == 4))
@@ -277,7 +277,7 @@ CScptRuntime::TPublished CScptRuntime::Published() {
 }
 
 // The packets that need the engine (the others are routed before).
-int16_t CScptRuntime::Dispatch(const TRequest& r, uint8_t* reply, int cap, int* replyLen) {
+int16_t CPacketHost::Dispatch(const TRequest& r, uint8_t* reply, int cap, int* replyLen) {
     switch (r.cls) {
     case kClsShell:
         return m_engine->Shell(r.text);
@@ -306,7 +306,7 @@ int16_t CScptRuntime::Dispatch(const TRequest& r, uint8_t* reply, int cap, int* 
 
 // ---- run control -----------------------------------------------------------------------------------------
 
-int16_t CScptRuntime::RunControl(const TRequest& r, uint8_t* reply, int cap, int* replyLen) {
+int16_t CPacketHost::RunControl(const TRequest& r, uint8_t* reply, int cap, int* replyLen) {
     CScriptEngine& e = *m_engine;
     CDebugger& dbg = e.Debugger();
     switch (r.sub) {
@@ -392,7 +392,7 @@ int16_t CScptRuntime::RunControl(const TRequest& r, uint8_t* reply, int cap, int
 
 // ---- files, compile and load ----------------------------------------------------------------------------
 
-int16_t CScptRuntime::FileCommand(const TRequest& r, uint8_t* reply, int cap, int* replyLen) {
+int16_t CPacketHost::FileCommand(const TRequest& r, uint8_t* reply, int cap, int* replyLen) {
     CFileTransfer& f = *m_files;
     switch (r.cls) {
     case kClsDownload:
@@ -423,14 +423,14 @@ int16_t CScptRuntime::FileCommand(const TRequest& r, uint8_t* reply, int cap, in
 // The file is judged by the path the disk resolves the name to ("prog.bin/", "x/../prog.bin" and
 // "prog.bin\" are prog.bin). A pass word given serves the one upload that follows it, not every later
 // upload of any sender.
-bool CScptRuntime::UploadAllowed(const std::string& name) {
+bool CPacketHost::UploadAllowed(const std::string& name) {
     std::string given;
     given.swap(m_givenPass);
     const std::string stored(m_config.password, strnlen(m_config.password, sizeof m_config.password));
     return !Protected(name) || given == stored;
 }
 
-bool CScptRuntime::Protected(const std::string& name) const {
+bool CPacketHost::Protected(const std::string& name) const {
     if (strnlen(m_config.password, sizeof m_config.password) == 0)
         return false;
     std::string path;
@@ -443,7 +443,7 @@ bool CScptRuntime::Protected(const std::string& name) const {
     return EndsWithBin(path) || EndsWithBin(name);
 }
 
-bool CScptRuntime::ReadBackProtected(const std::string& name) {
+bool CPacketHost::ReadBackProtected(const std::string& name) {
     try {
         const auto lock = TakeLock(m_mutex, std::chrono::milliseconds(kPacketWaitMs));
         return !lock.owns_lock() || Protected(name);
@@ -452,7 +452,7 @@ bool CScptRuntime::ReadBackProtected(const std::string& name) {
     }
 }
 
-int16_t CScptRuntime::CompileOrLoad(const TRequest& r) {
+int16_t CPacketHost::CompileOrLoad(const TRequest& r) {
     std::string text;
     if (r.longForm) { // load a script of the disk
         const int16_t st = m_files->ReadScript(r.text, &text);
@@ -473,7 +473,7 @@ int16_t CScptRuntime::CompileOrLoad(const TRequest& r) {
 
 // A compile checks a script without loading it. Whatever goes wrong with the file, the status says so and
 // the message names no path of the host.
-int16_t CScptRuntime::CompileFile(const std::string& name) {
+int16_t CPacketHost::CompileFile(const std::string& name) {
     if (name.empty() || name.size() > 255)
         return name.empty() ? int16_t(kRtBinOpen) : int16_t(kRtPathLong);
     std::string text;
@@ -498,7 +498,7 @@ int16_t CScptRuntime::CompileFile(const std::string& name) {
 
 // The combined script at a PC path: a regular file no larger than the largest script, read without
 // blocking on a pipe or a device.
-int16_t CScptRuntime::ReadHostScript(const std::string& path, std::string* text) {
+int16_t CPacketHost::ReadHostScript(const std::string& path, std::string* text) {
     const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0)
         return kRtBinOpen;
@@ -532,7 +532,7 @@ int16_t CScptRuntime::ReadHostScript(const std::string& path, std::string* text)
 // of the axis's move velocity), 14 stop an axis, 15 stop (b = 0) or clear (b = 1) an axis (0 = every axis),
 // 16/17 absolute/relative move (b = position x 100 in user units, c = speed percent x 100), 18 set output
 // b of group a to c, 20 emergency stop, 21 switch an axis's drive on or off.
-int16_t CScptRuntime::ExtCommand(const TRequest& r) {
+int16_t CPacketHost::ExtCommand(const TRequest& r) {
     kvm::CMachine& m = *m_machine;
     const int axis = r.args[0] - 1;
     auto velOf = [&](int32_t percent100) {
@@ -599,7 +599,7 @@ int16_t CScptRuntime::ExtCommand(const TRequest& r) {
     }
 }
 
-int16_t CScptRuntime::UserVar(const TRequest& r, uint8_t* reply, int cap, int* replyLen) {
+int16_t CPacketHost::UserVar(const TRequest& r, uint8_t* reply, int cap, int* replyLen) {
     const int size = UserVarElementSize(r.type) * r.count;
     if (size < 1 || size > kMaxUserVarBytes || r.area != 0)
         return kRtUserMem;
@@ -615,7 +615,7 @@ int16_t CScptRuntime::UserVar(const TRequest& r, uint8_t* reply, int cap, int* r
     return kRtOk;
 }
 
-int16_t CScptRuntime::Modbus(const TRequest& r, uint8_t* reply, int cap, int* replyLen) {
+int16_t CPacketHost::Modbus(const TRequest& r, uint8_t* reply, int cap, int* replyLen) {
     if (cap < 2 + 4 * r.count)
         return kRtLength;
     for (int i = 0; i < r.count; ++i) {
@@ -634,7 +634,7 @@ int16_t CScptRuntime::Modbus(const TRequest& r, uint8_t* reply, int cap, int* re
 
 // ---- settings: auto-run record and read-back pass word -------------------------------------------------
 
-int16_t CScptRuntime::AutoRunRecord(const TScptConfig& cfg) {
+int16_t CPacketHost::AutoRunRecord(const TScptConfig& cfg) {
     TScptConfig next = cfg;
     next.runFile[sizeof next.runFile - 1] = 0;
     next.password[sizeof next.password - 1] = 0;
@@ -651,7 +651,7 @@ int16_t CScptRuntime::AutoRunRecord(const TScptConfig& cfg) {
     return kRtOk;
 }
 
-void CScptRuntime::LoadSettings() {
+void CPacketHost::LoadSettings() {
     std::string data;
     if (ReadHostScript(m_disk->InternalPath(kSettingsFile), &data) != kRtOk || data.size() < sizeof m_config)
         return;
@@ -662,7 +662,7 @@ void CScptRuntime::LoadSettings() {
     m_lastLoaded = m_lastLoaded.substr(0, 255);
 }
 
-void CScptRuntime::SaveSettings() {
+void CPacketHost::SaveSettings() {
     std::vector<uint8_t> data(sizeof m_config);
     memcpy(data.data(), &m_config, sizeof m_config);
     data.insert(data.end(), m_lastLoaded.begin(), m_lastLoaded.end());
@@ -670,7 +670,7 @@ void CScptRuntime::SaveSettings() {
 }
 
 // At the first step: the auto-run script is loaded and run unless its suppressing input is on.
-void CScptRuntime::AutoRun() {
+void CPacketHost::AutoRun() {
     m_autoRunChecked = true;
     std::string file(m_config.runFile, strnlen(m_config.runFile, sizeof m_config.runFile));
     if (file.empty())
@@ -691,7 +691,7 @@ void CScptRuntime::AutoRun() {
 
 // ---- status --------------------------------------------------------------------------------------------
 
-int16_t CScptRuntime::FillStatus(uint8_t* reply, int cap, int* replyLen) {
+int16_t CPacketHost::FillStatus(uint8_t* reply, int cap, int* replyLen) {
     if (cap < 2 + int(sizeof(TScptSts)))
         return kRtLength;
     TScptSts sts{};
