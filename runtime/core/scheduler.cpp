@@ -382,9 +382,9 @@ void CScriptEngine::Resume(TTask& t, int64_t quantumEnd) {
     m_timer.Arm(t.co, quantumEnd - SliceNow(), t.id == kShellTask ? 0 : BaseMask());
     const int nargs = t.startArgs;
     t.startArgs = 0;
-    m_scriptAllocs = true;
+    m_mem.SetScriptRuns(true);
     const int st = lua_resume(t.co, m_L, nargs, &nres);
-    m_scriptAllocs = false;
+    m_mem.SetScriptRuns(false);
     m_timer.Disarm(); // the next quantum sets it again
     m_current = nullptr;
     uint8_t killed = kKillRunaway; // a runaway's error has unwound to the task: the kill is over

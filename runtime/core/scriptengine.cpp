@@ -52,31 +52,10 @@ CScriptEngine::~CScriptEngine() {
     if (m_L)
         lua_close(m_L);
     m_L = nullptr;
-    if (m_closer.joinable())
-        m_closer.join();
 }
 
 CScriptEngine* CScriptEngine::From(lua_State* L) {
     return *static_cast<CScriptEngine**>(lua_getextraspace(L));
-}
-
-void* CScriptEngine::Alloc(void* ud, void* ptr, size_t osize, size_t nsize) {
-    auto* e = static_cast<CScriptEngine*>(ud);
-    const size_t old = ptr ? osize : 0;
-    if (nsize == 0) {
-        free(ptr);
-        e->m_memUsed -= old;
-        return nullptr;
-    }
-    // The engine's own allocations between script calls (a task's coroutine, a reference) may use a
-    // reserve: a script that filled its memory must not make them fail outside a protected call.
-    const size_t limit = e->m_scriptAllocs ? kMemoryLimit : kMemoryLimit + kEngineReserve;
-    if (nsize > old && e->m_memUsed - old + nsize > limit)
-        return nullptr;
-    void* p = realloc(ptr, nsize);
-    if (p)
-        e->m_memUsed = e->m_memUsed - old + nsize;
-    return p;
 }
 
 int CScriptEngine::Panic(lua_State* L) {
@@ -142,32 +121,14 @@ void CScriptEngine::CloseState() {
     m_shellRefs.clear();
     m_haltLocals = LUA_NOREF;
     m_current = m_halted = m_lastRun = m_stepTask = nullptr;
-    if (m_L && m_memUsed > kCloseLaterFrom && !m_broken) {
-        // A large state (a deep recursion stopped, memory filled) takes long to free: it is freed on a
-        // thread of its own, with an allocator of its own, while the packet that replaced it is answered.
-        lua_setallocf(m_L, &CScriptEngine::FreeAlloc, nullptr);
-        if (m_closer.joinable())
-            m_closer.join();
-        m_closer = std::thread([L = m_L] { lua_close(L); });
-    } else if (m_L) {
-        lua_close(m_L);
-    }
+    m_mem.Close(m_L, m_broken);
     m_L = nullptr;
-    m_memUsed = 0;
-}
-
-void* CScriptEngine::FreeAlloc(void*, void* ptr, size_t, size_t nsize) {
-    if (nsize == 0) {
-        free(ptr);
-        return nullptr;
-    }
-    return realloc(ptr, nsize);
 }
 
 void CScriptEngine::NewState() {
     CloseState();
     m_broken = false;
-    m_L = lua_newstate(&CScriptEngine::Alloc, this);
+    m_L = lua_newstate(&CScriptMemory::Alloc, &m_mem);
     if (!m_L)
         throw std::bad_alloc();
     *static_cast<CScriptEngine**>(lua_getextraspace(m_L)) = this;

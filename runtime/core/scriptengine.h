@@ -36,6 +36,7 @@
 #include "core/outputqueue.h"
 #include "platform/preempttimer.h"
 #include "core/runstate.h"
+#include "core/scriptmemory.h"
 #include "packet/scptpacket.h"
 
 #include <atomic>
@@ -45,7 +46,6 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <vector>
 
 struct lua_State;
@@ -83,8 +83,7 @@ public:
     static constexpr int kHookCount = 1000;       // instructions between two looks at the clock
     static constexpr int64_t kQuantumUs = 1000;   // one task's turn within a slice
     static constexpr int64_t kRunawayUs = 200000; // a script that cannot yield is stopped after this
-    static constexpr size_t kMemoryLimit = 64u << 20;
-    static constexpr size_t kEngineReserve = 4u << 20; // the engine's own allocations beyond the limit
+    static constexpr size_t kMemoryLimit = CScriptMemory::kLimit;
     static constexpr size_t kMaxScriptBytes = 16u << 20;
     // Shell lines waiting behind the one that runs: more are refused (busy) rather than kept.
     static constexpr size_t kMaxShellLines = 4;
@@ -269,20 +268,15 @@ private:
     bool SetState(ERunState to);
     int64_t Now() const;       // machine time (delays, periods, run time)
     static int64_t SliceNow(); // processor time of the calling thread (slices and quanta)
-    static void* Alloc(void* ud, void* ptr, size_t osize, size_t nsize);
     static void* CompileAlloc(void* ud, void* ptr, size_t osize, size_t nsize); // ud: bytes in use
-    static void* FreeAlloc(void* ud, void* ptr, size_t osize, size_t nsize); // a state being closed
     TTask* TaskByNumber(int n);
     bool TaskDefined(int n) const;
     bool Selected(int n) const;
 
     kvm::CMachine& m_machine;
+    CScriptMemory m_mem; // declared before the state it accounts for, so it outlives it
     lua_State* m_L = nullptr;
-    size_t m_memUsed = 0;
-    static constexpr size_t kCloseLaterFrom = 4u << 20; // states larger than this are freed on m_closer
-    std::thread m_closer;
     bool m_broken = false; // the state saw a panic and must be replaced
-    bool m_scriptAllocs = false; // the script runs: its allocations stop at kMemoryLimit
     CPreemptTimer m_timer{&CScriptEngine::Hook};
     std::atomic<int> m_yieldRequests{0};
     std::atomic<uint8_t> m_kill{kKillNone};
