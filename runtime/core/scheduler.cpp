@@ -305,7 +305,7 @@ void CScriptEngine::RoundOrder(std::vector<int>* order) const {
 void CScriptEngine::Step(int64_t sliceUs) {
     m_workLeft = false;
     RecoverIfBroken();
-    if (m_state.Get() != ERunState::Running && m_shellRefs.empty() && !m_tasks[kShellTask].co)
+    if (m_state.Get() != ERunState::Running && !m_shell.Waiting() && !m_tasks[kShellTask].co)
         return; // nothing may run: no timer, no clock
     const int64_t start = SliceNow();
     const bool bound = m_timer.Bind();
@@ -321,30 +321,7 @@ void CScriptEngine::Step(int64_t sliceUs) {
     }
     const bool wasRunning = m_state.Get() == ERunState::Running;
     m_sliceEnd = start + sliceUs;
-    TTask& shell = m_tasks[kShellTask];
-    if (!shell.co && !m_shellRefs.empty()) {
-        EndTask(shell);
-        const int line = m_shellRefs.front();
-        m_shellRefs.pop_front();
-        lua_State* co = nullptr;
-        int ref = LUA_NOREF;
-        auto start = [&](lua_State* L) {
-            co = lua_newthread(L);
-            lua_rawgeti(L, LUA_REGISTRYINDEX, line);
-            lua_xmove(L, co, 1);
-            ref = luaL_ref(L, LUA_REGISTRYINDEX);
-        };
-        const int st = ProtectedCall(m_L, 0, start);
-        luaL_unref(m_L, LUA_REGISTRYINDEX, line);
-        if (st == LUA_OK) {
-            shell.ref = ref;
-            shell.co = co;
-            shell.st = ETask::Ready;
-            SetBaseHook(co);
-        } else {
-            Print("shell: not enough memory to run the line");
-        }
-    }
+    StartShellLine();
     if (m_state.Get() == ERunState::Running)
         StartCyclic(Now());
     // Rounds: every runnable task gets one quantum per round, in priority order.

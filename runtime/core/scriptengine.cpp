@@ -4,7 +4,6 @@
 #include "core/luaprotect.h"
 #include "core/rterrors.h"
 #include "core/scriptlib.h"
-#include "core/translator.h"
 #include "machine/machine.h"
 
 #include <lua.hpp>
@@ -77,7 +76,7 @@ void CScriptEngine::CloseState() {
         t.st = ETask::Off;
         t.ready = nullptr;
     }
-    m_shellRefs.clear();
+    m_shell.Forget();
     m_haltLocals = LUA_NOREF;
     m_current = m_halted = m_lastRun = m_stepTask = nullptr;
     m_mem.Close(m_L, m_broken);
@@ -187,9 +186,7 @@ int16_t CScriptEngine::Run(bool debug, uint32_t taskMask) {
 
 int16_t CScriptEngine::Stop() {
     m_kill.store(kKillNone, std::memory_order_release);
-    for (int ref : m_shellRefs)
-        luaL_unref(m_L, LUA_REGISTRYINDEX, ref);
-    m_shellRefs.clear();
+    m_shell.Drop(m_L);
     EndTask(m_tasks[kShellTask]); // a stop ends a shell line that still runs, too
     if (!m_state.Active())
         return kRtOk;
@@ -256,29 +253,6 @@ int16_t CScriptEngine::TakeMcConfig() {
     if (!HasProgram())
         return kRtNoProgram;
     m_mcCfgPending = true;
-    return kRtOk;
-}
-
-int16_t CScriptEngine::Shell(std::string_view line) {
-    if (m_shellRefs.size() >= kMaxShellLines)
-        return kRtBusy;
-    const std::string text = TranslateScript(line);
-    const int loaded = luaL_loadbufferx(m_L, text.data(), text.size(), "=shell", "t");
-    if (loaded == LUA_ERRMEM) {
-        lua_pop(m_L, 1);
-        return kRtMemory;
-    }
-    if (loaded != LUA_OK) {
-        const char* msg = lua_tostring(m_L, -1);
-        Print(std::string("shell: ") + (msg ? msg : "compile error"));
-        lua_pop(m_L, 1);
-        return kRtSyntax;
-    }
-    int ref = LUA_NOREF;
-    auto keep = [&](lua_State* L) { ref = luaL_ref(L, LUA_REGISTRYINDEX); };
-    if (ProtectedCall(m_L, 1, keep) != LUA_OK)
-        return kRtMemory;
-    m_shellRefs.push_back(ref);
     return kRtOk;
 }
 

@@ -37,6 +37,7 @@
 #include "platform/preempttimer.h"
 #include "core/runstate.h"
 #include "core/scriptmemory.h"
+#include "core/shelllines.h"
 #include "packet/scptpacket.h"
 
 #include <atomic>
@@ -86,7 +87,7 @@ public:
     static constexpr size_t kMemoryLimit = CScriptMemory::kLimit;
     static constexpr size_t kMaxScriptBytes = 16u << 20;
     // Shell lines waiting behind the one that runs: more are refused (busy) rather than kept.
-    static constexpr size_t kMaxShellLines = 4;
+    static constexpr size_t kMaxShellLines = CShellLines::kMaxWaiting;
     // The program's chunk name: lines of a chunk of that name are the program's lines, for breakpoints
     // and error lines alike, so no chunk the script loads may carry it.
     static constexpr const char* kChunkName = "=script";
@@ -213,6 +214,7 @@ private:
     };
 
     void NewState();
+    void StartShellLine(); // see shelllines.cpp
     void CloseState();
     // The interpreter raised where nothing catches it (a call of ours left unprotected): the state is
     // given up, the run ends with a memory error, and the failing call leaves by an exception.
@@ -288,7 +290,7 @@ private:
     bool m_cyclicOn = false;
     int64_t m_cyclicPeriodUs = 0;
     int64_t m_cyclicStartUs = 0;
-    std::deque<int> m_shellRefs; // compiled shell lines waiting (registry references)
+    CShellLines m_shell;
     std::string m_program;       // translated program text
     std::string m_programName;
     CRunState m_state;
