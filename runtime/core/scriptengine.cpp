@@ -197,51 +197,6 @@ int16_t CScriptEngine::Stop() {
     return kRtOk;
 }
 
-int16_t CScriptEngine::Pause() {
-    const ERunState s = m_state.Get();
-    if (s == ERunState::Halted)
-        return kRtOk;
-    if (s != ERunState::Running)
-        return kRtBadState;
-    TTask* t = m_lastRun && m_lastRun->co ? m_lastRun : nullptr;
-    for (size_t i = 0; !t && i < m_tasks.size(); ++i)
-        if (m_tasks[i].co && m_tasks[i].id != kShellTask)
-            t = &m_tasks[i];
-    Halt(t, t ? (t->line > 0 ? t->line : ScriptLine(t->co)) : m_curLine);
-    if (t) {
-        int ref = LUA_NOREF;
-        auto snap = [&](lua_State* L) { ref = CDebugger::SnapshotLocals(L, t->co); };
-        if (ProtectedCall(m_L, 0, snap) == LUA_OK)
-            m_haltLocals = ref; // without memory for them, the halt shows no locals
-    }
-    return kRtOk;
-}
-
-int16_t CScriptEngine::StepInto() {
-    if (m_state.Get() != ERunState::Halted)
-        return kRtStepNotHalted;
-    m_step = EStep::Into;
-    m_stepTask = m_halted;
-    SetState(ERunState::Running);
-    return kRtOk;
-}
-
-int16_t CScriptEngine::StepOver() {
-    if (m_state.Get() != ERunState::Halted)
-        return kRtStepOverNotHalted;
-    m_step = EStep::Over;
-    m_stepTask = m_halted;
-    m_stepDepth = m_halted && m_halted->co ? Depth(m_halted->co) : 0;
-    SetState(ERunState::Running);
-    return kRtOk;
-}
-
-int16_t CScriptEngine::SetDebugMode(bool on) {
-    m_debug = on;
-    ApplyHooks();
-    return kRtOk;
-}
-
 int16_t CScriptEngine::TakeTaskConfig() {
     if (!HasProgram())
         return kRtNoProgram;
@@ -254,10 +209,6 @@ int16_t CScriptEngine::TakeMcConfig() {
         return kRtNoProgram;
     m_mcCfgPending = true;
     return kRtOk;
-}
-
-void CScriptEngine::DebuggerChanged() {
-    ApplyHooks();
 }
 
 // ---- services of the libraries ---------------------------------------------------------------------------

@@ -42,6 +42,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <cstring>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -265,6 +266,7 @@ private:
     [[noreturn]] void RaiseKill(lua_State* L);
     void CheckRunaway(lua_State* L, int64_t now);
     bool GiveWay() const;
+    static bool IsScriptSource(const char* source) { return source && std::strcmp(source, kChunkName) == 0; }
     int ScriptLine(lua_State* co) const;
     int Depth(lua_State* co) const;
     bool SetState(ERunState to);
