@@ -1,5 +1,5 @@
-// The engine's scheduler: tasks as coroutines, time slices, the hook that ends quanta and halts for the
-// debugger, and the end of a run.
+// The engine's scheduler: tasks as coroutines (boot, initialisation, work, cyclic), time slices and their
+// rounds, the waits of the libraries, and the end of a run when no task is left.
 #include "core/luaprotect.h"
 #include "core/rterrors.h"
 #include "core/scriptengine.h"
@@ -210,59 +210,6 @@ void CScriptEngine::CheckRunEnd() {
         SetState(ERunState::Ended);
 }
 
-// ---- run-control by task mask -----------------------------------------------------------------------------
-
-int16_t CScriptEngine::RunMask(uint32_t mask) {
-    if (mask == 0)
-        return kRtNoTask;
-    if (!HasProgram())
-        return kRtNoProgram;
-    if (!m_state.Active())
-        return Run(false, mask);
-    bool any = false;
-    for (int n = 1; n <= kCyclicTask; ++n) {
-        if (!(mask >> (n - 1) & 1u) || !TaskDefined(n))
-            continue;
-        any = true;
-        if (n == kCyclicTask) {
-            m_cyclicPeriodUs = int64_t(m_defs[n].type) * 10000 + m_defs[n].prio;
-            if (!m_cyclicOn && m_cyclicPeriodUs > 100) {
-                m_cyclicOn = true;
-                m_cyclicDueUs = Now();
-            }
-        } else if (!m_tasks[size_t(n)].co) {
-            StartTask(n);
-        }
-    }
-    return any ? kRtOk : kRtNoTask;
-}
-
-int16_t CScriptEngine::PauseMask(uint32_t mask, bool pause) {
-    if (mask == 0)
-        return kRtNoTask;
-    for (int n = 1; n <= kCyclicTask; ++n)
-        if (mask >> (n - 1) & 1u)
-            m_tasks[size_t(n)].maskPaused = pause && (m_tasks[size_t(n)].co || n == kCyclicTask);
-    return kRtOk;
-}
-
-int16_t CScriptEngine::StopMask(uint32_t mask) {
-    if (mask == 0)
-        return kRtNoTask;
-    for (int n = 1; n <= kCyclicTask; ++n) {
-        if (!(mask >> (n - 1) & 1u))
-            continue;
-        EndTask(m_tasks[size_t(n)]);
-        if (n == kCyclicTask)
-            m_cyclicOn = false;
-        m_initQueue.erase(std::remove(m_initQueue.begin(), m_initQueue.end(), n), m_initQueue.end());
-    }
-    if (m_state.Active() && !m_tasks[kBootTask].co && m_boot.empty())
-        AdvanceStart();
-    CheckRunEnd();
-    return kRtOk;
-}
-
 // ---- the slice ------------------------------------------------------------------------------------------
 
 bool CScriptEngine::Runnable(const TTask& t, int64_t now) {
@@ -467,6 +414,50 @@ int CScriptEngine::YieldFor(lua_State* L, int64_t us) {
     t->wakeUs = Now() + std::max<int64_t>(us, 0);
     t->st = ETask::Waiting;
     return lua_yield(L, 0);
+}
+
+// ---- task definitions and status ------------------------------------------------------------------------
+
+int16_t CScriptEngine::SetTaskDef(int n, const TTaskDef& def) {
+    if (n >= 1 && n <= kTaskCount) {
+        if (def.type < 0 || def.type > 1 || def.prio < 0 || def.prio > kTaskCount)
+            return kRtTaskConfig;
+    } else if (n == kCyclicTask) {
+        const int period = def.type * 10000 + def.prio;
+        if (def.type < 0 || def.prio < 0 || period > 1000000)
+            return kRtTaskConfig;
+    } else {
+        return kRtTaskConfig;
+    }
+    m_defs[n] = def;
+    m_defs[n].set = true;
+    return kRtOk;
+}
+
+TScptTaskSts CScriptEngine::TaskStatus(int n) const {
+    TScptTaskSts s{};
+    if (n < 1 || n > kCyclicTask)
+        return s;
+    const TTask& t = m_tasks[size_t(n)];
+    const TTaskDef& d = m_defs[n];
+    s.type = int16_t(n == kCyclicTask ? 2 : d.type);
+    s.prio = int16_t(n == kCyclicTask ? std::min(d.type * 10000 + d.prio, 32767) : d.prio);
+    s.curLine = int16_t(t.line);
+    s.errCode = t.err;
+    s.runCount = t.runCount;
+    if (!d.set && !t.co)
+        s.runSts = 0;
+    else if (!t.co && !(n == kCyclicTask && m_cyclicOn))
+        s.runSts = 1;
+    else if (t.maskPaused)
+        s.runSts = 3;
+    else if (m_state.Get() == ERunState::Halted)
+        s.runSts = 4;
+    else if (t.st == ETask::Waiting || !t.co)
+        s.runSts = 5;
+    else
+        s.runSts = 2;
+    return s;
 }
 
 } // namespace kvrt
