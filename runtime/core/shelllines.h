@@ -22,7 +22,7 @@ public:
     // Takes the next line off the queue onto a new coroutine of L, which *ref keeps: LUA_OK, else the
     // status of the failure (no memory), which drops the line.
     int StartNext(lua_State* L, lua_State** co, int* ref);
-    void Drop(lua_State* L); // every waiting line
+    void Drop(lua_State* L);          // every waiting line
     void Forget() { m_refs.clear(); } // L was closed: the references went with it
 
 private:
