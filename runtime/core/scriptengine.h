@@ -3,9 +3,9 @@
 //
 // One file per part: the state's life and the services of the libraries (scriptengine.cpp), its memory
 // (scriptmemory.h), the program's compile and load (scriptprogram.cpp), run control (runcontrol.cpp, where
-// alone the run state changes), tasks and slices (scheduler.cpp), shell lines (shelllines.h), globals and
-// the watch (scriptglobals.cpp), the debugger's control (debugcontrol.cpp), and the end of quanta and of
-// runs from outside (preemption.cpp).
+// alone the run state changes), tasks (tasks.cpp), slices (scheduler.cpp), shell lines (shelllines.h),
+// globals and the watch (scriptglobals.cpp), the debugger's control (debugcontrol.cpp), and the end of
+// quanta and of runs from outside (preemption.cpp).
 //
 // Scheduling. Scripts run only inside Step (called by the run-time's Main), never inside a packet call,
 // so a packet is at most one slice late. A run first runs the boot task: the program's top level, then,
@@ -237,7 +237,7 @@ private:
     // ---- run control (runcontrol.cpp) ----------------------------------------------------------------
     bool SetState(ERunState to); // the one place the run state changes
 
-    // ---- tasks and slices (scheduler.cpp) ------------------------------------------------------------
+    // ---- tasks (tasks.cpp) ---------------------------------------------------------------------------
     bool StartCoroutine(TTask& t, const char* function, int nargs = 0, const int* args = nullptr);
     bool StartTask(int n); // task n's function with its parameters
     void EndTask(TTask& t);
@@ -246,16 +246,18 @@ private:
     void AdvanceStart();
     void NextBootStep();
     void StartCyclic(int64_t now);
-    bool Runnable(const TTask& t, int64_t now);
-    void RoundOrder(std::vector<int>* order) const;
-    void Resume(TTask& t, int64_t quantumEnd);
-    void OnTaskError(TTask& t, int status);
-    void OnTaskDone(TTask& t);
     void CheckRunEnd();
     bool AnyTaskLeft() const;
     TTask* TaskByNumber(int n);
     bool TaskDefined(int n) const;
     bool Selected(int n) const;
+
+    // ---- slices (scheduler.cpp) ----------------------------------------------------------------------
+    bool Runnable(const TTask& t, int64_t now);
+    void RoundOrder(std::vector<int>* order) const;
+    void Resume(TTask& t, int64_t quantumEnd);
+    void OnTaskError(TTask& t, int status);
+    void OnTaskDone(TTask& t);
 
     // ---- shell lines (shelllines.cpp) ----------------------------------------------------------------
     void StartShellLine();
