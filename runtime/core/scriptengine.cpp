@@ -10,7 +10,6 @@
 
 #include <cstdarg>
 #include <cstdlib>
-#include <cstring>
 #include <stdexcept>
 
 namespace kvrt {
