@@ -79,7 +79,7 @@ struct TTaskDef {
 };
 
 // The outcome of a compile: code 0, or kRtSyntax / kRtBadScript with the 1-based line (0 when unknown)
-// and a message that ends "at line N".
+// and a message that ends "at line N" (kRtMemory, or kRtBusy when cancelled, without a line).
 struct TCompileResult {
     int16_t code = 0;
     int line = 0;
@@ -105,9 +105,12 @@ public:
     CScriptEngine& operator=(const CScriptEngine&) = delete;
 
     // ---- program ------------------------------------------------------------------------------------
-    // Checks only: nothing is loaded. The translated program text goes to *translated when given.
-    static TCompileResult Compile(std::string_view file, std::string* translated = nullptr);
+    // Checks only: nothing is loaded. The translated program text goes to *translated when given. Needs no
+    // engine (any thread); a compile ends early, with kRtBusy, once *cancel turns true.
+    static TCompileResult Compile(std::string_view file, std::string* translated = nullptr,
+                                  const std::atomic<bool>* cancel = nullptr);
     int16_t Load(std::string_view file);                  // replaces the program (stops a run)
+    void Install(std::string program);                    // a program Compile translated, as Load does
     // Records a compile or load failure in the status (errCode, errLine, message).
     void ReportCompileError(const TCompileResult& r);
     void ClearCompileError();
@@ -232,7 +235,7 @@ private:
     static int64_t SliceNow(); // processor time of the calling thread (slices and quanta)
 
     // ---- program (scriptprogram.cpp) -----------------------------------------------------------------
-    static void* CompileAlloc(void* ud, void* ptr, size_t osize, size_t nsize); // ud: bytes in use
+    static void* CompileAlloc(void* ud, void* ptr, size_t osize, size_t nsize); // ud: TCompileBudget
 
     // ---- run control (runcontrol.cpp) ----------------------------------------------------------------
     bool SetState(ERunState to); // the one place the run state changes

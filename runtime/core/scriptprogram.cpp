@@ -6,6 +6,8 @@
 
 #include <lua.hpp>
 
+#include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <string>
 
@@ -34,17 +36,46 @@ std::string AtLine(const std::string& text, int line) {
     return line > 0 ? text + " at line " + std::to_string(line) : text;
 }
 
+struct TCompileBudget {
+    size_t used = 0;
+    const std::atomic<bool>* cancel = nullptr;
+};
+
+// The compile's text, handed to the parser a piece at a time so that a cancelled compile ends within a
+// piece: parsing plain lines allocates seldom, so the allocator alone would see a cancel late.
+struct TCompilePieces {
+    const char* next = nullptr;
+    size_t left = 0;
+    const std::atomic<bool>* cancel = nullptr;
+};
+
+const char* NextPiece(lua_State*, void* ud, size_t* size) {
+    constexpr size_t kPiece = 64u << 10;
+    TCompilePieces& p = *static_cast<TCompilePieces*>(ud);
+    *size = 0;
+    if (p.left == 0 || (p.cancel && p.cancel->load(std::memory_order_relaxed)))
+        return nullptr;
+    const char* piece = p.next;
+    *size = std::min(p.left, kPiece);
+    p.next += *size;
+    p.left -= *size;
+    return piece;
+}
+
 } // namespace
 
 void* CScriptEngine::CompileAlloc(void* ud, void* ptr, size_t osize, size_t nsize) {
-    size_t& used = *static_cast<size_t*>(ud);
+    TCompileBudget& b = *static_cast<TCompileBudget*>(ud);
+    size_t& used = b.used;
     const size_t old = ptr ? osize : 0;
     if (nsize == 0) {
         free(ptr);
         used -= old;
         return nullptr;
     }
-    if (nsize > old && used - old + nsize > kMemoryLimit)
+    // A cancelled compile ends at its next allocation, or its next piece of text (see NextPiece).
+    if (nsize > old &&
+        (used - old + nsize > kMemoryLimit || (b.cancel && b.cancel->load(std::memory_order_relaxed))))
         return nullptr;
     void* p = realloc(ptr, nsize);
     if (p)
@@ -52,7 +83,8 @@ void* CScriptEngine::CompileAlloc(void* ud, void* ptr, size_t osize, size_t nsiz
     return p;
 }
 
-TCompileResult CScriptEngine::Compile(std::string_view file, std::string* translated) {
+TCompileResult CScriptEngine::Compile(std::string_view file, std::string* translated,
+                                      const std::atomic<bool>* cancel) {
     TCompileResult r;
     if (file.size() > kMaxScriptBytes) {
         r.code = kRtBadScript;
@@ -61,15 +93,20 @@ TCompileResult CScriptEngine::Compile(std::string_view file, std::string* transl
     }
     std::string text = TranslateScript(file);
     // The compile gets the run's memory limit: a script whose compile alone would need more cannot run.
-    size_t used = 0;
-    lua_State* L = lua_newstate(&CompileAlloc, &used);
+    TCompileBudget budget;
+    budget.cancel = cancel;
+    lua_State* L = lua_newstate(&CompileAlloc, &budget);
     if (!L) {
         r.code = kRtMemory;
         r.message = "no memory for the compile";
         return r;
     }
-    const int st = luaL_loadbufferx(L, text.data(), text.size(), kChunkName, "t");
-    if (st == LUA_ERRMEM) {
+    TCompilePieces pieces{text.data(), text.size(), cancel};
+    const int st = lua_load(L, &NextPiece, &pieces, kChunkName, "t");
+    if (cancel && cancel->load()) {
+        r.code = kRtBusy;
+        r.message = "compile ended before its end";
+    } else if (st == LUA_ERRMEM) {
         r.code = kRtMemory;
         r.message = "script needs more than " + std::to_string(kMemoryLimit >> 20) + " MB to compile";
     } else if (st != LUA_OK) {
@@ -104,6 +141,11 @@ int16_t CScriptEngine::Load(std::string_view file) {
         ReportCompileError(r);
         return r.code;
     }
+    Install(std::move(program));
+    return kRtOk;
+}
+
+void CScriptEngine::Install(std::string program) {
     if (m_state.Active())
         Stop();
     m_program = std::move(program);
@@ -112,7 +154,6 @@ int16_t CScriptEngine::Load(std::string_view file) {
     m_errCode = 0;
     m_errLine = 0;
     m_curLine = 0;
-    return kRtOk;
 }
 
 } // namespace kvrt
