@@ -86,6 +86,14 @@ void CScriptEngine::OnCount(lua_State* L, lua_Debug* ar) {
         CheckRunaway(L, SliceNow());
         return;
     }
+    if (m_entryLine == L) { // the first line of a function with a breakpoint
+        m_entryLine = nullptr;
+        if (lua_getinfo(L, "l", ar) && LineWanted(ar->currentline)) {
+            OnLine(L, ar);
+            if (lua_status(L) == LUA_YIELD)
+                return; // halted
+        }
+    }
     if (!GiveWay() && SliceNow() < m_quantumEnd) { // a late signal of an earlier quantum
         if (m_timerBound)
             SetBaseHook(L);

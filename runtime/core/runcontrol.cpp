@@ -52,7 +52,12 @@ int16_t CScriptEngine::Run(bool debug, uint32_t taskMask) {
     auto start = [&](lua_State* L) {
         co = lua_newthread(L);
         ref = luaL_ref(L, LUA_REGISTRYINDEX);
-        loaded = luaL_loadbufferx(co, m_program.data(), m_program.size(), kChunkName, "t");
+        // A plain run runs the program without entry checks; should it turn into a debug run, a call
+        // hook does their work.
+        const std::string& text = debug ? m_program : m_plainProgram;
+        loaded = luaL_loadbufferx(co, text.data(), text.size(), kChunkName, "t");
+        if (debug)
+            lua_rawgeti(co, LUA_REGISTRYINDEX, m_entryFlags); // the main chunk's argument
     };
     const int st = ProtectedCall(m_L, 0, start);
     if (st != LUA_OK || loaded != LUA_OK) {
@@ -63,6 +68,8 @@ int16_t CScriptEngine::Run(bool debug, uint32_t taskMask) {
     }
     boot.ref = ref;
     boot.co = co;
+    boot.startArgs = debug ? 1 : 0;
+    m_entryChecks = debug;
     boot.st = ETask::Ready;
     boot.line = 0;
     boot.err = 0;

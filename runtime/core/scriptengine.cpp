@@ -101,6 +101,7 @@ void CScriptEngine::NewState() {
     }
     OpenSandbox(m_L);
     OpenScriptLibs(m_L);
+    OpenEntryFlags();
 }
 
 // ---- services of the libraries ---------------------------------------------------------------------------

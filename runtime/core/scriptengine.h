@@ -27,10 +27,13 @@
 // processor past its slice by kRunawayUs without a chance to pause is killed the same way, as a run error.
 //
 // Debugging. A line hook is set only while the debugger needs it: every line while a step or the
-// conditional breakpoint runs; with breakpoints only, a call hook watches for a function whose lines hold
-// one, and only while such a function is on a coroutine's stack does that coroutine have line and return
-// hooks, so a breakpoint in a function that is not running costs one look per call. The main chunk
-// counts by its own lines, not those of the functions it defines; another function by its line range.
+// conditional breakpoint runs; with breakpoints only, no hook watches the calls: every function of the
+// program starts with a check of its own entry flag (see TranslateProgram), set only for functions whose
+// lines hold a breakpoint, and only while such a function is on a coroutine's stack does that coroutine
+// have line, call and return hooks, so a breakpoint in a function that is not running costs a table read
+// per call. A plain run runs the program without the checks; turned into a debug run, a call hook does
+// their work. The main chunk counts by its own lines, not those of the functions
+// it defines; another function by its line range.
 // Hook masks are per coroutine and are worked out again from the stack at every quantum's end and
 // whenever the breakpoints change. Without the preemption timer (a count hook every kHookCount
 // instructions, which a mask change would restart) breakpoints keep the line hook on throughout.
@@ -292,6 +295,21 @@ private:
     static bool IsScriptSource(const char* source) { return source && std::strcmp(source, kChunkName) == 0; }
     int ScriptLine(lua_State* co) const;
     int Depth(lua_State* co) const;
+    // Entry flags (see TranslateProgram). A function's flag is absent until its first check, which learns
+    // its line range (OnEntry, the table's __index); it stays absent while the run watches calls and a
+    // breakpoint lies in that range, so that OnEntry sees every start, and is false otherwise.
+    struct TEntryRange {
+        int first = 0; // 0: the main chunk
+        int last = -1;
+        bool known = false;
+    };
+    void OpenEntryFlags();
+    void UpdateEntryFlags(); // the flags of the known functions follow the breakpoints
+    bool EntryArmed(const TEntryRange& r) const {
+        return r.first == 0 || m_dbg.BpInLines(r.first, r.last);
+    }
+    int IdleMask(lua_State* co) const; // no function with a breakpoint on the stack of co
+    static int OnEntry(lua_State* L);
 
     // ---- the end of quanta and of runs from outside (preemption.cpp) ---------------------------------
     static void Hook(lua_State* L, lua_Debug* ar);
@@ -309,7 +327,8 @@ private:
     bool m_broken = false; // the state saw a panic and must be replaced
 
     // The program and the status of its runs.
-    std::string m_program;       // translated program text
+    std::string m_program;       // translated program text, with entry checks
+    std::string m_plainProgram;  // without them
     std::string m_programName;
     CRunState m_state;
     COutputQueue m_output;
@@ -365,6 +384,13 @@ private:
     bool m_mainHoldsBp = false;
     uint64_t m_mainBpGeneration = ~uint64_t(0);
     const char* m_programSource = nullptr; // the program's chunk name, as its functions carry it
+    int m_entryFlags = -2; // registry reference of the flag table
+    bool m_entryChecks = false; // the running program checks its entry flags (else a call hook watches)
+    std::vector<TEntryRange> m_entryRanges; // by function number
+    bool m_entryStale = true;
+    bool m_entryWatch = false;
+    uint32_t m_entryGeneration = 0;
+    lua_State* m_entryLine = nullptr; // lines just went on here: its next instruction's line is looked at
 };
 
 } // namespace kvrt

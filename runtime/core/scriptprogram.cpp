@@ -91,7 +91,7 @@ TCompileResult CScriptEngine::Compile(std::string_view file, std::string* transl
         r.message = "script larger than " + std::to_string(kMaxScriptBytes) + " bytes";
         return r;
     }
-    std::string text = TranslateScript(file);
+    std::string text = TranslateProgram(file);
     // The compile gets the run's memory limit: a script whose compile alone would need more cannot run.
     TCompileBudget budget;
     budget.cancel = cancel;
@@ -149,6 +149,7 @@ void CScriptEngine::Install(std::string program) {
     if (m_state.Active())
         Stop();
     m_program = std::move(program);
+    m_plainProgram = WithoutEntryChecks(m_program);
     NewState();
     SetState(ERunState::Ready);
     m_errCode = 0;
