@@ -20,7 +20,7 @@
 #include "emu_machine.h"
 #include "emulator_words.h"
 
-#include "core/scptruntime.h"
+#include "core/packethost.h"
 #include "machine/virtualdisk.h"
 #include "packet/scptpacket.h"
 
@@ -60,7 +60,7 @@ public:
         options.machine = std::shared_ptr<kvm::CMachine>(&machine, [](kvm::CMachine*) {});
         options.autoRun = true;          // a controller runs its auto-run script at power-up
         options.compileFromHost = false; // a sender on the network names files of this disk only
-        m_runtime = std::make_unique<kvrt::CScptRuntime>(options);
+        m_runtime = std::make_unique<kvrt::CPacketHost>(options);
         m_thread = std::thread([this] { Loop(); });
     }
 
@@ -225,7 +225,7 @@ private:
     std::condition_variable m_wake;
     bool m_quit = false;
     bool m_woken = false; // a command arrived: step now
-    std::unique_ptr<kvrt::CScptRuntime> m_runtime;
+    std::unique_ptr<kvrt::CPacketHost> m_runtime;
     std::thread m_thread;
     std::thread m_compiler; // the last compile or load (the packet thread's, then the shutdown's)
     std::filesystem::path m_dir;

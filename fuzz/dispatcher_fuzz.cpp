@@ -4,7 +4,7 @@
 // write packet. No exception may leave a packet.
 #include "fuzz_util.h"
 
-#include "core/scptruntime.h"
+#include "core/packethost.h"
 #include "machine/machine.h"
 #include "machine/machineclock.h"
 #include "packet/scptpacket.h"
@@ -48,7 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     options.diskRoot = disk;
     options.machine = std::make_shared<kvm::CMachine>(clock);
     options.sliceUs = kSliceUs;
-    kvrt::CScptRuntime rt(options);
+    kvrt::CPacketHost rt(options);
     for (const TPacket& p : Split(data, size)) {
         if (p.read) {
             std::vector<uint8_t> reply(kvpkt::kPacketSize);

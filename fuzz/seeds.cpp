@@ -7,7 +7,7 @@
 #include "vyl_ziv20.h"
 #include "wire.h"
 
-#include "core/scptruntime.h"
+#include "core/packethost.h"
 #include "core/translator.h"
 #include "machine/machine.h"
 #include "machine/machineclock.h"
@@ -205,7 +205,7 @@ Bytes Records(const std::vector<TSeedPacket>& packets) {
 // A fresh run-time on an empty scratch disk, with a machine of its own on a manual clock.
 struct TSeedRuntime {
     std::shared_ptr<kvm::CManualClock> clock;
-    std::unique_ptr<kvrt::CScptRuntime> rt;
+    std::unique_ptr<kvrt::CPacketHost> rt;
 };
 
 TSeedRuntime FreshRuntime(const char* diskName) {
@@ -216,14 +216,14 @@ TSeedRuntime FreshRuntime(const char* diskName) {
     kvrt::TRuntimeOptions options;
     options.diskRoot = disk.string();
     options.machine = std::make_shared<kvm::CMachine>(s.clock);
-    s.rt = std::make_unique<kvrt::CScptRuntime>(options);
+    s.rt = std::make_unique<kvrt::CPacketHost>(options);
     return s;
 }
 
 // Runs packets on a fresh run-time and returns the reply of the last one.
 Bytes LastReply(const std::vector<TSeedPacket>& packets) {
     const TSeedRuntime fresh = FreshRuntime("disk");
-    kvrt::CScptRuntime& rt = *fresh.rt;
+    kvrt::CPacketHost& rt = *fresh.rt;
     Bytes reply(kvpkt::kPacketSize);
     int len = 0;
     for (const TSeedPacket& p : packets) {
@@ -271,7 +271,7 @@ void PacketAndDispatcherSeeds() {
 // A link to a run-time of this process that steps it after every packet and keeps every read's reply.
 class CRuntimeLink : public CVylParent {
 public:
-    CRuntimeLink(kvrt::CScptRuntime& rt, kvm::CManualClock& clock) : m_rt(rt), m_clock(clock) {}
+    CRuntimeLink(kvrt::CPacketHost& rt, kvm::CManualClock& clock) : m_rt(rt), m_clock(clock) {}
     short OpenByHandle(unsigned short h) override {
         handle = h;
         ready = 1;
@@ -296,7 +296,7 @@ public:
     std::vector<Bytes> replies;
 
 private:
-    kvrt::CScptRuntime& m_rt;
+    kvrt::CPacketHost& m_rt;
     kvm::CManualClock& m_clock;
 };
 

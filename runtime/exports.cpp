@@ -4,7 +4,7 @@
 // an export: a failure inside becomes a status.
 #include "include/kv_scpt_runtime.h"
 
-#include "core/scptruntime.h"
+#include "core/packethost.h"
 
 #include <climits>
 #include <cstdlib>
@@ -42,15 +42,15 @@ std::string UserDiskFolder() {
 
 // The instance is never destroyed: a link's thread steps it for as long as the process lives, also while
 // the process runs its exit handlers.
-kvrt::CScptRuntime* Instance() {
+kvrt::CPacketHost* Instance() {
     static std::once_flag once;
-    static kvrt::CScptRuntime* instance = nullptr;
+    static kvrt::CPacketHost* instance = nullptr;
     std::call_once(once, [] {
         kvrt::TRuntimeOptions options;
         options.diskRoot = UserDiskFolder();
         const char* autoRun = getenv("KV_SIM_AUTORUN");
         options.autoRun = autoRun && std::string(autoRun) == "1";
-        instance = new kvrt::CScptRuntime(options);
+        instance = new kvrt::CPacketHost(options);
     });
     return instance;
 }

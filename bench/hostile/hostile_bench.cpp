@@ -16,7 +16,7 @@
 #include "../../runtime/tests/emulator_process.h"
 #include "../../runtime/tests/hostile_input.h"
 #include "../../runtime/tests/raw_peer.h"
-#include "core/scptruntime.h"
+#include "core/packethost.h"
 #include "demo/scriptclient.h"
 #include "machine/virtualdisk.h"
 #include "packet/scptpacket.h"
@@ -86,7 +86,7 @@ void WithInProcess(const std::function<std::string(THostRoad&)>& body, std::stri
     std::filesystem::create_directories(dir);
     kvrt::TRuntimeOptions o;
     o.diskRoot = (dir / "disk").string();
-    kvrt::CScptRuntime rt(o);
+    kvrt::CPacketHost rt(o);
     std::atomic<bool> quit{false};
     std::thread stepper([&] {
         while (!quit) {

@@ -8,7 +8,7 @@
 #include "benchtable.h"
 #include "childprocess.h"
 #include "pinning.h"
-#include "core/scptruntime.h"
+#include "core/packethost.h"
 #include "core/scriptengine.h"
 #include "core/translator.h"
 #include "machine/virtualdisk.h"
@@ -131,7 +131,7 @@ public:
         fs::create_directories(m_dir);
         kvrt::TRuntimeOptions options;
         options.diskRoot = m_dir.string();
-        m_rt = std::make_unique<kvrt::CScptRuntime>(options);
+        m_rt = std::make_unique<kvrt::CPacketHost>(options);
     }
     ~CBench() {
         m_rt.reset();
@@ -169,7 +169,7 @@ public:
 
 private:
     fs::path m_dir;
-    std::unique_ptr<kvrt::CScptRuntime> m_rt;
+    std::unique_ptr<kvrt::CPacketHost> m_rt;
     uint8_t m_req[kvpkt::kPacketSize], m_reply[kvpkt::kPacketSize];
 };
 

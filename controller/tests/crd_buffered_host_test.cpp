@@ -3,7 +3,7 @@
 // and the records the builders made. Also the expanding commands (vortex, lines with accompanying axes,
 // line packs, the data pack) and the controller's counters read back after a stream.
 #include "coord/builders.h"
-#include "coord2_words.h"
+#include "coord_run_words.h"
 #include "crd_host_fixture.h"
 #include "mt_wire.h"
 
@@ -59,7 +59,7 @@ void ExpectReachable(const std::vector<SegRecord>& records) {
     EXPECT_EQ(vS, 0.0) << "the stream ends at rest";
 }
 
-// What the controller received, one record a line (CRD2_SHOW=1 prints it).
+// What the controller received, one record a line (CRD_BUFFERED_SHOW=1 prints it).
 void ShowStream(const std::vector<SegRecord>& stream, const std::vector<size_t>& frames) {
     printf("command 2003 frames: %zu, records per frame:", frames.size());
     for (size_t n : frames)
@@ -108,7 +108,7 @@ TEST_F(CrdBufferedHostTest, ASmallPathOfLinesArcsAndStepsArrivesPlannedAndInOrde
     EXPECT_EQ(stream[2].u.doBit.bit, 4) << "a step leaves as the builder made it";
     EXPECT_EQ(M(stream[7]).endPos[0], 0);
     EXPECT_EQ(Crd1().f.segCount, 8u);
-    if (getenv("CRD2_SHOW"))
+    if (getenv("CRD_BUFFERED_SHOW"))
         ShowStream(stream, emu::Coord(*emu).Crd(1).frameSizes);
 }
 
@@ -554,7 +554,7 @@ TEST_F(CrdBufferedHostTest, SettersReadBackThroughTheirGetters) {
 
     const int32_t off[2] = {5, -5};
     ASSERT_EQ(VYL_CrdSetOffset(crd, 2, off), 0);
-    EXPECT_EQ(emu::Coord2(*emu).Crd(1).offset, std::vector<int32_t>({5, -5}));
+    EXPECT_EQ(emu::CoordRun(*emu).Crd(1).offset, std::vector<int32_t>({5, -5}));
 }
 
 } // namespace

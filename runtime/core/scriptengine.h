@@ -1,6 +1,12 @@
 // The script engine: one Lua 5.4 state holding the loaded program, the tasks that run it as coroutines,
 // the scheduler that steps them in time slices, and the debugger's control of them.
 //
+// One file per part: the state's life and the services of the libraries (scriptengine.cpp), its memory
+// (scriptmemory.h), the program's compile and load (scriptprogram.cpp), run control (runcontrol.cpp, where
+// alone the run state changes), tasks (tasks.cpp), slices (scheduler.cpp), shell lines (shelllines.h),
+// globals and the watch (scriptglobals.cpp), the debugger's control (debugcontrol.cpp), and the end of
+// quanta and of runs from outside (preemption.cpp).
+//
 // Scheduling. Scripts run only inside Step (called by the run-time's Main), never inside a packet call,
 // so a packet is at most one slice late. A run first runs the boot task: the program's top level, then,
 // when taken or never applied, mc_config, hmi_config and task_config. Then the tasks of the task table
@@ -39,16 +45,18 @@
 #include "core/outputqueue.h"
 #include "platform/preempttimer.h"
 #include "core/runstate.h"
+#include "core/scriptmemory.h"
+#include "core/shelllines.h"
 #include "packet/scptpacket.h"
 
 #include <atomic>
 #include <cstdint>
+#include <cstring>
 #include <deque>
 #include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <vector>
 
 struct lua_State;
@@ -86,11 +94,10 @@ public:
     static constexpr int kHookCount = 1000;       // instructions between two looks at the clock
     static constexpr int64_t kQuantumUs = 1000;   // one task's turn within a slice
     static constexpr int64_t kRunawayUs = 200000; // a script that cannot yield is stopped after this
-    static constexpr size_t kMemoryLimit = 64u << 20;
-    static constexpr size_t kEngineReserve = 4u << 20; // the engine's own allocations beyond the limit
+    static constexpr size_t kMemoryLimit = CScriptMemory::kLimit;
     static constexpr size_t kMaxScriptBytes = 16u << 20;
     // Shell lines waiting behind the one that runs: more are refused (busy) rather than kept.
-    static constexpr size_t kMaxShellLines = 4;
+    static constexpr size_t kMaxShellLines = CShellLines::kMaxWaiting;
     // The program's chunk name: lines of a chunk of that name are the program's lines, for breakpoints
     // and error lines alike, so no chunk the script loads may carry it.
     static constexpr const char* kChunkName = "=script";
@@ -219,6 +226,7 @@ private:
         int16_t errCode;
     };
 
+    // ---- the state's life (scriptengine.cpp) ---------------------------------------------------------
     void NewState();
     void CloseState();
     // The interpreter raised where nothing catches it (a call of ours left unprotected): the state is
@@ -226,6 +234,16 @@ private:
     static int Panic(lua_State* L);
     // Ends the run with `code` because the engine's own work on it failed (no memory for a task).
     void FailRun(int16_t code, const std::string& why);
+    int64_t Now() const;       // machine time (delays, periods, run time)
+    static int64_t SliceNow(); // processor time of the calling thread (slices and quanta)
+
+    // ---- program (scriptprogram.cpp) -----------------------------------------------------------------
+    static void* CompileAlloc(void* ud, void* ptr, size_t osize, size_t nsize); // ud: TCompileBudget
+
+    // ---- run control (runcontrol.cpp) ----------------------------------------------------------------
+    bool SetState(ERunState to); // the one place the run state changes
+
+    // ---- tasks (tasks.cpp) ---------------------------------------------------------------------------
     bool StartCoroutine(TTask& t, const char* function, int nargs = 0, const int* args = nullptr);
     bool StartTask(int n); // task n's function with its parameters
     void EndTask(TTask& t);
@@ -234,13 +252,23 @@ private:
     void AdvanceStart();
     void NextBootStep();
     void StartCyclic(int64_t now);
+    void CheckRunEnd();
+    bool AnyTaskLeft() const;
+    TTask* TaskByNumber(int n);
+    bool TaskDefined(int n) const;
+    bool Selected(int n) const;
+
+    // ---- slices (scheduler.cpp) ----------------------------------------------------------------------
     bool Runnable(const TTask& t, int64_t now);
     void RoundOrder(std::vector<int>* order) const;
     void Resume(TTask& t, int64_t quantumEnd);
     void OnTaskError(TTask& t, int status);
     void OnTaskDone(TTask& t);
-    void CheckRunEnd();
-    bool AnyTaskLeft() const;
+
+    // ---- shell lines (shelllines.cpp) ----------------------------------------------------------------
+    void StartShellLine();
+
+    // ---- the debugger's control (debugcontrol.cpp) ---------------------------------------------------
     void Halt(TTask* t, int line);
     void DropHaltLocals();
     void ApplyHooks();
@@ -257,7 +285,6 @@ private:
     bool HoldsBp(lua_State* L, lua_Debug* ar);    // ar filled with "S"
     bool PinProgramSource(lua_State* L, const char* source);
     bool StackHoldsBp(lua_State* co, int fromLevel);
-    static void Hook(lua_State* L, lua_Debug* ar);
     void OnCallOrReturn(lua_State* L, lua_Debug* ar);
     // A line the debugger must look at: every line while a step or the condition runs, else only a
     // breakpoint's line (a bit test, before the interpreter is asked anything).
@@ -265,7 +292,9 @@ private:
         return m_step != EStep::None || (m_debug && (m_dbg.CondActive() || m_dbg.BpHit(line)));
     }
     void OnLine(lua_State* L, lua_Debug* ar);
-    void OnCount(lua_State* L, lua_Debug* ar);
+    static bool IsScriptSource(const char* source) { return source && std::strcmp(source, kChunkName) == 0; }
+    int ScriptLine(lua_State* co) const;
+    int Depth(lua_State* co) const;
     // Entry flags (see TranslateProgram). A function's flag is absent until its first check, which learns
     // its line range (OnEntry, the table's __index); it stays absent while the run watches calls and a
     // breakpoint lies in that range, so that OnEntry sees every start, and is false otherwise.
@@ -281,79 +310,72 @@ private:
     }
     int IdleMask(lua_State* co) const; // no function with a breakpoint on the stack of co
     static int OnEntry(lua_State* L);
+
+    // ---- the end of quanta and of runs from outside (preemption.cpp) ---------------------------------
+    static void Hook(lua_State* L, lua_Debug* ar);
+    void OnCount(lua_State* L, lua_Debug* ar);
     void OnKill(lua_State* L);
     [[noreturn]] void RaiseKill(lua_State* L);
     void CheckRunaway(lua_State* L, int64_t now);
     bool GiveWay() const;
-    int ScriptLine(lua_State* co) const;
-    int Depth(lua_State* co) const;
-    bool SetState(ERunState to);
-    int64_t Now() const;       // machine time (delays, periods, run time)
-    static int64_t SliceNow(); // processor time of the calling thread (slices and quanta)
-    static void* Alloc(void* ud, void* ptr, size_t osize, size_t nsize);
-    static void* CompileAlloc(void* ud, void* ptr, size_t osize, size_t nsize); // ud: TCompileBudget
-    static void* FreeAlloc(void* ud, void* ptr, size_t osize, size_t nsize); // a state being closed
-    TTask* TaskByNumber(int n);
-    bool TaskDefined(int n) const;
-    bool Selected(int n) const;
 
     kvm::CMachine& m_machine;
+
+    // The state.
+    CScriptMemory m_mem; // declared before the state it accounts for, so it outlives it
     lua_State* m_L = nullptr;
-    size_t m_memUsed = 0;
-    static constexpr size_t kCloseLaterFrom = 4u << 20; // states larger than this are freed on m_closer
-    std::thread m_closer;
     bool m_broken = false; // the state saw a panic and must be replaced
-    bool m_scriptAllocs = false; // the script runs: its allocations stop at kMemoryLimit
-    CPreemptTimer m_timer{&CScriptEngine::Hook};
-    std::atomic<int> m_yieldRequests{0};
-    std::atomic<uint8_t> m_kill{kKillNone};
+
+    // The program and the status of its runs.
+    std::string m_program;       // translated program text, with entry checks
+    std::string m_plainProgram;  // without them
+    std::string m_programName;
+    CRunState m_state;
+    COutputQueue m_output;
     std::atomic<uint64_t> m_effects{0};
-    bool m_timerBound = false;
+    int16_t m_errCode = 0;
+    int m_curLine = 0;
+    int m_errLine = 0;
+
+    // Tasks and slices.
+    TTaskDef m_defs[kShellTask + 1];
+    bool m_taskCfgPending = true;
+    bool m_mcCfgPending = true;
+    std::vector<TTask> m_tasks; // index = task number (0 boot .. 26 shell)
+    std::deque<TBootStep> m_boot;
     int16_t m_bootErr = 0;       // code of a failure of the boot step now running
     std::deque<int> m_initQueue; // initialisation tasks still to run
     bool m_workPending = false;  // work tasks start when the initialisation tasks are done
     bool m_cyclicOn = false;
     int64_t m_cyclicPeriodUs = 0;
     int64_t m_cyclicStartUs = 0;
-    std::deque<int> m_shellRefs; // compiled shell lines waiting (registry references)
-    std::string m_program;       // translated program text, with entry checks
-    std::string m_plainProgram;  // without them
-    std::string m_programName;
-    CRunState m_state;
-    CDebugger m_dbg;
-    COutputQueue m_output;
-    bool m_debug = false; // breakpoints and the condition are honoured
-    int16_t m_errCode = 0;
-    int m_curLine = 0;
-    int m_errLine = 0;
-
-    TTaskDef m_defs[kShellTask + 1];
-    bool m_taskCfgPending = true;
-    bool m_mcCfgPending = true;
-    std::vector<TTask> m_tasks; // index = task number (0 boot .. 26 shell)
-    std::deque<TBootStep> m_boot;
+    int64_t m_cyclicDueUs = 0;
     std::vector<int> m_order; // resume order of the current round, kept so a step does not allocate
     uint32_t m_runMask = 0; // tasks started after the boot (0 = all)
-    int64_t m_cyclicDueUs = 0;
     int64_t m_runStartUs = 0;
     TTask* m_current = nullptr;
-    TTask* m_halted = nullptr; // the task a halt stands in
-    int m_haltLocals = -2;     // registry reference of the halted frame's locals
     TTask* m_lastRun = nullptr;
-    int m_entryFlags = -2; // registry reference of the flag table
-    bool m_entryChecks = false; // the running program checks its entry flags (else a call hook watches)
-    std::vector<TEntryRange> m_entryRanges; // by function number
-    bool m_entryStale = true;
-    bool m_entryWatch = false;
-    uint32_t m_entryGeneration = 0;
-    lua_State* m_entryLine = nullptr; // lines just went on here: its next instruction's line is looked at
     int64_t m_quantumEnd = 0;
     int64_t m_sliceEnd = 0;
     bool m_workLeft = false;
     int m_yieldLine = 0; // line a hook yielded the task at (0: not by a hook, or not in the script)
+    int16_t m_libErr = 0; // code of a pending library error
+
+    CShellLines m_shell;
+
+    // The end of quanta and of runs from outside.
+    CPreemptTimer m_timer{&CScriptEngine::Hook};
+    bool m_timerBound = false;
+    std::atomic<int> m_yieldRequests{0};
+    std::atomic<uint8_t> m_kill{kKillNone};
+
+    // The debugger's control.
+    CDebugger m_dbg;
+    bool m_debug = false; // breakpoints and the condition are honoured
+    TTask* m_halted = nullptr; // the task a halt stands in
+    int m_haltLocals = -2;     // registry reference of the halted frame's locals
     bool m_haltNow = false;
     int m_haltLine = 0;
-    int16_t m_libErr = 0; // code of a pending library error
     EStep m_step = EStep::None;
     TTask* m_stepTask = nullptr; // null with Into: the next line of any task
     int m_stepDepth = 0;
@@ -362,6 +384,13 @@ private:
     bool m_mainHoldsBp = false;
     uint64_t m_mainBpGeneration = ~uint64_t(0);
     const char* m_programSource = nullptr; // the program's chunk name, as its functions carry it
+    int m_entryFlags = -2; // registry reference of the flag table
+    bool m_entryChecks = false; // the running program checks its entry flags (else a call hook watches)
+    std::vector<TEntryRange> m_entryRanges; // by function number
+    bool m_entryStale = true;
+    bool m_entryWatch = false;
+    uint32_t m_entryGeneration = 0;
+    lua_State* m_entryLine = nullptr; // lines just went on here: its next instruction's line is looked at
 };
 
 } // namespace kvrt

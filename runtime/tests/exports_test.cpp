@@ -70,7 +70,7 @@ TEST(RuntimeExports, OnlyScptRtSymbolsAreExported) {
     ASSERT_NE(self, nullptr);
     EXPECT_NE(dlsym(self, "Scpt_Rt_Main"), nullptr);
     // A symbol of the run-time's internals must stay hidden inside the library.
-    EXPECT_EQ(dlsym(self, "_ZN4kvrt12CScptRuntime4MainEv"), nullptr);
+    EXPECT_EQ(dlsym(self, "_ZN4kvrt11CPacketHost4MainEv"), nullptr);
     dlclose(self);
 }
 

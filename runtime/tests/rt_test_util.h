@@ -1,7 +1,7 @@
 // Test helpers of the run-time tests: a run-time on a manual clock and a disk folder of its own, and
 // short forms of the packets the tools send.
 #pragma once
-#include "core/scptruntime.h"
+#include "core/packethost.h"
 #include "core/scriptengine.h"
 #include "machine/machine.h"
 #include "machine/virtualdisk.h"
@@ -30,7 +30,7 @@ protected:
         TRuntimeOptions o;
         o.diskRoot = (dir / "disk").string();
         o.machine = machine;
-        rt = std::make_unique<CScptRuntime>(o);
+        rt = std::make_unique<CPacketHost>(o);
     }
     void TearDown() override {
         rt.reset();
@@ -105,7 +105,7 @@ protected:
     std::filesystem::path dir;
     std::shared_ptr<kvm::CManualClock> clock;
     std::shared_ptr<kvm::CMachine> machine;
-    std::unique_ptr<CScptRuntime> rt;
+    std::unique_ptr<CPacketHost> rt;
 };
 
 } // namespace kvrt::test

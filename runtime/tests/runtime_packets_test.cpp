@@ -254,7 +254,7 @@ TEST_F(RtFixture, AutoRunRecordStartsItsScriptOnTheNextRunTime) {
     o.diskRoot = rt->Disk().Root();
     o.machine = m2;
     o.autoRun = true;
-    kvrt::CScptRuntime again(o);
+    kvrt::CPacketHost again(o);
     for (int i = 0; i < 10 && !(m2->Outputs() & 8u); ++i)
         again.Main();
     EXPECT_EQ(m2->Outputs() & 8u, 8u);

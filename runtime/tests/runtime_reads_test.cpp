@@ -38,7 +38,7 @@ protected:
         o.diskRoot = (dir / "disk").string();
         o.machine = machine;
         o.sliceUs = 5000000;
-        rt = std::make_unique<kvrt::CScptRuntime>(o);
+        rt = std::make_unique<kvrt::CPacketHost>(o);
     }
     void TearDown() override {
         Sub(kvpkt::kSubStop);

@@ -1,5 +1,5 @@
 // The status record of the run-time: machine state as the record carries it.
-#include "core/scptruntime.h"
+#include "core/packethost.h"
 #include "machine/machine.h"
 #include "rt_test_util.h"
 

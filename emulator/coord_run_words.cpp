@@ -1,7 +1,7 @@
 // Coordinated-motion command words beyond configuration and the segment stream: start, stop and status,
 // the buffer counters and positions read from the received segment stream, override, offsets, SCARA,
 // fly-follow, the XYZA transform parameters and the double-head parameters of the generic channel.
-#include "coord2_words.h"
+#include "coord_run_words.h"
 
 #include "controller_emulator.h"
 #include "coord_words.h"
@@ -34,10 +34,10 @@ template <typename T> void PutLE(std::vector<uint8_t>& out, size_t at, T v) {
 }
 
 // A setter of exactly N bytes kept per crd, and its getter.
-template <size_t N> CommandHandler Store(Coord2Words& w, std::array<uint8_t, N> Coord2Crd::*field) {
+template <size_t N> CommandHandler Store(CoordRunWords& w, std::array<uint8_t, N> CoordRunCrd::*field) {
     return [&w, field](const Command& c, std::vector<uint8_t>&) -> int16_t {
         std::lock_guard<std::mutex> lock(w.Mutex());
-        Coord2Crd* crd = w.Find(c.handle);
+        CoordRunCrd* crd = w.Find(c.handle);
         if (!crd || c.n != N)
             return kStatusBadArgs;
         memcpy((crd->*field).data(), c.args, N);
@@ -45,10 +45,10 @@ template <size_t N> CommandHandler Store(Coord2Words& w, std::array<uint8_t, N> 
     };
 }
 
-template <size_t N> CommandHandler Load(Coord2Words& w, std::array<uint8_t, N> Coord2Crd::*field) {
+template <size_t N> CommandHandler Load(CoordRunWords& w, std::array<uint8_t, N> CoordRunCrd::*field) {
     return [&w, field](const Command& c, std::vector<uint8_t>& reply) -> int16_t {
         std::lock_guard<std::mutex> lock(w.Mutex());
-        Coord2Crd* crd = w.Find(c.handle);
+        CoordRunCrd* crd = w.Find(c.handle);
         if (!crd)
             return kStatusBadArgs;
         reply.assign((crd->*field).begin(), (crd->*field).end());
@@ -56,10 +56,10 @@ template <size_t N> CommandHandler Load(Coord2Words& w, std::array<uint8_t, N> C
     };
 }
 
-CommandHandler Count(Coord2Words& w, int Coord2Crd::*counter) {
+CommandHandler Count(CoordRunWords& w, int CoordRunCrd::*counter) {
     return [&w, counter](const Command& c, std::vector<uint8_t>&) -> int16_t {
         std::lock_guard<std::mutex> lock(w.Mutex());
-        Coord2Crd* crd = w.Find(c.handle);
+        CoordRunCrd* crd = w.Find(c.handle);
         if (!crd)
             return kStatusBadArgs;
         ++(crd->*counter);
@@ -117,12 +117,12 @@ uint32_t LastSegNo(const CoordCrd& c) {
 }
 
 // [count u16][count i32], count 1..4.
-int16_t Offsets(Coord2Words& w, const Command& c) {
+int16_t Offsets(CoordRunWords& w, const Command& c) {
     uint16_t count = 0;
     if (c.n < 2 || (memcpy(&count, c.args, 2), count < 1 || count > 4) || c.n != 2 + 4u * count)
         return 22;
     std::lock_guard<std::mutex> lock(w.Mutex());
-    Coord2Crd* crd = w.Find(c.handle);
+    CoordRunCrd* crd = w.Find(c.handle);
     if (!crd)
         return kStatusBadArgs;
     crd->offset.assign(count, 0);
@@ -130,15 +130,15 @@ int16_t Offsets(Coord2Words& w, const Command& c) {
     return 0;
 }
 
-void InstallStartStop(CControllerEmulator& e, Coord2Words& w) {
-    On(e, 82, Count(w, &Coord2Crd::deletes));
-    On(e, 87, Count(w, &Coord2Crd::starts));
-    On(e, 88, Count(w, &Coord2Crd::stops));
-    On(e, 89, Count(w, &Coord2Crd::estops));
+void InstallStartStop(CControllerEmulator& e, CoordRunWords& w) {
+    On(e, 82, Count(w, &CoordRunCrd::deletes));
+    On(e, 87, Count(w, &CoordRunCrd::starts));
+    On(e, 88, Count(w, &CoordRunCrd::stops));
+    On(e, 89, Count(w, &CoordRunCrd::estops));
     // Status word: bit 0 while started and not stopped since.
     On(e, 90, [&w](const Command& c, std::vector<uint8_t>& reply) -> int16_t {
         std::lock_guard<std::mutex> lock(w.Mutex());
-        Coord2Crd* crd = w.Find(c.handle);
+        CoordRunCrd* crd = w.Find(c.handle);
         if (!crd)
             return kStatusBadArgs;
         reply.assign(2, 0);
@@ -168,19 +168,19 @@ void InstallBufferReads(CControllerEmulator& e) {
     });
 }
 
-void InstallSetters(CControllerEmulator& e, Coord2Words& w) {
-    On(e, 93, Store(w, &Coord2Crd::overRide));
-    On(e, 104, Load(w, &Coord2Crd::overRide));
+void InstallSetters(CControllerEmulator& e, CoordRunWords& w) {
+    On(e, 93, Store(w, &CoordRunCrd::overRide));
+    On(e, 104, Load(w, &CoordRunCrd::overRide));
     On(e, 111, [&w](const Command& c, std::vector<uint8_t>&) { return Offsets(w, c); });
     On(e, 1049, [&w](const Command& c, std::vector<uint8_t>&) { return Offsets(w, c); });
-    On(e, 1128, Store(w, &Coord2Crd::scaraMech));
-    On(e, 1129, Load(w, &Coord2Crd::scaraMech));
-    On(e, 1134, Store(w, &Coord2Crd::flyFollow));
-    On(e, 1181, Store(w, &Coord2Crd::xyza));
-    On(e, 1182, Load(w, &Coord2Crd::xyza));
+    On(e, 1128, Store(w, &CoordRunCrd::scaraMech));
+    On(e, 1129, Load(w, &CoordRunCrd::scaraMech));
+    On(e, 1134, Store(w, &CoordRunCrd::flyFollow));
+    On(e, 1181, Store(w, &CoordRunCrd::xyza));
+    On(e, 1182, Load(w, &CoordRunCrd::xyza));
     On(e, 243, [&w](const Command& c, std::vector<uint8_t>&) -> int16_t {
         std::lock_guard<std::mutex> lock(w.Mutex());
-        Coord2Crd* crd = w.Find(c.handle);
+        CoordRunCrd* crd = w.Find(c.handle);
         if (!crd || c.n != 2)
             return kStatusBadArgs;
         memcpy(&crd->sdram, c.args, 2);
@@ -188,7 +188,7 @@ void InstallSetters(CControllerEmulator& e, Coord2Words& w) {
     });
     On(e, 1072, [&w](const Command& c, std::vector<uint8_t>&) -> int16_t {
         std::lock_guard<std::mutex> lock(w.Mutex());
-        Coord2Crd* crd = w.Find(c.handle);
+        CoordRunCrd* crd = w.Find(c.handle);
         if (!crd || c.n != 2)
             return kStatusBadArgs;
         memcpy(&crd->bufLengthFlag, c.args, 2);
@@ -197,10 +197,10 @@ void InstallSetters(CControllerEmulator& e, Coord2Words& w) {
 }
 
 // [joint u16][96 bytes] and [joint u16] -> 96 bytes; a joint never set reads zeros.
-void InstallScaraJoints(CControllerEmulator& e, Coord2Words& w) {
+void InstallScaraJoints(CControllerEmulator& e, CoordRunWords& w) {
     On(e, 1130, [&w](const Command& c, std::vector<uint8_t>&) -> int16_t {
         std::lock_guard<std::mutex> lock(w.Mutex());
-        Coord2Crd* crd = w.Find(c.handle);
+        CoordRunCrd* crd = w.Find(c.handle);
         if (!crd || c.n != 98)
             return kStatusBadArgs;
         uint16_t joint;
@@ -210,7 +210,7 @@ void InstallScaraJoints(CControllerEmulator& e, Coord2Words& w) {
     });
     On(e, 1131, [&w](const Command& c, std::vector<uint8_t>& reply) -> int16_t {
         std::lock_guard<std::mutex> lock(w.Mutex());
-        Coord2Crd* crd = w.Find(c.handle);
+        CoordRunCrd* crd = w.Find(c.handle);
         if (!crd || c.n != 2)
             return kStatusBadArgs;
         uint16_t joint;
@@ -231,7 +231,7 @@ void InstallScaraJoints(CControllerEmulator& e, Coord2Words& w) {
 }
 
 // Generic channel: sub-word 16 writes the 12 double-head bytes, sub-word 12 reads them.
-void InstallDoubleHead(CControllerEmulator& e, Coord2Words& w) {
+void InstallDoubleHead(CControllerEmulator& e, CoordRunWords& w) {
     CDeviceState& device = e.Ext<CDeviceState>();
     device.SetCommonWriteHandler(16, [&w](const Command& c, std::vector<uint8_t>&) -> int16_t {
         if (c.n != 12)
@@ -247,8 +247,8 @@ void InstallDoubleHead(CControllerEmulator& e, Coord2Words& w) {
     });
 }
 
-void InstallCoord2Words(CControllerEmulator& e) {
-    Coord2Words& w = Coord2(e);
+void InstallCoordRunWords(CControllerEmulator& e) {
+    CoordRunWords& w = CoordRun(e);
     InstallStartStop(e, w);
     InstallBufferReads(e);
     InstallSetters(e, w);
@@ -258,21 +258,21 @@ void InstallCoord2Words(CControllerEmulator& e) {
 
 } // namespace
 
-EMU_WORDS(InstallCoord2Words);
+EMU_WORDS(InstallCoordRunWords);
 
-Coord2Words::Coord2Words() {
+CoordRunWords::CoordRunWords() {
     const double one = 1.0;
-    for (Coord2Crd& c : m_crd)
+    for (CoordRunCrd& c : m_crd)
         memcpy(c.overRide.data(), &one, 8);
 }
 
-Coord2Crd Coord2Words::Crd(int crd) const {
+CoordRunCrd CoordRunWords::Crd(int crd) const {
     std::lock_guard<std::mutex> lock(m_mutex);
-    return crd == 1 || crd == 2 ? m_crd[crd - 1] : Coord2Crd{};
+    return crd == 1 || crd == 2 ? m_crd[crd - 1] : CoordRunCrd{};
 }
 
-Coord2Words& Coord2(CControllerEmulator& emulator) {
-    return emulator.Ext<Coord2Words>();
+CoordRunWords& CoordRun(CControllerEmulator& emulator) {
+    return emulator.Ext<CoordRunWords>();
 }
 
 } // namespace emu

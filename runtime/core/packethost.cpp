@@ -1,5 +1,5 @@
 // Packet dispatch of the script run-time, the status record and the controller's settings.
-#include "core/scptruntime.h"
+#include "core/packethost.h"
 
 #include "core/filetransfer.h"
 #include "core/scriptengine.h"
@@ -50,7 +50,7 @@ bool EndsWithBin(std::string name) {
 
 } // namespace
 
-CScptRuntime::CScptRuntime(TRuntimeOptions options) : m_options(std::move(options)) {
+CPacketHost::CPacketHost(TRuntimeOptions options) : m_options(std::move(options)) {
     m_machine = m_options.machine ? m_options.machine : std::make_shared<kvm::CMachine>();
     m_disk = std::make_unique<kvm::CVirtualDisk>(m_options.diskRoot);
     m_engine = std::make_unique<CScriptEngine>(*m_machine);
@@ -59,9 +59,9 @@ CScptRuntime::CScptRuntime(TRuntimeOptions options) : m_options(std::move(option
     Publish();
 }
 
-CScptRuntime::~CScptRuntime() = default;
+CPacketHost::~CPacketHost() = default;
 
-int16_t CScptRuntime::Main() {
+int16_t CPacketHost::Main() {
     try {
         if (m_engine->PacketsWaiting())
             return 0; // a packet call is about to take the engine
@@ -85,12 +85,12 @@ int16_t CScptRuntime::Main() {
     }
 }
 
-void CScptRuntime::RequestStop() {
+void CPacketHost::RequestStop() {
     m_closing.store(true);
     m_engine->RequestStop();
 }
 
-int16_t CScptRuntime::RunSts() {
+int16_t CPacketHost::RunSts() {
     try {
         return Published().runSts;
     } catch (...) {
@@ -98,7 +98,7 @@ int16_t CScptRuntime::RunSts() {
     }
 }
 
-int16_t CScptRuntime::ReadProc(const uint8_t* req, int len, uint8_t* reply, int cap, int* replyLen) {
+int16_t CPacketHost::ReadProc(const uint8_t* req, int len, uint8_t* reply, int cap, int* replyLen) {
     *replyLen = 0;
     if (!reply || cap < 2)
         return kRtLength;
@@ -123,7 +123,7 @@ int16_t CScptRuntime::ReadProc(const uint8_t* req, int len, uint8_t* reply, int 
     return st;
 }
 
-int16_t CScptRuntime::WriteProc(const uint8_t* req, int len) {
+int16_t CPacketHost::WriteProc(const uint8_t* req, int len) {
     try {
         TRequest r;
         const int16_t st = ParseRequest(req, len, &r);
@@ -144,7 +144,7 @@ int16_t CScptRuntime::WriteProc(const uint8_t* req, int len) {
 
 // ---- holding the engine ----------------------------------------------------------------------------------
 
-CScptRuntime::ENeed CScptRuntime::NeedOf(const TRequest& r) {
+CPacketHost::ENeed CPacketHost::NeedOf(const TRequest& r) {
     switch (r.cls) {
     case kClsStatus:
         return ENeed::Status;
@@ -161,7 +161,7 @@ CScptRuntime::ENeed CScptRuntime::NeedOf(const TRequest& r) {
     }
 }
 
-std::unique_lock<std::timed_mutex> CScptRuntime::HoldEngine(int waitMs) {
+std::unique_lock<std::timed_mutex> CPacketHost::HoldEngine(int waitMs) {
     m_engine->RequestYield(true);
     auto lock = TakeLock(m_mutex, std::chrono::milliseconds(waitMs));
     m_engine->RequestYield(false);
@@ -172,12 +172,12 @@ std::unique_lock<std::timed_mutex> CScptRuntime::HoldEngine(int waitMs) {
     return lock;
 }
 
-void CScptRuntime::StopIfRequested() {
+void CPacketHost::StopIfRequested() {
     if (m_engine->StopRequested())
         m_engine->Stop();
 }
 
-int16_t CScptRuntime::Route(const TRequest& r, uint8_t* reply, int cap, int* replyLen) {
+int16_t CPacketHost::Route(const TRequest& r, uint8_t* reply, int cap, int* replyLen) {
     switch (NeedOf(r)) {
     case ENeed::Status: // what the engine's last holder published, the machine as it is now
         return FillStatus(reply, cap, replyLen);
@@ -212,7 +212,7 @@ int16_t CScptRuntime::Route(const TRequest& r, uint8_t* reply, int cap, int* rep
     return st;
 }
 
-int16_t CScptRuntime::GlobalRead(const TRequest& r, uint8_t* reply, int cap, int* replyLen) {
+int16_t CPacketHost::GlobalRead(const TRequest& r, uint8_t* reply, int cap, int* replyLen) {
     std::unique_lock<std::timed_mutex> hold(m_mutex, std::try_to_lock);
     if (hold.owns_lock()) {
         m_engine->RecoverIfBroken();
@@ -237,7 +237,7 @@ int16_t CScptRuntime::GlobalRead(const TRequest& r, uint8_t* reply, int cap, int
 
 // A stop that finds the engine inside a long library call does not wait for it: the machine stops now,
 // the run ends at the script's next chance, and the status shows it ended from now on.
-int16_t CScptRuntime::StopCommand(const TRequest& r, uint8_t* reply, int cap, int* replyLen) {
+int16_t CPacketHost::StopCommand(const TRequest& r, uint8_t* reply, int cap, int* replyLen) {
     {
         auto hold = HoldEngine(kStopWaitMs);
         if (hold.owns_lock()) {
@@ -256,7 +256,7 @@ int16_t CScptRuntime::StopCommand(const TRequest& r, uint8_t* reply, int cap, in
     return kRtOk;
 }
 
-int16_t CScptRuntime::MachineCommand(const TRequest& r, uint8_t* reply, int cap, int* replyLen) {
+int16_t CPacketHost::MachineCommand(const TRequest& r, uint8_t* reply, int cap, int* replyLen) {
     if (r.cls == kClsUserVar)
         return UserVar(r, reply, cap, replyLen);
     if (r.cls == kClsModbus)
@@ -271,7 +271,7 @@ int16_t CScptRuntime::MachineCommand(const TRequest& r, uint8_t* reply, int cap,
     return kRtOk;
 }
 
-void CScptRuntime::Publish() {
+void CPacketHost::Publish() {
     TPublished p;
     p.runSts = m_engine->RunSts();
     p.errCode = m_engine->ErrCode();
@@ -283,7 +283,7 @@ void CScptRuntime::Publish() {
     m_published = std::move(p);
 }
 
-CScptRuntime::TPublished CScptRuntime::Published() {
+CPacketHost::TPublished CPacketHost::Published() {
     std::lock_guard<std::mutex> lock(m_pubMutex);
     TPublished p = m_published;
     if (m_engine->StopRequested() && (p.runSts == 2 || p.runSts == 4))
@@ -292,7 +292,7 @@ CScptRuntime::TPublished CScptRuntime::Published() {
 }
 
 // The packets that need the engine (the others are routed before).
-int16_t CScptRuntime::Dispatch(const TRequest& r, uint8_t* reply, int cap, int* replyLen) {
+int16_t CPacketHost::Dispatch(const TRequest& r, uint8_t* reply, int cap, int* replyLen) {
     switch (r.cls) {
     case kClsShell:
         return m_engine->Shell(r.text);
@@ -319,7 +319,7 @@ int16_t CScptRuntime::Dispatch(const TRequest& r, uint8_t* reply, int cap, int* 
 
 // ---- run control -----------------------------------------------------------------------------------------
 
-int16_t CScptRuntime::RunControl(const TRequest& r, uint8_t* reply, int cap, int* replyLen) {
+int16_t CPacketHost::RunControl(const TRequest& r, uint8_t* reply, int cap, int* replyLen) {
     CScriptEngine& e = *m_engine;
     CDebugger& dbg = e.Debugger();
     switch (r.sub) {
@@ -405,7 +405,7 @@ int16_t CScptRuntime::RunControl(const TRequest& r, uint8_t* reply, int cap, int
 
 // ---- files, compile and load ----------------------------------------------------------------------------
 
-int16_t CScptRuntime::FileCommand(const TRequest& r, uint8_t* reply, int cap, int* replyLen) {
+int16_t CPacketHost::FileCommand(const TRequest& r, uint8_t* reply, int cap, int* replyLen) {
     CFileTransfer& f = *m_files;
     switch (r.cls) {
     case kClsDownload:
@@ -436,14 +436,14 @@ int16_t CScptRuntime::FileCommand(const TRequest& r, uint8_t* reply, int cap, in
 // The file is judged by the path the disk resolves the name to ("prog.bin/", "x/../prog.bin" and
 // "prog.bin\" are prog.bin). A pass word given serves the one upload that follows it, not every later
 // upload of any sender.
-bool CScptRuntime::UploadAllowed(const std::string& name) {
+bool CPacketHost::UploadAllowed(const std::string& name) {
     std::string given;
     given.swap(m_givenPass);
     const std::string stored(m_config.password, strnlen(m_config.password, sizeof m_config.password));
     return !Protected(name) || given == stored;
 }
 
-bool CScptRuntime::Protected(const std::string& name) const {
+bool CPacketHost::Protected(const std::string& name) const {
     if (strnlen(m_config.password, sizeof m_config.password) == 0)
         return false;
     std::string path;
@@ -456,7 +456,7 @@ bool CScptRuntime::Protected(const std::string& name) const {
     return EndsWithBin(path) || EndsWithBin(name);
 }
 
-bool CScptRuntime::ReadBackProtected(const std::string& name) {
+bool CPacketHost::ReadBackProtected(const std::string& name) {
     try {
         const auto lock = TakeLock(m_mutex, std::chrono::milliseconds(kPacketWaitMs));
         return !lock.owns_lock() || Protected(name);
@@ -465,7 +465,7 @@ bool CScptRuntime::ReadBackProtected(const std::string& name) {
     }
 }
 
-CScptRuntime::ECompiling CScptRuntime::TurnOf(const TRequest& r) {
+CPacketHost::ECompiling CPacketHost::TurnOf(const TRequest& r) {
     if (r.cls == kClsCompile)
         return r.longForm ? ECompiling::Load : ECompiling::Check;
     if (r.cls == kClsRunCtrl && (r.sub == kSubRun || r.sub == kSubDebugRun || r.sub == kSubRunMask))
@@ -473,12 +473,12 @@ CScptRuntime::ECompiling CScptRuntime::TurnOf(const TRequest& r) {
     return ECompiling::None;
 }
 
-bool CScptRuntime::TakeCompileTurn(ECompiling kind) {
+bool CPacketHost::TakeCompileTurn(ECompiling kind) {
     ECompiling none = ECompiling::None;
     return !m_closing.load() && m_compiling.compare_exchange_strong(none, kind);
 }
 
-int16_t CScptRuntime::ClaimCompile(const uint8_t* req, int len) {
+int16_t CPacketHost::ClaimCompile(const uint8_t* req, int len) {
     try {
         TRequest r;
         if (ParseRequest(req, len, &r) != kParseOk || TurnOf(r) == ECompiling::None)
@@ -495,7 +495,7 @@ int16_t CScptRuntime::ClaimCompile(const uint8_t* req, int len) {
 // A compile or a load: the script is read with the engine held, compiled without it (a big script takes
 // seconds, which no other packet waits for), and the outcome recorded, or the program replaced, with the
 // engine held again. The compile's text and state are let go of without the engine too.
-int16_t CScptRuntime::CompileOrLoad(const TRequest& r) {
+int16_t CPacketHost::CompileOrLoad(const TRequest& r) {
     if (!m_claimed.exchange(false) && !TakeCompileTurn(TurnOf(r)))
         return kRtBusy;
     struct TUnderWay {
@@ -528,7 +528,7 @@ int16_t CScptRuntime::CompileOrLoad(const TRequest& r) {
 // The script a compile names (a PC path, or a file of the disk when compileFromHost is off), or the disk
 // file a load names. Whatever goes wrong with the file, the status says so and the message names no path
 // of the host.
-int16_t CScptRuntime::ReadForCompile(const TRequest& r, std::string* text) {
+int16_t CPacketHost::ReadForCompile(const TRequest& r, std::string* text) {
     if (r.longForm) {
         const int16_t st = m_files->ReadScript(r.text, text);
         if (st)
@@ -549,7 +549,7 @@ int16_t CScptRuntime::ReadForCompile(const TRequest& r, std::string* text) {
 }
 
 // A compile only checks; a load that compiled replaces the program.
-int16_t CScptRuntime::Compiled(const TRequest& r, const TCompileResult& c, std::string program) {
+int16_t CPacketHost::Compiled(const TRequest& r, const TCompileResult& c, std::string program) {
     if (c.code) {
         m_engine->ReportCompileError(c);
         return c.code;
@@ -567,7 +567,7 @@ int16_t CScptRuntime::Compiled(const TRequest& r, const TCompileResult& c, std::
 
 // The combined script at a PC path: a regular file no larger than the largest script, read without
 // blocking on a pipe or a device.
-int16_t CScptRuntime::ReadHostScript(const std::string& path, std::string* text) {
+int16_t CPacketHost::ReadHostScript(const std::string& path, std::string* text) {
     const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0)
         return kRtBinOpen;
@@ -601,7 +601,7 @@ int16_t CScptRuntime::ReadHostScript(const std::string& path, std::string* text)
 // of the axis's move velocity), 14 stop an axis, 15 stop (b = 0) or clear (b = 1) an axis (0 = every axis),
 // 16/17 absolute/relative move (b = position x 100 in user units, c = speed percent x 100), 18 set output
 // b of group a to c, 20 emergency stop, 21 switch an axis's drive on or off.
-int16_t CScptRuntime::ExtCommand(const TRequest& r) {
+int16_t CPacketHost::ExtCommand(const TRequest& r) {
     kvm::CMachine& m = *m_machine;
     const int axis = r.args[0] - 1;
     auto velOf = [&](int32_t percent100) {
@@ -668,7 +668,7 @@ int16_t CScptRuntime::ExtCommand(const TRequest& r) {
     }
 }
 
-int16_t CScptRuntime::UserVar(const TRequest& r, uint8_t* reply, int cap, int* replyLen) {
+int16_t CPacketHost::UserVar(const TRequest& r, uint8_t* reply, int cap, int* replyLen) {
     const int size = UserVarElementSize(r.type) * r.count;
     if (size < 1 || size > kMaxUserVarBytes || r.area != 0)
         return kRtUserMem;
@@ -684,7 +684,7 @@ int16_t CScptRuntime::UserVar(const TRequest& r, uint8_t* reply, int cap, int* r
     return kRtOk;
 }
 
-int16_t CScptRuntime::Modbus(const TRequest& r, uint8_t* reply, int cap, int* replyLen) {
+int16_t CPacketHost::Modbus(const TRequest& r, uint8_t* reply, int cap, int* replyLen) {
     if (cap < 2 + 4 * r.count)
         return kRtLength;
     for (int i = 0; i < r.count; ++i) {
@@ -703,7 +703,7 @@ int16_t CScptRuntime::Modbus(const TRequest& r, uint8_t* reply, int cap, int* re
 
 // ---- settings: auto-run record and read-back pass word -------------------------------------------------
 
-int16_t CScptRuntime::AutoRunRecord(const TScptConfig& cfg) {
+int16_t CPacketHost::AutoRunRecord(const TScptConfig& cfg) {
     TScptConfig next = cfg;
     next.runFile[sizeof next.runFile - 1] = 0;
     next.password[sizeof next.password - 1] = 0;
@@ -720,7 +720,7 @@ int16_t CScptRuntime::AutoRunRecord(const TScptConfig& cfg) {
     return kRtOk;
 }
 
-void CScptRuntime::LoadSettings() {
+void CPacketHost::LoadSettings() {
     std::string data;
     if (ReadHostScript(m_disk->InternalPath(kSettingsFile), &data) != kRtOk || data.size() < sizeof m_config)
         return;
@@ -731,7 +731,7 @@ void CScptRuntime::LoadSettings() {
     m_lastLoaded = m_lastLoaded.substr(0, 255);
 }
 
-void CScptRuntime::SaveSettings() {
+void CPacketHost::SaveSettings() {
     std::vector<uint8_t> data(sizeof m_config);
     memcpy(data.data(), &m_config, sizeof m_config);
     data.insert(data.end(), m_lastLoaded.begin(), m_lastLoaded.end());
@@ -739,7 +739,7 @@ void CScptRuntime::SaveSettings() {
 }
 
 // At the first step: the auto-run script is loaded and run unless its suppressing input is on.
-void CScptRuntime::AutoRun() {
+void CPacketHost::AutoRun() {
     m_autoRunChecked = true;
     std::string file(m_config.runFile, strnlen(m_config.runFile, sizeof m_config.runFile));
     if (file.empty())
@@ -760,7 +760,7 @@ void CScptRuntime::AutoRun() {
 
 // ---- status --------------------------------------------------------------------------------------------
 
-int16_t CScptRuntime::FillStatus(uint8_t* reply, int cap, int* replyLen) {
+int16_t CPacketHost::FillStatus(uint8_t* reply, int cap, int* replyLen) {
     if (cap < 2 + int(sizeof(TScptSts)))
         return kRtLength;
     TScptSts sts{};

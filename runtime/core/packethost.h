@@ -1,6 +1,6 @@
-// The script run-time: one object answers the script command packets of one (simulated) controller.
-// It owns the machine model that scripts drive (or shares one it is given), the disk folder, the file
-// transfers and the script engine.
+// The script run-time's packet host: one object answers the script command packets of one (simulated)
+// controller. It owns the machine model that scripts drive (or shares one it is given), the disk folder,
+// the file transfers and the script engine.
 //
 // Threads. Any thread may call any public function. The engine is held by one call at a time: Main for
 // its slice, a packet call for its work; each publishes the engine's part of the status record when it
@@ -51,12 +51,12 @@ struct TRuntimeOptions {
     bool compileFromHost = true;
 };
 
-class CScptRuntime {
+class CPacketHost {
 public:
-    explicit CScptRuntime(TRuntimeOptions options);
-    ~CScptRuntime();
-    CScptRuntime(const CScptRuntime&) = delete;
-    CScptRuntime& operator=(const CScptRuntime&) = delete;
+    explicit CPacketHost(TRuntimeOptions options);
+    ~CPacketHost();
+    CPacketHost(const CPacketHost&) = delete;
+    CPacketHost& operator=(const CPacketHost&) = delete;
 
     // One step: runs the script tasks for at most one slice and advances the machine.
     int16_t Main();

@@ -1,4 +1,4 @@
-// Command words of the second wave of axis motion that do more than read back what a setter stored:
+// Command words of axis motion that do more than read back what a setter stored:
 // homing on the model, the PT and PVT buffers, moves started in one command, compensation parameters
 // addressed by a trailing channel, the 2-D grid table, the EtherCAT master (state, a loop-back process
 // image, slave objects), block reads of consecutive axes with the clock, multi-channel analog voltages,
@@ -38,7 +38,7 @@ constexpr size_t kEcatImageMax = 1024;      // bytes of one slave's process imag
 using Body = std::function<int16_t(uint8_t handle, Args& in, std::vector<uint8_t>& out)>;
 
 // What the words below keep besides the model.
-struct Motion2State {
+struct MotionActionState {
     std::mutex mutex;
     std::map<int, int> ptUsed, pvtUsed;                        // by axis
     std::map<std::pair<int, int>, int> followUsed;             // by axis and FIFO
@@ -58,11 +58,11 @@ struct Motion2State {
     uint32_t multiLineQueued = 0, multiLineLastId = 0;
 };
 
-class Motion2Words {
+class MotionActionWords {
 public:
-    explicit Motion2Words(CControllerEmulator& e)
+    explicit MotionActionWords(CControllerEmulator& e)
         : m_emu(e), m_m(Machine(e)), m_params(m_m.Ext<kvm::CAxisParams>()),
-          m_io(m_m.Ext<kvm::CPeripherals>()), m_s(e.Ext<Motion2State>()) {}
+          m_io(m_m.Ext<kvm::CPeripherals>()), m_s(e.Ext<MotionActionState>()) {}
 
     void Install() {
         InstallHomeAndBuffers();
@@ -101,12 +101,12 @@ private:
     kvm::CMachine& m_m;
     kvm::CAxisParams& m_params;
     kvm::CPeripherals& m_io;
-    Motion2State& m_s;
+    MotionActionState& m_s;
 };
 
 // Homing runs on the model: state 0 idle, 1 searching, 2 homed; error 1 when the last homing failed.
 // PT and PVT buffers count the points pushed; their space is what is left.
-void Motion2Words::InstallHomeAndBuffers() {
+void MotionActionWords::InstallHomeAndBuffers() {
     kvm::CMachine& m = m_m;
     for (uint16_t word : {5, 401})
         On(word, [&m](uint8_t h, Args&, std::vector<uint8_t>&) { return m.Home(h - 1); });
@@ -178,7 +178,7 @@ void Motion2Words::InstallHomeAndBuffers() {
 }
 
 // Absolute and relative moves with their whole profile in one command, on the model.
-void Motion2Words::InstallMoves() {
+void MotionActionWords::InstallMoves() {
     kvm::CMachine& m = m_m;
     for (uint16_t word : {1066, 1067})
         On(word, [&m, word](uint8_t h, Args& in, std::vector<uint8_t>&) {
@@ -202,7 +202,7 @@ void Motion2Words::InstallMoves() {
 
 // Parameters keyed by a trailing channel, the sub-word 13 that serves two families (a device-level 2-D
 // parameter record, an axis's minimum event times), and the 2-D grid table: header, chunks, end 999.
-void Motion2Words::InstallCompensation() {
+void MotionActionWords::InstallCompensation() {
     On(1022, [this](uint8_t, Args& in, std::vector<uint8_t>&) {
         std::vector<uint8_t> rec = in.Record(16);
         const uint16_t chn = in.Get<uint16_t>();
@@ -290,7 +290,7 @@ void Motion2Words::InstallCompensation() {
 
 // The master's state follows start and stop; the output image of a slave loops back as its input image;
 // slave objects keep what was written.
-void Motion2Words::InstallEcat() {
+void MotionActionWords::InstallEcat() {
     On(Cw(1004), [this](uint8_t, Args&, std::vector<uint8_t>&) {
         Locked([&] { m_s.ecatState = kEcatOp; });
         return int16_t(0);
@@ -365,7 +365,7 @@ void Motion2Words::InstallEcat() {
 }
 
 // Values of consecutive axes from the model, then the controller clock in milliseconds.
-void Motion2Words::InstallBlockReads() {
+void MotionActionWords::InstallBlockReads() {
     using Value = std::function<void(int axis, const kvm::TAxisView&, std::vector<uint8_t>&)>;
     auto block = [this](Value value) {
         return [this, value](uint8_t h, Args& in, std::vector<uint8_t>& out) {
@@ -418,7 +418,7 @@ void Motion2Words::InstallBlockReads() {
 
 // Analog voltages per channel (an input reads the output of its number); laser power, switch and
 // parameters per channel, the channel being the last argument of the setters.
-void Motion2Words::InstallLaserAndAnalog() {
+void MotionActionWords::InstallLaserAndAnalog() {
     On(1207, [this](uint8_t, Args& in, std::vector<uint8_t>&) {
         const uint16_t first = in.Get<uint16_t>();
         const int16_t count = in.Get<int16_t>();
@@ -482,7 +482,7 @@ void Motion2Words::InstallLaserAndAnalog() {
 
 // The MultiLine queue: system parameters read back with their count, moves fill the queue, a clear
 // empties it; the user ID is the last move's.
-void Motion2Words::InstallMultiLine() {
+void MotionActionWords::InstallMultiLine() {
     On(1262, [this](uint8_t, Args& in, std::vector<uint8_t>&) {
         const int16_t count = in.Get<int16_t>();
         Locked([&] {
@@ -524,15 +524,15 @@ void Motion2Words::InstallMultiLine() {
     });
 }
 
-void InstallMotion2Words(CControllerEmulator& e) {
+void InstallMotionActionWords(CControllerEmulator& e) {
     // The installer object lives as long as the emulator: its handlers capture it.
-    auto& words = e.Ext<std::unique_ptr<Motion2Words>>();
-    words.reset(new Motion2Words(e));
+    auto& words = e.Ext<std::unique_ptr<MotionActionWords>>();
+    words.reset(new MotionActionWords(e));
     words->Install();
 }
 
 } // namespace
 
-EMU_WORDS(InstallMotion2Words);
+EMU_WORDS(InstallMotionActionWords);
 
 } // namespace emu

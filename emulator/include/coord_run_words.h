@@ -13,7 +13,7 @@ namespace emu {
 
 class CControllerEmulator;
 
-struct Coord2Crd {
+struct CoordRunCrd {
     std::array<uint8_t, 8> overRide{};    // f64 ratio, 1.0 at start
     std::array<uint8_t, 152> scaraMech{}; // TCrdScaraMechPara
     std::map<uint16_t, std::array<uint8_t, 96>> scaraJoint;
@@ -25,20 +25,20 @@ struct Coord2Crd {
     int starts = 0, stops = 0, estops = 0, deletes = 0;
 };
 
-class Coord2Words {
+class CoordRunWords {
 public:
-    Coord2Words();
-    Coord2Crd Crd(int crd) const; // a copy; crd 1..2
+    CoordRunWords();
+    CoordRunCrd Crd(int crd) const; // a copy; crd 1..2
 
-    Coord2Crd* Find(int crd) { return crd == 1 || crd == 2 ? &m_crd[crd - 1] : nullptr; }
+    CoordRunCrd* Find(int crd) { return crd == 1 || crd == 2 ? &m_crd[crd - 1] : nullptr; }
     std::mutex& Mutex() const { return m_mutex; }
     std::array<uint8_t, 12> doubleHead{}; // u32, u32, i16[2], device-wide
 
 private:
     mutable std::mutex m_mutex;
-    Coord2Crd m_crd[2];
+    CoordRunCrd m_crd[2];
 };
 
-Coord2Words& Coord2(CControllerEmulator& emulator);
+CoordRunWords& CoordRun(CControllerEmulator& emulator);
 
 } // namespace emu

@@ -1,0 +1,327 @@
+// The debugger's control of a run: halts, steps, and the hooks that find breakpoints (see scriptengine.h,
+// Debugging). The debugger's own data (breakpoints, condition, locals, values) is in debugger.cpp.
+#include "core/luaprotect.h"
+#include "core/rterrors.h"
+#include "core/scriptengine.h"
+
+#include <lua.hpp>
+
+#include <new>
+
+namespace kvrt {
+
+int16_t CScriptEngine::Pause() {
+    const ERunState s = m_state.Get();
+    if (s == ERunState::Halted)
+        return kRtOk;
+    if (s != ERunState::Running)
+        return kRtBadState;
+    TTask* t = m_lastRun && m_lastRun->co ? m_lastRun : nullptr;
+    for (size_t i = 0; !t && i < m_tasks.size(); ++i)
+        if (m_tasks[i].co && m_tasks[i].id != kShellTask)
+            t = &m_tasks[i];
+    Halt(t, t ? (t->line > 0 ? t->line : ScriptLine(t->co)) : m_curLine);
+    if (t) {
+        int ref = LUA_NOREF;
+        auto snap = [&](lua_State* L) { ref = CDebugger::SnapshotLocals(L, t->co); };
+        if (ProtectedCall(m_L, 0, snap) == LUA_OK)
+            m_haltLocals = ref; // without memory for them, the halt shows no locals
+    }
+    return kRtOk;
+}
+
+int16_t CScriptEngine::StepInto() {
+    if (m_state.Get() != ERunState::Halted)
+        return kRtStepNotHalted;
+    m_step = EStep::Into;
+    m_stepTask = m_halted;
+    SetState(ERunState::Running);
+    return kRtOk;
+}
+
+int16_t CScriptEngine::StepOver() {
+    if (m_state.Get() != ERunState::Halted)
+        return kRtStepOverNotHalted;
+    m_step = EStep::Over;
+    m_stepTask = m_halted;
+    m_stepDepth = m_halted && m_halted->co ? Depth(m_halted->co) : 0;
+    SetState(ERunState::Running);
+    return kRtOk;
+}
+
+int16_t CScriptEngine::SetDebugMode(bool on) {
+    m_debug = on;
+    ApplyHooks();
+    return kRtOk;
+}
+
+void CScriptEngine::DebuggerChanged() {
+    ApplyHooks();
+}
+
+void CScriptEngine::Halt(TTask* t, int line) {
+    m_step = EStep::None;
+    m_stepTask = nullptr;
+    if (line > 0)
+        m_curLine = line;
+    SetState(ERunState::Halted);
+    m_halted = t;
+}
+
+void CScriptEngine::DropHaltLocals() {
+    if (m_haltLocals != LUA_NOREF && m_L)
+        luaL_unref(m_L, LUA_REGISTRYINDEX, m_haltLocals);
+    m_haltLocals = LUA_NOREF;
+}
+
+bool CScriptEngine::WatchesCalls() const {
+    return m_step == EStep::None && m_debug && !m_dbg.CondActive() && m_dbg.BpsActive() && m_timerBound &&
+           CPreemptTimer::kSignalsOnTime;
+}
+
+int CScriptEngine::BaseMask() const {
+    if (WatchesCalls())
+        return LUA_MASKCALL | LUA_MASKRET | LUA_MASKLINE;
+    const bool lines = m_step != EStep::None || (m_debug && (m_dbg.BpsActive() || m_dbg.CondActive()));
+    return lines ? LUA_MASKLINE : 0;
+}
+
+// Without entry checks a call hook watches every call; with them, only a coroutine's first (its function,
+// which may be the main chunk, which has no check).
+int CScriptEngine::IdleMask(lua_State* co) const {
+    lua_Debug ar;
+    return m_entryChecks && lua_getstack(co, 0, &ar) ? 0 : LUA_MASKCALL;
+}
+
+int CScriptEngine::DebugMask(lua_State* co, int fromLevel) {
+    if (!WatchesCalls())
+        return BaseMask();
+    return StackHoldsBp(co, fromLevel) ? LUA_MASKCALL | LUA_MASKRET | LUA_MASKLINE : IdleMask(co);
+}
+
+// The function of `ar` has a breakpoint among its lines. A function's lines are its line range; the main
+// chunk's range is the whole program, so its own lines are looked up, once per set of breakpoints.
+bool CScriptEngine::HoldsBp(lua_State* L, lua_Debug* ar) {
+    if (ar->source != m_programSource && !PinProgramSource(L, ar->source))
+        return false;
+    if (ar->linedefined > 0)
+        return m_dbg.BpInLines(ar->linedefined, ar->lastlinedefined);
+    if (m_mainBpGeneration != m_dbg.Generation()) {
+        m_mainHoldsBp = false;
+        // Pushes the set of lines that hold code (L may be a suspended coroutine: room is made first).
+        if (lua_checkstack(L, 2) && lua_getinfo(L, "L", ar)) {
+            for (int line : m_dbg.Bps()) {
+                m_mainHoldsBp = m_mainHoldsBp || lua_rawgeti(L, -1, line) != LUA_TNIL;
+                lua_pop(L, 1);
+            }
+            lua_pop(L, 1);
+        }
+        m_mainBpGeneration = m_dbg.Generation();
+    }
+    return m_mainHoldsBp;
+}
+
+// Short strings are interned: every function of the program carries the one chunk-name string, which is
+// kept alive from here on, so that a call hook compares a pointer instead of the text.
+bool CScriptEngine::PinProgramSource(lua_State* L, const char* source) {
+    if (!IsScriptSource(source) || !lua_checkstack(L, 1))
+        return false;
+    lua_pushstring(L, kChunkName);
+    m_programSource = lua_tostring(L, -1);
+    lua_rawsetp(L, LUA_REGISTRYINDEX, &m_programSource);
+    return true;
+}
+
+bool CScriptEngine::StackHoldsBp(lua_State* co, int fromLevel) {
+    lua_Debug ar;
+    for (int level = fromLevel; lua_getstack(co, level, &ar); ++level)
+        if (lua_getinfo(co, "S", &ar) && HoldsBp(co, &ar))
+            return true;
+    return false;
+}
+
+// The hook a coroutine keeps between quanta: what the debugger needs, and the clock-reading count hook
+// only where no preemption timer runs (or its signals may come late).
+void CScriptEngine::SetBaseHook(lua_State* co) {
+    TTask* t = m_current;
+    const bool shell = t && t->co == co && t->id == kShellTask;
+    const bool timerOnly = m_timerBound && CPreemptTimer::kSignalsOnTime;
+    const int mask = (shell ? 0 : DebugMask(co)) | (timerOnly ? 0 : LUA_MASKCOUNT);
+    if (mask)
+        lua_sethook(co, &CScriptEngine::Hook, mask, kHookCount);
+    else
+        lua_sethook(co, nullptr, 0, 0);
+}
+
+void CScriptEngine::SetDebugHooks(lua_State* L, int mask) {
+    const int count = lua_gethookmask(L) & LUA_MASKCOUNT; // the timer's: the quantum is over
+    if (mask | count)
+        lua_sethook(L, &CScriptEngine::Hook, mask | count, count ? lua_gethookcount(L) : kHookCount);
+    else
+        lua_sethook(L, nullptr, 0, 0);
+}
+
+void CScriptEngine::ApplyHooks() {
+    UpdateEntryFlags();
+    for (TTask& t : m_tasks)
+        if (t.co && t.id != kShellTask)
+            SetBaseHook(t.co);
+}
+
+// Lines follow the calls: on when a function with a breakpoint starts (its entry check, or a call while
+// lines are on), off when the last such function on the stack returns (or is replaced by a tail call). A
+// frame an error unwinds leaves the lines on until the quantum ends, which costs time only.
+void CScriptEngine::OnCallOrReturn(lua_State* L, lua_Debug* ar) {
+    if (!WatchesCalls()) { // hooks from before a step or a change of the debugger
+        SetDebugHooks(L, DebugMask(L));
+        return;
+    }
+    const bool lines = lua_gethookmask(L) & LUA_MASKLINE;
+    switch (ar->event) {
+    case LUA_HOOKCALL:
+        if (!lines && lua_getinfo(L, "S", ar) && HoldsBp(L, ar))
+            SetDebugHooks(L, LUA_MASKCALL | LUA_MASKRET | LUA_MASKLINE);
+        else if (!lines && m_entryChecks)
+            SetDebugHooks(L, 0); // the coroutine's first call: the checks take over
+        break;
+    case LUA_HOOKTAILCALL:
+        if (lua_getinfo(L, "S", ar) && HoldsBp(L, ar) != lines)
+            SetDebugHooks(L, DebugMask(L));
+        break;
+    case LUA_HOOKRET: // the returning function is still at level 0
+        if (lines && lua_getinfo(L, "S", ar) && HoldsBp(L, ar) && !StackHoldsBp(L, 1))
+            SetDebugHooks(L, IdleMask(L));
+        break;
+    default:
+        break;
+    }
+}
+
+// ---- entry checks ----------------------------------------------------------------------------------------
+
+// The metatable hides itself: the script can neither read nor replace it.
+void CScriptEngine::OpenEntryFlags() {
+    lua_newtable(m_L);
+    lua_newtable(m_L);
+    lua_pushcfunction(m_L, &CScriptEngine::OnEntry);
+    lua_setfield(m_L, -2, "__index");
+    lua_pushboolean(m_L, 0);
+    lua_setfield(m_L, -2, "__metatable");
+    lua_setmetatable(m_L, -2);
+    m_entryFlags = luaL_ref(m_L, LUA_REGISTRYINDEX);
+    m_entryRanges.clear();
+    m_entryStale = true;
+    m_entryLine = nullptr;
+}
+
+void CScriptEngine::UpdateEntryFlags() {
+    const bool watch = WatchesCalls();
+    if (!m_L || m_entryFlags == LUA_NOREF ||
+        (!m_entryStale && watch == m_entryWatch && m_dbg.Generation() == m_entryGeneration))
+        return;
+    auto set = [&](lua_State* L) {
+        lua_rawgeti(L, LUA_REGISTRYINDEX, m_entryFlags);
+        for (size_t n = 0; n < m_entryRanges.size(); ++n) {
+            if (!m_entryRanges[n].known)
+                continue;
+            lua_pushinteger(L, lua_Integer(n));
+            if (watch && EntryArmed(m_entryRanges[n]))
+                lua_pushnil(L);
+            else
+                lua_pushboolean(L, 0);
+            lua_rawset(L, -3);
+        }
+    };
+    if (ProtectedCall(m_L, 0, set) != LUA_OK)
+        return; // no memory now: the next change of hooks tries again
+    m_entryStale = false;
+    m_entryWatch = watch;
+    m_entryGeneration = m_dbg.Generation();
+}
+
+// __index(flags, N): function N (the caller) starts, and its flag is absent. Its line range is learned;
+// without a breakpoint in it the flag becomes false, else lines go on when the function starts in a task.
+// The line it starts on has begun already, so a count hook at the next instruction looks at that line.
+int CScriptEngine::OnEntry(lua_State* L) {
+    constexpr lua_Integer kMaxFunctions = lua_Integer(1) << 22;
+    CScriptEngine* e = From(L);
+    const lua_Integer n = lua_isinteger(L, 2) ? lua_tointeger(L, 2) : -1;
+    lua_Debug ar;
+    if (n < 0 || n >= kMaxFunctions || !lua_getstack(L, 1, &ar) || !lua_getinfo(L, "S", &ar)) {
+        lua_pushboolean(L, 0);
+        return 1;
+    }
+    bool armed = true; // a range that cannot be kept is looked at every time
+    try {
+        if (size_t(n) >= e->m_entryRanges.size())
+            e->m_entryRanges.resize(size_t(n) + 1);
+        TEntryRange& r = e->m_entryRanges[size_t(n)];
+        r = TEntryRange{ar.linedefined, ar.lastlinedefined, true};
+        armed = e->WatchesCalls() && e->EntryArmed(r);
+    } catch (const std::bad_alloc&) {
+    }
+    const TTask* t = e->m_current;
+    if (!armed) {
+        lua_settop(L, 2);
+        lua_pushboolean(L, 0);
+        lua_rawset(L, 1);
+    } else if (t && L == t->co && t->id != kShellTask && e->WatchesCalls() &&
+               !(lua_gethookmask(L) & LUA_MASKLINE) && e->HoldsBp(L, &ar)) {
+        e->m_entryLine = L;
+        lua_sethook(L, &CScriptEngine::Hook, LUA_MASKCALL | LUA_MASKRET | LUA_MASKLINE | LUA_MASKCOUNT, 1);
+    }
+    lua_pushboolean(L, 0);
+    return 1;
+}
+
+// Kept out of the hook, whose common case (a line that is no breakpoint) then needs no stack frame.
+[[gnu::noinline]] void CScriptEngine::OnLine(lua_State* L, lua_Debug* ar) {
+    TTask* t = m_current;
+    if (!t || L != t->co || t->id == kShellTask)
+        return;
+    if (!lua_getinfo(L, "Sl", ar) || !IsScriptSource(ar->source))
+        return;
+    const int line = ar->currentline;
+    t->line = line;
+    bool halt = false;
+    if (m_step == EStep::Into && (!m_stepTask || m_stepTask == t))
+        halt = true;
+    else if (m_step == EStep::Over && (!m_stepTask || (m_stepTask == t && Depth(L) <= m_stepDepth)))
+        halt = true;
+    else if (m_debug && m_dbg.BpHit(line))
+        halt = true;
+    else if (m_debug && m_dbg.CondActive() && m_dbg.CondHit(L))
+        halt = true;
+    if (halt && lua_isyieldable(L)) {
+        // The locals are read here, while the frame still stands on this line.
+        DropHaltLocals();
+        int ref = LUA_NOREF;
+        auto snap = [&](lua_State* S) { ref = CDebugger::SnapshotLocals(S, L); };
+        if (ProtectedCall(m_L, 0, snap) == LUA_OK)
+            m_haltLocals = ref; // without memory for them, the halt shows no locals
+        m_haltNow = true;
+        m_haltLine = line;
+        m_yieldLine = line;
+        lua_yield(L, 0);
+    }
+}
+
+int CScriptEngine::ScriptLine(lua_State* co) const {
+    if (!co)
+        return 0;
+    lua_Debug ar;
+    for (int level = 0; lua_getstack(co, level, &ar); ++level)
+        if (lua_getinfo(co, "Sl", &ar) && IsScriptSource(ar.source) && ar.currentline > 0)
+            return ar.currentline;
+    return 0;
+}
+
+int CScriptEngine::Depth(lua_State* co) const {
+    lua_Debug ar;
+    int level = 0;
+    while (lua_getstack(co, level, &ar))
+        ++level;
+    return level;
+}
+
+} // namespace kvrt

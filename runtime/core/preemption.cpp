@@ -1,0 +1,114 @@
+// The end of a quantum and of a run from outside: the engine's hook, the count hook that yields a task
+// when its quantum is over or a packet waits, and the kill that unwinds a run that cannot yield (a stop,
+// a runaway).
+#include "core/rterrors.h"
+#include "core/scriptengine.h"
+
+#include <lua.hpp>
+
+#include <cstdlib>
+
+namespace kvrt {
+
+void CScriptEngine::Hook(lua_State* L, lua_Debug* ar) {
+    CScriptEngine* e = From(L);
+    if (e->Killing())
+        e->OnKill(L);
+    else if (ar->event == LUA_HOOKLINE) {
+        if (e->LineWanted(ar->currentline))
+            e->OnLine(L, ar);
+    } else if (ar->event == LUA_HOOKCOUNT)
+        e->OnCount(L, ar);
+    else
+        e->OnCallOrReturn(L, ar);
+}
+
+bool CScriptEngine::GiveWay() const {
+    return m_yieldRequests.load(std::memory_order_acquire) > 0 || Killing();
+}
+
+void CScriptEngine::RequestYield(bool waiting) {
+    m_yieldRequests.fetch_add(waiting ? 1 : -1, std::memory_order_acq_rel);
+    if (waiting)
+        m_timer.Poke();
+}
+
+void CScriptEngine::RequestStop() {
+    uint8_t none = kKillNone;
+    m_kill.compare_exchange_strong(none, kKillStop, std::memory_order_acq_rel);
+    m_timer.Poke();
+}
+
+// While a run is being killed: the task yields where it can (a stop), else the error that ends the run
+// is raised again, wherever the script caught it.
+void CScriptEngine::OnKill(lua_State* L) {
+    TTask* t = m_current;
+    if (t && L == t->co && lua_isyieldable(L) && m_kill.load(std::memory_order_acquire) == kKillStop) {
+        SetBaseHook(L);
+        lua_yield(L, 0);
+        return;
+    }
+    lua_sethook(L, &CScriptEngine::Hook, LUA_MASKCOUNT, 1);
+    RaiseKill(L);
+}
+
+void CScriptEngine::RaiseKill(lua_State* L) {
+    if (m_kill.load(std::memory_order_acquire) == kKillStop)
+        luaL_error(L, "run stopped");
+    m_libErr = kRtCallError;
+    luaL_error(L, "script kept the processor for more than %d ms without a chance to pause it",
+               int(kRunawayUs / 1000));
+    abort(); // luaL_error does not return
+}
+
+// Code that keeps the processor long past its slice without a chance to pause it ends as a run error.
+void CScriptEngine::CheckRunaway(lua_State* L, int64_t now) {
+    if (now > m_sliceEnd + kRunawayUs) {
+        uint8_t none = kKillNone;
+        m_kill.compare_exchange_strong(none, kKillRunaway, std::memory_order_acq_rel);
+        RaiseKill(L);
+    }
+}
+
+void CScriptEngine::Checkpoint(lua_State* L) {
+    if (!m_current)
+        return; // not inside a slice (the compile's own state)
+    if (Killing())
+        RaiseKill(L);
+    CheckRunaway(L, SliceNow());
+}
+
+void CScriptEngine::OnCount(lua_State* L, lua_Debug* ar) {
+    TTask* t = m_current;
+    if (!t)
+        return;
+    if (L != t->co) { // a coroutine of the script's own: it cannot give the processor back
+        CheckRunaway(L, SliceNow());
+        return;
+    }
+    if (m_entryLine == L) { // the first line of a function with a breakpoint
+        m_entryLine = nullptr;
+        if (lua_getinfo(L, "l", ar) && LineWanted(ar->currentline)) {
+            OnLine(L, ar);
+            if (lua_status(L) == LUA_YIELD)
+                return; // halted
+        }
+    }
+    if (!GiveWay() && SliceNow() < m_quantumEnd) { // a late signal of an earlier quantum
+        if (m_timerBound)
+            SetBaseHook(L);
+        return;
+    }
+    if (lua_isyieldable(L)) {
+        SetBaseHook(L);
+        if (lua_getinfo(L, "Sl", ar) && IsScriptSource(ar->source) && ar->currentline > 0)
+            m_yieldLine = ar->currentline;
+        lua_yield(L, 0);
+        return;
+    }
+    CheckRunaway(L, SliceNow());
+    // Inside a call that cannot yield: look again soon.
+    lua_sethook(L, &CScriptEngine::Hook, DebugMask(L) | LUA_MASKCOUNT, kHookCount);
+}
+
+} // namespace kvrt

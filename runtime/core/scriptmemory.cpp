@@ -1,0 +1,56 @@
+// Memory accounting of the engine's Lua state.
+#include "core/scriptmemory.h"
+
+#include <lua.hpp>
+
+#include <cstdlib>
+
+namespace kvrt {
+
+CScriptMemory::~CScriptMemory() {
+    if (m_closer.joinable())
+        m_closer.join();
+}
+
+void* CScriptMemory::Alloc(void* ud, void* ptr, size_t osize, size_t nsize) {
+    auto* m = static_cast<CScriptMemory*>(ud);
+    const size_t old = ptr ? osize : 0;
+    if (nsize == 0) {
+        free(ptr);
+        m->m_used -= old;
+        return nullptr;
+    }
+    // The engine's own allocations between script calls (a task's coroutine, a reference) may use a
+    // reserve: a script that filled its memory must not make them fail outside a protected call.
+    const size_t limit = m->m_scriptRuns ? kLimit : kLimit + kEngineReserve;
+    if (nsize > old && m->m_used - old + nsize > limit)
+        return nullptr;
+    void* p = realloc(ptr, nsize);
+    if (p)
+        m->m_used = m->m_used - old + nsize;
+    return p;
+}
+
+void CScriptMemory::Close(lua_State* L, bool broken) {
+    if (L && m_used > kCloseLaterFrom && !broken) {
+        // A large state (a deep recursion stopped, memory filled) takes long to free: it is freed on a
+        // thread of its own, with an allocator of its own, while the packet that replaced it is answered.
+        lua_setallocf(L, &CScriptMemory::FreeAlloc, nullptr);
+        if (m_closer.joinable())
+            m_closer.join();
+        m_closer = std::thread([L] { lua_close(L); });
+    } else if (L) {
+        lua_close(L);
+    }
+    m_used = 0;
+}
+
+void* CScriptMemory::FreeAlloc(void*, void* ptr, size_t, size_t nsize) {
+    if (nsize == 0) {
+        free(ptr);
+        return nullptr;
+    }
+    return realloc(ptr, nsize);
+}
+
+} // namespace kvrt

@@ -1,0 +1,38 @@
+// The memory of the engine's Lua state: the bytes it holds, the limit a running script stops at, and the
+// freeing of a state the engine gives up.
+#pragma once
+#include <cstddef>
+#include <thread>
+
+struct lua_State;
+
+namespace kvrt {
+
+class CScriptMemory {
+public:
+    static constexpr size_t kLimit = 64u << 20;
+    static constexpr size_t kEngineReserve = 4u << 20; // the engine's own allocations beyond the limit
+
+    CScriptMemory() = default;
+    ~CScriptMemory();
+    CScriptMemory(const CScriptMemory&) = delete;
+    CScriptMemory& operator=(const CScriptMemory&) = delete;
+
+    // The state's allocator; ud is the CScriptMemory.
+    static void* Alloc(void* ud, void* ptr, size_t osize, size_t nsize);
+    // While the script runs its allocations stop at kLimit; between script calls the engine may use the
+    // reserve.
+    void SetScriptRuns(bool on) { m_scriptRuns = on; }
+    // Closes L (the state this accounts for) and starts again from nothing. broken: the state saw a panic.
+    void Close(lua_State* L, bool broken);
+
+private:
+    static constexpr size_t kCloseLaterFrom = 4u << 20; // states larger than this are freed on m_closer
+    static void* FreeAlloc(void* ud, void* ptr, size_t osize, size_t nsize); // a state being closed
+
+    size_t m_used = 0;
+    bool m_scriptRuns = false;
+    std::thread m_closer;
+};
+
+} // namespace kvrt
