@@ -294,8 +294,9 @@ TEST_F(CmdLogTest, PipeLiesInTheRuntimeFolderWithOwnerRightsOnly) {
     EXPECT_EQ(vyl::platform::LogPipePath(), path);
     for (const mode_t before : {mode_t(0), mode_t(0666)}) {
         SCOPED_TRACE(before);
-        if (before)
+        if (before) {
             ASSERT_EQ(mkfifo(path.c_str(), before), 0);
+        }
         vyl::platform::CLogPipe pipe;
         ASSERT_TRUE(pipe.Create());
         struct stat st {};

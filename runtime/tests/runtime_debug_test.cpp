@@ -537,8 +537,9 @@ TEST_F(DebugFixture, BreakpointsInFunctionsOfEveryFormHalt) {
         ASSERT_TRUE(Halted()) << "line " << c.line;
         EXPECT_EQ(Status().curLine, c.line);
         EXPECT_EQ(Global("n"), c.n) << "line " << c.line;
-        if (std::strcmp(c.local, "s") != 0) // the string's line end is no part of a value's text
+        if (std::strcmp(c.local, "s") != 0) { // the string's line end is no part of a value's text
             EXPECT_EQ(Global(c.local), c.value) << "line " << c.line;
+        }
         EXPECT_EQ(Global("__kv_entry"), "nil") << "line " << c.line;
         ASSERT_EQ(Sub(kvpkt::kSubClearBps), 0);
         ASSERT_EQ(Sub(kvpkt::kSubDebugRun), 0);
