@@ -6,6 +6,7 @@
 #include "emu_machine.h"
 
 #include <gtest/gtest.h>
+#include "kvtest/wait.h"
 
 #include <chrono>
 
@@ -27,13 +28,7 @@ protected:
     }
     // Polls the status until pred holds (bounded).
     template <class P> bool WaitStatus(P&& pred, TScptSts* sts) {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (std::chrono::steady_clock::now() < end) {
-            if (Status(dev, sts) == 0 && pred(*sts))
-                return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        return false;
+        return kvtest::WaitUntil([&] { return Status(dev, sts) == 0 && pred(*sts); });
     }
 
     emu::CControllerEmulator emu;
