@@ -38,9 +38,7 @@ using kvtest::Le;
 using kvtest::PutLe;
 
 inline void WriteFile(const QString& path, const QByteArray& bytes) {
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
+    ASSERT_TRUE(kvtest::WriteBytes(path, bytes)) << path.toStdString();
 }
 
 class LinkEmuTest : public ::testing::Test {

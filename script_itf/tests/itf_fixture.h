@@ -8,7 +8,7 @@
 
 #include "kvtest/bytes.h"
 #include "kvtest/emulator.h"
-#include "kvtest/wait.h"
+#include "kvtest/qt.h"
 #include <QByteArray>
 #include <QDir>
 #include <QElapsedTimer>
@@ -48,9 +48,7 @@ protected:
 
     std::string WriteScript(const QByteArray& text, const char* name = "demo.bin") {
         const QString path = dir.filePath(name);
-        QFile f(path);
-        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(text);
+        EXPECT_TRUE(kvtest::WriteBytes(path, text)) << path.toStdString();
         return path.toStdString();
     }
 

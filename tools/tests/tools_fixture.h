@@ -93,9 +93,7 @@ protected:
 
     QString WriteFile(const QString& name, const QByteArray& bytes) {
         const QString path = dir.filePath(name);
-        QFile f(path);
-        EXPECT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        f.write(bytes);
+        EXPECT_TRUE(kvtest::WriteBytes(path, bytes)) << path.toStdString();
         return path;
     }
     QByteArray ReadFile(const QString& name) { return kvtest::FileBytes(dir.filePath(name)); }
