@@ -30,6 +30,10 @@ constexpr auto kRepeatWindow = std::chrono::seconds(5);
 constexpr size_t kRepeatDepth = 128; // frames of one sender compared
 constexpr size_t kAnsweredKept = 1024;
 
+// The frame a network thread answers now, and whose emulator's it is (CControllerEmulator::Later).
+thread_local const void* t_answering = nullptr;
+thread_local void* t_frame = nullptr;
+
 void PutText(std::vector<uint8_t>& rec, size_t at, size_t room, const std::string& text) {
     const size_t n = std::min(text.size(), room - 1);
     std::fill(rec.begin() + long(at), rec.begin() + long(at + room), 0);
@@ -117,6 +121,8 @@ void CControllerEmulator::Stop() {
         (void)ignored;
         m_thread.join();
     }
+    std::lock_guard<std::mutex> lock(m_mutex); // a late answer writes to the wake-up pipe under it
+    m_later.clear();
     for (int* fd : {&m_searchSock, &m_cmdSock, &m_wakePipe[0], &m_wakePipe[1]}) {
         if (*fd >= 0)
             close(*fd);
@@ -139,10 +145,15 @@ void CControllerEmulator::Run() {
         pollfd fds[3] = {{m_wakePipe[0], POLLIN, 0}, {m_searchSock, POLLIN, 0}, {m_cmdSock, POLLIN, 0}};
         if (poll(fds, 3, timeoutMs) < 0 && errno != EINTR)
             return;
-        if (fds[0].revents & POLLIN)
-            return;
+        if (fds[0].revents & POLLIN) { // 'q' ends the loop, 'a' tells of answers given later
+            char wake[64];
+            const ssize_t n = read(m_wakePipe[0], wake, sizeof wake);
+            if (n <= 0 || memchr(wake, 'q', size_t(n)))
+                return;
+        }
         // No datagram may end the loop: a fault inside a handler costs that datagram only.
         try {
+            SendLater();
             if (fds[1].revents & POLLIN)
                 OnSearch();
             if (fds[2].revents & POLLIN)
@@ -204,8 +215,33 @@ void CControllerEmulator::OnCommand() {
         const bool faulty = TakeFault(&fault);
         std::vector<uint8_t> frame(buf, buf + n);
         std::vector<uint8_t> payload;
+        if (InFlight(frame, from.sin_addr.s_addr, ntohs(from.sin_port))) {
+            Notify(); // a repeat of a frame still being answered: its answer comes once
+            continue;
+        }
         if (!RepeatedReply(frame, from.sin_addr.s_addr, ntohs(from.sin_port), &payload)) {
-            payload = ReplyPayload(req.type, req.payload);
+            Later current;
+            current.type = req.type;
+            current.tag = req.tag;
+            current.longForm = req.longForm;
+            current.frame = frame;
+            current.addr = from.sin_addr.s_addr;
+            current.port = ntohs(from.sin_port);
+            current.faulty = faulty;
+            current.fault = fault;
+            t_answering = this;
+            t_frame = &current;
+            try {
+                payload = ReplyPayload(req.type, req.payload);
+            } catch (...) {
+                t_answering = t_frame = nullptr;
+                throw;
+            }
+            t_answering = t_frame = nullptr;
+            if (current.id != 0) { // answered later
+                Notify();
+                continue;
+            }
             KeepReply(std::move(frame), from.sin_addr.s_addr, ntohs(from.sin_port), payload);
         }
         if (faulty && fault.kind == FaultKind::Status && payload.size() >= 2) {
@@ -214,6 +250,75 @@ void CControllerEmulator::OnCommand() {
         }
         SendReply(EncodeReply(req, payload), from.sin_addr.s_addr, ntohs(from.sin_port), faulty ? &fault : nullptr,
                   req.longForm);
+        Notify();
+    }
+}
+
+CControllerEmulator::LaterAnswer CControllerEmulator::AnswerLater() {
+    Later* current = t_answering == this ? static_cast<Later*>(t_frame) : nullptr;
+    if (!current || current->id != 0)
+        return {};
+    std::lock_guard<std::mutex> lock(m_mutex);
+    current->id = ++m_laterIds;
+    m_later.push_back(*current);
+    return [this, id = current->id, type = current->type](int16_t status, std::vector<uint8_t> reply) {
+        FinishLater(id, type, status, std::move(reply));
+    };
+}
+
+bool CControllerEmulator::InFlight(const std::vector<uint8_t>& frame, uint32_t addr, uint16_t port) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    for (const Later& l : m_later)
+        if (l.addr == addr && l.port == port && l.frame == frame) {
+            ++m_repeats;
+            return true;
+        }
+    return false;
+}
+
+// Any thread: the answer waits for the network thread, which alone sends.
+void CControllerEmulator::FinishLater(uint64_t id, uint8_t type, int16_t status, std::vector<uint8_t> reply) {
+    if (type == 7)
+        reply.clear();
+    std::vector<uint8_t> payload = type == 2 || type == 3 ? std::move(reply) : WithStatus(status, reply);
+    std::lock_guard<std::mutex> lock(m_mutex);
+    for (Later& l : m_later)
+        if (l.id == id) {
+            l.payload = std::move(payload);
+            l.ready = true;
+            const char ready = 'a';
+            if (m_wakePipe[1] >= 0) {
+                ssize_t ignored = write(m_wakePipe[1], &ready, 1);
+                (void)ignored;
+            }
+            return;
+        }
+}
+
+void CControllerEmulator::SendLater() {
+    std::vector<Later> ready;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        for (auto it = m_later.begin(); it != m_later.end();) {
+            if (it->ready) {
+                ready.push_back(std::move(*it));
+                it = m_later.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+    for (Later& l : ready) {
+        KeepReply(l.frame, l.addr, l.port, l.payload);
+        if (l.faulty && l.fault.kind == FaultKind::Status && l.payload.size() >= 2) {
+            l.payload[0] = uint8_t(l.fault.status);
+            l.payload[1] = uint8_t(uint16_t(l.fault.status) >> 8);
+        }
+        Request req;
+        req.type = l.type;
+        req.tag = l.tag;
+        req.longForm = l.longForm;
+        SendReply(EncodeReply(req, l.payload), l.addr, l.port, l.faulty ? &l.fault : nullptr, l.longForm);
         Notify();
     }
 }

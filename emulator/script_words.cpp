@@ -9,6 +9,10 @@
 // names (or, as the run-time falls back to, the last script loaded) unless the read-back pass word
 // protects that file.
 //
+// A compile or load (class 11) of a big script takes seconds, and so does a run's start, which compiles
+// the program into the run's state: each runs on a thread of its own and is answered when done, so that
+// status reads and the other frames are answered meanwhile. One at a time: another answers busy at once.
+//
 // The run-time lives as an extension of the machine model: the machine destroys its extensions first,
 // so the stepping thread is joined while the machine it drives is still whole.
 #include "controller_emulator.h"
@@ -61,10 +65,48 @@ public:
     }
 
     // A user frame: the request to the run-time, the reply data sized to the request as the link expects.
-    // Called on the emulator's packet thread.
-    int16_t Handle(uint8_t type, const uint8_t* data, size_t n, std::vector<uint8_t>& reply) {
+    // Called on the emulator's packet thread; a compile, load or run start goes to the compile thread.
+    int16_t Handle(CControllerEmulator& e, uint8_t type, const uint8_t* data, size_t n,
+                   std::vector<uint8_t>& reply) {
         if (!m_runtime || n > size_t(INT16_MAX))
             return kvrt::kRtLength;
+        const int len = int(n);
+        if ((type == 6 || type == 7) && n > 0 &&
+            (data[0] == kvpkt::kClsCompile || data[0] == kvpkt::kClsRunCtrl)) {
+            // A compile, load or run start: the turn is taken here, so that one that comes next finds this
+            // one under way. Other run-control packets are no such turn and are answered here.
+            const int16_t turn = m_runtime->ClaimCompile(data, len);
+            if (turn == kvrt::kRtBusy) {
+                if (type == 6)
+                    reply.assign(n, 0);
+                return turn;
+            }
+            if (turn == kvrt::kRtOk) {
+                if (CControllerEmulator::LaterAnswer answer = e.AnswerLater()) {
+                    try {
+                        if (m_compiler.joinable())
+                            m_compiler.join(); // the last one, done but for its last steps
+                        m_compiler =
+                            std::thread([this, type, request = std::vector<uint8_t>(data, data + n), answer] {
+                                std::vector<uint8_t> out;
+                                const int16_t st = Call(type, request.data(), request.size(), out);
+                                answer(st, std::move(out));
+                            });
+                        return 0;
+                    } catch (...) { // no thread: answered here, with the turn taken
+                        std::vector<uint8_t> out;
+                        const int16_t st = Call(type, data, n, out);
+                        answer(st, std::move(out));
+                        return 0;
+                    }
+                }
+            }
+        }
+        return Call(type, data, n, reply);
+    }
+
+private:
+    int16_t Call(uint8_t type, const uint8_t* data, size_t n, std::vector<uint8_t>& reply) {
         const int len = int(n);
         if (type == 7) {
             const int16_t st = m_runtime->WriteProc(data, len);
@@ -85,7 +127,6 @@ public:
         return st;
     }
 
-private:
     // The disk is a folder this emulator made, readable by its user alone (mkdtemp), never one found in
     // place: a folder or link another local user put there would move every file packet, and the
     // auto-run script, where they chose. Its SmDisk is made here too and must be a folder, not a link.
@@ -169,7 +210,9 @@ private:
         }
         m_wake.notify_all();
         if (m_runtime)
-            m_runtime->RequestStop(); // the step that runs now returns within its slice
+            m_runtime->RequestStop(); // the step that runs now returns within its slice, a compile at once
+        if (m_compiler.joinable())
+            m_compiler.join();
         if (m_thread.joinable())
             m_thread.join();
         m_runtime.reset();
@@ -184,6 +227,7 @@ private:
     bool m_woken = false; // a command arrived: step now
     std::unique_ptr<kvrt::CScptRuntime> m_runtime;
     std::thread m_thread;
+    std::thread m_compiler; // the last compile or load (the packet thread's, then the shutdown's)
     std::filesystem::path m_dir;
     CDeviceState* m_device = nullptr;
     std::string m_lastLoaded; // name of the last script the controller loaded
@@ -193,10 +237,10 @@ void InstallScriptWords(CControllerEmulator& e) {
     kvm::CMachine& machine = Machine(e);
     CScriptHost& host = machine.Ext<CScriptHost>();
     host.Start(machine, e.Config().ip, e.Ext<CDeviceState>());
-    e.SetUserHandler([&host](uint8_t type, const uint8_t* data, size_t n, std::vector<uint8_t>& reply) {
+    e.SetUserHandler([&host, &e](uint8_t type, const uint8_t* data, size_t n, std::vector<uint8_t>& reply) {
         if (type != 3 && type != 6 && type != 7)
             return int16_t(kvrt::kRtNotSupported);
-        return host.Handle(type, data, n, reply);
+        return host.Handle(e, type, data, n, reply);
     });
 }
 

@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <filesystem>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -59,7 +60,18 @@ private:
     }
 
     static int ReadImage(const std::string& path, std::vector<uint8_t>* image) {
-        FILE* f = std::fopen(path.c_str(), "rb"); // a host path, in the file system's encoding
+        // Only a regular file no larger than an image can be is opened: a FIFO would block the worker (and
+        // the stop that joins it) for good.
+        std::error_code ec;
+        const std::filesystem::path file(path); // a host path, in the file system's encoding
+        if (!std::filesystem::is_regular_file(file, ec))
+            return UD_ERR_FILE_OPEN;
+        const std::uintmax_t size = std::filesystem::file_size(file, ec);
+        if (ec)
+            return UD_ERR_FILE_OPEN;
+        if (size > kHeaderSize + kMaxBody)
+            return UD_ERR_FILE_LENGTH;
+        FILE* f = std::fopen(path.c_str(), "rb");
         if (!f)
             return UD_ERR_FILE_OPEN;
         uint8_t buf[64 * 1024];

@@ -265,8 +265,8 @@ short CScptProject::PrjAddFile(QString file, short kind) {
             const QString name = QStringLiteral("test%1.sc").arg(n);
             if (QFileInfo::exists(prjStorePath + name))
                 continue;
-            QFile created(prjStorePath + name);
-            if (!created.open(QIODevice::ReadWrite))
+            // Made through the save helper, so the new name reaches the disk with its folder.
+            if (KvSaveWhole(prjStorePath + name, QByteArray()) != KvSave::Ok)
                 return kPrjErrCreateSource;
             sorList->append(name);
             return kPrjOk;

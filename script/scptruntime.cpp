@@ -15,6 +15,7 @@
 #include <QFile>
 #include <QTextCodec>
 #include <cstring>
+#include <limits>
 
 using namespace kvpkt;
 
@@ -453,8 +454,11 @@ short CScptRunTime::Download(const QString& localPath, const QString& targetName
     short r = Send(req, BuildDownloadStart(req, View(target), dataFile));
     if (r != 0)
         return r;
+    // A FIFO would block the open, a device never end: only a regular file is sent, one that is not
+    // counts as missing.
     QFile file(localPath);
-    if (!file.open(QIODevice::ReadOnly))
+    if (KvCheckRead(localPath, std::numeric_limits<qint64>::max()) != KvRead::Ok ||
+        !file.open(QIODevice::ReadOnly))
         return kErrLocalFile;
     uint8_t block[kTransferBlock];
     qint64 n = 0;

@@ -9,9 +9,13 @@
 //   second), the time from the stop command to a status that no longer shows the run, the time until the
 //   next script is loaded and has run to its end, and, on the emulator, the time from SIGTERM (sent while
 //   the script runs again) to the program's exit.
+// - Big compile: a 16 MB script is compiled (class 11), then loaded, then run, while a second peer reads
+//   the status every 10 ms: the compile's answer time and the longest status read during each; on the
+//   emulator, the time from SIGTERM, sent while a load of the same script compiles, to the program's exit.
 // Usage: hostile_bench [inproc|emulator] [name-filter]
 #include "../../runtime/tests/emulator_process.h"
 #include "../../runtime/tests/hostile_input.h"
+#include "../../runtime/tests/raw_peer.h"
 #include "core/scptruntime.h"
 #include "demo/scriptclient.h"
 #include "machine/virtualdisk.h"
@@ -53,6 +57,11 @@ struct THostRoad {
     std::function<bool(TScptSts*)> status;
     std::function<int16_t(const std::string&, const std::string&)> load; // text, disk name
     std::function<double()> terminate; // ms from SIGTERM to exit (the emulator only; -1: killed)
+    std::function<bool(TScptSts*)> peerStatus; // a status read of a second peer, beside the first's packets
+    std::function<int16_t(const std::string&, const std::string&)> download; // text, disk name
+    // What a compile names for a disk file: the emulator reads its own disk, the in-process run-time the
+    // PC's.
+    std::function<std::string(const std::string&)> compileName = [](const std::string& n) { return n; };
 };
 
 bool StatusBefore(const THostRoad& road, Clock::time_point deadline,
@@ -105,6 +114,14 @@ void WithInProcess(const std::function<std::string(THostRoad&)>& body, std::stri
         uint8_t req[kvpkt::kPacketSize];
         return road.read(req, kvpkt::BuildLoad(req, name));
     };
+    road.peerStatus = road.status;
+    road.compileName = [&](const std::string& name) {
+        std::string path;
+        return rt.Disk().Resolve(name, &path) == 0 ? path : name;
+    };
+    road.download = [&](const std::string& text, const std::string& name) {
+        return int16_t(rt.Disk().WriteAll(name, reinterpret_cast<const uint8_t*>(text.data()), text.size()));
+    };
     *out = body(road);
     quit = true;
     stepper.join();
@@ -126,6 +143,18 @@ void WithEmulator(const std::function<std::string(THostRoad&)>& body, std::strin
     road.status = [&](TScptSts* s) { return kvrt::client::Status(dev, s) == 0; };
     road.load = [&](const std::string& text, const std::string& name) {
         return kvrt::client::DownloadAndLoad(dev, text, name);
+    };
+    kvrt::test::CRawPeer peer;
+    road.peerStatus = [&](TScptSts* s) { return peer.Status(s); };
+    road.download = [&](const std::string& text, const std::string& name) {
+        uint8_t req[kvpkt::kPacketSize];
+        int16_t r = road.write(req, kvpkt::BuildDownloadStart(req, name));
+        for (size_t off = 0; r == 0 && off < text.size(); off += kvpkt::kTransferBlock) {
+            const int n = int(std::min<size_t>(kvpkt::kTransferBlock, text.size() - off));
+            r = road.write(
+                req, kvpkt::BuildDownloadData(req, reinterpret_cast<const uint8_t*>(text.data()) + off, n));
+        }
+        return r == 0 ? road.write(req, kvpkt::BuildDownloadEnd(req)) : r;
     };
     road.terminate = [&] {
         VYL_DevClose(&dev);
@@ -202,6 +231,74 @@ std::string ScriptRow(THostRoad& road, const THostileScript& script) {
            seen + " | " + Ms(stopMs) + " | " + Ms(reloadMs) + " | " + term + " |\n";
 }
 
+// The longest status read of the second peer (and the reads made, failed) while `packet` is answered.
+struct TPeerReads {
+    double longest = 0;
+    int reads = 0, failed = 0;
+    std::string Text() const {
+        return Ms(longest) + " (longest of " + std::to_string(reads) + " reads, " + std::to_string(failed) +
+               " failed)";
+    }
+};
+
+TPeerReads PeerReadsDuring(THostRoad& road, const std::function<void()>& packet) {
+    std::atomic<bool> done{false};
+    TPeerReads r;
+    std::thread reader([&] {
+        TScptSts s{};
+        while (!done) { // every read that starts while the packet is answered counts, also one it outlasts
+            const auto t0 = Clock::now();
+            const bool ok = road.peerStatus(&s);
+            r.longest = std::max(r.longest, MsSince(t0));
+            ++r.reads;
+            r.failed += !ok;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    });
+    packet();
+    done = true;
+    reader.join();
+    return r;
+}
+
+// A 16 MB script that compiles within the memory limit, compiled while a second peer reads the status;
+// then loaded, and run (a run compiles the program into its fresh state again).
+std::string BigCompileRow(THostRoad& road) {
+    std::string text;
+    text.reserve(16u << 20);
+    while (text.size() + 16 < (16u << 20))
+        text += "x = x + 1\n";
+    text = "x = 0\n" + text;
+    if (road.download(text, "big.bin") != 0)
+        return "| compile of a 16 MB script | not downloaded |\n";
+    VYL_SetCommPara(0, 20000000, 0); // one try, answered within 20 s
+    uint8_t req[kvpkt::kPacketSize];
+    int16_t st = -1;
+    double answer = 0;
+    const TPeerReads compile = PeerReadsDuring(road, [&] {
+        const auto t0 = Clock::now();
+        st = road.read(req, kvpkt::BuildCompile(req, road.compileName("big.bin")));
+        answer = MsSince(t0);
+    });
+    int16_t loaded = -1, ran = -1;
+    const TPeerReads load = PeerReadsDuring(road, [&] { loaded = road.read(req, kvpkt::BuildLoad(req, "big.bin")); });
+    const TPeerReads run =
+        PeerReadsDuring(road, [&] { ran = road.write(req, kvpkt::BuildRunControl(req, kvpkt::kSubRun)); });
+    StatusBefore(road, Clock::now() + std::chrono::seconds(20), [](const TScptSts& s) { return s.runSts != 2; });
+    std::string term = "-";
+    if (road.terminate) { // SIGTERM while a second peer's load of it compiles
+        kvrt::test::CRawPeer loader;
+        loader.Send(req, kvpkt::BuildLoad(req, "big.bin"));
+        TScptSts s{};
+        road.peerStatus(&s); // answered once the load is under way
+        term = Ms(road.terminate());
+    }
+    return "| compile of a 16 MB script | " + std::to_string(st) + " | " + Ms(answer) + " | " + compile.Text() +
+           " |\n| load of it | " + std::to_string(loaded) + " | - | " + load.Text() + " |\n| run of it | " +
+           std::to_string(ran) + " | - | " + run.Text() + " |\n| SIGTERM during a load of it | - | " + term +
+           " to exit | - |\n";
+}
+
 // ---- driver ---------------------------------------------------------------------------------------------
 
 // Runs body on a fresh host in a child process and prints what it returns; a child that outlives 30 s is
@@ -255,6 +352,8 @@ int main(int argc, char** argv) {
             Row(odd.name, emulator, [&](THostRoad& road) { return OddPathRow(road, odd); });
     if (wanted("Malformed"))
         Row("Malformed", emulator, MalformedRow);
+    if (wanted("BigCompile"))
+        Row("BigCompile", emulator, BigCompileRow);
     printf("\n| script | longest status read, ms | runSts/errCode seen | stop to end, ms | "
            "stop to next script run, ms | SIGTERM to exit, ms |\n|---|---|---|---|---|---|\n");
     for (const THostileScript& s : kvrt::test::kHostileScripts)

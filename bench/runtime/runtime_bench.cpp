@@ -1,7 +1,7 @@
 // runtime_bench: the script run-time against the plain Lua 5.4 interpreter (lua5.4, a process of its
 // own) on the same translated script: a CPU-bound script (loops, arithmetic, table work, strings) run
 // without breakpoints, and a numeric loop under a debug run with a breakpoint on a line it never reaches,
-// measured against the same loop under an empty C line hook, and the loop under a debug run without
+// measured against the same loop under an empty C line hook (also inside a function), and the loop under a debug run without
 // breakpoints against a plain run. A breakpoint in a function that is not running is measured against a
 // plain run, on the numeric loop and on a call-heavy script. Medians of interleaved runs. Also prints the
 // time to compile a 10,000-line combined script.
@@ -57,6 +57,20 @@ const char* kLoop = "local x = 0\n"
                     "  result = 0\n"
                     "end\n";
 constexpr int kNeverReached = 7;
+
+// The loop inside a function; line 7 is in that function and never reached.
+const char* kLoopInFunction = "local function run(n)\n"
+                              "  local x = 0\n"
+                              "  for i = 1, n do\n"
+                              "    x = (x + i * 3) % 1000003\n"
+                              "  end\n"
+                              "  if x < 0 then\n"
+                              "    x = 0\n"
+                              "  end\n"
+                              "  return x\n"
+                              "end\n"
+                              "result = run(3000000)\n";
+constexpr int kInRunningFunction = 7;
 
 // The same loop with a function below it that never runs; line 7 is in that function.
 const char* kLoopBesideFunction = "local x = 0\n"
@@ -207,6 +221,13 @@ int main() {
         kRounds, [&] { return b.RunTime(kLoop, true, kNeverReached); },
         [&] { return PlainLua(loop, LUA_MASKLINE); });
     kvbench::Row("numeric loop, breakpoint never reached (empty C line hook)", bp, "s",
+                 kvbench::Goal::Max(1.20));
+    // The same in a function, which begins with its entry check.
+    const std::string inFunction = kvrt::TranslateScript(kLoopInFunction);
+    const kvbench::Paired bpRunning = kvbench::Interleave(
+        kRounds, [&] { return b.RunTime(kLoopInFunction, true, kInRunningFunction); },
+        [&] { return PlainLua(inFunction, LUA_MASKLINE); });
+    kvbench::Row("numeric loop in a function, breakpoint in it never reached (empty C line hook)", bpRunning, "s",
                  kvbench::Goal::Max(1.20));
     const kvbench::Paired bare = kvbench::Interleave(
         kRounds, [&] { return b.RunTime(kLoop, true, kNeverReached); }, [&] { return b.LuaProcess(kLoop); });

@@ -2,10 +2,10 @@
 // frame with a valid reply of a fixed size; the library's DevCmdQuery and a bare UDP client (one send, one
 // blocking receive, no checks) take turns against it with the same frames. Only exchanges that returned
 // 0 are counted. Also: four and eight threads sharing one device against one thread alone (exchanges per
-// second, the process's processor time per exchange, and the fewest over the most exchanges of one
-// thread), on two processors (the responder's and one for the callers) and on all; and the heap
-// allocations of the calling thread per exchange. The responder runs on one processor, the callers on
-// the others.
+// second, the process's processor time per exchange, the fewest over the most exchanges of one thread, and
+// the process's sleeps per exchange), on two processors (the responder's and one for the callers) and on
+// all; and the heap allocations of the calling thread per exchange. The responder runs on one processor,
+// the callers on the others.
 //
 // The length of a try that gets no reply: a second responder answers a frame only at its sixth arrival, so
 // each call makes five tries that end at their time-out.
@@ -28,6 +28,7 @@
 #include <ctime>
 #include <map>
 #include <netinet/in.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
@@ -199,9 +200,11 @@ std::vector<double> TryOvershoots() {
 // ---- threads sharing one device ---------------------------------------------------------------------------
 
 // One window of `threads` callers on the device: exchanges per second, the process's processor time per
-// exchange (the responder is another process) and the fewest over the most exchanges of one thread.
+// exchange (the responder is another process), the fewest over the most exchanges of one thread, and how
+// often a thread of the process went to sleep per exchange (one caller sleeps once, for the reply; callers
+// that share the device also sleep for the lock, and each such sleep ends in a wake-up of its own).
 struct Shared {
-    double rate = 0, cpuUs = 0, fairness = 0;
+    double rate = 0, cpuUs = 0, fairness = 0, sleeps = 0;
 };
 
 double ProcessCpuSeconds() {
@@ -210,11 +213,18 @@ double ProcessCpuSeconds() {
     return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
 }
 
+long ProcessSleeps() {
+    rusage r{};
+    getrusage(RUSAGE_SELF, &r);
+    return r.ru_nvcsw;
+}
+
 Shared SharedWindow(int threads) {
     std::vector<long> counts(size_t(threads), 0);
     std::atomic<bool> stop{false};
     std::vector<std::thread> pool;
     const double cpu0 = ProcessCpuSeconds();
+    const long sleeps0 = ProcessSleeps();
     const auto t0 = Clock::now();
     for (int t = 0; t < threads; ++t)
         pool.emplace_back([&stop, &count = counts[size_t(t)]] {
@@ -231,6 +241,7 @@ Shared SharedWindow(int threads) {
         th.join();
     const double seconds = std::chrono::duration<double>(Clock::now() - t0).count();
     const double cpu = ProcessCpuSeconds() - cpu0;
+    const long sleeps = ProcessSleeps() - sleeps0;
     long total = 0, fewest = counts[0], most = counts[0];
     for (long c : counts) {
         total += c;
@@ -241,6 +252,7 @@ Shared SharedWindow(int threads) {
     s.rate = double(total) / seconds;
     s.cpuUs = total ? cpu * 1e6 / double(total) : 0;
     s.fairness = most ? double(fewest) / double(most) : 0;
+    s.sleeps = total ? double(sleeps) / double(total) : 0;
     return s;
 }
 
@@ -258,13 +270,15 @@ bool ThreadRows(int threads, const cpu_set_t& callers, const std::string& where,
             one.push_back(SharedWindow(1));
             return one.back().rate;
         });
-    kvbench::Paired rate, cpu;
+    kvbench::Paired rate, cpu, sleeps;
     std::vector<double> fairness;
     for (size_t i = 0; i < many.size(); ++i) {
         rate.ours.push_back(many[i].rate);
         rate.ref.push_back(one[i].rate);
         cpu.ours.push_back(many[i].cpuUs);
         cpu.ref.push_back(one[i].cpuUs);
+        sleeps.ours.push_back(many[i].sleeps);
+        sleeps.ref.push_back(one[i].sleeps);
         fairness.push_back(many[i].fairness);
     }
     const std::string t = std::to_string(threads) + " threads";
@@ -274,6 +288,8 @@ bool ThreadRows(int threads, const cpu_set_t& callers, const std::string& where,
                         judged ? kvbench::Goal::Max(1.5) : kvbench::Goal::Report());
     met &= kvbench::ValueRow("fewest/most exchanges of one thread, " + t + ", " + where, fairness, "1", "",
                              judged ? kvbench::Goal::Min(0.8) : kvbench::Goal::Report());
+    kvbench::Row("sleeps per exchange, " + t + " (one thread), " + where, sleeps, "",
+                 kvbench::Goal::Report());
     return met;
 }
 

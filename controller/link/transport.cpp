@@ -52,7 +52,7 @@ enum class Origin { Local, Transport, Controller };
 struct DevLink {
     Socket sock = kNoSocket;
     platform::CDeviceLock lock; // one transfer at a time
-    uint8_t tagA = 0, tagB = 0, tagC = 0, tagD = 0;
+    uint8_t tagA = 0, tagB = 0, tagC = 0, tagD = 0; // the tag counters, under the lock
     uint8_t tagE = 0; // frames 3, 6 and 8: a reply that comes late or twice must not match the next transfer
     TagHold hold[kTagFamilies][256]; // under the lock
     uint8_t failed = 0;
@@ -659,16 +659,17 @@ void TransportSetTarget(int d, bool found, uint32_t addr) {
     if (!ValidDevice(d))
         return;
     DevLink& dl = T().dev[d];
-    dl.lock.Lock();
+    platform::CDeviceHold hold(dl.lock);
     dl.found = found;
     dl.addr = addr;
-    dl.lock.Unlock();
 }
 
+// Under the lock: a search may run while another thread's transfer on the device takes its tag.
 void TransportResetTags(int d) {
     if (!ValidDevice(d))
         return;
     DevLink& dl = T().dev[d];
+    platform::CDeviceHold hold(dl.lock);
     dl.tagA = dl.tagB = dl.tagD = dl.tagE = 0;
 }
 

@@ -1,6 +1,7 @@
 // The per-device lock as its callers see it: one holder at a time, every hold runs once, waiters are
-// served in the order they came, a caller that takes it again queues behind the others, threads on two
-// processors get even shares, and a hold left by an exception frees the lock.
+// served in the order they came, a caller that takes it again queues behind the others, a caller never
+// waits for a later caller's hold, threads on two processors get even shares, and a hold left by an
+// exception frees the lock.
 #include "kvtest/wait.h"
 #include "link/platform/devicelock.h"
 
@@ -103,6 +104,49 @@ TEST(DeviceLock, WaitersAreServedInTheOrderTheyCame) {
     for (auto& w : waiters)
         ASSERT_EQ(w.wait_for(20s), std::future_status::ready);
     EXPECT_EQ(order, (std::vector<int>{0, 1, 2, 3, 0}));
+}
+
+// A caller whose hold is over returns at once, while a caller that came after it still holds the lock
+// for as long as a silent device's tries last: nobody's call waits on another caller's transfer.
+TEST(DeviceLock, ACallerDoesNotWaitForALaterCallersLongHold) {
+    CDeviceLock lock;
+    std::promise<void> letGo;
+    std::shared_future<void> released = letGo.get_future().share();
+    std::atomic<pid_t> firstTid{0}, secondTid{0};
+    std::atomic<bool> secondHolds{false};
+    std::future<void> first, second;
+    bool mainHolds = true, letGoSet = false;
+    // A failed assertion leaves no thread waiting for ever.
+    struct AtExit {
+        std::function<void()> run;
+        ~AtExit() { run(); }
+    } cleanup{[&] {
+        if (mainHolds)
+            lock.Unlock();
+        if (!letGoSet)
+            letGo.set_value();
+    }};
+    lock.Lock();
+    first = std::async(std::launch::async, [&] {
+        firstTid = pid_t(syscall(SYS_gettid));
+        CDeviceHold hold(lock);
+    });
+    ASSERT_TRUE(WaitUntil([&] { return firstTid.load() != 0 && ThreadAsleep(firstTid.load()); }));
+    second = std::async(std::launch::async, [&] {
+        secondTid = pid_t(syscall(SYS_gettid));
+        CDeviceHold hold(lock);
+        secondHolds = true;
+        released.wait();
+    });
+    ASSERT_TRUE(WaitUntil([&] { return secondTid.load() != 0 && ThreadAsleep(secondTid.load()); }));
+    mainHolds = false;
+    lock.Unlock();
+    EXPECT_EQ(first.wait_for(20s), std::future_status::ready);
+    ASSERT_TRUE(WaitUntil([&] { return secondHolds.load(); }));
+    EXPECT_NE(second.wait_for(0s), std::future_status::ready);
+    letGoSet = true;
+    letGo.set_value();
+    EXPECT_EQ(second.wait_for(20s), std::future_status::ready);
 }
 
 // Keeps the calling thread on the first two processors it may use while it lives (threads it starts

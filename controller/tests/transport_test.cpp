@@ -5,6 +5,7 @@
 #include "link/transport.h"
 
 #include <arpa/inet.h>
+#include <atomic>
 #include <chrono>
 #include <fstream>
 #include <netinet/in.h>
@@ -225,6 +226,23 @@ TEST_F(TransportTest, SearchRestartsTheShortFormCounters) {
     emu->ClearRecord();
     ASSERT_EQ(vyl::DevUserCmd(handle, nullptr, 0, nullptr, 0), 0);
     EXPECT_EQ(emu->Frames().at(0).tag, frames[0].tag); // counted again from the search
+}
+
+// A search restarts the counters of a device that another thread is using: every transfer still gets
+// its answer, and a counter is never changed under a transfer that is choosing its tag.
+TEST_F(TransportTest, CountersRestartWhileAnotherThreadTransfers) {
+    std::atomic<bool> done{false};
+    std::atomic<int> failed{0};
+    std::thread caller([&] {
+        for (int i = 0; i < 200; ++i)
+            if (vyl::DevCmdQuery(handle, 300, nullptr, 0, nullptr, 0) != 0)
+                ++failed;
+        done = true;
+    });
+    while (!done.load())
+        vyl::TransportResetTags(dev);
+    caller.join();
+    EXPECT_EQ(failed.load(), 0);
 }
 
 TEST_F(TransportTest, EmptyAndOneBytePayloadFrames) {

@@ -109,6 +109,12 @@ public:
     void SetReplySize(uint16_t word, size_t n);
     void SetHandler(uint16_t word, CommandHandler handler);
     void SetUserHandler(UserHandler handler);
+    // Called by a user handler on the network thread: the frame it answers is answered later, through the
+    // function returned (once, from any thread, with what the handler would have returned), and the network
+    // thread goes on with other frames meanwhile; repeats of that frame until then get no reply. Empty when
+    // no frame of the network thread is being answered: the handler then answers at once.
+    using LaterAnswer = std::function<void(int16_t status, std::vector<uint8_t> reply)>;
+    LaterAnswer AnswerLater();
     std::vector<uint16_t> UnknownWords() const; // each word once, in the order first met
     // The reply payload the network loop would send for one frame of this type and payload, answered on
     // the caller's thread; nothing is recorded (a fuzzer drives the command words this way).
@@ -160,7 +166,25 @@ private:
         std::vector<uint8_t> frame, payload;
     };
 
+    // A frame answered later: taken on the network thread, its answer given on any.
+    struct Later {
+        uint64_t id = 0;
+        uint8_t type = 0;
+        uint32_t tag = 0;
+        bool longForm = false;
+        std::vector<uint8_t> frame;
+        uint32_t addr = 0;
+        uint16_t port = 0;
+        bool faulty = false;
+        Fault fault;
+        bool ready = false;
+        std::vector<uint8_t> payload;
+    };
+
     void Run();
+    bool InFlight(const std::vector<uint8_t>& frame, uint32_t addr, uint16_t port);
+    void FinishLater(uint64_t id, uint8_t type, int16_t status, std::vector<uint8_t> reply);
+    void SendLater();
     void OnSearch();
     bool RepeatedReply(const std::vector<uint8_t>& frame, uint32_t addr, uint16_t port,
                        std::vector<uint8_t>* payload);
@@ -203,6 +227,8 @@ private:
     size_t m_repeats = 0;
     std::vector<Answered> m_answered; // oldest first, bounded
     std::vector<Pending> m_pending;
+    std::vector<Later> m_later; // frames answered later, in the order taken
+    uint64_t m_laterIds = 0;
     std::mutex m_extMutex;
     std::map<std::type_index, std::shared_ptr<void>> m_ext;
 };

@@ -14,6 +14,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <string>
+#include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -221,9 +222,33 @@ TEST_F(VarnoTest, BadFilesFailBeforeAnythingIsSent) {
         EXPECT_EQ(Status(), UD_STS_FAILED) << c.name;
         EXPECT_EQ(Err(), c.err) << c.name;
     }
-    ASSERT_EQ(UD_UpdateByNo(0, (dir + "/missing.bin").c_str()), 0);
-    ASSERT_TRUE(WaitUntil(Finished));
-    EXPECT_EQ(Err(), UD_ERR_FILE_OPEN);
+    // A FIFO would block the engine (and the stop that waits for it) for good; a file larger than any
+    // image is refused before a byte of it is read.
+    const std::string fifo = dir + "/pipe.bin", folder = dir + "/folder.bin", big = dir + "/big.bin";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+    FILE* f = std::fopen(big.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fclose(f);
+    ASSERT_EQ(truncate(big.c_str(), off_t(64 + 16 * 1024 * 1024 + 1)), 0);
+    const struct {
+        const char* name;
+        std::string path;
+        int err;
+    } odd[] = {
+        {"missing", dir + "/missing.bin", UD_ERR_FILE_OPEN},
+        {"fifo", fifo, UD_ERR_FILE_OPEN},
+        {"folder", folder, UD_ERR_FILE_OPEN},
+        {"oversized", big, UD_ERR_FILE_LENGTH},
+    };
+    for (const auto& c : odd) {
+        ASSERT_EQ(UD_UpdateByNo(0, c.path.c_str()), 0) << c.name;
+        ASSERT_TRUE(WaitUntil(Finished)) << c.name;
+        EXPECT_EQ(Err(), c.err) << c.name;
+    }
+    std::remove(fifo.c_str());
+    std::remove(big.c_str());
+    rmdir(folder.c_str());
     EXPECT_EQ(UD_UpdateByNo(0, nullptr), UD_ERR_FILE_OPEN);
     EXPECT_EQ(emu->FrameCount(), 0u);
     EXPECT_EQ(Version(), "2.2.0") << "the firmware is unchanged";

@@ -53,10 +53,17 @@ void CExampleBswDlg::LoadList() {
     list->clear();
     if (!toolkit || !toolkit->env)
         return;
-    QFile file(ShellPath(toolkit->env->shareDir, "\\Data\\example.list"));
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+    // Only a small regular file is read (a FIFO would block the window for good); a damaged list is named
+    // and the list stays empty.
+    const QString path = ShellPath(toolkit->env->shareDir, "\\Data\\example.list");
+    QByteArray bytes;
+    const KvRead r = KvReadFile(path, kKvSettingsLimit, &bytes);
+    if (r != KvRead::Ok) {
+        if (r != KvRead::Missing && toolkit->log)
+            toolkit->log->AddLog(true, KvUnreadableText(QStringLiteral("例程列表文件"), path, r));
         return;
-    QTextStream in(&file);
+    }
+    QTextStream in(&bytes, QIODevice::ReadOnly);
     while (!in.atEnd()) {
         const QString line = in.readLine().trimmed();
         const int colon = line.indexOf(':');

@@ -19,13 +19,16 @@ CUiAssistScpt::CUiAssistScpt() : CUiAssistParent(nullptr) {}
 short CUiAssistScpt::Init(CScptToolkit* tk, QWidget* target) {
     toolkit = tk;
     units.clear();
+    qssPath.clear();
+    qssRead = KvRead::Missing;
     if (!tk || !tk->env || !target)
         return 0;
-    QFile qss(ShellPath(tk->env->configDir, "\\app.qss"));
-    if (qss.exists() && qss.open(QIODevice::ReadOnly)) {
-        target->setStyleSheet(QString::fromUtf8(qss.readAll()));
-        qss.close();
-    }
+    // A FIFO would block the start for good, a huge file stall it: only a small regular file is read.
+    qssPath = ShellPath(tk->env->configDir, "\\app.qss");
+    QByteArray sheet;
+    qssRead = KvReadFile(qssPath, kKvSettingsLimit, &sheet);
+    if (qssRead == KvRead::Ok)
+        target->setStyleSheet(QString::fromUtf8(sheet));
     return 0;
 }
 

@@ -2,6 +2,7 @@
 // of the configuration folder, plus the optional user style sheet app.qss. The store holds no defaults: a
 // reader whose unit is absent keeps its own.
 #pragma once
+#include "kvsavefile.h"
 #include "uiassistparent.h"
 
 #include <QColor>
@@ -23,8 +24,12 @@ class CUiAssistScpt : public CUiAssistParent {
 public:
     CUiAssistScpt();
 
-    // Keeps the toolkit, empties the table and applies the configuration folder's app.qss to target.
+    // Keeps the toolkit, empties the table and applies the configuration folder's app.qss to target. A
+    // style sheet that is no small regular file is not read and leaves the target as it was; StyleSheetPath
+    // and StyleSheetRead say which file it was and why (Missing when there is none).
     short Init(CScptToolkit* toolkit, QWidget* target);
+    QString StyleSheetPath() const { return qssPath; }
+    KvRead StyleSheetRead() const { return qssRead; }
     // 0, -1 (no such file), -2 (empty path) or -3 (cannot be read: not a small regular file, or malformed
     // XML); on any failure the table is left as it was.
     short LoadConfig(QString path);
@@ -45,6 +50,8 @@ public:
 
 private:
     CScptToolkit* toolkit = nullptr;
+    QString qssPath;
+    KvRead qssRead = KvRead::Missing;
     QHash<QString, UiUnit> units;
     QString path;
 };

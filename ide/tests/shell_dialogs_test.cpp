@@ -11,7 +11,9 @@
 #include "devlistselect.h"
 #include "examplebswdlg.h"
 #include "findandreplacedlg.h"
+#include "kvsavefile.h"
 #include "shell_testutil.h"
+#include "shellpaths.h"
 #include "textediter.h"
 #include "uiassistscpt.h"
 
@@ -489,6 +491,29 @@ TEST(ExampleBsw, InstalledExampleOpensFromTheUsersCopy) {
     }
     EXPECT_EQ(FileBytes(mine + "demo1.prj"), "<prj changed=\"1\"/>");
     EXPECT_EQ(FileBytes(env.shareDir + "example/demo1/demo1.prj"), "<prj/>");
+}
+
+// An example list that is no small regular file is never opened: it is named and the list stays empty.
+TEST(ExampleBsw, OddListIsNamedAndLeavesTheListEmpty) {
+    TempToolkit t;
+    QDir(t.appPath).mkpath("Data");
+    const QString file = ShellPath(t.get()->env->shareDir, "\\Data\\example.list");
+    LogLines log(t.get()->log);
+    for (const OddFile& odd : OddFiles(kKvSettingsLimit, "demo1:Motion demo\n")) {
+        odd.make(file);
+        log.logs.clear();
+        CExampleBswDlg dlg;
+        dlg.InitUi(t.get()); // a FIFO would block here for good
+        EXPECT_EQ(Child<QListWidget>(&dlg, "listExamples")->count(), 0) << odd.name;
+        const QStringList expected = odd.reason.isEmpty()
+                                         ? QStringList()
+                                         : QStringList{UnreadableLine("例程列表文件", file, odd.reason)};
+        QStringList said;
+        for (const auto& l : log.logs)
+            said << l.second;
+        EXPECT_EQ(said, expected) << odd.name;
+        RemoveOddFile(file);
+    }
 }
 
 TEST(ExampleBsw, NoListAndNoChoice) {

@@ -5,6 +5,7 @@
 #include "shell_testutil.h"
 #include "uiassistscpt.h"
 
+#include <QFileInfo>
 #include <QSettings>
 #include <QSpinBox>
 #include <QWidget>
@@ -203,6 +204,28 @@ TEST(UiAssist, InitAppliesAppQssAndEmptiesTheTable) {
     WriteAll(t.ConfigFile("app.qss"), "QWidget { color: red; }");
     store.Init(t.get(), &target);
     EXPECT_EQ(target.styleSheet(), "QWidget { color: red; }");
+}
+
+// A style sheet that is no small regular file is never opened: the target keeps its sheet and the store says
+// which file it was and why.
+TEST(UiAssist, OddAppQssLeavesTheTargetAsItWasAndSaysWhy) {
+    TempToolkit t;
+    const QString qss = t.ConfigFile("app.qss");
+    for (const OddFile& odd : OddFiles(kKvSettingsLimit, "QWidget { color: red; }")) {
+        odd.make(qss);
+        QWidget target;
+        target.setStyleSheet("QWidget { color: blue; }");
+        CUiAssistScpt store;
+        store.Init(t.get(), &target); // a FIFO would block here for good
+        EXPECT_EQ(target.styleSheet(), "QWidget { color: blue; }") << odd.name;
+        EXPECT_EQ(QFileInfo(store.StyleSheetPath()).absoluteFilePath(), QFileInfo(qss).absoluteFilePath())
+            << odd.name;
+        EXPECT_EQ(store.StyleSheetRead() == KvRead::Missing, odd.reason.isEmpty()) << odd.name;
+        if (!odd.reason.isEmpty()) {
+            EXPECT_EQ(KvReadReason(store.StyleSheetRead()), odd.reason) << odd.name;
+        }
+        RemoveOddFile(qss);
+    }
 }
 
 // ---- app.cfg ----------------------------------------------------------------------------------------------

@@ -19,6 +19,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
+#include <sys/stat.h>
 #include <utility>
 #include <vector>
 
@@ -103,4 +104,44 @@ inline void Click(QObject* parent, const char* name) {
     auto* b = Child<QAbstractButton>(parent, name);
     if (b)
         b->click();
+}
+
+// The odd files every reader of a user or installation file meets: each must be refused without being
+// opened (a FIFO would block for good) and named with its reason; a missing one is silent.
+struct OddFile {
+    const char* name;
+    std::function<void(const QString& path)> make;
+    QString reason; // the text the refusal gives; empty for the missing file
+};
+
+// A file of limit + 1 bytes, its first bytes `head`.
+inline void MakeOversized(const QString& path, qint64 limit, const QByteArray& head) {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    ASSERT_EQ(f.write(head), head.size());
+    ASSERT_TRUE(f.resize(limit + 1));
+}
+
+// FIFO, folder, oversized (above limit, starting with `head`) and missing.
+inline std::vector<OddFile> OddFiles(qint64 limit, const QByteArray& head) {
+    return {
+        {"fifo", [](const QString& p) { ASSERT_EQ(mkfifo(QFile::encodeName(p).constData(), 0600), 0); },
+         QStringLiteral("不是普通文件")},
+        {"folder", [](const QString& p) { ASSERT_TRUE(QDir().mkpath(p)); }, QStringLiteral("不是普通文件")},
+        {"oversized", [limit, head](const QString& p) { MakeOversized(p, limit, head); },
+         QStringLiteral("文件过大")},
+        {"missing", [](const QString&) {}, QString()},
+    };
+}
+
+// Whatever an odd file left at path goes.
+inline void RemoveOddFile(const QString& path) {
+    if (!QFile::remove(path))
+        QDir(path).removeRecursively();
+}
+
+// The message naming a file that cannot be read.
+inline QString UnreadableLine(const QString& what, const QString& path, const QString& reason) {
+    return what + QStringLiteral("无法读取：") + QDir::toNativeSeparators(path) + QStringLiteral("（") +
+           reason + QStringLiteral("）");
 }

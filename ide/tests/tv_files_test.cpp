@@ -1,4 +1,5 @@
 // Controller file explorer: the listing, and delete, upload and download on the emulated controller.
+#include "kvsavefile.h"
 #include "toolsviewfileexplorer.h"
 #include "toolviewdialogs.h"
 #include "tv_testutil.h"
@@ -149,6 +150,59 @@ TEST_F(FilesNet, DownloadRefusesFilesAboveTenMillionBytes) {
         Click(&view, "btnDownload");
     }
     EXPECT_EQ(LogTexts(log, 2), QStringList({"无法下载超过10M的文件", "文件下载错误"}));
+}
+
+// A picked file that is no regular file is named and never opened (a FIFO would block, a device never end);
+// nothing reaches the controller.
+TEST_F(FilesNet, DownloadOfAnOddFileIsNamedAndSendsNothing) {
+    LogLines log(tk()->log);
+    CToolsViewFileExplorer view;
+    view.Init(tk());
+    for (const OddFile& odd : OddFiles(CToolsViewFileExplorer::kMaxDownloadBytes, "data")) {
+        const QString path = Local("odd.bin");
+        odd.make(path);
+        log.logs.clear();
+        emulator->ClearRecord();
+        {
+            PickAnswer pick(QString(), path);
+            Click(&view, "btnDownload");
+        }
+        QStringList expected;
+        if (odd.reason == QStringLiteral("文件过大"))
+            expected << "无法下载超过10M的文件";
+        else if (!odd.reason.isEmpty())
+            expected << UnreadableLine("下载文件", path, odd.reason);
+        EXPECT_EQ(LogTexts(log, 2), expected) << odd.name;
+        EXPECT_TRUE(Packets().empty()) << odd.name;
+        RemoveOddFile(path);
+    }
+}
+
+// The listing file lies in the user's temporary folder: a FIFO or folder in its place fails the fetch at
+// once (never waited on), an old oversized file is replaced by the fresh listing.
+TEST_F(FilesNet, OddListingFileFailsTheFetchOrIsReplaced) {
+    const QString listing = tk()->env->tempDir + "dir.temp";
+    LogLines log(tk()->log);
+    CToolsViewFileExplorer view;
+    view.Init(tk());
+    Download(view, "data1.txt", "hello controller");
+    Click(&view, "btnRefresh");
+    const int rows = view.fileTable->rowCount();
+    ASSERT_GE(RowOf(view, "data1.txt"), 0);
+    for (const OddFile& odd : OddFiles(kKvSettingsLimit, "old/1/")) {
+        if (odd.reason.isEmpty())
+            continue;
+        RemoveOddFile(listing);
+        odd.make(listing);
+        const bool replaced = odd.reason == QStringLiteral("文件过大");
+        log.logs.clear();
+        Click(&view, "btnRefresh"); // a FIFO would block here for good
+        EXPECT_EQ(view.fileTable->rowCount(), replaced ? rows : 0) << odd.name;
+        EXPECT_EQ(LogTexts(log, 2), replaced ? QStringList() : QStringList{"读取控制器工作目录文件列表错误"})
+            << odd.name;
+        EXPECT_EQ(QFileInfo(listing).isFile(), replaced) << odd.name;
+        RemoveOddFile(listing);
+    }
 }
 
 TEST_F(FilesNet, NoChoiceSendsNothing) {

@@ -1,8 +1,10 @@
 // Function insert, error-code and shell views: external libraries, snippets, the error-code header and
 // console lines on the emulated controller.
 #include "codesecteditdlg.h"
+#include "kvsavefile.h"
 #include "scptenv.h"
 #include "scptextlibutil.h"
+#include "shellpaths.h"
 #include "toolsviewerrcode.h"
 #include "toolsviewfuninsert.h"
 #include "toolsviewshell.h"
@@ -236,6 +238,50 @@ TEST_F(ErrCodeView, MissingHeaderDisablesTheView) {
     view.Init(t.get());
     EXPECT_FALSE(view.isEnabled());
     EXPECT_TRUE(view.errTexts.isEmpty());
+}
+
+// A header that is no small regular file is never opened (a FIFO would block the start): the view stays
+// disabled and the file is named with its reason.
+TEST(ErrCodeViewFiles, OddHeaderIsNamedAndDisablesTheView) {
+    TempToolkit t;
+    QDir(t.appPath).mkpath("template");
+    const QString file = ShellPath(t.get()->env->shareDir, "\\template\\app_errcode.h");
+    LogLines log(t.get()->log);
+    for (const OddFile& odd : OddFiles(kKvSettingsLimit, "#define ERR_AXIS 100 //运动:轴报警\n")) {
+        odd.make(file);
+        log.logs.clear();
+        CToolsViewErrCode view;
+        view.Init(t.get());
+        EXPECT_FALSE(view.isEnabled()) << odd.name;
+        EXPECT_TRUE(view.errTexts.isEmpty()) << odd.name;
+        EXPECT_EQ(LogTexts(log, 2), odd.reason.isEmpty()
+                                        ? QStringList()
+                                        : QStringList{UnreadableLine("错误代码文件", file, odd.reason)})
+            << odd.name;
+        RemoveOddFile(file);
+    }
+}
+
+// Snippet files are listed only when regular (a FIFO or folder of that name is not offered); one above the
+// source limit is named and left out, the others stay.
+TEST(FunInsertFiles, OversizedSnippetIsNamedAndTheOthersStay) {
+    TempToolkit t;
+    const QString data = t.App("Data");
+    QDir().mkpath(data);
+    WriteAll(data + "/good.cs", "x = 1");
+    ASSERT_EQ(mkfifo(QFile::encodeName(data + "/pipe.cs").constData(), 0600), 0);
+    QDir().mkpath(data + "/folder.cs");
+    MakeOversized(data + "/big.cs", kKvSourceLimit, "y = 2");
+    LogLines log(t.get()->log);
+    CToolsViewFunInsert view;
+    view.Init(t.get());
+    view.InitFunList(t.App("config/extlib")); // a FIFO would block here for good
+    EXPECT_EQ(view.snippetNames, QStringList{"good"});
+    ASSERT_EQ(LogTexts(log, 2).size(), 1);
+    EXPECT_TRUE(LogTexts(log, 2).first().startsWith("代码段文件无法读取："))
+        << LogTexts(log, 2).first().toStdString();
+    EXPECT_TRUE(LogTexts(log, 2).first().endsWith("big.cs（文件过大）"))
+        << LogTexts(log, 2).first().toStdString();
 }
 
 // The controller's script side is played by the test: every console line is taken at once, as many as

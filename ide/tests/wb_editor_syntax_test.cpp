@@ -76,6 +76,25 @@ TEST(SyntaxBrowser, ReadsChineseInGbkAndUtf8) {
     }
 }
 
+// A file that is no small regular file is never opened (a FIFO would block the window for good): the
+// browser stays empty and says why.
+TEST(SyntaxBrowser, OddFileIsRefusedWithItsReason) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("syntax.tmp");
+    for (const OddFile& odd : OddFiles(kKvSettingsLimit, "for:for loop\n")) {
+        odd.make(path);
+        CScptSyntaxBsw b;
+        const KvRead r = b.LoadSyntaxFile(path);
+        EXPECT_EQ(r == KvRead::Missing, odd.reason.isEmpty()) << odd.name;
+        if (!odd.reason.isEmpty()) {
+            EXPECT_EQ(KvReadReason(r), odd.reason) << odd.name;
+        }
+        EXPECT_TRUE(b.Names().isEmpty()) << odd.name;
+        EXPECT_EQ(b.ItemList()->count(), 0) << odd.name;
+        RemoveOddFile(path);
+    }
+}
+
 TEST(SyntaxBrowser, MissingFileKeepsListAndShowsNothing) {
     CScptSyntaxBsw b;
     b.LoadSyntaxFile("/nonexistent/syntax.tmp");

@@ -4,6 +4,8 @@
 #include "ideprojectview.h"
 #include "kvsavefile.h"
 #include "scptedit.h"
+#include "shell_testutil.h"
+#include "shellpaths.h"
 #include "wb_window_fixture.h"
 
 #include <QLockFile>
@@ -142,6 +144,32 @@ TEST_F(WbFilesTest, SourceChangedOnDiskIsOverwrittenOnlyWhenTheUserSaysSo) {
         EXPECT_EQ(boxes, QStringList({QStringLiteral("源文件已被修改")}));
         EXPECT_EQ(prjtest::FileBytes(SourceOf(file)), c.onDisk);
         EXPECT_EQ(pv->CurrentEditor()->isModified(), c.answer == QMessageBox::No); // the edit is kept
+    }
+}
+
+// A style sheet or syntax file that is no small regular file is named in the log, never opened: the
+// workbench starts with its own look and the syntax browser opens empty.
+TEST_F(WbFilesTest, OddStyleSheetAndSyntaxFileAreNamed) {
+    const QString qss = ShellPath(env.configDir, "\\app.qss");
+    const QString syntax = ShellPath(env.shareDir, "template\\syntax.tmp");
+    QDir().mkpath(QFileInfo(syntax).path());
+    for (const OddFile& odd : OddFiles(kKvSettingsLimit, "for:for loop\n")) {
+        odd.make(qss);
+        odd.make(syntax);
+        delete w;
+        w = nullptr;
+        logs.clear();
+        MakeWindow(1); // a FIFO would block the start for good
+        const int named = odd.reason.isEmpty() ? 0 : 1;
+        EXPECT_EQ(LogsWith(UnreadableLine("样式表文件", qss, odd.reason)), named) << odd.name;
+        w->LoadPrj(MakeProject(odd.name, "-- source\n"));
+        ASSERT_NE(w->ProjectView()->CurrentEditor(), nullptr) << odd.name;
+        dialogs.clear();
+        w->ProjectView()->InsertCmd(7);
+        EXPECT_EQ(dialogs, QStringList{"CScptSyntaxBsw"}) << odd.name;
+        EXPECT_EQ(LogsWith(UnreadableLine("语法文件", syntax, odd.reason)), named) << odd.name;
+        RemoveOddFile(qss);
+        RemoveOddFile(syntax);
     }
 }
 

@@ -1,11 +1,12 @@
 // Reads "#define NAME number //category:description" lines and shows the parts for a chosen number.
 #include "toolsviewerrcode.h"
 
+#include "kvsavefile.h"
+#include "log.h"
 #include "scptenv.h"
 #include "scpttoolkit.h"
 #include "shellpaths.h"
 
-#include <QFile>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -81,14 +82,17 @@ short CToolsViewErrCode::Init(CScptToolkit* tk) {
     if (!tk || !tk->env)
         return 0;
     const QString path = ShellPath(tk->env->shareDir, "\\template\\app_errcode.h");
-    if (!QFile::exists(path)) {
+    // Only a small regular file is read (a FIFO would block the start for good); without its texts the
+    // view has nothing to look up and stays disabled, a damaged list named in the log.
+    QByteArray bytes;
+    const KvRead r = KvReadFile(path, kKvSettingsLimit, &bytes);
+    if (r != KvRead::Ok) {
         setEnabled(false);
+        if (r != KvRead::Missing && tk->log)
+            tk->log->AddLog(true, KvUnreadableText(QStringLiteral("错误代码文件"), path, r));
         return 0;
     }
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
-        return 0;
-    QTextStream in(&file);
+    QTextStream in(&bytes, QIODevice::ReadOnly);
     in.setCodec("UTF-8");
     while (!in.atEnd()) {
         int code = 0;
@@ -96,7 +100,6 @@ short CToolsViewErrCode::Init(CScptToolkit* tk) {
         if (ParseLine(in.readLine(), &code, &text))
             errTexts.insert(code, text);
     }
-    file.close();
     return 0;
 }
 

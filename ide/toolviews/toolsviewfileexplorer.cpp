@@ -2,6 +2,7 @@
 // temporary folder and read in the local 8-bit encoding.
 #include "toolsviewfileexplorer.h"
 
+#include "kvsavefile.h"
 #include "log.h"
 #include "msgboxseam.h"
 #include "scptenv.h"
@@ -98,11 +99,14 @@ void CToolsViewFileExplorer::RefreshFileList() {
         LogError("读取控制器工作目录文件列表错误");
         return;
     }
-    QFile file(listing);
-    if (!file.open(QIODevice::ReadOnly))
+    // The listing is the controller's answer, yet the file lies in the user's folder: only a small regular
+    // file is read.
+    QByteArray bytes;
+    const KvRead r = KvReadFile(listing, kKvSettingsLimit, &bytes);
+    if (r != KvRead::Ok) {
+        LogError(KvUnreadableText(QStringLiteral("文件列表"), listing, r));
         return;
-    const QByteArray bytes = file.readAll();
-    file.close();
+    }
     QTextCodec* gbk = QTextCodec::codecForName("GBK");
     const QString text = gbk ? gbk->toUnicode(bytes) : QString::fromLocal8Bit(bytes);
     for (const auto& entry : ParseListing(text)) {
@@ -164,11 +168,12 @@ void CToolsViewFileExplorer::FileUpload() {
 void CToolsViewFileExplorer::FileDownload() {
     const QString path = CToolViewDialogs::GetOpenFileName(this, "选择下载到控制器的文件", "All Files(*.*)");
     const QFileInfo info(path);
-    if (path.isEmpty() || !info.exists())
-        return;
-    if (info.size() > kMaxDownloadBytes) {
-        LogError("无法下载超过10M的文件");
-        return;
+    // A FIFO or device would never end the transfer: only a regular file goes.
+    switch (const KvRead r = KvCheckRead(path, kMaxDownloadBytes)) {
+    case KvRead::Ok: break;
+    case KvRead::Missing: return;
+    case KvRead::TooLarge: LogError("无法下载超过10M的文件"); return;
+    default: LogError(KvUnreadableText(QStringLiteral("下载文件"), path, r)); return;
     }
     if (!toolkit || !toolkit->runTime)
         return;

@@ -113,10 +113,16 @@ void CToolsViewFunInsert::LoadSnippets() {
             ? QFileInfoList()
             : dir.entryInfoList({"*.cs"}, QDir::Files | QDir::NoSymLinks, QDir::Name | QDir::IgnoreCase);
     for (const QFileInfo& info : entries) {
-        QFile file(info.absoluteFilePath());
-        if (!file.open(QIODevice::ReadOnly))
+        // Script text, read only from a regular file of source size: a huge one would stall the start.
+        QByteArray bytes;
+        const KvRead r = KvReadFile(info.absoluteFilePath(), kKvSourceLimit, &bytes);
+        if (r != KvRead::Ok) {
+            if (toolkit && toolkit->log)
+                toolkit->log->AddLog(
+                    true, KvUnreadableText(QStringLiteral("代码段文件"), info.absoluteFilePath(), r));
             continue;
-        const QString text = LocalCodec()->toUnicode(file.readAll());
+        }
+        const QString text = LocalCodec()->toUnicode(bytes);
         if (text.size() > 1) {
             snippetNames.append(info.fileName().section('.', 0, 0));
             snippetTexts.append(text);

@@ -161,7 +161,10 @@ void CIdeProjectView::InsertCmd(int cfgType) {
         CScptSyntaxBsw browser(nullptr);
         browser.setWindowTitle(QString::fromUtf8("语法浏览器"));
         const QString appDir = toolkit && toolkit->env ? toolkit->env->shareDir : QString();
-        browser.LoadSyntaxFile(ShellPath(appDir, "template\\syntax.tmp"));
+        const QString file = ShellPath(appDir, "template\\syntax.tmp");
+        const KvRead r = browser.LoadSyntaxFile(file);
+        if (r != KvRead::Ok && r != KvRead::Missing) // an empty browser still opens
+            LogError(KvUnreadableText(QStringLiteral("语法文件"), file, r));
         CShellModal::Exec(&browser);
     } else if (cfgType == 8) {
         ed->foldAll(false);

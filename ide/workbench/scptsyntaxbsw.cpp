@@ -3,7 +3,6 @@
 
 #include "sourcecodec.h"
 
-#include <QFile>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
@@ -48,14 +47,15 @@ CScptSyntaxBsw::CScptSyntaxBsw(QWidget* parent) : QDialog(parent) {
     connect(itemList, SIGNAL(currentRowChanged(int)), this, SLOT(SyntaxIndexChange(int)));
 }
 
-void CScptSyntaxBsw::LoadSyntaxFile(QString file) {
+KvRead CScptSyntaxBsw::LoadSyntaxFile(QString file) {
     names.clear();
     texts.clear();
-    QFile f(file);
-    if (!f.open(QIODevice::ReadOnly))
-        return;
+    // Only a small regular file is read: a FIFO would block the window for good.
+    QByteArray bytes;
+    const KvRead r = KvReadFile(file, kKvSettingsLimit, &bytes);
+    if (r != KvRead::Ok)
+        return r;
     // The file is local 8-bit (GBK) text, or UTF-8 where it was written so.
-    const QByteArray bytes = f.readAll();
     QString all = KvSourceCodec(bytes)->toUnicode(bytes);
     QTextStream in(&all, QIODevice::ReadOnly);
     QString name, text;
@@ -84,9 +84,9 @@ void CScptSyntaxBsw::LoadSyntaxFile(QString file) {
         names << name;
         texts << text;
     }
-    f.close();
     itemList->clear();
     itemList->addItems(names);
+    return KvRead::Ok;
 }
 
 void CScptSyntaxBsw::SyntaxIndexChange(int index) {

@@ -116,6 +116,9 @@ void CScptViewDebug::InitToolkit(CScptToolkit* tk) {
     // the user changes a setting.
     if (uiCfgUnreadable)
         LogError(QStringLiteral("界面设置文件无法读取：") + uiCfg);
+    if (uiAssist->StyleSheetRead() != KvRead::Ok && uiAssist->StyleSheetRead() != KvRead::Missing)
+        LogError(KvUnreadableText(QStringLiteral("样式表文件"), uiAssist->StyleSheetPath(),
+                                  uiAssist->StyleSheetRead()));
     const QString appPrm = toolkit->env->configDir + "app.prm";
     const KvRead prm = KvCheckSettings(appPrm);
     if (prm != KvRead::Ok && prm != KvRead::Missing)

@@ -1,6 +1,7 @@
 #include "core/debugger.h"
 
 #include "core/rterrors.h"
+#include "core/translator.h"
 #include "packet/scptpacket.h"
 
 #include <lua.hpp>
@@ -179,7 +180,7 @@ int CDebugger::SnapshotLocals(lua_State* L, lua_State* co) {
             const char* local = lua_getlocal(co, &ar, i);
             if (!local)
                 break;
-            if (local[0] == '(') { // temporaries and loop state
+            if (local[0] == '(' || kEntryFlags == local) { // temporaries, loop state, the engine's own
                 lua_pop(co, 1);
                 continue;
             }

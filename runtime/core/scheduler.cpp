@@ -8,7 +8,9 @@
 #include <lua.hpp>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 
 namespace kvrt {
 
@@ -526,10 +528,17 @@ int CScriptEngine::BaseMask() const {
     return lines ? LUA_MASKLINE : 0;
 }
 
+// Without entry checks a call hook watches every call; with them, only a coroutine's first (its function,
+// which may be the main chunk, which has no check).
+int CScriptEngine::IdleMask(lua_State* co) const {
+    lua_Debug ar;
+    return m_entryChecks && lua_getstack(co, 0, &ar) ? 0 : LUA_MASKCALL;
+}
+
 int CScriptEngine::DebugMask(lua_State* co, int fromLevel) {
     if (!WatchesCalls())
         return BaseMask();
-    return StackHoldsBp(co, fromLevel) ? LUA_MASKCALL | LUA_MASKRET | LUA_MASKLINE : LUA_MASKCALL;
+    return StackHoldsBp(co, fromLevel) ? LUA_MASKCALL | LUA_MASKRET | LUA_MASKLINE : IdleMask(co);
 }
 
 // The function of `ar` has a breakpoint among its lines. A function's lines are its line range; the main
@@ -595,6 +604,7 @@ void CScriptEngine::SetDebugHooks(lua_State* L, int mask) {
 }
 
 void CScriptEngine::ApplyHooks() {
+    UpdateEntryFlags();
     for (TTask& t : m_tasks)
         if (t.co && t.id != kShellTask)
             SetBaseHook(t.co);
@@ -613,9 +623,9 @@ void CScriptEngine::Hook(lua_State* L, lua_Debug* ar) {
         e->OnCallOrReturn(L, ar);
 }
 
-// Lines follow the calls: on when a function with a breakpoint starts, off when the last such function on
-// the stack returns (or is replaced by a tail call). A frame an error unwinds leaves the lines on until the
-// quantum ends, which costs time only.
+// Lines follow the calls: on when a function with a breakpoint starts (its entry check, or a call while
+// lines are on), off when the last such function on the stack returns (or is replaced by a tail call). A
+// frame an error unwinds leaves the lines on until the quantum ends, which costs time only.
 void CScriptEngine::OnCallOrReturn(lua_State* L, lua_Debug* ar) {
     if (!WatchesCalls()) { // hooks from before a step or a change of the debugger
         SetDebugHooks(L, DebugMask(L));
@@ -626,6 +636,8 @@ void CScriptEngine::OnCallOrReturn(lua_State* L, lua_Debug* ar) {
     case LUA_HOOKCALL:
         if (!lines && lua_getinfo(L, "S", ar) && HoldsBp(L, ar))
             SetDebugHooks(L, LUA_MASKCALL | LUA_MASKRET | LUA_MASKLINE);
+        else if (!lines && m_entryChecks)
+            SetDebugHooks(L, 0); // the coroutine's first call: the checks take over
         break;
     case LUA_HOOKTAILCALL:
         if (lua_getinfo(L, "S", ar) && HoldsBp(L, ar) != lines)
@@ -633,11 +645,89 @@ void CScriptEngine::OnCallOrReturn(lua_State* L, lua_Debug* ar) {
         break;
     case LUA_HOOKRET: // the returning function is still at level 0
         if (lines && lua_getinfo(L, "S", ar) && HoldsBp(L, ar) && !StackHoldsBp(L, 1))
-            SetDebugHooks(L, LUA_MASKCALL);
+            SetDebugHooks(L, IdleMask(L));
         break;
     default:
         break;
     }
+}
+
+// ---- entry checks
+// ----------------------------------------------------------------------------------------------
+
+// The metatable hides itself: the script can neither read nor replace it.
+void CScriptEngine::OpenEntryFlags() {
+    lua_newtable(m_L);
+    lua_newtable(m_L);
+    lua_pushcfunction(m_L, &CScriptEngine::OnEntry);
+    lua_setfield(m_L, -2, "__index");
+    lua_pushboolean(m_L, 0);
+    lua_setfield(m_L, -2, "__metatable");
+    lua_setmetatable(m_L, -2);
+    m_entryFlags = luaL_ref(m_L, LUA_REGISTRYINDEX);
+    m_entryRanges.clear();
+    m_entryStale = true;
+    m_entryLine = nullptr;
+}
+
+void CScriptEngine::UpdateEntryFlags() {
+    const bool watch = WatchesCalls();
+    if (!m_L || m_entryFlags == LUA_NOREF ||
+        (!m_entryStale && watch == m_entryWatch && m_dbg.Generation() == m_entryGeneration))
+        return;
+    auto set = [&](lua_State* L) {
+        lua_rawgeti(L, LUA_REGISTRYINDEX, m_entryFlags);
+        for (size_t n = 0; n < m_entryRanges.size(); ++n) {
+            if (!m_entryRanges[n].known)
+                continue;
+            lua_pushinteger(L, lua_Integer(n));
+            if (watch && EntryArmed(m_entryRanges[n]))
+                lua_pushnil(L);
+            else
+                lua_pushboolean(L, 0);
+            lua_rawset(L, -3);
+        }
+    };
+    if (ProtectedCall(m_L, 0, set) != LUA_OK)
+        return; // no memory now: the next change of hooks tries again
+    m_entryStale = false;
+    m_entryWatch = watch;
+    m_entryGeneration = m_dbg.Generation();
+}
+
+// __index(flags, N): function N (the caller) starts, and its flag is absent. Its line range is learned;
+// without a breakpoint in it the flag becomes false, else lines go on when the function starts in a task.
+// The line it starts on has begun already, so a count hook at the next instruction looks at that line.
+int CScriptEngine::OnEntry(lua_State* L) {
+    constexpr lua_Integer kMaxFunctions = lua_Integer(1) << 22;
+    CScriptEngine* e = From(L);
+    const lua_Integer n = lua_isinteger(L, 2) ? lua_tointeger(L, 2) : -1;
+    lua_Debug ar;
+    if (n < 0 || n >= kMaxFunctions || !lua_getstack(L, 1, &ar) || !lua_getinfo(L, "S", &ar)) {
+        lua_pushboolean(L, 0);
+        return 1;
+    }
+    bool armed = true; // a range that cannot be kept is looked at every time
+    try {
+        if (size_t(n) >= e->m_entryRanges.size())
+            e->m_entryRanges.resize(size_t(n) + 1);
+        TEntryRange& r = e->m_entryRanges[size_t(n)];
+        r = TEntryRange{ar.linedefined, ar.lastlinedefined, true};
+        armed = e->WatchesCalls() && e->EntryArmed(r);
+    } catch (const std::bad_alloc&) {
+    }
+    const TTask* t = e->m_current;
+    if (!armed) {
+        lua_settop(L, 2);
+        lua_pushboolean(L, 0);
+        lua_rawset(L, 1);
+    } else if (t && L == t->co && t->id != kShellTask && e->WatchesCalls() &&
+               !(lua_gethookmask(L) & LUA_MASKLINE) && e->HoldsBp(L, &ar)) {
+        e->m_entryLine = L;
+        lua_sethook(L, &CScriptEngine::Hook, LUA_MASKCALL | LUA_MASKRET | LUA_MASKLINE | LUA_MASKCOUNT, 1);
+    }
+    lua_pushboolean(L, 0);
+    return 1;
 }
 
 bool CScriptEngine::GiveWay() const {
@@ -702,6 +792,14 @@ void CScriptEngine::OnCount(lua_State* L, lua_Debug* ar) {
     if (L != t->co) { // a coroutine of the script's own: it cannot give the processor back
         CheckRunaway(L, SliceNow());
         return;
+    }
+    if (m_entryLine == L) { // the first line of a function with a breakpoint
+        m_entryLine = nullptr;
+        if (lua_getinfo(L, "l", ar) && LineWanted(ar->currentline)) {
+            OnLine(L, ar);
+            if (lua_status(L) == LUA_YIELD)
+                return; // halted
+        }
     }
     if (!GiveWay() && SliceNow() < m_quantumEnd) { // a late signal of an earlier quantum
         if (m_timerBound)

@@ -86,6 +86,7 @@ int16_t CScptRuntime::Main() {
 }
 
 void CScptRuntime::RequestStop() {
+    m_closing.store(true);
     m_engine->RequestStop();
 }
 
@@ -189,6 +190,20 @@ int16_t CScptRuntime::Route(const TRequest& r, uint8_t* reply, int cap, int* rep
     }
     if (r.cls == kClsRunCtrl && r.sub == kSubGetGlobal)
         return GlobalRead(r, reply, cap, replyLen);
+    if (r.cls == kClsCompile)
+        return CompileOrLoad(r);
+    // A run's start compiles the program, so it takes the compile's turn: no run starts the program that a
+    // load under way replaces.
+    const bool runStart = TurnOf(r) == ECompiling::Run;
+    if (runStart && !m_claimed.exchange(false) && !TakeCompileTurn(ECompiling::Run))
+        return kRtBusy;
+    struct TRunTurn {
+        std::atomic<ECompiling>* flag;
+        ~TRunTurn() {
+            if (flag)
+                flag->store(ECompiling::None);
+        }
+    } runTurn{runStart ? &m_compiling : nullptr};
     auto hold = HoldEngine(kPacketWaitMs);
     if (!hold.owns_lock())
         return kRtBusy;
@@ -290,8 +305,6 @@ int16_t CScptRuntime::Dispatch(const TRequest& r, uint8_t* reply, int cap, int* 
     case kClsDir:
     case kClsDelete:
         return FileCommand(r, reply, cap, replyLen);
-    case kClsCompile:
-        return CompileOrLoad(r);
     case kClsAutoRun:
         return AutoRunRecord(r.config);
     case kClsPassword:
@@ -452,48 +465,104 @@ bool CScptRuntime::ReadBackProtected(const std::string& name) {
     }
 }
 
-int16_t CScptRuntime::CompileOrLoad(const TRequest& r) {
-    std::string text;
-    if (r.longForm) { // load a script of the disk
-        const int16_t st = m_files->ReadScript(r.text, &text);
-        if (st) {
-            m_engine->ReportCompileError({st, 0, "cannot open script file " + std::string(r.text)});
-            return st;
-        }
-        const int16_t loaded = m_engine->Load(text);
-        if (loaded == kRtOk) {
-            m_engine->SetProgramName(std::string(r.text));
-            m_lastLoaded = r.text;
-            SaveSettings();
-        }
-        return loaded;
-    }
-    return CompileFile(std::string(r.text));
+CScptRuntime::ECompiling CScptRuntime::TurnOf(const TRequest& r) {
+    if (r.cls == kClsCompile)
+        return r.longForm ? ECompiling::Load : ECompiling::Check;
+    if (r.cls == kClsRunCtrl && (r.sub == kSubRun || r.sub == kSubDebugRun || r.sub == kSubRunMask))
+        return ECompiling::Run;
+    return ECompiling::None;
 }
 
-// A compile checks a script without loading it. Whatever goes wrong with the file, the status says so and
-// the message names no path of the host.
-int16_t CScptRuntime::CompileFile(const std::string& name) {
+bool CScptRuntime::TakeCompileTurn(ECompiling kind) {
+    ECompiling none = ECompiling::None;
+    return !m_closing.load() && m_compiling.compare_exchange_strong(none, kind);
+}
+
+int16_t CScptRuntime::ClaimCompile(const uint8_t* req, int len) {
+    try {
+        TRequest r;
+        if (ParseRequest(req, len, &r) != kParseOk || TurnOf(r) == ECompiling::None)
+            return kRtFault;
+        if (!TakeCompileTurn(TurnOf(r)))
+            return kRtBusy;
+        m_claimed.store(true);
+        return kRtOk;
+    } catch (...) {
+        return kRtFault;
+    }
+}
+
+// A compile or a load: the script is read with the engine held, compiled without it (a big script takes
+// seconds, which no other packet waits for), and the outcome recorded, or the program replaced, with the
+// engine held again. The compile's text and state are let go of without the engine too.
+int16_t CScptRuntime::CompileOrLoad(const TRequest& r) {
+    if (!m_claimed.exchange(false) && !TakeCompileTurn(TurnOf(r)))
+        return kRtBusy;
+    struct TUnderWay {
+        std::atomic<ECompiling>& flag;
+        ~TUnderWay() { flag.store(ECompiling::None); }
+    } underWay{m_compiling};
+    std::string text;
+    {
+        const auto hold = HoldEngine(kPacketWaitMs);
+        if (!hold.owns_lock())
+            return kRtBusy;
+        const int16_t st = ReadForCompile(r, &text);
+        Publish();
+        if (st)
+            return st;
+    }
+    std::string program;
+    TCompileResult c = CScriptEngine::Compile(text, r.longForm ? &program : nullptr, &m_closing);
+    std::string().swap(text);
+    if (m_closing.load())
+        return kRtBusy; // ended by the shutdown: nothing was checked
+    const auto hold = HoldEngine(kPacketWaitMs);
+    if (!hold.owns_lock())
+        return kRtBusy;
+    const int16_t st = Compiled(r, c, std::move(program));
+    Publish();
+    return st;
+}
+
+// The script a compile names (a PC path, or a file of the disk when compileFromHost is off), or the disk
+// file a load names. Whatever goes wrong with the file, the status says so and the message names no path
+// of the host.
+int16_t CScptRuntime::ReadForCompile(const TRequest& r, std::string* text) {
+    if (r.longForm) {
+        const int16_t st = m_files->ReadScript(r.text, text);
+        if (st)
+            m_engine->ReportCompileError({st, 0, "cannot open script file " + std::string(r.text)});
+        return st;
+    }
+    const std::string name(r.text);
     if (name.empty() || name.size() > 255)
         return name.empty() ? int16_t(kRtBinOpen) : int16_t(kRtPathLong);
-    std::string text;
     const int16_t st =
-        m_options.compileFromHost ? ReadHostScript(name, &text) : m_files->ReadScript(name, &text);
-    if (st == kRtBadScript) {
+        m_options.compileFromHost ? ReadHostScript(name, text) : m_files->ReadScript(name, text);
+    if (st == kRtBadScript)
         m_engine->ReportCompileError(
             {st, 0, "script larger than " + std::to_string(kMaxCompileBytes) + " bytes"});
-        return st;
-    }
-    if (st) {
+    else if (st)
         m_engine->ReportCompileError({st, 0, "cannot read the script file"});
-        return st;
-    }
-    const TCompileResult c = CScriptEngine::Compile(text);
-    if (c.code)
+    return st;
+}
+
+// A compile only checks; a load that compiled replaces the program.
+int16_t CScptRuntime::Compiled(const TRequest& r, const TCompileResult& c, std::string program) {
+    if (c.code) {
         m_engine->ReportCompileError(c);
-    else
+        return c.code;
+    }
+    if (!r.longForm) {
         m_engine->ClearCompileError();
-    return c.code;
+        return kRtOk;
+    }
+    m_engine->Install(std::move(program));
+    m_engine->SetProgramName(std::string(r.text));
+    m_lastLoaded = r.text;
+    SaveSettings();
+    return kRtOk;
 }
 
 // The combined script at a PC path: a regular file no larger than the largest script, read without

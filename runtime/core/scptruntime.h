@@ -9,12 +9,15 @@
 // the engine longer than 2 ms. No script ever runs inside a packet call. Status reads never wait for the
 // engine: they answer from what was published and from the machine model as it is now, so they neither
 // slow a script down nor wait for one inside a long library call. A packet call that cannot get the engine
-// within kPacketWaitMs (a script that keeps it) answers busy instead of waiting on. A stop that finds the engine busy for
-// 10 ms stops the machine, shows the run ended, and has the run end at the script's next chance. Packets
-// that only touch the machine model (user variables, registers, statistics) never wait for the engine.
-// A global read that finds the engine busy answers from the values kept when it was last let go, as long
-// as the script has acted on nothing outside itself since (see CGlobalMirror); else it waits as above.
-// No exception leaves a public function: a failure inside becomes the packet's status.
+// within kPacketWaitMs (a script that keeps it) answers busy instead of waiting on. A stop that finds the
+// engine busy for 10 ms stops the machine, shows the run ended, and has the run end at the script's next
+// chance. Packets that only touch the machine model (user variables, registers, statistics) never wait for
+// the engine. A global read that finds the engine busy answers from the values kept when it was last let go,
+// as long as the script has acted on nothing outside itself since (see CGlobalMirror); else it waits as
+// above. A compile or load (class 11) compiles without the engine, which a big script keeps for seconds:
+// packets meanwhile are answered as ever, but a second compile or load, or a run's start, answer busy. So
+// does a compile, load or run while a run starts (it compiles the program into the run's state, with the
+// engine). No exception leaves a public function: a failure inside becomes the packet's status.
 #pragma once
 #include "core/globalmirror.h"
 #include "core/rterrors.h"
@@ -35,6 +38,7 @@ namespace kvrt {
 
 class CScriptEngine;
 class CFileTransfer;
+struct TCompileResult;
 
 struct TRuntimeOptions {
     std::string diskRoot;                   // folder of the controller's disk; created when missing
@@ -64,9 +68,16 @@ public:
     int16_t ReadProc(const uint8_t* req, int len, uint8_t* reply, int cap, int* replyLen);
     // A write packet. Returns the packet status.
     int16_t WriteProc(const uint8_t* req, int len);
+    // For a host that carries out a compile, a load (class 11) or a run's start (which compiles the program
+    // into the run's fresh state) on a thread of its own: takes the one turn of these now, on the thread the
+    // packets come in on, so that a packet that comes after it finds it under way. The next such call then
+    // uses it. kRtBusy: another is under way; anything else but 0: not such a packet, nothing taken.
+    int16_t ClaimCompile(const uint8_t* req, int len);
+    bool CompileUnderWay() const { return m_compiling.load() != ECompiling::None; }
 
     // From any thread, when the host shuts down: the run and any shell line end at the script's next
-    // chance, so the thread that steps the run-time returns from Main within a slice.
+    // chance, so the thread that steps the run-time returns from Main within a slice; a compile under way
+    // ends at once, and no later one starts.
     void RequestStop();
 
     // Whether the disk file `name` is one the read-back pass word protects now (a pass word is set and
@@ -106,8 +117,12 @@ private:
     int16_t Dispatch(const kvpkt::TRequest& r, uint8_t* reply, int cap, int* replyLen);
     int16_t RunControl(const kvpkt::TRequest& r, uint8_t* reply, int cap, int* replyLen);
     int16_t FileCommand(const kvpkt::TRequest& r, uint8_t* reply, int cap, int* replyLen);
-    int16_t CompileOrLoad(const kvpkt::TRequest& r);
-    int16_t CompileFile(const std::string& name);
+    enum class ECompiling : uint8_t { None, Check, Load, Run };
+    static ECompiling TurnOf(const kvpkt::TRequest& r); // None: the packet compiles nothing
+    bool TakeCompileTurn(ECompiling kind);
+    int16_t CompileOrLoad(const kvpkt::TRequest& r); // takes the engine itself
+    int16_t ReadForCompile(const kvpkt::TRequest& r, std::string* text); // with the engine held
+    int16_t Compiled(const kvpkt::TRequest& r, const TCompileResult& c, std::string program); // held too
     int16_t ReadHostScript(const std::string& path, std::string* text);
     int16_t ExtCommand(const kvpkt::TRequest& r);
     int16_t UserVar(const kvpkt::TRequest& r, uint8_t* reply, int cap, int* replyLen);
@@ -133,6 +148,9 @@ private:
     std::string m_lastLoaded; // disk name of the last script loaded (auto-run "run")
     std::string m_givenPass;  // pass word given for the next read-back (used by it, then gone)
     bool m_autoRunChecked = false;
+    std::atomic<ECompiling> m_compiling{ECompiling::None}; // the one compile, load or run start under way
+    std::atomic<bool> m_claimed{false};                    // taken by ClaimCompile, not yet used
+    std::atomic<bool> m_closing{false};                    // the host shuts down
     std::atomic<bool> m_workLeft{false};
 };
 

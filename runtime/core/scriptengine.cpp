@@ -116,15 +116,46 @@ bool CScriptEngine::OwnsThread(const lua_State* co) const {
     return false;
 }
 
+namespace {
+struct TCompileBudget {
+    size_t used = 0;
+    const std::atomic<bool>* cancel = nullptr;
+};
+
+// The compile's text, handed to the parser a piece at a time so that a cancelled compile ends within a
+// piece: parsing plain lines allocates seldom, so the allocator alone would see a cancel late.
+struct TCompilePieces {
+    const char* next = nullptr;
+    size_t left = 0;
+    const std::atomic<bool>* cancel = nullptr;
+};
+
+const char* NextPiece(lua_State*, void* ud, size_t* size) {
+    constexpr size_t kPiece = 64u << 10;
+    TCompilePieces& p = *static_cast<TCompilePieces*>(ud);
+    *size = 0;
+    if (p.left == 0 || (p.cancel && p.cancel->load(std::memory_order_relaxed)))
+        return nullptr;
+    const char* piece = p.next;
+    *size = std::min(p.left, kPiece);
+    p.next += *size;
+    p.left -= *size;
+    return piece;
+}
+} // namespace
+
 void* CScriptEngine::CompileAlloc(void* ud, void* ptr, size_t osize, size_t nsize) {
-    size_t& used = *static_cast<size_t*>(ud);
+    TCompileBudget& b = *static_cast<TCompileBudget*>(ud);
+    size_t& used = b.used;
     const size_t old = ptr ? osize : 0;
     if (nsize == 0) {
         free(ptr);
         used -= old;
         return nullptr;
     }
-    if (nsize > old && used - old + nsize > kMemoryLimit)
+    // A cancelled compile ends at its next allocation, or its next piece of text (see NextPiece).
+    if (nsize > old &&
+        (used - old + nsize > kMemoryLimit || (b.cancel && b.cancel->load(std::memory_order_relaxed))))
         return nullptr;
     void* p = realloc(ptr, nsize);
     if (p)
@@ -183,28 +214,35 @@ void CScriptEngine::NewState() {
     }
     OpenSandbox(m_L);
     OpenScriptLibs(m_L);
+    OpenEntryFlags();
 }
 
 // ---- program ---------------------------------------------------------------------------------------------
 
-TCompileResult CScriptEngine::Compile(std::string_view file, std::string* translated) {
+TCompileResult CScriptEngine::Compile(std::string_view file, std::string* translated,
+                                      const std::atomic<bool>* cancel) {
     TCompileResult r;
     if (file.size() > kMaxScriptBytes) {
         r.code = kRtBadScript;
         r.message = "script larger than " + std::to_string(kMaxScriptBytes) + " bytes";
         return r;
     }
-    std::string text = TranslateScript(file);
+    std::string text = TranslateProgram(file);
     // The compile gets the run's memory limit: a script whose compile alone would need more cannot run.
-    size_t used = 0;
-    lua_State* L = lua_newstate(&CompileAlloc, &used);
+    TCompileBudget budget;
+    budget.cancel = cancel;
+    lua_State* L = lua_newstate(&CompileAlloc, &budget);
     if (!L) {
         r.code = kRtMemory;
         r.message = "no memory for the compile";
         return r;
     }
-    const int st = luaL_loadbufferx(L, text.data(), text.size(), kChunkName, "t");
-    if (st == LUA_ERRMEM) {
+    TCompilePieces pieces{text.data(), text.size(), cancel};
+    const int st = lua_load(L, &NextPiece, &pieces, kChunkName, "t");
+    if (cancel && cancel->load()) {
+        r.code = kRtBusy;
+        r.message = "compile ended before its end";
+    } else if (st == LUA_ERRMEM) {
         r.code = kRtMemory;
         r.message = "script needs more than " + std::to_string(kMemoryLimit >> 20) + " MB to compile";
     } else if (st != LUA_OK) {
@@ -239,15 +277,20 @@ int16_t CScriptEngine::Load(std::string_view file) {
         ReportCompileError(r);
         return r.code;
     }
+    Install(std::move(program));
+    return kRtOk;
+}
+
+void CScriptEngine::Install(std::string program) {
     if (m_state.Active())
         Stop();
     m_program = std::move(program);
+    m_plainProgram = WithoutEntryChecks(m_program);
     NewState();
     SetState(ERunState::Ready);
     m_errCode = 0;
     m_errLine = 0;
     m_curLine = 0;
-    return kRtOk;
 }
 
 // ---- run control -------------------------------------------------------------------------------------
@@ -293,7 +336,12 @@ int16_t CScriptEngine::Run(bool debug, uint32_t taskMask) {
     auto start = [&](lua_State* L) {
         co = lua_newthread(L);
         ref = luaL_ref(L, LUA_REGISTRYINDEX);
-        loaded = luaL_loadbufferx(co, m_program.data(), m_program.size(), kChunkName, "t");
+        // A plain run runs the program without entry checks; should it turn into a debug run, a call
+        // hook does their work.
+        const std::string& text = debug ? m_program : m_plainProgram;
+        loaded = luaL_loadbufferx(co, text.data(), text.size(), kChunkName, "t");
+        if (debug)
+            lua_rawgeti(co, LUA_REGISTRYINDEX, m_entryFlags); // the main chunk's argument
     };
     const int st = ProtectedCall(m_L, 0, start);
     if (st != LUA_OK || loaded != LUA_OK) {
@@ -304,6 +352,8 @@ int16_t CScriptEngine::Run(bool debug, uint32_t taskMask) {
     }
     boot.ref = ref;
     boot.co = co;
+    boot.startArgs = debug ? 1 : 0;
+    m_entryChecks = debug;
     boot.st = ETask::Ready;
     boot.line = 0;
     boot.err = 0;

@@ -21,10 +21,13 @@
 // processor past its slice by kRunawayUs without a chance to pause is killed the same way, as a run error.
 //
 // Debugging. A line hook is set only while the debugger needs it: every line while a step or the
-// conditional breakpoint runs; with breakpoints only, a call hook watches for a function whose lines hold
-// one, and only while such a function is on a coroutine's stack does that coroutine have line and return
-// hooks, so a breakpoint in a function that is not running costs one look per call. The main chunk
-// counts by its own lines, not those of the functions it defines; another function by its line range.
+// conditional breakpoint runs; with breakpoints only, no hook watches the calls: every function of the
+// program starts with a check of its own entry flag (see TranslateProgram), set only for functions whose
+// lines hold a breakpoint, and only while such a function is on a coroutine's stack does that coroutine
+// have line, call and return hooks, so a breakpoint in a function that is not running costs a table read
+// per call. A plain run runs the program without the checks; turned into a debug run, a call hook does
+// their work. The main chunk counts by its own lines, not those of the functions
+// it defines; another function by its line range.
 // Hook masks are per coroutine and are worked out again from the stack at every quantum's end and
 // whenever the breakpoints change. Without the preemption timer (a count hook every kHookCount
 // instructions, which a mask change would restart) breakpoints keep the line hook on throughout.
@@ -71,7 +74,7 @@ struct TTaskDef {
 };
 
 // The outcome of a compile: code 0, or kRtSyntax / kRtBadScript with the 1-based line (0 when unknown)
-// and a message that ends "at line N".
+// and a message that ends "at line N" (kRtMemory, or kRtBusy when cancelled, without a line).
 struct TCompileResult {
     int16_t code = 0;
     int line = 0;
@@ -98,9 +101,12 @@ public:
     CScriptEngine& operator=(const CScriptEngine&) = delete;
 
     // ---- program ------------------------------------------------------------------------------------
-    // Checks only: nothing is loaded. The translated program text goes to *translated when given.
-    static TCompileResult Compile(std::string_view file, std::string* translated = nullptr);
+    // Checks only: nothing is loaded. The translated program text goes to *translated when given. Needs no
+    // engine (any thread); a compile ends early, with kRtBusy, once *cancel turns true.
+    static TCompileResult Compile(std::string_view file, std::string* translated = nullptr,
+                                  const std::atomic<bool>* cancel = nullptr);
     int16_t Load(std::string_view file);                  // replaces the program (stops a run)
+    void Install(std::string program);                    // a program Compile translated, as Load does
     // Records a compile or load failure in the status (errCode, errLine, message).
     void ReportCompileError(const TCompileResult& r);
     void ClearCompileError();
@@ -260,6 +266,21 @@ private:
     }
     void OnLine(lua_State* L, lua_Debug* ar);
     void OnCount(lua_State* L, lua_Debug* ar);
+    // Entry flags (see TranslateProgram). A function's flag is absent until its first check, which learns
+    // its line range (OnEntry, the table's __index); it stays absent while the run watches calls and a
+    // breakpoint lies in that range, so that OnEntry sees every start, and is false otherwise.
+    struct TEntryRange {
+        int first = 0; // 0: the main chunk
+        int last = -1;
+        bool known = false;
+    };
+    void OpenEntryFlags();
+    void UpdateEntryFlags(); // the flags of the known functions follow the breakpoints
+    bool EntryArmed(const TEntryRange& r) const {
+        return r.first == 0 || m_dbg.BpInLines(r.first, r.last);
+    }
+    int IdleMask(lua_State* co) const; // no function with a breakpoint on the stack of co
+    static int OnEntry(lua_State* L);
     void OnKill(lua_State* L);
     [[noreturn]] void RaiseKill(lua_State* L);
     void CheckRunaway(lua_State* L, int64_t now);
@@ -270,7 +291,7 @@ private:
     int64_t Now() const;       // machine time (delays, periods, run time)
     static int64_t SliceNow(); // processor time of the calling thread (slices and quanta)
     static void* Alloc(void* ud, void* ptr, size_t osize, size_t nsize);
-    static void* CompileAlloc(void* ud, void* ptr, size_t osize, size_t nsize); // ud: bytes in use
+    static void* CompileAlloc(void* ud, void* ptr, size_t osize, size_t nsize); // ud: TCompileBudget
     static void* FreeAlloc(void* ud, void* ptr, size_t osize, size_t nsize); // a state being closed
     TTask* TaskByNumber(int n);
     bool TaskDefined(int n) const;
@@ -295,7 +316,8 @@ private:
     int64_t m_cyclicPeriodUs = 0;
     int64_t m_cyclicStartUs = 0;
     std::deque<int> m_shellRefs; // compiled shell lines waiting (registry references)
-    std::string m_program;       // translated program text
+    std::string m_program;       // translated program text, with entry checks
+    std::string m_plainProgram;  // without them
     std::string m_programName;
     CRunState m_state;
     CDebugger m_dbg;
@@ -318,6 +340,13 @@ private:
     TTask* m_halted = nullptr; // the task a halt stands in
     int m_haltLocals = -2;     // registry reference of the halted frame's locals
     TTask* m_lastRun = nullptr;
+    int m_entryFlags = -2; // registry reference of the flag table
+    bool m_entryChecks = false; // the running program checks its entry flags (else a call hook watches)
+    std::vector<TEntryRange> m_entryRanges; // by function number
+    bool m_entryStale = true;
+    bool m_entryWatch = false;
+    uint32_t m_entryGeneration = 0;
+    lua_State* m_entryLine = nullptr; // lines just went on here: its next instruction's line is looked at
     int64_t m_quantumEnd = 0;
     int64_t m_sliceEnd = 0;
     bool m_workLeft = false;

@@ -2,6 +2,8 @@
 // strings with escapes, long brackets, "--" comments), so that comment markers inside them stay text.
 #include "core/translator.h"
 
+#include <cctype>
+
 namespace kvrt {
 
 namespace {
@@ -56,6 +58,101 @@ size_t SkipBlockComment(std::string_view s, size_t i, std::string* out) {
     return j < s.size() ? j + 2 : s.size();
 }
 
+bool IdentChar(char c) {
+    return std::isalnum(uint8_t(c)) || c == '_';
+}
+
+std::string EntryCheck(int n) {
+    return "if " + std::string(kEntryFlags) + "[" + std::to_string(n) + "] then end ";
+}
+
+// Where a function's header stands: after "function", in its parameter list, or past it, with the entry
+// check still to come before the body's first token.
+enum class EHeader { None, Name, Params, Body };
+
+std::string Declaration() {
+    return "local " + std::string(kEntryFlags) + " = ... ";
+}
+
+// Plain: script to Lua. Checks: the same with the entry checks. Strip: a text made with them, back to the
+// plain one (the same walk finds them where it put them).
+enum class EMode { Plain, Checks, Strip };
+
+// Where the walk would put a piece: it is put there, or, stripping, left out when it stands there.
+void Piece(EMode mode, const std::string& piece, std::string_view s, size_t* i, std::string* out) {
+    if (mode == EMode::Checks)
+        out->append(piece);
+    else if (mode == EMode::Strip && s.substr(*i, piece.size()) == piece)
+        *i += piece.size();
+}
+
+std::string Translate(std::string_view file, EMode mode) {
+    const std::string plain = mode == EMode::Strip ? std::string(file) : Descramble(file);
+    const std::string_view s = plain;
+    std::string out;
+    out.reserve(s.size() + (mode == EMode::Checks ? s.size() / 4 + 64 : 0));
+    const bool entryChecks = mode != EMode::Plain;
+    EHeader header = EHeader::None;
+    int functions = 0;
+    bool declare = entryChecks; // the local, before the first token
+    size_t i = 0;
+    while (i < s.size()) {
+        const char c = s[i];
+        const char n = i + 1 < s.size() ? s[i + 1] : '\0';
+        const bool scriptComment = mode != EMode::Strip && c == '/' && (n == '/' || n == '*');
+        const bool comment = (c == '-' && n == '-') || scriptComment;
+        if (!comment && !std::isspace(uint8_t(c)) && (declare || header == EHeader::Body)) {
+            if (declare)
+                Piece(mode, Declaration(), s, &i, &out);
+            if (header == EHeader::Body)
+                Piece(mode, EntryCheck(++functions), s, &i, &out);
+            declare = false;
+            header = EHeader::None;
+            if (i >= s.size())
+                break;
+            continue; // the token after what was left out
+        }
+        if (c == '"' || c == '\'') {
+            i = CopyQuoted(s, i, &out);
+        } else if (c == '[' && LongBracketLevel(s, i) >= 0) {
+            i = CopyLong(s, i, LongBracketLevel(s, i), &out);
+        } else if (c == '-' && n == '-') {
+            const int level = LongBracketLevel(s, i + 2);
+            if (level >= 0) {
+                out.append("--");
+                i = CopyLong(s, i + 2, level, &out);
+            } else {
+                const size_t eol = s.find('\n', i);
+                const size_t stop = eol == std::string_view::npos ? s.size() : eol;
+                out.append(s.substr(i, stop - i));
+                i = stop;
+            }
+        } else if (scriptComment && n == '/') {
+            const size_t eol = s.find('\n', i);
+            i = eol == std::string_view::npos ? s.size() : eol;
+        } else if (scriptComment) {
+            i = SkipBlockComment(s, i, &out);
+        } else if (IdentChar(c)) { // a name, keyword or number, whole
+            size_t j = i;
+            while (j < s.size() && IdentChar(s[j]))
+                ++j;
+            const std::string_view word = s.substr(i, j - i);
+            out.append(word);
+            if (entryChecks && word == "function")
+                header = EHeader::Name;
+            i = j;
+        } else {
+            if (header == EHeader::Name && c == '(')
+                header = EHeader::Params;
+            else if (header == EHeader::Params && c == ')')
+                header = EHeader::Body;
+            out.push_back(c);
+            ++i;
+        }
+    }
+    return out;
+}
+
 } // namespace
 
 bool IsScrambled(std::string_view file) {
@@ -87,40 +184,15 @@ std::string Scramble(std::string_view plain) {
 }
 
 std::string TranslateScript(std::string_view file) {
-    const std::string plain = Descramble(file);
-    const std::string_view s = plain;
-    std::string out;
-    out.reserve(s.size());
-    size_t i = 0;
-    while (i < s.size()) {
-        const char c = s[i];
-        const char n = i + 1 < s.size() ? s[i + 1] : '\0';
-        if (c == '"' || c == '\'') {
-            i = CopyQuoted(s, i, &out);
-        } else if (c == '[' && LongBracketLevel(s, i) >= 0) {
-            i = CopyLong(s, i, LongBracketLevel(s, i), &out);
-        } else if (c == '-' && n == '-') {
-            const int level = LongBracketLevel(s, i + 2);
-            if (level >= 0) {
-                out.append("--");
-                i = CopyLong(s, i + 2, level, &out);
-            } else {
-                const size_t eol = s.find('\n', i);
-                const size_t stop = eol == std::string_view::npos ? s.size() : eol;
-                out.append(s.substr(i, stop - i));
-                i = stop;
-            }
-        } else if (c == '/' && n == '/') {
-            const size_t eol = s.find('\n', i);
-            i = eol == std::string_view::npos ? s.size() : eol;
-        } else if (c == '/' && n == '*') {
-            i = SkipBlockComment(s, i, &out);
-        } else {
-            out.push_back(c);
-            ++i;
-        }
-    }
-    return out;
+    return Translate(file, EMode::Plain);
+}
+
+std::string TranslateProgram(std::string_view file) {
+    return Translate(file, EMode::Checks);
+}
+
+std::string WithoutEntryChecks(std::string_view program) {
+    return Translate(program, EMode::Strip);
 }
 
 } // namespace kvrt

@@ -8,6 +8,7 @@
 #include "emulator_process.h"
 #include "hostile_input.h"
 #include "kvtest/wait.h"
+#include "raw_peer.h"
 #include "status_probe.h"
 
 #include <gtest/gtest.h>
@@ -117,6 +118,28 @@ TEST_F(EmulatorHost, CompileNamesOutsideItsDiskAnswerAlikeAndNameNoPath) {
     ASSERT_EQ(DownloadAndLoad(dev, "x = 1\n", "ok.bin"), 0);
     EXPECT_EQ(Read(dev, req, kvpkt::BuildCompile(req, "ok.bin"), reply), 0);
     EXPECT_EQ(TimedStatus().errCode, 0);
+}
+
+// SIGTERM while a big script compiles (a load from a second peer) ends the program: the compile does not
+// keep it.
+TEST_F(EmulatorHost, SigtermDuringABigCompileEndsTheProgram) {
+    std::string text = "x = 0\n";
+    while (text.size() < (4u << 20))
+        text += "x = x + 1\n";
+    uint8_t req[1024];
+    ASSERT_EQ(Write(dev, req, kvpkt::BuildDownloadStart(req, "big.bin")), 0);
+    for (size_t off = 0; off < text.size(); off += kvpkt::kTransferBlock) {
+        const int n = int(std::min<size_t>(kvpkt::kTransferBlock, text.size() - off));
+        ASSERT_EQ(
+            Write(dev, req,
+                  kvpkt::BuildDownloadData(req, reinterpret_cast<const uint8_t*>(text.data()) + off, n)),
+            0);
+    }
+    ASSERT_EQ(Write(dev, req, kvpkt::BuildDownloadEnd(req)), 0);
+    kvrt::test::CRawPeer peer;
+    peer.Send(req, kvpkt::BuildLoad(req, "big.bin"));
+    TimedStatus(); // answered after the load was taken
+    EXPECT_EQ(Terminate(), 0);
 }
 
 TEST_F(EmulatorHost, MalformedPacketsOfEveryClassLeaveItAnswering) {

@@ -1,21 +1,27 @@
 // Scripts behind real UDP: the emulator hands user-command frames to its own run-time, which drives the
 // emulator's machine model.
 #include "controller_emulator.h"
+#include "core/rterrors.h"
 #include "demo/scriptclient.h"
 #include "device_words.h"
 #include "emu_machine.h"
+#include "kvtest/emulator.h"
+#include "kvtest/wait.h"
+#include "raw_peer.h"
 
 #include <gtest/gtest.h>
 #include "kvtest/wait.h"
 
+#include <algorithm>
 #include <chrono>
+#include <functional>
 
 namespace {
 
 using namespace kvrt::client;
 
 class EmulatorScript : public ::testing::Test {
-protected:
+public: // the series below drive the fixture
     void SetUp() override {
         std::string error;
         ASSERT_TRUE(emu.Start(&error)) << error;
@@ -110,6 +116,169 @@ TEST_F(EmulatorScript, RunFileCopyInBatteryBackedMemoryHonoursThePassWord) {
     EXPECT_EQ(runFileLength(), 0u); // the copy made before goes with the new pass word
     ASSERT_EQ(Write(dev, req, kvpkt::BuildAutoRun(req, cfg)), 0);
     EXPECT_EQ(runFileLength(), 0u);
+}
+
+// ---- a big compile under way ------------------------------------------------------------------------------
+
+// A script of about `bytes` that compiles within the memory limit, for hundreds of milliseconds; `bad`
+// ends it with a syntax error on its last line.
+std::string BigScript(size_t bytes, bool bad = false) {
+    std::string text = "x = 0\n";
+    while (text.size() < bytes)
+        text += "x = x + 1\n";
+    return bad ? text + "x = = 1\n" : text;
+}
+
+int Lines(const std::string& text) {
+    return int(std::count(text.begin(), text.end(), '\n'));
+}
+
+constexpr size_t kBigScript = 4u << 20;
+
+enum class EUnderWay { Compile, Load, Run }; // Run: the start of a run of the big script, loaded before
+
+struct TCompileSeries {
+    const char* name;
+    EUnderWay what; // the packet under way
+    bool bad;       // the script has a syntax error on its last line
+    int16_t answer; // what the packet under way answers at last
+    // Packets of the test's link while the packet under way runs on the second peer; each is answered.
+    std::function<void(EmulatorScript&, kvrt::test::CRawPeer&, uint8_t tag)> meanwhile;
+};
+
+const TCompileSeries kCompileSeries[] = {
+    {"StatusReadsAreAnswered", EUnderWay::Compile, false, 0,
+     [](EmulatorScript& x, kvrt::test::CRawPeer&, uint8_t) {
+         int answered = 0;
+         TScptSts sts{};
+         for (int i = 0; i < 20; ++i)
+             answered += Status(x.dev, &sts) == 0;
+         EXPECT_EQ(answered, 20);
+         EXPECT_EQ(sts.runSts, 1);
+     }},
+    {"SecondCompileAndLoadAnswerBusy", EUnderWay::Compile, false, 0,
+     [](EmulatorScript& x, kvrt::test::CRawPeer&, uint8_t) {
+         uint8_t req[1024], reply[1026];
+         EXPECT_EQ(Read(x.dev, req, kvpkt::BuildCompile(req, "big.bin"), reply), kvrt::kRtBusy);
+         EXPECT_EQ(Read(x.dev, req, kvpkt::BuildLoad(req, "big.bin"), reply), kvrt::kRtBusy);
+         TScptSts sts{};
+         EXPECT_EQ(Status(x.dev, &sts), 0);
+     }},
+    {"RunDuringALoadAnswersBusyAStopIsCarriedOut", EUnderWay::Load, false, 0,
+     [](EmulatorScript& x, kvrt::test::CRawPeer&, uint8_t) {
+         EXPECT_EQ(RunControl(x.dev, kvpkt::kSubRun), kvrt::kRtBusy);
+         EXPECT_EQ(RunControl(x.dev, kvpkt::kSubDebugRun), kvrt::kRtBusy);
+         EXPECT_EQ(RunControl(x.dev, kvpkt::kSubStop), 0);
+         TScptSts sts{};
+         EXPECT_EQ(Status(x.dev, &sts), 0);
+     }},
+    {"RetriedCompileRunsOnce", EUnderWay::Compile, false, 0,
+     [](EmulatorScript& x, kvrt::test::CRawPeer& peer, uint8_t) {
+         const size_t repeats = x.emu.RepeatCount();
+         uint8_t req[1024];
+         peer.Send(req, kvpkt::BuildCompile(req, "big.bin"), true); // the same frame: a retry
+         EXPECT_TRUE(kvtest::WaitUntil([&] { return x.emu.RepeatCount() == repeats + 1; }));
+         TScptSts sts{};
+         EXPECT_EQ(Status(x.dev, &sts), 0);
+     }},
+    {"LoadErrorIsPublishedWhenDone", EUnderWay::Load, true, kvrt::kRtSyntax,
+     [](EmulatorScript& x, kvrt::test::CRawPeer&, uint8_t) {
+         TScptSts sts{};
+         EXPECT_EQ(Status(x.dev, &sts), 0);
+         EXPECT_EQ(sts.errCode, 0);
+     }},
+    {"RunStartOfABigProgramLeavesStatusReadsAnswered", EUnderWay::Run, false, 0,
+     [](EmulatorScript& x, kvrt::test::CRawPeer&, uint8_t) {
+         int answered = 0;
+         TScptSts sts{};
+         for (int i = 0; i < 20; ++i)
+             answered += Status(x.dev, &sts) == 0;
+         EXPECT_EQ(answered, 20);
+         uint8_t req[1024], reply[1026];
+         EXPECT_EQ(Read(x.dev, req, kvpkt::BuildCompile(req, "big.bin"), reply), kvrt::kRtBusy);
+         EXPECT_EQ(RunControl(x.dev, kvpkt::kSubRun), kvrt::kRtBusy);
+     }},
+};
+
+class CompileUnderWay : public EmulatorScript, public ::testing::WithParamInterface<TCompileSeries> {};
+
+// The packet under way is answered after everything the link sent meanwhile, each of which was answered.
+TEST_P(CompileUnderWay, OtherPacketsAreAnsweredMeanwhile) {
+    const TCompileSeries& c = GetParam();
+    const std::string text = BigScript(kBigScript, c.bad);
+    ASSERT_EQ(DownloadAndLoad(dev, "x = 0\n", "small.bin"), 0);
+    uint8_t req[1024];
+    ASSERT_EQ(Write(dev, req, kvpkt::BuildDownloadStart(req, "big.bin")), 0);
+    for (size_t off = 0; off < text.size(); off += kvpkt::kTransferBlock) {
+        const int n = int(std::min<size_t>(kvpkt::kTransferBlock, text.size() - off));
+        ASSERT_EQ(
+            Write(dev, req,
+                  kvpkt::BuildDownloadData(req, reinterpret_cast<const uint8_t*>(text.data()) + off, n)),
+            0);
+    }
+    ASSERT_EQ(Write(dev, req, kvpkt::BuildDownloadEnd(req)), 0);
+
+    if (c.what == EUnderWay::Run) { // loaded first: the link's tries go on until the answer comes
+        uint8_t reply[1026];
+        VYL_SetCommPara(0, 200000, 500);
+        ASSERT_EQ(Read(dev, req, kvpkt::BuildLoad(req, "big.bin"), reply), 0);
+        VYL_SetCommPara(0, 200000, 5);
+    }
+    kvrt::test::CRawPeer peer;
+    const uint8_t tag =
+        peer.Send(req, c.what == EUnderWay::Load  ? kvpkt::BuildLoad(req, "big.bin")
+                       : c.what == EUnderWay::Run ? kvpkt::BuildRunControl(req, kvpkt::kSubRun)
+                                                  : kvpkt::BuildCompile(req, "big.bin"));
+    c.meanwhile(*this, peer, tag);
+    int16_t st = -1;
+    EXPECT_FALSE(peer.Answer(tag, std::chrono::milliseconds(0), &st)) << "answered before the link's packets";
+    ASSERT_TRUE(peer.Answer(tag, kvtest::Scaled(std::chrono::seconds(30)), &st));
+    EXPECT_EQ(st, c.answer);
+    TScptSts sts{};
+    ASSERT_EQ(Status(dev, &sts), 0);
+    EXPECT_EQ(sts.errCode, c.answer);
+    if (c.bad) { // the line number outgrows the record's 16 bits; the message tells it whole
+        EXPECT_NE(Message(sts).find("at line " + std::to_string(Lines(text))), std::string::npos)
+            << Message(sts);
+    }
+    if (c.what == EUnderWay::Load && !c.bad) { // the new program runs
+        ASSERT_EQ(RunControl(dev, kvpkt::kSubRun), 0);
+        ASSERT_TRUE(WaitStatus([](const TScptSts& s) { return s.runSts == 1; }, &sts));
+        EXPECT_EQ(sts.errCode, 0);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Emulator, CompileUnderWay, ::testing::ValuesIn(kCompileSeries),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// An emulator stopped and let go of while a compile runs ends it, sends no answer after its stop, and
+// neither hangs nor crashes.
+TEST(EmulatorShutdown, DuringACompile) {
+    std::unique_ptr<emu::CControllerEmulator> e;
+    ASSERT_TRUE(kvtest::StartEmulator(e));
+    VYL_SetCommPara(0, 200000, 5);
+    uint16_t dev = 0;
+    ASSERT_EQ(OpenFirst(&dev), 0);
+    const std::string text = BigScript(kBigScript);
+    uint8_t req[1024];
+    ASSERT_EQ(Write(dev, req, kvpkt::BuildDownloadStart(req, "big.bin")), 0);
+    for (size_t off = 0; off < text.size(); off += kvpkt::kTransferBlock) {
+        const int n = int(std::min<size_t>(kvpkt::kTransferBlock, text.size() - off));
+        ASSERT_EQ(
+            Write(dev, req,
+                  kvpkt::BuildDownloadData(req, reinterpret_cast<const uint8_t*>(text.data()) + off, n)),
+            0);
+    }
+    ASSERT_EQ(Write(dev, req, kvpkt::BuildDownloadEnd(req)), 0);
+    kvrt::test::CRawPeer peer;
+    const uint8_t tag = peer.Send(req, kvpkt::BuildLoad(req, "big.bin"));
+    TScptSts sts{};
+    ASSERT_EQ(Status(dev, &sts), 0); // the load was taken before this read
+    VYL_DevClose(&dev);
+    e->Stop();
+    e.reset();
+    int16_t st = -1;
+    EXPECT_FALSE(peer.Answer(tag, std::chrono::milliseconds(0), &st));
 }
 
 } // namespace

@@ -2,6 +2,8 @@
 // globals.
 #include "rt_test_util.h"
 
+#include "core/translator.h"
+
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -427,6 +429,240 @@ TEST_F(DebugFixture, GlobalsAreSetAsNumbersBooleansOrText) {
     EXPECT_EQ(Global("b"), "true");
     EXPECT_EQ(Global("c"), "hello");
     EXPECT_EQ(Write(req, kvpkt::BuildSetGlobal(req, "nothere", "1")), 53);
+}
+
+// ---- entry checks ----------------------------------------------------------------------------------------
+
+// The program text keeps every line where it was, and only real function headers get a check, placed
+// before the body's first token; the header's words inside strings and comments are left alone.
+TEST(EntryChecks, StandBeforeEachBodysFirstTokenOnItsLine) {
+    const struct {
+        const char* script;
+        const char* lua;
+    } cases[] = {
+        {"x = 1\n", "local __kv_entry = ... x = 1\n"},
+        {"function a.b:c(...) return 1 end",
+         "local __kv_entry = ... function a.b:c(...) "
+         "if __kv_entry[1] then end return 1 end"},
+        {"f = function(a,\n  b) // sum\n  return a + b end",
+         "local __kv_entry = ... f = function(a,\n  b) \n  "
+         "if __kv_entry[1] then end return a + b end"},
+        {"// head\nlocal function g()end",
+         "\nlocal __kv_entry = ... local function g()"
+         "if __kv_entry[1] then end end"},
+        {"f = function() return function() end end",
+         "local __kv_entry = ... f = function() if __kv_entry[1] then end return function() "
+         "if __kv_entry[2] then end end end"},
+        {"s = 'function(x)' -- function y()\nt = [[function(z)]] /* function(w) */",
+         "local __kv_entry = ... s = 'function(x)' -- function y()\n"
+         "t = [[function(z)]]  "},
+        {"myfunction(1) functional = function() end",
+         "local __kv_entry = ... myfunction(1) functional = "
+         "function() if __kv_entry[1] then end end"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(kvrt::TranslateProgram(c.script), c.lua) << c.script;
+        const std::string plain = kvrt::TranslateScript(c.script);
+        EXPECT_EQ(plain.find("__kv_entry"), std::string::npos) << c.script;
+        EXPECT_EQ(kvrt::WithoutEntryChecks(c.lua), plain) << c.script; // what a plain run runs
+    }
+    // Scrambled files get their checks after descrambling.
+    EXPECT_EQ(kvrt::TranslateProgram(kvrt::Scramble("x = 1\n")),
+              "      local __kv_entry = ... x = 1\n");
+}
+
+// Functions of every form, in a file full of strings and comments that look like code.
+const char* kFormsScript = "s = 'function(x) -- no code' .. [[\n"               // 1
+                           "function fake() ]] // function(y)\n"                // 2
+                           "/* a block comment\n"                               // 3
+                           "   function z(q) */ t = {}\n"                       // 4
+                           "function t.m(a) -- function w(\n"                   // 5
+                           "  return a + 1\n"                                   // 6
+                           "end\n"                                              // 7
+                           "function t:meth(a, // the first\n"                  // 8
+                           "    b)\n"                                           // 9
+                           "  local r = a + b\n"                                // 10
+                           "  return r\n"                                       // 11
+                           "end\n"                                              // 12
+                           "local function loc(a)\n"                            // 13
+                           "  return a * 2\n"                                   // 14
+                           "end\n"                                              // 15
+                           "local anon = function(...)\n"                       // 16
+                           "  return select('#', ...)\n"                        // 17
+                           "end\n"                                              // 18
+                           "function make(k)\n"                                 // 19
+                           "  return function(v)\n"                             // 20
+                           "    return v + k\n"                                 // 21
+                           "  end\n"                                            // 22
+                           "end\n"                                              // 23
+                           "local later = make(10)\n"                           // 24
+                           "n = 0\n"                                            // 25
+                           "for i = 1, 500 do n = n + t.m(i) + t:meth(i, 1) + loc(i) + anon(i, i) end\n" // 26
+                           "r = later(5)\n"                                     // 27
+                           "done = true\n";                                     // 28
+
+// A plain run runs the text without checks, got back from the checked one, also where the file holds
+// text that looks like a check.
+TEST(EntryChecks, LeftOutTheyGiveThePlainText) {
+    const std::string tricky = std::string(kFormsScript) +
+                               "q = 'if __kv_entry[1] then end '\n"
+                               "function w() -- local __kv_entry = ...\n  return 1 end\n"
+                               "function v()";
+    for (const std::string& file : {std::string(kFormsScript), tricky, kvrt::Scramble(tricky)})
+        EXPECT_EQ(kvrt::WithoutEntryChecks(kvrt::TranslateProgram(file)), kvrt::TranslateScript(file));
+}
+
+// A breakpoint in a function of any form halts on its line at the first call, with the function's
+// locals in view and nothing of the engine's among them.
+TEST_F(DebugFixture, BreakpointsInFunctionsOfEveryFormHalt) {
+    const struct {
+        int line;
+        const char* n;     // n at the halt
+        const char* local; // a local of the halted frame and its value
+        const char* value;
+    } cases[] = {
+        {6, "0", "a", "1"},       // a field function after a comment that names a function
+        {10, "0", "b", "1"},      // a method whose parameter list closes on a later line
+        {14, "0", "a", "1"},      // a local function
+        {17, "0", "s", "function(x) -- no code\nfunction fake() "}, // an anonymous vararg function
+        {21, "503000", "v", "5"}, // a nested function returned and called later
+        {4, "nil", "t", "nil"},   // the main chunk, behind a block comment
+    };
+    for (const auto& c : cases) {
+        ASSERT_EQ(LoadScript(kFormsScript), 0);
+        ASSERT_EQ(Sub(kvpkt::kSubClearBps), 0);
+        ASSERT_EQ(Sub(kvpkt::kSubSetBp, c.line - 1), 0);
+        ASSERT_EQ(Sub(kvpkt::kSubDebugRun), 0);
+        ASSERT_TRUE(StepUntil([&] { return RunSts() != 2; })) << "line " << c.line;
+        ASSERT_TRUE(Halted()) << "line " << c.line;
+        EXPECT_EQ(Status().curLine, c.line);
+        EXPECT_EQ(Global("n"), c.n) << "line " << c.line;
+        if (std::strcmp(c.local, "s") != 0) // the string's line end is no part of a value's text
+            EXPECT_EQ(Global(c.local), c.value) << "line " << c.line;
+        EXPECT_EQ(Global("__kv_entry"), "nil") << "line " << c.line;
+        ASSERT_EQ(Sub(kvpkt::kSubClearBps), 0);
+        ASSERT_EQ(Sub(kvpkt::kSubDebugRun), 0);
+        ASSERT_TRUE(StepUntil([&] { return RunSts() != 2; }));
+        EXPECT_EQ(RunSts(), 1) << "line " << c.line;
+        EXPECT_EQ(Global("r"), "15");
+        EXPECT_EQ(Global("n"), "503000");
+    }
+}
+
+// Lines that hold no code (a comment, the end of a parameter list) never halt, and the run ends as a
+// plain run does.
+TEST_F(DebugFixture, BreakpointsOnLinesWithoutCodeNeverHalt) {
+    for (int line : {3, 9}) {
+        ASSERT_EQ(LoadScript(kFormsScript), 0);
+        ASSERT_EQ(Sub(kvpkt::kSubClearBps), 0);
+        ASSERT_EQ(Sub(kvpkt::kSubSetBp, line - 1), 0);
+        ASSERT_EQ(Sub(kvpkt::kSubDebugRun), 0);
+        ASSERT_TRUE(StepUntil([&] { return RunSts() != 2; })) << "line " << line;
+        EXPECT_EQ(RunSts(), 1) << "line " << line << " halted at " << Status().curLine;
+        EXPECT_EQ(Global("n"), "503000");
+    }
+}
+
+// The function's first line is where stepping into it stops, as before the checks: never its header.
+TEST_F(DebugFixture, StepIntoAFunctionStopsAtItsFirstBodyLine) {
+    const char* script = "function f(a,\n"  // 1
+                         "    b)\n"         // 2
+                         "  // note\n"      // 3
+                         "  local c = a + b\n" // 4
+                         "  return c\n"     // 5
+                         "end\n"            // 6
+                         "x = f(1, 2)\n"    // 7
+                         "done = true\n";   // 8
+    ASSERT_EQ(LoadScript(script), 0);
+    ASSERT_EQ(Sub(kvpkt::kSubSetBp, 6), 0); // line 7
+    ASSERT_EQ(Sub(kvpkt::kSubDebugRun), 0);
+    HaltAt(7);
+    ASSERT_EQ(Sub(kvpkt::kSubStepInto), 0);
+    HaltAt(4);
+    ASSERT_EQ(Sub(kvpkt::kSubStepInto), 0);
+    HaltAt(5);
+    EXPECT_EQ(Global("c"), "3");
+}
+
+// A breakpoint set while running in a function already called many times (its flag learned as clear)
+// halts at its next call; removed again, the run ends without another halt.
+const char* kIncScript = "go = false\n"      // 1
+                         "n = 0\n"           // 2
+                         "function inc(a)\n" // 3
+                         "  return a + 1\n"  // 4
+                         "end\n"             // 5
+                         "function idle()\n" // 6
+                         "  n = -1\n"        // 7
+                         "end\n"             // 8
+                         "while not go do n = inc(n) end\n" // 9
+                         "done = true\n";    // 10
+
+TEST_F(DebugFixture, BreakpointSetInAFunctionCalledBeforeHaltsAtItsNextCall) {
+    ASSERT_EQ(LoadScript(kIncScript), 0);
+    ASSERT_EQ(Sub(kvpkt::kSubSetBp, 6), 0); // line 7: the run watches calls from the start
+    ASSERT_EQ(Sub(kvpkt::kSubDebugRun), 0);
+    ASSERT_TRUE(StepUntil([&] { return Global("n") != "nil" && Global("n") != "0"; }));
+    ASSERT_EQ(RunSts(), 2);
+    ASSERT_EQ(Sub(kvpkt::kSubSetBp, 3), 0); // line 4
+    HaltAt(4);
+    const std::string a = Global("a");
+    EXPECT_NE(a, "nil");
+    ASSERT_EQ(Sub(kvpkt::kSubDebugRun), 0);
+    HaltAt(4);
+    EXPECT_EQ(Global("a"), std::to_string(std::stoi(a) + 1));
+    ASSERT_EQ(Sub(kvpkt::kSubRemoveBp, 3), 0);
+    ASSERT_EQ(Sub(kvpkt::kSubDebugRun), 0);
+    ASSERT_TRUE(StepUntil([&] { return Global("n") != a && Global("n") != std::to_string(std::stoi(a) + 1); }));
+    EXPECT_EQ(RunSts(), 2);
+    uint8_t req[1024];
+    ASSERT_EQ(Write(req, kvpkt::BuildSetGlobal(req, "go", "1")), 0);
+    ASSERT_TRUE(StepUntil([&] { return RunSts() != 2; }));
+    EXPECT_EQ(RunSts(), 1);
+    EXPECT_EQ(Global("done"), "true");
+}
+
+// A plain run runs without entry checks: turned into a debug run, it still halts in a function called
+// before, on its first line.
+TEST_F(DebugFixture, PlainRunTurnedIntoADebugRunHaltsInAFunctionCalledBefore) {
+    ASSERT_EQ(LoadScript(kIncScript), 0);
+    ASSERT_EQ(Sub(kvpkt::kSubSetBp, 3), 0); // line 4
+    ASSERT_EQ(Sub(kvpkt::kSubRun), 0);
+    ASSERT_TRUE(StepUntil([&] { return Global("n") != "nil" && Global("n") != "0"; }));
+    ASSERT_EQ(RunSts(), 2);
+    ASSERT_EQ(Sub(kvpkt::kSubDebugRun), 0);
+    HaltAt(4);
+    EXPECT_NE(Global("a"), "nil");
+    ASSERT_EQ(Sub(kvpkt::kSubClearBps), 0);
+    uint8_t req[1024];
+    ASSERT_EQ(Write(req, kvpkt::BuildSetGlobal(req, "go", "1")), 0);
+    ASSERT_EQ(Sub(kvpkt::kSubDebugRun), 0);
+    ASSERT_TRUE(StepUntil([&] { return RunSts() != 2; }));
+    EXPECT_EQ(RunSts(), 1);
+    EXPECT_EQ(Global("done"), "true");
+}
+
+// A run error in a function's first line reads as it did before the checks: its line, no engine name.
+TEST_F(DebugFixture, ErrorsInAFunctionsFirstLineKeepTheirLineAndText) {
+    const char* script = "function f(a)\n"  // 1
+                         "  return a.x\n"   // 2
+                         "end\n"            // 3
+                         "function never()\n" // 4
+                         "  x = 1\n"        // 5
+                         "end\n"            // 6
+                         "f(nil)\n";        // 7
+    for (bool debug : {false, true}) {
+        ASSERT_EQ(LoadScript(script), 0);
+        ASSERT_EQ(Sub(kvpkt::kSubClearBps), 0);
+        if (debug) {
+            ASSERT_EQ(Sub(kvpkt::kSubSetBp, 4), 0); // line 5, in a function that never runs
+        }
+        ASSERT_EQ(Sub(debug ? kvpkt::kSubDebugRun : kvpkt::kSubRun), 0);
+        ASSERT_TRUE(StepUntil([&] { return RunSts() != 2; }));
+        EXPECT_EQ(RunSts(), 3);
+        const std::string all = DrainMessages();
+        EXPECT_NE(all.find("attempt to index a nil value (local 'a') at line 2"), std::string::npos) << all;
+        EXPECT_EQ(all.find("__kv"), std::string::npos) << all;
+    }
 }
 
 } // namespace

@@ -6,9 +6,13 @@
 
 #include <gtest/gtest.h>
 
+#include "kvtest/wait.h"
+
+#include <atomic>
 #include <fstream>
 #include <functional>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -40,8 +44,10 @@ constexpr const char* kFill = "full, kept = false, false\nlocal h\npcall(functio
 
 class Exhaust : public RtFixture {
 public: // the series below drive the fixture
+    using RtFixture::dir;
     using RtFixture::Global;
     using RtFixture::LoadScript;
+    using RtFixture::Read;
     using RtFixture::rt;
     using RtFixture::RunSts;
     using RtFixture::Status;
@@ -124,6 +130,36 @@ const TSeries kSeries[] = {
          ExpectAnswered(x.Sub(kvpkt::kSubStepInto));
          x.Step(5);
      }},
+    {"ReadsStopAndSecondCompileWhileABigScriptCompiles",
+     [](Exhaust& x) {
+         ASSERT_EQ(x.LoadScript("kept = 1\n"), 0);
+         ASSERT_EQ(x.Sub(kvpkt::kSubRun), 0);
+         ASSERT_TRUE(x.StepUntil([&] { return x.RunSts() == 1; }));
+         std::string big = "x = 0\n"; // compiles for hundreds of milliseconds
+         while (big.size() < (4u << 20))
+             big += "x = x + 1\n";
+         const std::string path = (x.dir / "big.txt").string();
+         std::ofstream(path) << big;
+         std::atomic<int> compiled{-2};
+         std::thread compiler([&] {
+             uint8_t req[1024], reply[1024];
+             compiled = x.Read(req, kvpkt::BuildCompile(req, path), reply);
+         });
+         ASSERT_TRUE(kvtest::WaitUntil([&] { return x.rt->CompileUnderWay() || compiled != -2; }));
+         int statusReads = 0;
+         for (int i = 0; i < 20; ++i)
+             statusReads += x.Status().runSts == 1;
+         EXPECT_EQ(statusReads, 20);
+         EXPECT_EQ(x.Global("kept"), "1"); // a packet that needs the engine does not wait for the compile
+         EXPECT_EQ(x.Sub(kvpkt::kSubStop), 0);
+         uint8_t req[1024], reply[1024];
+         EXPECT_EQ(x.Read(req, kvpkt::BuildCompile(req, path), reply), 55);
+         EXPECT_EQ(x.LoadScript("kept = 2\n", "other.bin"), 55);
+         EXPECT_TRUE(x.rt->CompileUnderWay()) << "the compile ended before the packets sent meanwhile";
+         compiler.join();
+         EXPECT_EQ(compiled, 0);
+         EXPECT_EQ(x.Status().errCode, 0);
+     }},
     {"EndlessShellLine",
      [](Exhaust& x) {
          ASSERT_EQ(x.Shell("while true do end"), 0);
@@ -184,6 +220,26 @@ TEST_F(Exhaust, CompileBeyondTheMemoryLimitIsAMemoryError) {
     ASSERT_EQ(Sub(kvpkt::kSubRun), 0);
     ASSERT_TRUE(StepUntil([&] { return RunSts() == 1; }));
     EXPECT_EQ(Global("kept"), "1");
+}
+
+// The host's shutdown ends a compile under way (busy: nothing was checked), and no compile starts after.
+TEST_F(Exhaust, ShutdownEndsACompileUnderWay) {
+    std::string big = "x = 0\n";
+    while (big.size() < (4u << 20))
+        big += "x = x + 1\n";
+    const std::string path = (dir / "big.txt").string();
+    std::ofstream(path) << big;
+    std::atomic<int> compiled{-2};
+    std::thread compiler([&] {
+        uint8_t req[1024], reply[1024];
+        compiled = Read(req, kvpkt::BuildCompile(req, path), reply);
+    });
+    ASSERT_TRUE(kvtest::WaitUntil([&] { return rt->CompileUnderWay() || compiled != -2; }));
+    rt->RequestStop();
+    compiler.join();
+    EXPECT_EQ(compiled, 55);
+    EXPECT_FALSE(rt->CompileUnderWay());
+    EXPECT_EQ(LoadScript("x = 1\n"), 55);
 }
 
 // A task ended by its mask while suspended is no longer the engine's: a script that resumes it runs it

@@ -9,3 +9,8 @@ bool KvSyncFolder(const QString& folder);
 
 // False only when no process of that id runs on this machine.
 bool KvProcessRunning(qint64 pid);
+
+// A descriptor for writing the existing non-regular file at path (a device, a pipe), or -1. Never waits
+// for a pipe's reader: a pipe nobody reads gives -1; the descriptor itself blocks as usual.
+int KvOpenWriteNoWait(const QString& path);
+void KvCloseFd(int fd);

@@ -60,8 +60,18 @@ bool CKvSaveFile::Open() {
     m_file = info.exists() && !info.isFile() && !info.isDir() ? static_cast<QFileDevice*>(&m_direct)
                                                                : static_cast<QFileDevice*>(&m_save);
     m_failed = false;
-    if (m_save.fileName().isEmpty() || !m_file->open(QIODevice::WriteOnly)) {
-        m_error = m_file->errorString();
+    bool opened = false;
+    if (m_file == &m_save) {
+        opened = !m_save.fileName().isEmpty() && m_save.open(QIODevice::WriteOnly);
+    } else {
+        const int fd = KvOpenWriteNoWait(m_direct.fileName());
+        opened = fd >= 0 && m_direct.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle);
+        if (fd >= 0 && !opened)
+            KvCloseFd(fd);
+    }
+    if (!opened) {
+        m_error = m_file == &m_save ? m_save.errorString()
+                                    : QStringLiteral("cannot open %1 for writing").arg(m_direct.fileName());
         m_file = nullptr;
         return false;
     }
@@ -305,6 +315,10 @@ QString KvReadReason(KvRead r) {
     case KvRead::TooLarge: return QStringLiteral("文件过大");
     default: return QStringLiteral("文件无法读取");
     }
+}
+
+QString KvUnreadableText(const QString& what, const QString& path, KvRead r) {
+    return QStringLiteral("%1无法读取：%2（%3）").arg(what, QDir::toNativeSeparators(path), KvReadReason(r));
 }
 
 KvSave KvCopyFile(const QString& from, const QString& to, QString* error) {

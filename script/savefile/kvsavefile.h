@@ -21,7 +21,7 @@ enum class KvSave {
 
 // One file written piece by piece (uploads, streamed text). Destroyed without Commit: nothing changes. A
 // target that exists and is no regular file (a device, a pipe) is written directly: renaming would put a
-// plain file in its place.
+// plain file in its place. A pipe nobody reads is refused at Open rather than waited on for good.
 class CKvSaveFile {
 public:
     explicit CKvSaveFile(const QString& path);
@@ -78,6 +78,8 @@ KvRead KvReadFile(const QString& path, qint64 limit, QByteArray* bytes, QString*
 KvRead KvCheckSettings(const QString& path);
 // The user's words for a refused read, naming nothing: "<reason>".
 QString KvReadReason(KvRead r);
+// The message naming a file that cannot be read: "<what>无法读取：<path>（<reason>）".
+QString KvUnreadableText(const QString& what, const QString& path, KvRead r);
 
 // Test seam: called with the folder after each rename of a save once the folder's fsync returned, before
 // the save reports its result. Empty: nothing is called.

@@ -4,8 +4,10 @@
 #include "scptruntime.h"
 #include "vylparent.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -500,6 +502,20 @@ TEST_F(RtCtl, DownloadStopsAtTheFirstFailure) {
     Respond(nullptr);
     EXPECT_EQ(rt.Scpt_DownloadFile(TempFile("missing.bin"), "x"), 2);
     EXPECT_EQ(Frames().size(), 1u); // the start packet goes first
+}
+
+// A FIFO would block the open for good, a folder or device never end: each is refused as a missing file.
+TEST_F(RtCtl, DownloadOfAFileThatIsNoRegularFileEndsAfterTheStart) {
+    const QString fifo = TempFile("pipe.bin"), folder = TempFile("folder.bin");
+    ASSERT_EQ(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    ASSERT_TRUE(QDir().mkpath(folder));
+    for (const QString& path : {fifo, folder, QStringLiteral("/dev/zero")}) {
+        ClearFrames();
+        EXPECT_EQ(rt.Scpt_DownloadFile(path, "x"), 2) << path.toStdString();
+        const auto f = Frames();
+        ASSERT_EQ(f.size(), 1u) << path.toStdString();
+        EXPECT_EQ(f[0].bytes[2], 0) << path.toStdString(); // only the start packet
+    }
 }
 
 TEST_F(RtCtl, LocalReadErrorEndsTheDownloadWithoutAnEndPacket) {

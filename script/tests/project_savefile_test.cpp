@@ -6,6 +6,7 @@
 #include <QSysInfo>
 #include <QTemporaryDir>
 #include <functional>
+#include <sys/stat.h>
 #include <vector>
 
 #include "kvsavefile.h"
@@ -171,6 +172,46 @@ TEST(SettingsStages, LockLeftByAKilledWriterIsTakenOver) {
                deadPid + "\nwriter\n" + QSysInfo::machineHostName().toUtf8() + "\n");
     ASSERT_EQ(KvSaveSettings(root.path() + "/app.cfg", [](QSettings& ini) { ini.setValue("a/b", 2); }), KvSave::Ok);
     EXPECT_EQ(QSettings(root.path() + "/app.cfg", QSettings::IniFormat).value("a/b").toInt(), 2);
+}
+
+} // namespace
+
+// ---- targets that are no regular file ------------------------------------------------------------------
+
+namespace {
+
+// A pipe nobody reads is refused at once (a blocking open would wait for good); a device is written
+// directly and stays what it is.
+TEST(SaveOddTargets, PipeWithoutReaderIsRefusedAndADeviceIsWrittenDirectly) {
+    QTemporaryDir root;
+    const QString fifo = root.path() + "/pipe.dat";
+    ASSERT_EQ(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const struct {
+        const char* name;
+        QString path;
+        bool opens;
+    } cases[] = {
+        {"fifo without reader", fifo, false},
+        {"null device", "/dev/null", true},
+    };
+    for (const auto& c : cases) {
+        CKvSaveFile file(c.path);
+        EXPECT_EQ(file.Open(), c.opens) << c.name;
+        EXPECT_EQ(file.Write("bytes"), c.opens) << c.name;
+        EXPECT_EQ(file.Commit(), c.opens ? KvSave::Ok : KvSave::CannotCreate) << c.name;
+        EXPECT_FALSE(QFileInfo(c.path).isFile()) << c.name; // no plain file put in its place
+    }
+    EXPECT_EQ(KvSaveWhole(fifo, "bytes"), KvSave::CannotCreate);
+    EXPECT_EQ(
+        QDir(root.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+        QStringList{"pipe.dat"});
+}
+
+TEST(SaveOddTargets, UnreadableTextNamesTheFileAndTheReason) {
+    EXPECT_EQ(KvUnreadableText(QStringLiteral("样式表文件"), "/a/b.qss", KvRead::TooLarge),
+              QStringLiteral("样式表文件无法读取：/a/b.qss（文件过大）"));
+    EXPECT_EQ(KvUnreadableText(QStringLiteral("x"), "p", KvRead::NotRegular),
+              QStringLiteral("x无法读取：p（不是普通文件）"));
 }
 
 } // namespace

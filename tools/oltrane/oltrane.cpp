@@ -138,28 +138,52 @@ QString Oltrane::ErrName(int err) {
 
 // ---- start ------------------------------------------------------------------------------------------------
 
+namespace {
+
+// The keys of an INI file that reads; none (every default stands) for one that is missing or damaged, which
+// a FIFO, a huge file or an unparsable one is: those are named in the log, never opened or guessed at.
+QVariantMap ReadableKeys(const QString& path, KvRead* result) {
+    QVariantMap keys;
+    *result = KvCheckSettings(path);
+    if (*result != KvRead::Ok)
+        return keys;
+    const QSettings ini(path, QSettings::IniFormat);
+    for (const QString& key : ini.allKeys())
+        keys.insert(key, ini.value(key));
+    return keys;
+}
+
+} // namespace
+
 void Oltrane::ReadSettings() {
-    QSettings ini(Path(QStringLiteral("oltrane_opt.ini")), QSettings::IniFormat);
+    const QString path = Path(QStringLiteral("oltrane_opt.ini"));
+    KvRead read = KvRead::Missing;
+    const QVariantMap keys = ReadableKeys(path, &read);
+    if (read != KvRead::Ok && read != KvRead::Missing)
+        Log(1, KvUnreadableText(QStringLiteral("设置文件"), path, read));
+    const auto value = [&keys](const QString& key, const QVariant& fallback = QVariant()) {
+        return keys.value(key, fallback);
+    };
     TOltraneOpt& o = m_opt;
-    o.w = ini.value(QStringLiteral("ui/w"), 500).toInt();
-    o.h = ini.value(QStringLiteral("ui/h"), 300).toInt();
-    o.verButton = ini.value(QStringLiteral("ui/ver_button"), 0).toInt();
-    o.devIdx = ini.value(QStringLiteral("dev/idx"), 0).toInt();
-    o.devList = ini.value(QStringLiteral("dev/list"), 0).toInt();
-    o.fw1 = ini.value(QStringLiteral("firmware/f1")).toString();
-    o.fw2 = ini.value(QStringLiteral("firmware/f2")).toString();
-    o.scpt = ini.value(QStringLiteral("scpt/f1")).toString();
-    o.scptAutorun = ini.value(QStringLiteral("scpt/autorun"), 0).toInt();
-    o.scptRun = ini.value(QStringLiteral("scpt/run"), 0).toInt();
-    o.checkEn = ini.value(QStringLiteral("check/en"), 0).toInt();
-    o.checkOem = ini.value(QStringLiteral("check/oem")).toString();
-    o.checkBuild = ini.value(QStringLiteral("check/build")).toString();
-    o.checkMtn = ini.value(QStringLiteral("check/mtn")).toString();
-    o.ipEn = ini.value(QStringLiteral("ip/en"), 0).toInt();
-    o.ipBtnEn = ini.value(QStringLiteral("ip/btn_en"), 0).toInt();
-    o.ip = ini.value(QStringLiteral("ip/ip")).toString();
-    o.mask = ini.value(QStringLiteral("ip/mask")).toString();
-    o.gateway = ini.value(QStringLiteral("ip/gateway")).toString();
+    o.w = value(QStringLiteral("ui/w"), 500).toInt();
+    o.h = value(QStringLiteral("ui/h"), 300).toInt();
+    o.verButton = value(QStringLiteral("ui/ver_button"), 0).toInt();
+    o.devIdx = value(QStringLiteral("dev/idx"), 0).toInt();
+    o.devList = value(QStringLiteral("dev/list"), 0).toInt();
+    o.fw1 = value(QStringLiteral("firmware/f1")).toString();
+    o.fw2 = value(QStringLiteral("firmware/f2")).toString();
+    o.scpt = value(QStringLiteral("scpt/f1")).toString();
+    o.scptAutorun = value(QStringLiteral("scpt/autorun"), 0).toInt();
+    o.scptRun = value(QStringLiteral("scpt/run"), 0).toInt();
+    o.checkEn = value(QStringLiteral("check/en"), 0).toInt();
+    o.checkOem = value(QStringLiteral("check/oem")).toString();
+    o.checkBuild = value(QStringLiteral("check/build")).toString();
+    o.checkMtn = value(QStringLiteral("check/mtn")).toString();
+    o.ipEn = value(QStringLiteral("ip/en"), 0).toInt();
+    o.ipBtnEn = value(QStringLiteral("ip/btn_en"), 0).toInt();
+    o.ip = value(QStringLiteral("ip/ip")).toString();
+    o.mask = value(QStringLiteral("ip/mask")).toString();
+    o.gateway = value(QStringLiteral("ip/gateway")).toString();
 
     resize(o.w, o.h);
     ui.btnVer->setVisible(o.verButton >= 1);
@@ -194,10 +218,16 @@ void Oltrane::ReadSettings() {
 }
 
 void Oltrane::ReadVerLog() {
-    QFile f(Path(QStringLiteral("verlog.log")));
-    if (!f.open(QIODevice::ReadOnly | QIODevice::Text))
+    // Only a small regular file is read: a FIFO would block the start for good.
+    const QString path = Path(QStringLiteral("verlog.log"));
+    QByteArray bytes;
+    const KvRead r = KvReadFile(path, kKvSettingsLimit, &bytes);
+    if (r != KvRead::Ok) {
+        if (r != KvRead::Missing)
+            Log(1, KvUnreadableText(QStringLiteral("固件文件信息"), path, r));
         return;
-    QTextStream in(&f);
+    }
+    QTextStream in(&bytes, QIODevice::ReadOnly);
     const QString first = in.readLine().trimmed();
     if (first.size() < 2 || !ui.editFw1->text().isEmpty())
         return;

@@ -119,12 +119,9 @@ void CBrovikDlg::OnBnClickedDownload() {
     r = ScptItf_Download(0, package.constData(), 1);
     if (r != 0) {
         Error(CodeLine("下载错误", r));
-        if (!temp.isEmpty()) {
-            QFile f(temp);
-            if (f.open(QIODevice::WriteOnly | QIODevice::Text))
-                f.close();
-            QFile::remove(temp);
-        }
+        // No transfer file stays behind. Only the name goes: opening it for writing first would wait for
+        // good on a FIFO of that name.
+        QFile::remove(temp);
         return;
     }
     r = ScptItf_CfgAutoRun(0, m_autoRun->isChecked() ? 1 : 0, 16, 0);

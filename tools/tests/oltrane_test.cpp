@@ -13,6 +13,8 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
+#include <functional>
+#include <sys/stat.h>
 
 namespace {
 
@@ -150,6 +152,50 @@ TEST_F(OltraneTest, SettingsChooseWhatTheWindowShows) {
     EXPECT_FALSE(ui.btnSetIp->isHidden());
     EXPECT_TRUE(ui.editIp->isHidden()) << "an INI address replaces the field";
     EXPECT_TRUE(ui.lblIp->isHidden());
+}
+
+// Settings and history that are no small regular file are never opened (a FIFO would hang the start):
+// each is named in the log and the window starts with its defaults.
+TEST_F(OltraneTest, OddSettingsAndHistoryFilesAreNamedAndDefaultsStand) {
+    const struct {
+        const char* name;
+        std::function<void(const QString& path)> make;
+        const char* reason; // empty: nothing to say
+    } damages[] = {
+        {"fifo", [](const QString& p) { ASSERT_EQ(mkfifo(QFile::encodeName(p).constData(), 0600), 0); },
+         "不是普通文件"},
+        {"folder", [](const QString& p) { ASSERT_TRUE(QDir().mkpath(p)); }, "不是普通文件"},
+        {"oversized",
+         [](const QString& p) {
+             QFile f(p);
+             ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+             f.write("[ui]\nw=640\nver_button=1\n");
+             f.close();
+             ASSERT_TRUE(QFile(p).resize((1 << 20) + 1));
+         },
+         "文件过大"},
+        {"missing", [](const QString&) {}, ""},
+    };
+    const struct {
+        const char* file;
+        const char* what;
+    } files[] = {{"oltrane_opt.ini", "设置文件"}, {"verlog.log", "固件文件信息"}};
+    for (const auto& file : files) {
+        for (const auto& d : damages) {
+            const QString path = dir.filePath(QString::fromUtf8(file.file));
+            d.make(path);
+            auto o = Make();
+            const QString line = Error(file.what) +
+                                 QStringLiteral("无法读取：%1（%2）").arg(path, QString::fromUtf8(d.reason));
+            EXPECT_EQ(Has(*o, line), *d.reason != 0) << file.file << " " << d.name;
+            EXPECT_EQ(o->size(), QSize(500, 300)) << file.file << " " << d.name;
+            EXPECT_TRUE(o->Ui().btnVer->isHidden()) << file.file << " " << d.name;
+            EXPECT_TRUE(o->Ui().editFw1->text().isEmpty()) << file.file << " " << d.name;
+            o.reset();
+            QFile::remove(path);
+            QDir().rmdir(path);
+        }
+    }
 }
 
 TEST_F(OltraneTest, ControllerIndexAboveThreeBecomesZero) {

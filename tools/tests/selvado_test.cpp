@@ -5,10 +5,12 @@
 #include "tools_fixture.h"
 
 #include <QCheckBox>
+#include <QFileInfo>
 #include <QListWidget>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <map>
+#include <sys/stat.h>
 
 namespace {
 
@@ -134,6 +136,16 @@ TEST_F(SelvadoTest, FailedDownloadLeavesNoTransferFile) {
     EXPECT_TRUE(dlg.Lines().first().startsWith(E("下载错误:")));
     EXPECT_FALSE(QFile::exists(dir.filePath("t.TransfTemp")));
     EXPECT_TRUE(PacketsOf(kClsAutoRun).empty());
+}
+
+// A FIFO of the transfer file's name is never opened (that would wait for a reader for good), only removed.
+TEST_F(SelvadoTest, FailedDownloadRemovesAFifoOfTheTransferFileName) {
+    ASSERT_EQ(mkfifo(QFile::encodeName(dir.filePath("t.TransfTemp")).constData(), 0600), 0);
+    CBrovikDlg dlg(dir.path());
+    dlg.Download()->click();
+    ASSERT_EQ(dlg.Lines().size(), 1);
+    EXPECT_TRUE(dlg.Lines().first().startsWith(E("下载错误:")));
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath("t.TransfTemp")));
 }
 
 TEST_F(SelvadoTest, AutoRunRefusalIsReported) {

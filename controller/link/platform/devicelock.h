@@ -1,8 +1,10 @@
 // The per-device lock: one transfer at a time on a device, each in its caller's thread. Waiters are served
 // in the order they came (a FIFO hand-off: the releasing holder passes the lock straight to the oldest
 // waiter), so no caller waits for more than the transfers of those who came before it, and a caller that
-// takes the lock again at once queues behind the others. Waiters sleep and nothing spins: a waiter waits
-// for at least one whole exchange with the device, far longer than its wake-up costs.
+// takes the lock again at once queues behind the others. Waiters sleep and nothing spins. Each hand-over
+// wakes the next caller, which adds to a shared device's exchange about what the reply's own wake-up costs;
+// a next waiter that spun would save that but burn a processor for most of an exchange, and a lock that
+// the releasing caller may take again at once saves both but lets one caller make nearly every transfer.
 #pragma once
 #include <atomic>
 #include <cstdint>
