@@ -55,9 +55,7 @@ void InjectFor(emu::CControllerEmulator& e, int i) {
 
 // The controller lost after a failed call comes back through the reconnect thread.
 void AwaitReconnect(uint16_t handle) {
-    const auto deadline = Clock::now() + std::chrono::seconds(5);
-    while (!vyl::DevIsConnected(handle) && Clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(2)); // the library's own reconnect timing
+    WaitUntil([handle] { return vyl::DevIsConnected(handle); }); // the library's own reconnect timing
 }
 
 class FaultLoadTest : public EmuTest, public ::testing::WithParamInterface<Mode> {

@@ -204,10 +204,7 @@ TEST_P(StaleReplyTest, ReplyWaitingBeforeTheSendIsPassedOver) {
     ASSERT_EQ(sendto(s, waiting.data(), waiting.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof to),
               ssize_t(waiting.size()));
     close(s);
-    const auto deadline = std::chrono::steady_clock::now() + 5s;
-    while (QueuedBytes(first.fromPort) <= 0 && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(1ms);
-    ASSERT_GT(QueuedBytes(first.fromPort), 0);
+    ASSERT_TRUE(WaitUntil([&] { return QueuedBytes(first.fromPort) > 0; }));
     ASSERT_EQ(c.call(handle, 2, &got), 0);
     EXPECT_EQ(got, 102);
     const auto frames = emu->Frames();

@@ -1,14 +1,8 @@
 // Every example that Data/example.list names loads, builds, downloads and runs to its end (the script sets
 // Done to 1) without a run error, on the PC-side simulation and on an emulated controller.
-#include "controller_emulator.h"
-#include "kvtest/emulator.h"
 #include "link_fixture.h"
-#include "log.h"
-#include "scptenv.h"
-#include "scptproject.h"
-#include "scptruntime.h"
-#include "scpttoolkit.h"
 #include "ship_testutil.h"
+#include "toolkit_fixture.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -42,40 +36,7 @@ struct ExampleCase {
     int mode; // 0 emulated controller, 1 PC-side simulation
 };
 
-class ExampleRun : public ::testing::TestWithParam<ExampleCase> {
-protected:
-    std::unique_ptr<emu::CControllerEmulator> emu;
-    QTemporaryDir root;
-    CScptEnv env;
-    CLog log;
-    CScptRunTime rt;
-    CScptToolkit tk;
-    CScptProject p;
-    QStringList output;
-    TScptSts sts;
-
-    void SetUp() override {
-        ASSERT_TRUE(kvtest::StartEmulator(emu));
-        env.Init();
-        tk.env = &env;
-        tk.log = &log;
-        tk.runTime = &rt;
-        QObject::connect(&log, &CLog::MsgOutput, [this](const QString& text) { output << text; });
-        std::memset(&sts, 0, sizeof sts);
-    }
-    void TearDown() override {
-        QFile::remove(env.smDiskDir + p.prjName + ".bin");
-        emu->Stop();
-    }
-    int failedPolls = 0;
-    bool Poll() {
-        const bool ok = rt.Scpt_GetSts(&sts) == 0;
-        failedPolls += ok ? 0 : 1;
-        return ok;
-    }
-    QString Watch() const { return QString::fromLatin1(sts.text, sts.watchLen); }
-    std::string Said() const { return output.join("\n").toStdString(); }
-};
+class ExampleRun : public ToolkitEmuTest, public ::testing::WithParamInterface<ExampleCase> {};
 
 } // namespace
 

@@ -2,6 +2,7 @@
 // user-command frames it receives recorded. Each test case runs in a network namespace of its own.
 #pragma once
 #include "controller_emulator.h"
+#include "kvtest/bytes.h"
 #include "kvtest/emulator.h"
 
 #include <gtest/gtest.h>
@@ -40,8 +41,5 @@ private:
 inline std::string ConsoleText(const ShellUserFrame& f) {
     if (f.bytes.size() < 3 || f.bytes[0] != 2 || f.bytes[1] != 0)
         return std::string();
-    std::string text;
-    for (size_t i = 2; i < f.bytes.size() && f.bytes[i]; ++i)
-        text += char(f.bytes[i]);
-    return text;
+    return kvtest::TextAt(f.bytes, 2);
 }

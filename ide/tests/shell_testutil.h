@@ -90,9 +90,7 @@ struct MsgBoxAnswer {
 };
 
 inline void WriteAll(const QString& path, const QByteArray& bytes) {
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(bytes);
+    ASSERT_TRUE(kvtest::WriteBytes(path, bytes)) << path.toStdString();
 }
 
 // Finds a child by object name and fails the test when it is missing.

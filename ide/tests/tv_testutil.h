@@ -12,24 +12,15 @@
 #include <string>
 #include <vector>
 
+#include "kvtest/bytes.h"
 #include "kvtest/emulator.h"
 #include "msgboxseam.h"
 
 using Packet = std::vector<uint8_t>;
 
-inline uint32_t LeU32(const Packet& p, size_t at) {
-    return uint32_t(p.at(at)) | uint32_t(p.at(at + 1)) << 8 | uint32_t(p.at(at + 2)) << 16 |
-           uint32_t(p.at(at + 3)) << 24;
-}
-inline uint16_t LeU16(const Packet& p, size_t at) {
-    return uint16_t(p.at(at) | p.at(at + 1) << 8);
-}
-inline std::string TextAt(const Packet& p, size_t at) {
-    std::string s;
-    for (size_t i = at; i < p.size() && p[i]; ++i)
-        s += char(p[i]);
-    return s;
-}
+inline uint32_t LeU32(const Packet& p, size_t at) { return kvtest::Le(p, at, 4); }
+inline uint16_t LeU16(const Packet& p, size_t at) { return uint16_t(kvtest::Le(p, at, 2)); }
+using kvtest::TextAt;
 
 // An extended command as laid out: [3][5][0][0][cmd u16][0][0][a][b][c][d], integers little-endian.
 struct ExtCmd {

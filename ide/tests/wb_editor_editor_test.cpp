@@ -413,18 +413,12 @@ QByteArray Gbk(const QString& s) {
     return QTextCodec::codecForName("GBK")->fromUnicode(s);
 }
 
-void WriteBytes(const QString& path, const QByteArray& bytes) {
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(bytes);
-}
-
 // Sources are GBK text; UTF-8 files are kept in UTF-8; either comes back byte for byte.
 TEST(WbEditorEditor, SourcesKeepTheirEncodingThroughEditAndSave) {
     ViewWithProject w({{"gbk.sc", ""}, {"utf8.sc", ""}, {"ascii.sc", "x = 1\n"}});
     const QString text = QString::fromUtf8("// 轴回零\nprint(\"完成\")\n");
-    WriteBytes(w.sample.Source(0), Gbk(text));
-    WriteBytes(w.sample.Source(1), text.toUtf8());
+    WriteAll(w.sample.Source(0), Gbk(text));
+    WriteAll(w.sample.Source(1), text.toUtf8());
     w.view.BuildPrjTree(&w.sample.prj);
     for (int i : {0, 1}) {
         w.view.OpenSorFile(i);

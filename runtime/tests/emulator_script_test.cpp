@@ -10,6 +10,7 @@
 #include "raw_peer.h"
 
 #include <gtest/gtest.h>
+#include "kvtest/wait.h"
 
 #include <algorithm>
 #include <chrono>
@@ -33,13 +34,7 @@ public: // the series below drive the fixture
     }
     // Polls the status until pred holds (bounded).
     template <class P> bool WaitStatus(P&& pred, TScptSts* sts) {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (std::chrono::steady_clock::now() < end) {
-            if (Status(dev, sts) == 0 && pred(*sts))
-                return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        return false;
+        return kvtest::WaitUntil([&] { return Status(dev, sts) == 0 && pred(*sts); });
     }
 
     emu::CControllerEmulator emu;

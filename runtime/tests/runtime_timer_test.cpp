@@ -5,6 +5,7 @@
 #include "rt_test_util.h"
 
 #include <gtest/gtest.h>
+#include "kvtest/wait.h"
 #include <lua.hpp>
 
 #include <atomic>
@@ -59,11 +60,7 @@ TEST(PreemptTimer, ServesOneThreadWhileItRuns) {
     cv.notify_all();
     engine.join();
     // Once the system has let the ended thread go (a moment after the join), this thread takes its place.
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    bool taken = false;
-    while (!(taken = timer.Bind()) && std::chrono::steady_clock::now() < end)
-        std::this_thread::yield();
-    EXPECT_TRUE(taken);
+    EXPECT_TRUE(kvtest::WaitUntil([&] { return timer.Bind(); }));
     bool other = true;
     std::thread([&] { other = timer.Bind(); }).join();
     EXPECT_FALSE(other);

@@ -12,9 +12,7 @@
 namespace {
 
 void WriteRaw(const QString& path, const QByteArray& bytes) {
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    ASSERT_EQ(f.write(bytes), bytes.size());
+    ASSERT_TRUE(kvtest::WriteBytes(path, bytes)) << path.toStdString();
 }
 
 void PutU32(QByteArray& b, int at, uint32_t v) {

@@ -468,7 +468,7 @@ TEST_F(RtCtl, DownloadSendsStartBlocksOfAThousandAndEnd) {
             const Bytes& b = f[i + 1].bytes;
             ASSERT_EQ(b.size(), 1024u);
             EXPECT_EQ(Bytes(b.begin(), b.begin() + 4), Bytes({7, 0, 1, 0}));
-            EXPECT_EQ(int(GetLe(b, 4, 2)), c.blocks[i]);
+            EXPECT_EQ(int(Le(b, 4, 2)), c.blocks[i]);
             EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(b.data()) + 6, c.blocks[i]),
                       content.mid(offset, c.blocks[i]));
             offset += c.blocks[i];

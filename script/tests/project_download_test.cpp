@@ -69,7 +69,7 @@ protected:
         std::vector<RunCtl> out;
         for (const UserFrame& f : Frames())
             if (f.bytes.size() >= 8 && f.bytes[0] == 5 && f.bytes[1] == 0)
-                out.push_back({f.bytes[2], int32_t(GetLe(f.bytes, 4, 4))});
+                out.push_back({f.bytes[2], int32_t(Le(f.bytes, 4, 4))});
         return out;
     }
 
@@ -90,7 +90,7 @@ TEST_F(DownloadTest, SendsTheScriptInBlocksLoadsItAndTellsTheConfigurationOnce) 
     for (int i = 1; i <= blocks; ++i) {
         const Bytes& b = frames[size_t(i)].bytes;
         ASSERT_EQ(Bytes(b.begin(), b.begin() + 4), (Bytes{7, 0, 1, 0}));
-        const int n = int(GetLe(b, 4, 2));
+        const int n = int(Le(b, 4, 2));
         EXPECT_EQ(n, i < blocks ? 1000 : bin.size() - 1000 * (blocks - 1));
         sent.append(reinterpret_cast<const char*>(&b[6]), n);
     }

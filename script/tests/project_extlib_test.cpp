@@ -6,14 +6,13 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include "kvtest/qt.h"
 #include "scptextlibutil.h"
 
 namespace {
 
 void WriteText(const QString& path, const QString& text) {
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(text.toUtf8());
+    ASSERT_TRUE(kvtest::WriteBytes(path, text.toUtf8())) << path.toStdString();
 }
 
 // A library file written by hand in the settings store's INI layout.

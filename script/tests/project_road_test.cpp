@@ -7,14 +7,9 @@
 #include <cstring>
 #include <unistd.h>
 
-#include "controller_emulator.h"
-#include "kvtest/emulator.h"
 #include "link_fixture.h"
-#include "log.h"
 #include "project_testutil.h"
-#include "scptenv.h"
-#include "scptruntime.h"
-#include "scpttoolkit.h"
+#include "toolkit_fixture.h"
 
 using namespace prjtest;
 
@@ -34,34 +29,8 @@ const char kTask[] = "Count = 0\n"               // 0
                      "  end\n"                   // 5
                      "end\n";                    // 6
 
-// An emulated controller with its own script run-time (no scripted answers).
-class ProjectRoadTest : public ::testing::Test {
+class ProjectRoadTest : public ToolkitEmuTest {
 protected:
-    std::unique_ptr<emu::CControllerEmulator> emu;
-    QTemporaryDir root;
-    CScptEnv env;
-    CLog log;
-    CScptRunTime rt;
-    CScptToolkit tk;
-    CScptProject p;
-    QStringList output;
-    TScptSts sts;
-
-    void SetUp() override {
-        ASSERT_TRUE(kvtest::StartEmulator(emu));
-        env.Init(); // the simulated controller's disk is the user's SmDisk folder
-        tk.env = &env;
-        tk.log = &log;
-        tk.runTime = &rt;
-        QObject::connect(&log, &CLog::MsgOutput, [this](const QString& text) { output << text; });
-        std::memset(&sts, 0, sizeof sts);
-    }
-
-    void TearDown() override {
-        QFile::remove(env.smDiskDir + p.prjName + ".bin");
-        emu->Stop();
-    }
-
     // Creates, fills and builds the project in `folder` of the test's folder; the name is unique to this
     // process (the disk is shared).
     void MakeProject(const QString& folder = QString(), const QString& name = QStringLiteral("road")) {
@@ -114,11 +83,9 @@ protected:
         ASSERT_TRUE(WaitFor([this] { return Poll() && sts.runSts != 2 && sts.runSts != kHalted; }));
     }
 
-    bool Poll() { return rt.Scpt_GetSts(&sts) == 0; }
     bool WaitHalted() {
         return WaitFor([this] { return Poll() && sts.runSts == kHalted; });
     }
-    QString Watch() const { return QString::fromLatin1(sts.text, sts.watchLen); }
     // The halted line as (source, line from 1).
     std::pair<short, short> Where() {
         short file = -1, line = -1;

@@ -27,10 +27,7 @@ struct ScptProjectTestAccess {
 namespace prjtest {
 
 inline void WriteBytes(const QString& path, const QByteArray& bytes) {
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate)) << path.toStdString();
-    ASSERT_EQ(f.write(bytes), bytes.size());
+    ASSERT_TRUE(kvtest::WriteBytes(path, bytes)) << path.toStdString();
 }
 
 using kvtest::FileBytes;

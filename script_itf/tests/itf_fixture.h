@@ -6,8 +6,9 @@
 #include "packet/scptpacket.h"
 #include "vyl_ziv20.h"
 
+#include "kvtest/bytes.h"
 #include "kvtest/emulator.h"
-#include "kvtest/wait.h"
+#include "kvtest/qt.h"
 #include <QByteArray>
 #include <QDir>
 #include <QElapsedTimer>
@@ -29,27 +30,12 @@ using kvtest::WaitUntil;
 // a repeated frame. It costs nothing while replies come.
 constexpr int kItfTimeoutMs = 2000;
 constexpr int kItfRetries = 2;
-constexpr uint8_t kFrameUserRead = 6, kFrameUserWrite = 7;
 
-inline uint32_t Le(const Bytes& b, size_t at, int width) {
-    uint32_t v = 0;
-    for (int i = 0; i < width; ++i)
-        v |= uint32_t(b.at(at + size_t(i))) << (8 * i);
-    return v;
-}
-
-inline std::string TextAt(const Bytes& b, size_t at, size_t width) {
-    std::string s;
-    for (size_t i = at; i < at + width && i < b.size() && b[i] != 0; ++i)
-        s += char(b[i]);
-    return s;
-}
+using kvtest::Le;
+using kvtest::TextAt;
 
 // What the test's run-time answers to a read: a status and the packet's reply data (from its byte 2 on).
-struct Answer {
-    int16_t status = 0;
-    Bytes data;
-};
+using Answer = kvtest::UserAnswer;
 
 // An emulated controller and a folder of the test's own for the scripts it writes.
 class ItfEmuBase : public ::testing::Test {
@@ -62,9 +48,7 @@ protected:
 
     std::string WriteScript(const QByteArray& text, const char* name = "demo.bin") {
         const QString path = dir.filePath(name);
-        QFile f(path);
-        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(text);
+        EXPECT_TRUE(kvtest::WriteBytes(path, text)) << path.toStdString();
         return path.toStdString();
     }
 
@@ -81,23 +65,7 @@ protected:
         ItfEmuBase::SetUp();
         if (HasFatalFailure())
             return;
-        emu->SetUserHandler([this](uint8_t type, const uint8_t* data, size_t n, Bytes& reply) {
-            Bytes bytes(data, data + n);
-            std::function<Answer(uint8_t, const Bytes&)> answer;
-            {
-                std::lock_guard<std::mutex> lock(m_mutex);
-                m_packets.push_back({type, bytes});
-                answer = m_responder;
-            }
-            Answer a = answer ? answer(type, bytes) : Answer{};
-            if (type == kFrameUserRead) {
-                // As the controller answers: its status word leads the frame (the return value), then as
-                // many data bytes as the request is long.
-                reply = a.data;
-                reply.resize(n, 0);
-            }
-            return a.status;
-        });
+        recorder.AnswerFor(*emu);
     }
 
     // Slot 0 connected to the emulator through the controller link.
@@ -106,20 +74,13 @@ protected:
         ClearPackets();
     }
 
-    void Respond(std::function<Answer(uint8_t, const Bytes&)> f) {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_responder = std::move(f);
-    }
-    void ClearPackets() {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_packets.clear();
-    }
+    void Respond(kvtest::UserPacketRecorder::Responder f) { recorder.Respond(std::move(f)); }
+    void ClearPackets() { recorder.Clear(); }
     // The script command packets that reached the controller, in order.
-    std::vector<Bytes> Packets() {
-        std::lock_guard<std::mutex> lock(m_mutex);
+    std::vector<Bytes> Packets() const {
         std::vector<Bytes> out;
-        for (const auto& p : m_packets)
-            out.push_back(p.second);
+        for (const kvtest::UserPacket& p : recorder.Packets())
+            out.push_back(p.bytes);
         return out;
     }
     // Packets of one class (and run-control sub-code when sub >= 0).
@@ -132,7 +93,5 @@ protected:
     }
 
 private:
-    std::mutex m_mutex;
-    std::vector<std::pair<uint8_t, Bytes>> m_packets;
-    std::function<Answer(uint8_t, const Bytes&)> m_responder;
+    kvtest::UserPacketRecorder recorder;
 };

@@ -29,15 +29,14 @@ protected:
 
     // Steps the sequence as its timer would, until it finishes (bounded).
     static bool Drive(Oltrane& o, int ms = 20000) {
-        QElapsedTimer t;
-        t.start();
-        while (o.Running()) {
-            if (t.elapsed() > ms)
+        return kvtest::WaitUntil(
+            [&o] {
+                if (!o.Running())
+                    return true;
+                o.TimerUpgrade();
                 return false;
-            o.TimerUpgrade();
-            QThread::msleep(1);
-        }
-        return true;
+            },
+            ms);
     }
 
     static bool Has(const Oltrane& o, const QString& line) { return o.LogLines().contains(line); }
@@ -337,10 +336,7 @@ TEST_F(OltraneTest, EngineStillRunningAtTheStartCheckFailsRed) {
         return int16_t(0);
     });
     ASSERT_EQ(UD_UpdateByNo(1, big.toLocal8Bit().constData()), 0);
-    QElapsedTimer t;
-    t.start();
-    while (blocks == 0 && t.elapsed() < 5000)
-        QThread::msleep(1);
+    ASSERT_TRUE(kvtest::WaitUntil([&blocks] { return blocks > 0; }));
     int status = 0;
     ASSERT_EQ(UD_GetStatus(&status), 0);
     ASSERT_EQ(status, UD_STS_TRANSFER);

@@ -7,6 +7,7 @@
 #include "toolseam.h"
 #include "vyl_ziv20.h"
 
+#include "kvtest/bytes.h"
 #include "kvtest/emulator.h"
 #include "kvtest/qt.h"
 #include <QCoreApplication>
@@ -24,19 +25,8 @@
 
 using Bytes = std::vector<uint8_t>;
 
-inline uint32_t Le(const Bytes& b, size_t at, int width) {
-    uint32_t v = 0;
-    for (int i = 0; i < width; ++i)
-        v |= uint32_t(b.at(at + size_t(i))) << (8 * i);
-    return v;
-}
-
-inline std::string TextAt(const Bytes& b, size_t at, size_t width) {
-    std::string s;
-    for (size_t i = at; i < at + width && i < b.size() && b[i] != 0; ++i)
-        s += char(b[i]);
-    return s;
-}
+using kvtest::Le;
+using kvtest::TextAt;
 
 // A firmware image: "KVFW", body length, body sum, 4 zero bytes, Ver, OEM, Build texts, then the body.
 inline QByteArray FirmwareImage(const std::string& ver, uint32_t body = 2500, int sumDelta = 0,
@@ -103,9 +93,7 @@ protected:
 
     QString WriteFile(const QString& name, const QByteArray& bytes) {
         const QString path = dir.filePath(name);
-        QFile f(path);
-        EXPECT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        f.write(bytes);
+        EXPECT_TRUE(kvtest::WriteBytes(path, bytes)) << path.toStdString();
         return path;
     }
     QByteArray ReadFile(const QString& name) { return kvtest::FileBytes(dir.filePath(name)); }

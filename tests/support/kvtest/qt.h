@@ -6,7 +6,9 @@
 
 #include <QByteArray>
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QString>
 
 namespace kvtest {
@@ -24,6 +26,13 @@ inline bool WaitFor(const std::function<bool()>& done, int baseMs = int(kWait.co
 // The whole file; empty when it cannot be read (missing says which).
 inline QByteArray FileBytes(const QString& path, bool* missing = nullptr) {
     return QByteArray::fromStdString(FileBytes(std::string(QFile::encodeName(path).constData()), missing));
+}
+
+// Makes the file's folder and writes bytes as the whole file; false when any of it failed.
+inline bool WriteBytes(const QString& path, const QByteArray& bytes) {
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size() && f.flush();
 }
 
 } // namespace kvtest
