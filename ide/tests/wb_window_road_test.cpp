@@ -210,15 +210,20 @@ TEST_F(WbRoadTest, RunErrorIsReportedWithItsSourcePosition) {
         return !outputs.filter(QStringLiteral("可能出错的位置：文件main.sc,行号：")).isEmpty();
     })) << outputs.join("\n").toStdString();
     EXPECT_TRUE(w->DebugRunAction()->isEnabled());
-    // Told once, source file and line first, with the run-time's words; the combined script's line is not
-    // shown.
+    // Told once with the run-time's words, source file and line first; the combined script's line is not
+    // shown. A later handling of the stopped state (a refresh after a command, a halt followed by the stop)
+    // may report the position again, bare, as any run error is reported again then.
     ASSERT_TRUE(WaitPolls(8));
     const QStringList told = outputs.filter(QStringLiteral("可能出错的位置"));
-    ASSERT_EQ(told.size(), 1) << outputs.join("\n").toStdString();
-    EXPECT_TRUE(told[0].startsWith(
+    const QStringList withWords = told.filter(QStringLiteral("，运行错误"));
+    ASSERT_EQ(withWords.size(), 1) << outputs.join("\n").toStdString();
+    EXPECT_TRUE(withWords[0].startsWith(
         QStringLiteral("可能出错的位置：文件main.sc,行号：3，运行错误15（调用内存错误）：")))
-        << told[0].toStdString();
-    EXPECT_TRUE(told[0].contains("attempt to index")) << told[0].toStdString();
+        << withWords[0].toStdString();
+    EXPECT_TRUE(withWords[0].contains("attempt to index")) << withWords[0].toStdString();
+    for (const QString& line : told)
+        EXPECT_TRUE(line == withWords[0] || line == QStringLiteral("可能出错的位置：文件main.sc,行号：3"))
+            << line.toStdString();
     EXPECT_TRUE(outputs.filter("at line").isEmpty()) << outputs.join("\n").toStdString();
 }
 
