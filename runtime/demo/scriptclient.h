@@ -33,8 +33,9 @@ inline int16_t Read(uint16_t dev, const uint8_t* req, int len, uint8_t* reply) {
 }
 
 // Downloads `text` as the disk file `name` in blocks of 1000 bytes, then has the run-time load it.
-inline int16_t DownloadAndLoad(uint16_t dev, const std::string& text, const std::string& name) {
-    uint8_t req[kvpkt::kPacketSize], reply[kvpkt::kPacketSize + 2];
+// Sends a file to the controller: start, the data in blocks, end.
+inline int16_t Download(uint16_t dev, const std::string& text, const std::string& name) {
+    uint8_t req[kvpkt::kPacketSize];
     int16_t r = Write(dev, req, kvpkt::BuildDownloadStart(req, name));
     for (size_t off = 0; r == 0 && off < text.size(); off += kvpkt::kTransferBlock) {
         const int n = int(std::min<size_t>(kvpkt::kTransferBlock, text.size() - off));
@@ -43,8 +44,15 @@ inline int16_t DownloadAndLoad(uint16_t dev, const std::string& text, const std:
     }
     if (r == 0)
         r = Write(dev, req, kvpkt::BuildDownloadEnd(req));
-    if (r == 0)
+    return r;
+}
+
+inline int16_t DownloadAndLoad(uint16_t dev, const std::string& text, const std::string& name) {
+    int16_t r = Download(dev, text, name);
+    if (r == 0) {
+        uint8_t req[kvpkt::kPacketSize], reply[kvpkt::kPacketSize + 2];
         r = Read(dev, req, kvpkt::BuildLoad(req, name), reply);
+    }
     return r;
 }
 

@@ -127,15 +127,7 @@ TEST_F(EmulatorHost, SigtermDuringABigCompileEndsTheProgram) {
     while (text.size() < (4u << 20))
         text += "x = x + 1\n";
     uint8_t req[1024];
-    ASSERT_EQ(Write(dev, req, kvpkt::BuildDownloadStart(req, "big.bin")), 0);
-    for (size_t off = 0; off < text.size(); off += kvpkt::kTransferBlock) {
-        const int n = int(std::min<size_t>(kvpkt::kTransferBlock, text.size() - off));
-        ASSERT_EQ(
-            Write(dev, req,
-                  kvpkt::BuildDownloadData(req, reinterpret_cast<const uint8_t*>(text.data()) + off, n)),
-            0);
-    }
-    ASSERT_EQ(Write(dev, req, kvpkt::BuildDownloadEnd(req)), 0);
+    ASSERT_EQ(Download(dev, text, "big.bin"), 0);
     kvrt::test::CRawPeer peer;
     peer.Send(req, kvpkt::BuildLoad(req, "big.bin"));
     TimedStatus(); // answered after the load was taken

@@ -208,15 +208,7 @@ TEST_P(CompileUnderWay, OtherPacketsAreAnsweredMeanwhile) {
     const std::string text = BigScript(kBigScript, c.bad);
     ASSERT_EQ(DownloadAndLoad(dev, "x = 0\n", "small.bin"), 0);
     uint8_t req[1024];
-    ASSERT_EQ(Write(dev, req, kvpkt::BuildDownloadStart(req, "big.bin")), 0);
-    for (size_t off = 0; off < text.size(); off += kvpkt::kTransferBlock) {
-        const int n = int(std::min<size_t>(kvpkt::kTransferBlock, text.size() - off));
-        ASSERT_EQ(
-            Write(dev, req,
-                  kvpkt::BuildDownloadData(req, reinterpret_cast<const uint8_t*>(text.data()) + off, n)),
-            0);
-    }
-    ASSERT_EQ(Write(dev, req, kvpkt::BuildDownloadEnd(req)), 0);
+    ASSERT_EQ(Download(dev, text, "big.bin"), 0);
 
     if (c.what == EUnderWay::Run) { // loaded first: the link's tries go on until the answer comes
         uint8_t reply[1026];
@@ -261,15 +253,7 @@ TEST(EmulatorShutdown, DuringACompile) {
     ASSERT_EQ(OpenFirst(&dev), 0);
     const std::string text = BigScript(kBigScript);
     uint8_t req[1024];
-    ASSERT_EQ(Write(dev, req, kvpkt::BuildDownloadStart(req, "big.bin")), 0);
-    for (size_t off = 0; off < text.size(); off += kvpkt::kTransferBlock) {
-        const int n = int(std::min<size_t>(kvpkt::kTransferBlock, text.size() - off));
-        ASSERT_EQ(
-            Write(dev, req,
-                  kvpkt::BuildDownloadData(req, reinterpret_cast<const uint8_t*>(text.data()) + off, n)),
-            0);
-    }
-    ASSERT_EQ(Write(dev, req, kvpkt::BuildDownloadEnd(req)), 0);
+    ASSERT_EQ(Download(dev, text, "big.bin"), 0);
     kvrt::test::CRawPeer peer;
     const uint8_t tag = peer.Send(req, kvpkt::BuildLoad(req, "big.bin"));
     TScptSts sts{};
