@@ -21,7 +21,6 @@
 #include "kvtest/qt.h"
 #include <QApplication>
 #include <QDialog>
-#include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QThread>
 #include <functional>

@@ -6,8 +6,8 @@
 #include <csignal>
 #include <poll.h>
 #include <string>
+#include <sys/syscall.h>
 #include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
 
 namespace kvrt::test {
@@ -47,19 +47,22 @@ public:
     }
 
     // SIGTERM, then the exit status (128 + signal when a signal ended it); -1 when it was still running
-    // after `bound` (it is then killed).
+    // after `bound` (the destructor then kills it). The wait is on the process's own descriptor, which
+    // becomes readable the moment it exits.
     int Terminate(std::chrono::steady_clock::duration bound) {
         kill(m_pid, SIGTERM);
-        const auto end = std::chrono::steady_clock::now() + bound;
+        const int fd = int(syscall(SYS_pidfd_open, m_pid, 0));
+        if (fd < 0)
+            return -1;
+        pollfd pfd{fd, POLLIN, 0};
+        const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(bound).count();
+        const bool ended = poll(&pfd, 1, int(ms)) == 1;
+        close(fd);
         int status = 0;
-        while (std::chrono::steady_clock::now() < end) {
-            if (waitpid(m_pid, &status, WNOHANG) == m_pid) {
-                m_pid = -1;
-                return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        return -1;
+        if (!ended || waitpid(m_pid, &status, 0) != m_pid)
+            return -1;
+        m_pid = -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     }
 
     static std::string ProgramFolder() {

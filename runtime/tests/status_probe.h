@@ -1,17 +1,17 @@
 // Status reads of the hostile-input tests: each must answer, and within a bound loose enough for a
 // sanitizer build on a busy machine but far below a freeze. `read(&sts)` is true when a read answered.
 #pragma once
+#include "kvtest/wait.h"
 #include "packet/scptpacket.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <thread>
 
 namespace kvrt::test {
 
 constexpr auto kAnswerBound = std::chrono::seconds(2); // a status read that takes longer is a freeze
-constexpr auto kEndBound = std::chrono::seconds(5);    // a stop, or the next script's run
+constexpr kvtest::Ms kEndBound{5000};    // a stop, or the next script's run
 
 template <class R> TScptSts TimedStatus(R&& read) {
     TScptSts s{};
@@ -21,15 +21,9 @@ template <class R> TScptSts TimedStatus(R&& read) {
     return s;
 }
 
-// Timed status reads until pred holds; false after kEndBound.
+// Timed status reads until pred holds; false after kEndBound (stretched in sanitizer builds).
 template <class R, class P> bool StatusBefore(R&& read, P&& pred) {
-    const auto end = std::chrono::steady_clock::now() + kEndBound;
-    while (std::chrono::steady_clock::now() < end) {
-        if (pred(TimedStatus(read)))
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return false;
+    return kvtest::WaitUntil([&] { return pred(TimedStatus(read)); }, kEndBound);
 }
 
 } // namespace kvrt::test

@@ -9,7 +9,6 @@
 #include "kvtest/emulator.h"
 #include "kvtest/qt.h"
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QFile>
 #include <atomic>
 #include <cstring>

@@ -11,7 +11,6 @@
 #include "kvtest/qt.h"
 #include <QByteArray>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QThread>
