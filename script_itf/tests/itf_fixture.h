@@ -55,6 +55,17 @@ protected:
     QTemporaryDir dir;
 };
 
+// Slot 0 connected to the emulator, whose own run-time answers: nothing is played by the test.
+class ItfEmuConnected : public ItfEmuBase {
+protected:
+    void SetUp() override {
+        ItfEmuBase::SetUp();
+        if (HasFatalFailure())
+            return;
+        ASSERT_EQ(ScptItf_Init(0, 0, 0, kItfTimeoutMs, kItfRetries), 0);
+    }
+};
+
 // The controller's script run-time is played by the test: every user-command frame is recorded and
 // answered by the responder (status 0 and zero data when none is set), so the bytes on the wire and the
 // replies are exactly those written in the test.

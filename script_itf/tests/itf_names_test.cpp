@@ -23,15 +23,7 @@ const NameCase kNames[] = {
     {"用户 bjørn", "脚本 ø.bin"},
 };
 
-class ItfNames : public ItfEmuBase, public ::testing::WithParamInterface<NameCase> {
-protected:
-    void SetUp() override {
-        ItfEmuBase::SetUp();
-        if (HasFatalFailure())
-            return;
-        ASSERT_EQ(ScptItf_Init(0, 0, 0, kItfTimeoutMs, kItfRetries), 0);
-    }
-};
+class ItfNames : public ItfEmuConnected, public ::testing::WithParamInterface<NameCase> {};
 
 TEST_P(ItfNames, ScriptDownloadsAndRunsWhateverItsName) {
     const QString folder = dir.filePath(QString::fromUtf8(GetParam().folder));

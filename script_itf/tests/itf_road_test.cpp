@@ -5,15 +5,8 @@
 namespace {
 
 // The emulator's run-time answers; nothing is played by the test.
-class ItfRoad : public ItfEmuBase {
+class ItfRoad : public ItfEmuConnected {
 protected:
-    void SetUp() override {
-        ItfEmuBase::SetUp();
-        if (HasFatalFailure())
-            return;
-        ASSERT_EQ(ScptItf_Init(0, 0, 0, kItfTimeoutMs, kItfRetries), 0);
-    }
-
     static bool Global(const char* name, double* value) {
         char n[32];
         std::snprintf(n, sizeof n, "%s", name);
