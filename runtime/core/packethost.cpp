@@ -195,15 +195,9 @@ int16_t CPacketHost::Route(const TRequest& r, uint8_t* reply, int cap, int* repl
     // A run's start compiles the program, so it takes the compile's turn: no run starts the program that a
     // load under way replaces.
     const bool runStart = TurnOf(r) == ECompiling::Run;
-    if (runStart && !m_claimed.exchange(false) && !TakeCompileTurn(ECompiling::Run))
+    if (runStart && !EnterTurn(ECompiling::Run))
         return kRtBusy;
-    struct TRunTurn {
-        std::atomic<ECompiling>* flag;
-        ~TRunTurn() {
-            if (flag)
-                flag->store(ECompiling::None);
-        }
-    } runTurn{runStart ? &m_compiling : nullptr};
+    const TTurnRelease runTurn{runStart ? &m_compiling : nullptr};
     auto hold = HoldEngine(kPacketWaitMs);
     if (!hold.owns_lock())
         return kRtBusy;
@@ -496,12 +490,9 @@ int16_t CPacketHost::ClaimCompile(const uint8_t* req, int len) {
 // seconds, which no other packet waits for), and the outcome recorded, or the program replaced, with the
 // engine held again. The compile's text and state are let go of without the engine too.
 int16_t CPacketHost::CompileOrLoad(const TRequest& r) {
-    if (!m_claimed.exchange(false) && !TakeCompileTurn(TurnOf(r)))
+    if (!EnterTurn(TurnOf(r)))
         return kRtBusy;
-    struct TUnderWay {
-        std::atomic<ECompiling>& flag;
-        ~TUnderWay() { flag.store(ECompiling::None); }
-    } underWay{m_compiling};
+    const TTurnRelease underWay{&m_compiling};
     std::string text;
     {
         const auto hold = HoldEngine(kPacketWaitMs);

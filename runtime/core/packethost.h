@@ -120,6 +120,16 @@ private:
     enum class ECompiling : uint8_t { None, Check, Load, Run };
     static ECompiling TurnOf(const kvpkt::TRequest& r); // None: the packet compiles nothing
     bool TakeCompileTurn(ECompiling kind);
+    // The packet's turn: the one ClaimCompile took for it on the packet thread, or taken now.
+    bool EnterTurn(ECompiling kind) { return m_claimed.exchange(false) || TakeCompileTurn(kind); }
+    // Gives the turn back at the end of a packet's scope; a null flag holds none.
+    struct TTurnRelease {
+        std::atomic<ECompiling>* flag;
+        ~TTurnRelease() {
+            if (flag)
+                flag->store(ECompiling::None);
+        }
+    };
     int16_t CompileOrLoad(const kvpkt::TRequest& r); // takes the engine itself
     int16_t ReadForCompile(const kvpkt::TRequest& r, std::string* text); // with the engine held
     int16_t Compiled(const kvpkt::TRequest& r, const TCompileResult& c, std::string program); // held too
