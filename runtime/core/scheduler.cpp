@@ -104,7 +104,10 @@ void CScriptEngine::Resume(TTask& t, int64_t quantumEnd) {
     const int nargs = t.startArgs;
     t.startArgs = 0;
     m_mem.SetScriptRuns(true);
+    m_ownYields = true; // the task's coroutine yields to the engine itself
+    m_preempted = false;
     const int st = lua_resume(t.co, m_L, nargs, &nres);
+    m_ownYields = false;
     m_mem.SetScriptRuns(false);
     m_timer.Disarm(); // the next quantum sets it again
     m_current = nullptr;

@@ -60,8 +60,10 @@ void CScriptEngine::FailRun(int16_t code, const std::string& why) {
 }
 
 bool CScriptEngine::OwnsThread(const lua_State* co) const {
-    if (!co || co == m_L)
+    if (!co || co == m_L || (m_current && co == m_current->co))
         return co != nullptr;
+    if (!m_topShown)
+        return false; // no other task's thread ever reached the script
     for (const TTask& t : m_tasks)
         if (t.co == co)
             return true;
@@ -85,6 +87,7 @@ void CScriptEngine::CloseState() {
 void CScriptEngine::NewState() {
     CloseState();
     m_broken = false;
+    m_topShown = false;
     m_L = lua_newstate(&CScriptMemory::Alloc, &m_mem);
     if (!m_L)
         throw std::bad_alloc();
@@ -94,7 +97,8 @@ void CScriptEngine::NewState() {
     m_programSource = nullptr;
     static const luaL_Reg kLibs[] = {{LUA_GNAME, luaopen_base},          {LUA_STRLIBNAME, luaopen_string},
                                      {LUA_TABLIBNAME, luaopen_table},    {LUA_MATHLIBNAME, luaopen_math},
-                                     {LUA_COLIBNAME, luaopen_coroutine}, {nullptr, nullptr}};
+                                     {LUA_COLIBNAME, luaopen_coroutine}, {LUA_UTF8LIBNAME, luaopen_utf8},
+                                     {nullptr, nullptr}};
     for (const luaL_Reg* lib = kLibs; lib->func; ++lib) {
         luaL_requiref(m_L, lib->name, lib->func, 1);
         lua_pop(m_L, 1);

@@ -93,7 +93,8 @@ class CScriptEngine {
 public:
     static constexpr int kHookCount = 1000;       // instructions between two looks at the clock
     static constexpr int64_t kQuantumUs = 1000;   // one task's turn within a slice
-    static constexpr int64_t kRunawayUs = 200000; // a script that cannot yield is stopped after this
+    // Code that cannot give the processor back (see preemption.cpp) is ended after this much of it.
+    static constexpr int64_t kRunawayUs = 60000000;
     static constexpr size_t kMemoryLimit = CScriptMemory::kLimit;
     static constexpr size_t kMaxScriptBytes = 16u << 20;
     // Shell lines waiting behind the one that runs: more are refused (busy) rather than kept.
@@ -191,6 +192,15 @@ public:
     // Raises a script error (printf-like, as lua_pushfstring) that ends the run with the given code. The
     // interpreter leaves by a long jump: no C++ object with a destructor may be alive in the caller.
     [[noreturn]] void LibError(lua_State* L, int16_t code, const char* fmt, ...);
+    // The script's own coroutines (scriptlib_coroutine.cpp). Before L resumes or closes co (mayYield: a
+    // quantum's end inside co may yield it for the engine); returns what LeaveOwn gets back after.
+    bool EnterOwn(lua_State* L, lua_State* co, bool mayYield);
+    void LeaveOwn(lua_State* L, bool outer);
+    bool Preempted() const { return m_preempted; } // the last yield is the engine's (until the next quantum)
+    void SetOwnHook(lua_State* co);
+    // L is a task's own thread: the script's top level.
+    bool IsTopLevel(const lua_State* L) const { return (m_current && L == m_current->co) || L == m_L; }
+    void NoteTopLevelShown() { m_topShown = true; } // a task's thread went to the script
     // Raises a script error when the calling task cannot wait here (call before YieldUntil / YieldFor).
     void CheckCanWait(lua_State* L);
     // For library loops that may run long: raises the error that ends the run when it is being killed
@@ -360,6 +370,9 @@ private:
     bool m_workLeft = false;
     int m_yieldLine = 0; // line a hook yielded the task at (0: not by a hook, or not in the script)
     int16_t m_libErr = 0; // code of a pending library error
+    bool m_ownYields = false; // the running coroutine's quantum end can reach the task (see EnterOwn)
+    bool m_preempted = false; // a hook yielded a coroutine of the script's own for the engine
+    bool m_topShown = false;  // coroutine.running gave the script a task's thread
 
     CShellLines m_shell;
 

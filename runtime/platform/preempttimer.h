@@ -46,6 +46,8 @@ public:
     // While `co` runs: after `us` microseconds its hook gets a count event (with `baseMask` kept). Does
     // nothing on any thread but the engine thread.
     void Arm(lua_State* co, int64_t us, int baseMask);
+    // While armed: `co` runs now instead (a coroutine it resumed, or back to its resumer).
+    void Follow(lua_State* co);
     // No coroutine runs: a signal still on its way does nothing, and the timer sends nothing more.
     void Disarm();
     // From any thread: the running coroutine's hook runs as soon as possible (nothing while none runs).

@@ -174,6 +174,16 @@ void CPreemptTimer::Arm(lua_State* co, int64_t us, int baseMask) {
     m_armed = timer_settime(m_timer, 0, &spec, nullptr) == 0;
 }
 
+// Only the thread that holds the engine arms, follows and disarms, so the slot is read and written here
+// without the lock; the handler runs on that thread too.
+void CPreemptTimer::Follow(lua_State* co) {
+    if (m_slot < 0)
+        return;
+    std::atomic<lua_State*>& running = g_slots[m_slot].running;
+    if (running.load(std::memory_order_relaxed))
+        running.store(co, std::memory_order_release);
+}
+
 void CPreemptTimer::Disarm() {
     if (m_slot >= 0)
         g_slots[m_slot].running.store(nullptr, std::memory_order_release);

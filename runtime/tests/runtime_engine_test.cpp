@@ -246,17 +246,25 @@ TEST_F(RtFixture, CoroutinesOfTheScriptWork) {
     EXPECT_EQ(Global("pair"), "210");
 }
 
-TEST_F(RtFixture, RunawayInsideTheScriptsOwnCoroutineEndsAsRunError) {
-    ASSERT_EQ(LoadScript("local spin = coroutine.wrap(function() while true do end end)\nspin()\n"), 0);
+// A loop inside the script's own coroutine gives the processor back at the end of each quantum, as at the
+// top level, and a stop ends it.
+TEST_F(RtFixture, LoopInsideTheScriptsOwnCoroutineGivesWayAndEndsAtAStop) {
+    ASSERT_EQ(LoadScript("n = 0\nlocal spin = coroutine.wrap(function() while true do n = n + 1 end end)\nspin()\n"),
+              0);
     ASSERT_EQ(Sub(kvpkt::kSubRun), 0);
-    for (int i = 0; i < 20 && RunSts() == 2; ++i) {
+    for (int i = 0; i < 5; ++i) {
         const int64_t t0 = ThreadCpuUs();
         rt->Main();
-        EXPECT_LT(ThreadCpuUs() - t0, 1000000);
+        EXPECT_LT(ThreadCpuUs() - t0, 100000);
     }
+    EXPECT_EQ(RunSts(), 2);
+    const std::string n = Global("n");
+    rt->Main();
+    EXPECT_NE(Global("n"), n);
+    ASSERT_EQ(Sub(kvpkt::kSubStop), 0);
     const TScptSts s = Status();
     EXPECT_EQ(s.runSts, 3);
-    EXPECT_EQ(s.errCode, 15);
+    EXPECT_EQ(s.errCode, 0);
 }
 
 TEST_F(RtFixture, ShellLineRunsInTheProgramState) {
