@@ -84,20 +84,11 @@ void CScriptEngine::Checkpoint(lua_State* L) {
 
 // ---- the script's own coroutines ----------------------------------------------------------------------------
 
-// A quantum's end inside co reaches the task when every resume from the task down to co could yield:
-// each then passes the engine's yield on to its own resumer.
-bool CScriptEngine::EnterOwn(lua_State* L, lua_State* co, bool mayYield) {
-    const bool outer = m_ownYields;
-    m_ownYields = mayYield && outer && lua_isyieldable(L);
-    if (!(m_timerBound && CPreemptTimer::kSignalsOnTime) && !(lua_gethookmask(co) & LUA_MASKCOUNT))
+// A quantum's end inside a coroutine of the script's own reaches the task when every resume from the task
+// down to it could yield (EnterOwn): each then passes the engine's yield on to its own resumer.
+void CScriptEngine::KeepCountHook(lua_State* co) {
+    if (!(lua_gethookmask(co) & LUA_MASKCOUNT))
         lua_sethook(co, &CScriptEngine::Hook, lua_gethookmask(co) | LUA_MASKCOUNT, kHookCount);
-    m_timer.Follow(co);
-    return outer;
-}
-
-void CScriptEngine::LeaveOwn(lua_State* L, bool outer) {
-    m_ownYields = outer;
-    m_timer.Follow(L);
 }
 
 // Between quanta a coroutine of the script's own needs no hook where the timer serves; elsewhere it

@@ -59,11 +59,7 @@ void CScriptEngine::FailRun(int16_t code, const std::string& why) {
     SetState(ERunState::Aborted);
 }
 
-bool CScriptEngine::OwnsThread(const lua_State* co) const {
-    if (!co || co == m_L || (m_current && co == m_current->co))
-        return co != nullptr;
-    if (!m_topShown)
-        return false; // no other task's thread ever reached the script
+bool CScriptEngine::OwnsTask(const lua_State* co) const {
     for (const TTask& t : m_tasks)
         if (t.co == co)
             return true;
@@ -106,6 +102,7 @@ void CScriptEngine::NewState() {
     OpenSandbox(m_L);
     OpenScriptLibs(m_L);
     OpenEntryFlags();
+    lua_gc(m_L, LUA_GCGEN, 0, 0); // the collector the lua5.4 program runs scripts with
 }
 
 // ---- services of the libraries ---------------------------------------------------------------------------

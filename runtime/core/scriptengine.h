@@ -150,7 +150,9 @@ public:
     bool PacketsWaiting() const { return m_yieldRequests.load(std::memory_order_acquire) > 0; }
     // A thread the engine resumes itself (a task's coroutine, the main thread): no script may resume or
     // close it, since script code would then run where neither the timer nor a stop reaches it.
-    bool OwnsThread(const lua_State* co) const;
+    bool OwnsThread(const lua_State* co) const {
+        return co && (co == m_L || (m_current && co == m_current->co) || (m_topShown && OwnsTask(co)));
+    }
     // The last step ended with a task still ready to run: a host that runs scripts continuously steps
     // again at once instead of waiting for its next period.
     bool WorkLeft() const { return m_workLeft; }
@@ -192,10 +194,21 @@ public:
     // Raises a script error (printf-like, as lua_pushfstring) that ends the run with the given code. The
     // interpreter leaves by a long jump: no C++ object with a destructor may be alive in the caller.
     [[noreturn]] void LibError(lua_State* L, int16_t code, const char* fmt, ...);
-    // The script's own coroutines (scriptlib_coroutine.cpp). Before L resumes or closes co (mayYield: a
-    // quantum's end inside co may yield it for the engine); returns what LeaveOwn gets back after.
-    bool EnterOwn(lua_State* L, lua_State* co, bool mayYield);
-    void LeaveOwn(lua_State* L, bool outer);
+    // The script's own coroutines (scriptlib_coroutine.cpp). Before co is resumed or closed (mayYield: its
+    // resumer can yield, so a quantum's end inside co may yield it for the engine); returns what LeaveOwn
+    // gets back after, when the resumer L runs again.
+    bool EnterOwn(lua_State* co, bool mayYield) {
+        const bool outer = m_ownYields;
+        m_ownYields = mayYield && outer;
+        if (!(m_timerBound && CPreemptTimer::kSignalsOnTime))
+            KeepCountHook(co);
+        m_timer.Follow(co);
+        return outer;
+    }
+    void LeaveOwn(lua_State* L, bool outer) {
+        m_ownYields = outer;
+        m_timer.Follow(L);
+    }
     bool Preempted() const { return m_preempted; } // the last yield is the engine's (until the next quantum)
     void SetOwnHook(lua_State* co);
     // L is a task's own thread: the script's top level.
@@ -320,6 +333,9 @@ private:
     }
     int IdleMask(lua_State* co) const; // no function with a breakpoint on the stack of co
     static int OnEntry(lua_State* L);
+
+    bool OwnsTask(const lua_State* co) const;
+    void KeepCountHook(lua_State* co);      // the clock-reading count hook, where no timer serves
 
     // ---- the end of quanta and of runs from outside (preemption.cpp) ---------------------------------
     static void Hook(lua_State* L, lua_Debug* ar);

@@ -16,8 +16,9 @@ namespace kvrt {
 
 namespace {
 
+// CScriptEngine::From, inline: a resume is short.
 CScriptEngine* Engine(lua_State* L) {
-    return CScriptEngine::From(L);
+    return *static_cast<CScriptEngine**>(lua_getextraspace(L));
 }
 
 // The error of a killed run is passed on, whatever the coroutine made of it.
@@ -50,7 +51,7 @@ int ResumeOnce(lua_State* L, lua_State* co, int narg) {
     }
     lua_xmove(L, co, narg);
     int nres = 0;
-    const bool outer = e->EnterOwn(L, co, true);
+    const bool outer = e->EnterOwn(co, lua_isyieldable(L));
     const int st = lua_resume(co, L, narg, &nres);
     e->LeaveOwn(L, outer);
     if (st == LUA_YIELD && e->Preempted())
@@ -115,7 +116,7 @@ int WrapFrom(lua_State* L, int narg) {
     const int st = lua_status(co);
     if (st != LUA_OK && st != LUA_YIELD) { // an error in the coroutine: its to-be-closed variables close
         CScriptEngine* e = Engine(L);
-        const bool outer = e->EnterOwn(L, co, false);
+        const bool outer = e->EnterOwn(co, false);
         const int closed = lua_resetthread(co);
         e->LeaveOwn(L, outer);
         lua_pop(L, 1);
@@ -207,7 +208,7 @@ int Close(lua_State* L) {
         return luaL_error(L, "cannot close a %s coroutine", status);
     if (e->OwnsThread(co))
         return luaL_error(L, "cannot close a task of the run");
-    const bool outer = e->EnterOwn(L, co, false);
+    const bool outer = e->EnterOwn(co, false);
     const int st = lua_resetthread(co);
     e->LeaveOwn(L, outer);
     if (st == LUA_OK) {

@@ -108,8 +108,10 @@ int64_t ThreadProcessorUs() {
 
 CPreemptTimer::CPreemptTimer(Hook hook) {
     m_slot = TakeSlot();
-    if (m_slot >= 0)
+    if (m_slot >= 0) {
         g_slots[m_slot].hook.store(hook, std::memory_order_release);
+        m_running = &g_slots[m_slot].running;
+    }
 }
 
 CPreemptTimer::~CPreemptTimer() {
@@ -172,16 +174,6 @@ void CPreemptTimer::Arm(lua_State* co, int64_t us, int baseMask) {
     // Again every millisecond until disarmed: a hook that could not yield, or a signal that came early.
     spec.it_interval.tv_nsec = 1000000;
     m_armed = timer_settime(m_timer, 0, &spec, nullptr) == 0;
-}
-
-// Only the thread that holds the engine arms, follows and disarms, so the slot is read and written here
-// without the lock; the handler runs on that thread too.
-void CPreemptTimer::Follow(lua_State* co) {
-    if (m_slot < 0)
-        return;
-    std::atomic<lua_State*>& running = g_slots[m_slot].running;
-    if (running.load(std::memory_order_relaxed))
-        running.store(co, std::memory_order_release);
 }
 
 void CPreemptTimer::Disarm() {

@@ -135,6 +135,14 @@ const TLuaCase kCases[] = {
      "local ok, e = pcall(error, {code = 42})\nprint(ok, type(e), e.code)\n"
      "local ok2, e2 = pcall(function() error(setmetatable({}, {__tostring = function() return 'T' end})) end)\n"
      "print(ok2, tostring(e2))\nprint(select('#', pcall(error)))\nprint(pcall(error, nil))\n"},
+    {"PatternFunctions",
+     "local r = {}\nfor k, v in ('a=1, b=22, c=333'):gmatch('(%w+)=(%w+)') do r[#r + 1] = k .. v end\n"
+     "print(table.concat(r, ';'))\n"
+     "r = {}\nfor w in ('abc'):gmatch('x*') do r[#r + 1] = '[' .. w .. ']' end\nprint(table.concat(r))\n"
+     "r = {}\nfor a, b in ('hello world'):gmatch('()o()') do r[#r + 1] = a .. '-' .. b end\nprint(table.concat(r, ' '))\n"
+     "r = {}\nfor w in ('abcabc'):gmatch('a.', 2) do r[#r + 1] = w end\nprint(table.concat(r, ' '))\n"
+     "print(('one two'):gsub('(%w+)', '<%1>'))\nprint(('abc'):find('b', 1, true), ('x.y'):match('^(.-)%.(.*)$'))\n"
+     "print(pcall(string.gmatch('x', '(')))\n"},
     {"ErrorAtTheTopLevel", "print('one')\nlocal t = nil\nprint(t.x)\n"},
 };
 
