@@ -17,14 +17,17 @@
 // Within a slice the ready tasks are resumed by falling priority, each for a quantum; the preemption
 // timer ends a quantum by a count hook that yields (see preempttimer.h); where no such timer exists a
 // count hook every kHookCount instructions looks at the clock instead. Library waits (delay, mc.waitaxis ...)
-// yield with a wake-up condition. The run ends when no task is left.
+// yield with a wake-up condition. The run ends when no task is left. A coroutine of the script's own runs
+// under the same timer: at a quantum's end its hook yields it, and each resume between it and the task
+// yields in turn (see scriptlib_coroutine.cpp).
 //
 // Ending a run from outside. A packet call that waits for the engine, or a stop that cannot wait, pokes the
 // preemption timer from its own thread: the running task yields at its next instruction. A stop that
-// finds the task unable to yield (inside a call from C, or in a coroutine of the script's own) makes the
+// finds the task unable to yield (inside a call from C, or a coroutine resumed inside one) makes the
 // engine "kill" the run: every hook and every long library loop raises an error that the script's pcall,
-// xpcall and coroutine.resume pass on, so the run unwinds within one library call. Code that keeps the
-// processor past its slice by kRunawayUs without a chance to pause is killed the same way, as a run error.
+// xpcall and coroutine.resume pass on, so the run unwinds within one library call. Such a call otherwise
+// runs to its end; one that keeps the processor past its slice by kRunawayUs is killed the same way, as a
+// run error.
 //
 // Debugging. A line hook is set only while the debugger needs it: every line while a step or the
 // conditional breakpoint runs; with breakpoints only, no hook watches the calls: every function of the
