@@ -75,9 +75,8 @@ int ResumeOnce(lua_State* L, lua_State* co, int narg) {
 
 int ResumeK(lua_State* L, int status, lua_KContext ctx);
 
-// The coroutine is at index 1; its arguments are the `narg` values on top.
-int ResumeFrom(lua_State* L, int narg) {
-    lua_State* co = lua_tothread(L, 1);
+// The coroutine co is at index 1; its arguments are the `narg` values on top.
+int ResumeFrom(lua_State* L, lua_State* co, int narg) {
     const int r = ResumeOnce(L, co, narg);
     if (r == -2)
         return lua_yieldk(L, 0, 0, ResumeK); // the engine's turn; then on with the same coroutine
@@ -93,12 +92,11 @@ int ResumeFrom(lua_State* L, int narg) {
 
 int ResumeK(lua_State* L, int, lua_KContext) {
     lua_settop(L, 1);
-    return ResumeFrom(L, 0);
+    return ResumeFrom(L, lua_tothread(L, 1), 0);
 }
 
 int Resume(lua_State* L) {
-    CheckCoroutine(L, 1);
-    return ResumeFrom(L, lua_gettop(L) - 1);
+    return ResumeFrom(L, CheckCoroutine(L, 1), lua_gettop(L) - 1);
 }
 
 // ---- wrap --------------------------------------------------------------------------------------------------
@@ -140,16 +138,6 @@ int Wrapped(lua_State* L) {
     return WrapFrom(L, lua_gettop(L));
 }
 
-int Wrap(lua_State* L) {
-    luaL_checktype(L, 1, LUA_TFUNCTION);
-    lua_State* co = lua_newthread(L);
-    lua_pushvalue(L, 1);
-    lua_xmove(L, co, 1);
-    Engine(L)->SetOwnHook(co);
-    lua_pushcclosure(L, Wrapped, 1);
-    return 1;
-}
-
 // ---- the others --------------------------------------------------------------------------------------------
 
 int Create(lua_State* L) {
@@ -158,6 +146,12 @@ int Create(lua_State* L) {
     lua_pushvalue(L, 1);
     lua_xmove(L, co, 1);
     Engine(L)->SetOwnHook(co);
+    return 1;
+}
+
+int Wrap(lua_State* L) {
+    Create(L);
+    lua_pushcclosure(L, Wrapped, 1);
     return 1;
 }
 
