@@ -134,7 +134,8 @@ const TLuaCase kCases[] = {
     {"ErrorKeepsItsValue",
      "local ok, e = pcall(error, {code = 42})\nprint(ok, type(e), e.code)\n"
      "local ok2, e2 = pcall(function() error(setmetatable({}, {__tostring = function() return 'T' end})) end)\n"
-     "print(ok2, tostring(e2))\nprint(select('#', pcall(error)))\nprint(pcall(error, nil))\n"},
+     "print(ok2, tostring(e2))\nprint(select('#', pcall(error)))\nprint(pcall(error, nil))\n"
+     "local ok3, e3 = pcall(coroutine.wrap(function() error({code = 9}) end))\nprint(ok3, type(e3), e3.code)\n"},
     {"PatternFunctions",
      "local r = {}\nfor k, v in ('a=1, b=22, c=333'):gmatch('(%w+)=(%w+)') do r[#r + 1] = k .. v end\n"
      "print(table.concat(r, ';'))\n"
@@ -145,6 +146,15 @@ const TLuaCase kCases[] = {
      "print(pcall(string.gmatch('x', '(')))\n"},
     {"ErrorAtTheTopLevel", "print('one')\nlocal t = nil\nprint(t.x)\n"},
 };
+
+// What the run-time leaves out of Lua's library stays out: no files, no system, no debug library, no
+// modules, no precompiled code.
+TEST_F(RtFixture, SandboxKeepsItsLimits) {
+    ASSERT_EQ(LoadScript("print(io, os, debug, require, package, dofile, loadfile, string.dump)\n"), 0);
+    ASSERT_EQ(Sub(kvpkt::kSubRun), 0);
+    ASSERT_TRUE(StepUntil([&] { return RunSts() != 2; }));
+    EXPECT_EQ(DrainMessages(), "nil\tnil\tnil\tnil\tnil\tnil\tnil\tnil\n");
+}
 
 INSTANTIATE_TEST_SUITE_P(Runtime, LibraryDiff, ::testing::ValuesIn(kCases),
                          [](const auto& info) { return std::string(info.param.name); });
