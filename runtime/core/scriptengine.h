@@ -288,6 +288,7 @@ private:
     bool Runnable(const TTask& t, int64_t now);
     void RoundOrder(std::vector<int>* order) const;
     void Resume(TTask& t, int64_t quantumEnd);
+    bool Alone(const TTask& t) const; // no other task, cyclic task or shell line may want the processor
     void OnTaskError(TTask& t, int status);
     void OnTaskDone(TTask& t);
 
