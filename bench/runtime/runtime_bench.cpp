@@ -38,6 +38,7 @@ using Clock = std::chrono::steady_clock;
 namespace fs = std::filesystem;
 
 constexpr int kRounds = 5;
+constexpr int kKindRounds = 9; // the kinds are short: more pairs for a steady median
 
 const char* kWork = "// CPU-bound work\n"
                     "local function fib(n) if n < 2 then return n end return fib(n - 1) + fib(n - 2) end\n"
@@ -137,8 +138,8 @@ const TKind kKinds[] = {
      "result = coroutine.wrap(function()\n"
      "  local function fib(n) if n < 2 then return n end return fib(n - 1) + fib(n - 2) end\n"
      "  local x = 0\n"
-     "  for i = 1, 4000000 do x = (x + i * 3) % 1000003 end\n"
-     "  return x + fib(25)\n"
+     "  for i = 1, 12000000 do x = (x + i * 3) % 1000003 end\n"
+     "  return x + fib(27)\n"
      "end)()\n"},
     {"string building",
      "local parts = {}\n"
@@ -309,7 +310,7 @@ int main() {
     bool allSame = same;
     for (const TKind& k : kKinds) {
         const kvbench::Paired p = kvbench::Interleave(
-            kRounds, [&] { return b.RunTimeCpu(k.script); }, [&] { return b.LuaProcessCpu(k.script); });
+            kKindRounds, [&] { return b.RunTimeCpu(k.script); }, [&] { return b.LuaProcessCpu(k.script); });
         const bool kindSame = b.Result() == b.LuaResult();
         allSame = allSame && kindSame;
         kvbench::Row(std::string(k.name) + ", plain run, processor time (lua5.4 process)" +
