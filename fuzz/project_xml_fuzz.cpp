@@ -31,8 +31,8 @@ const std::string& LinkedProjectFile() {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string& path = LinkedProjectFile();
-    std::ofstream(path, std::ios::binary | std::ios::trunc).write(reinterpret_cast<const char*>(data),
-                                                                  std::streamsize(size));
+    std::ofstream(path, std::ios::binary | std::ios::trunc)
+        .write(reinterpret_cast<const char*>(data), std::streamsize(size));
     CScptProject project;
     QString why;
     if (project.PrjLoad(QString::fromStdString(path), &why) == 0) {

@@ -24,4 +24,5 @@ KV_SCPT_COMM_EXPORT bool PrjNameIsPlain(const QString& name);
 // a name that is not plain, or a symbolic link (dangling included) whose target is not a file of the folder
 // itself. A name that does not exist yet is fine. why (when given) gets the reason of a refusal. Called
 // again at every use: the folder can change while a project is open.
-KV_SCPT_COMM_EXPORT QString PrjFileInFolder(const QString& folder, const QString& name, QString* why = nullptr);
+KV_SCPT_COMM_EXPORT QString PrjFileInFolder(const QString& folder, const QString& name,
+                                            QString* why = nullptr);

@@ -147,10 +147,10 @@ struct TPrjNumber {
     qint64 lo, hi;
 };
 constexpr TPrjNumber kPrjNumbers[] = {
-    {"SysVer", INT32_MIN, INT32_MAX},        {"PrjVer", INT32_MIN, INT32_MAX},
-    {"PrjCrtTime", INT64_MIN, INT64_MAX},    {"PrjLastModTime", INT64_MIN, INT64_MAX},
-    {"Index", INT16_MIN, INT16_MAX},         {"Prio", INT16_MIN, INT16_MAX},
-    {"Type", INT16_MIN, INT16_MAX},          {"Prm", INT16_MIN, INT16_MAX},
+    {"SysVer", INT32_MIN, INT32_MAX},     {"PrjVer", INT32_MIN, INT32_MAX},
+    {"PrjCrtTime", INT64_MIN, INT64_MAX}, {"PrjLastModTime", INT64_MIN, INT64_MAX},
+    {"Index", INT16_MIN, INT16_MAX},      {"Prio", INT16_MIN, INT16_MAX},
+    {"Type", INT16_MIN, INT16_MAX},       {"Prm", INT16_MIN, INT16_MAX},
     {"Prm2", INT16_MIN, INT16_MAX},
 };
 

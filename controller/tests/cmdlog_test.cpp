@@ -4,11 +4,12 @@
 #include "link/platform/logpipe.h"
 #include "link/transport.h"
 
+#include "kvtest/files.h"
 #include <cerrno>
 #include <climits>
-#include <dirent.h>
 #include <csignal>
 #include <cstdio>
+#include <dirent.h>
 #include <fcntl.h>
 #include <fstream>
 #include <functional>
@@ -17,7 +18,6 @@
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
-#include "kvtest/files.h"
 
 namespace {
 
@@ -336,15 +336,19 @@ TEST_F(CmdLogTest, CacheFolderFallbackRefusesAFolderOthersCanChange) {
     } cases[] = {
         {"made afresh", [] { return true; }, true, false},
         {"own and 0700", [&] { return mkdir(folder.c_str(), 0700) == 0; }, true, false},
-        {"mode 0777", [&] { return mkdir(folder.c_str(), 0700) == 0 && chmod(folder.c_str(), 0777) == 0; }, false,
-         false},
-        {"group-writable", [&] { return mkdir(folder.c_str(), 0700) == 0 && chmod(folder.c_str(), 0770) == 0; },
+        {"mode 0777", [&] { return mkdir(folder.c_str(), 0700) == 0 && chmod(folder.c_str(), 0777) == 0; },
          false, false},
+        {"group-writable",
+         [&] { return mkdir(folder.c_str(), 0700) == 0 && chmod(folder.c_str(), 0770) == 0; }, false, false},
         {"another user's",
-         [&] { return mkdir(folder.c_str(), 0700) == 0 && chown(folder.c_str(), geteuid() + 1, getegid()) == 0; },
+         [&] {
+             return mkdir(folder.c_str(), 0700) == 0 && chown(folder.c_str(), geteuid() + 1, getegid()) == 0;
+         },
          false, true},
         {"a link to a private folder",
-         [&] { return mkdir(elsewhere.c_str(), 0700) == 0 && symlink(elsewhere.c_str(), folder.c_str()) == 0; },
+         [&] {
+             return mkdir(elsewhere.c_str(), 0700) == 0 && symlink(elsewhere.c_str(), folder.c_str()) == 0;
+         },
          false, false},
     };
     for (const auto& c : cases) {

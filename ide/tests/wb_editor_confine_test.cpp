@@ -36,7 +36,8 @@ TEST(WbEditorConfine, SourceThatBecameALinkOutIsNeverWrittenThrough) {
     EXPECT_TRUE(QFileInfo(w.sample.Source(0)).isSymLink());
     EXPECT_TRUE(w.view.SlotEditor(0)->isModified()); // the edit is kept, not passed off as saved
     ASSERT_FALSE(yes.boxes.empty());
-    EXPECT_TRUE(yes.boxes.back().text.startsWith("Cannot write file ")) << yes.boxes.back().text.toStdString();
+    EXPECT_TRUE(yes.boxes.back().text.startsWith("Cannot write file "))
+        << yes.boxes.back().text.toStdString();
 }
 
 } // namespace

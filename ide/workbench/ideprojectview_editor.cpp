@@ -384,14 +384,12 @@ void CIdeProjectView::TimerAutoSave() {
         // modified, so the edit is neither lost nor passed off as saved.
         QApplication::setOverrideCursor(Qt::WaitCursor);
         QString why;
+        const QByteArray bytes =
+            (s.codec ? s.codec : KvSourceCodec(QByteArray()))->fromUnicode(s.editor->text());
         // The folder may have changed since the file was opened: a link out of it is never written through.
         const bool inFolder =
             project && PrjFileInFolder(project->prjStorePath, QFileInfo(s.path).fileName(), &why) == s.path;
-        const KvSave r = !inFolder ? KvSave::CannotCreate
-                                   : KvSaveWhole(s.path,
-                                                 (s.codec ? s.codec : KvSourceCodec(QByteArray()))
-                                                     ->fromUnicode(s.editor->text()),
-                                                 &why);
+        const KvSave r = inFolder ? KvSaveWhole(s.path, bytes, &why) : KvSave::CannotCreate;
         QApplication::restoreOverrideCursor();
         if (r != KvSave::Ok) {
             CMsgBoxSeam::Warning(this, QStringLiteral("Application"),

@@ -35,7 +35,8 @@ protected:
 
     QString Store(const QString& name) const { return p.prjStorePath + name; }
     void Link(const QString& target, const QString& name) const {
-        ASSERT_EQ(symlink(QFile::encodeName(target).constData(), QFile::encodeName(Store(name)).constData()), 0)
+        ASSERT_EQ(symlink(QFile::encodeName(target).constData(), QFile::encodeName(Store(name)).constData()),
+                  0)
             << name.toStdString();
     }
     // The project file of p with the given source entries, written as the project's own writer does.
@@ -97,7 +98,8 @@ TEST_F(ProjectConfineTest, NoUseOfAnEntryLeavingTheFolderReachesTheOutsideFile) 
     ASSERT_EQ(p.BuildMe(nullptr, nullptr, 0), 0);
     const QByteArray goodBin = FileBytes(p.BinFilePath());
     Link(victim, "link.sc");
-    for (const QString& bad : {QStringLiteral("../../outside/victim.txt"), victim, QStringLiteral("link.sc")}) {
+    for (const QString& bad :
+         {QStringLiteral("../../outside/victim.txt"), victim, QStringLiteral("link.sc")}) {
         SCOPED_TRACE(bad.toStdString());
         *p.sorList = QStringList({"main.sc", bad});
         EXPECT_EQ(p.PrjDelFile(1, 1), kPrjErrSourceIndex);
@@ -145,14 +147,14 @@ TEST_F(ProjectConfineTest, PlainNamesAreFileNamesOfOneFolderOnly) {
     const struct {
         const char* name;
         bool plain;
-    } cases[] = {{"main.sc", true},  {"主程序.sc", true}, {"a b.sc", true},  {"C.sc", true},
-                 {"", false},        {" ", false},        {".", false},      {"..", false},
-                 {"a..b", false},    {"/abs.sc", false},  {"a/b.sc", false}, {"a\\b.sc", false},
-                 {"C:x.sc", false},  {"z:", false}};
+    } cases[] = {{"main.sc", true}, {"主程序.sc", true}, {"a b.sc", true},  {"C.sc", true},
+                 {"", false},       {" ", false},        {".", false},      {"..", false},
+                 {"a..b", false},   {"/abs.sc", false},  {"a/b.sc", false}, {"a\\b.sc", false},
+                 {"C:x.sc", false}, {"z:", false}};
     for (const auto& c : cases)
         EXPECT_EQ(PrjNameIsPlain(QString::fromUtf8(c.name)), c.plain) << c.name;
     EXPECT_FALSE(PrjNameIsPlain(QString("a") + QChar(0) + "b"));
-    EXPECT_TRUE(PrjFileInFolder(QString(), "main.sc").isEmpty()); // no folder: no file
+    EXPECT_TRUE(PrjFileInFolder(QString(), "main.sc").isEmpty());          // no folder: no file
     EXPECT_EQ(PrjFileInFolder(p.prjStorePath, "new.sc"), Store("new.sc")); // not there yet: fine
 }
 
@@ -164,15 +166,33 @@ TEST_F(ProjectConfineTest, NumbersThatAreNoDecimalNumbersOfTheirRangeRefuseTheLo
         const char* text;
         bool loads;
     } cases[] = {
-        {"TASK_Prio", "7", true},          {"TASK_Prio", " 7\n", true},      {"TASK_Prio", "-32768", true},
-        {"TASK_Prio", "32767", true},      {"TASK_Prio", "007", true},       {"TASK_Prio", "abc", false},
-        {"TASK_Prio", "", false},          {"TASK_Prio", "12x", false},      {"TASK_Prio", "+5", false},
-        {"TASK_Prio", "0x10", false},      {"TASK_Prio", "1e3", false},      {"TASK_Prio", "32768", false},
-        {"TASK_Prio", "-32769", false},    {"TASK_Prio", "5 5", false},      {"TASK_Prio", "-", false},
-        {"TASK_Type", "1.5", false},       {"TASK_Prm", "٣", false},         {"TASK_Prm2", "99999", false},
-        {"TASK_Index", "x", false},        {"EXTASK_Prio", "1000", true},    {"EXTASK_Prio", "ten", false},
-        {"EXTASK_Type", "-1-", false},     {"EXTASK_Prm2", "1 000", false},  {"SysVer", "10O", false},
-        {"PrjVer", "2147483648", false},   {"PrjVer", "-2147483648", true},  {"PrjCrtTime", "1.7e12", false},
+        {"TASK_Prio", "7", true},
+        {"TASK_Prio", " 7\n", true},
+        {"TASK_Prio", "-32768", true},
+        {"TASK_Prio", "32767", true},
+        {"TASK_Prio", "007", true},
+        {"TASK_Prio", "abc", false},
+        {"TASK_Prio", "", false},
+        {"TASK_Prio", "12x", false},
+        {"TASK_Prio", "+5", false},
+        {"TASK_Prio", "0x10", false},
+        {"TASK_Prio", "1e3", false},
+        {"TASK_Prio", "32768", false},
+        {"TASK_Prio", "-32769", false},
+        {"TASK_Prio", "5 5", false},
+        {"TASK_Prio", "-", false},
+        {"TASK_Type", "1.5", false},
+        {"TASK_Prm", "٣", false},
+        {"TASK_Prm2", "99999", false},
+        {"TASK_Index", "x", false},
+        {"EXTASK_Prio", "1000", true},
+        {"EXTASK_Prio", "ten", false},
+        {"EXTASK_Type", "-1-", false},
+        {"EXTASK_Prm2", "1 000", false},
+        {"SysVer", "10O", false},
+        {"PrjVer", "2147483648", false},
+        {"PrjVer", "-2147483648", true},
+        {"PrjCrtTime", "1.7e12", false},
         {"PrjLastModTime", "9223372036854775807", true},
         {"PrjLastModTime", "9223372036854775808", false},
     };
@@ -183,8 +203,8 @@ TEST_F(ProjectConfineTest, NumbersThatAreNoDecimalNumbersOfTheirRangeRefuseTheLo
         const bool task = element.startsWith("TASK_") || element.startsWith("EXTASK_");
         const QString table = element.startsWith("EX") ? "EXTASK" : "TASK";
         const QString leaf = QString("<%1>%2</%1>").arg(element, text);
-        const QString body = task ? QString("<%1%2><%1_Index>2</%1_Index>%3</%1%2>").arg(table).arg(3).arg(leaf)
-                                  : leaf;
+        const QString body =
+            task ? QString("<%1%2><%1_Index>2</%1_Index>%3</%1%2>").arg(table).arg(3).arg(leaf) : leaf;
         const QString file = root.path() + "/projects/numbers.prj";
         WriteBytes(file, ("<?xml version=\"1.0\"?><PrjInfo>" + body + "</PrjInfo>").toUtf8());
         CScptProject q;

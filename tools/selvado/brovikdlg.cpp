@@ -121,8 +121,9 @@ void CBrovikDlg::OnBnClickedDownload() {
     // and a link out of the folder would hand the controller (and any peer reading it back) a file from
     // elsewhere. The whole path goes on: a path cut to a fixed size would name another file.
     const QString package = PrjFileInFolder(m_folder, QStringLiteral("test.bin"));
-    r = !package.isEmpty() && QFileInfo(package).isFile() ? ScptItf_Download(0, HostPath(package).constData(), 1)
-                                                          : int(kPrjErrNoBinFile);
+    r = !package.isEmpty() && QFileInfo(package).isFile()
+            ? ScptItf_Download(0, HostPath(package).constData(), 1)
+            : int(kPrjErrNoBinFile);
     if (r != 0) {
         Error(CodeLine("下载错误", r));
         // No transfer file stays behind. Only the name goes: opening it for writing first would wait for

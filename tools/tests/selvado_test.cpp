@@ -7,10 +7,10 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QFileInfo>
-#include <QTemporaryDir>
 #include <QListWidget>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <functional>
 #include <map>
 #include <sys/stat.h>

@@ -17,7 +17,7 @@ namespace {
 // A folder only this user can change: a real folder (not a link), owned by the user, writable by no group
 // and no other user. In anything else another user could swap the pipe for one of their own.
 bool IsPrivateFolder(const std::string& dir) {
-    struct stat st{};
+    struct stat st {};
     return lstat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == geteuid() &&
            (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
 }
