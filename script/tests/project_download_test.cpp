@@ -124,6 +124,17 @@ TEST_F(DownloadTest, MissingScriptSendsNothing) {
     EXPECT_TRUE(Frames().empty());
 }
 
+// The combined script replaced by a link out of the project folder: the outside file is never sent.
+TEST_F(DownloadTest, CombinedScriptThatIsALinkOutOfTheFolderSendsNothing) {
+    const QString outside = root.path() + "/outside.txt";
+    WriteBytes(outside, "secret = 1\n");
+    const QString bin = p.prjStorePath + "demo.bin";
+    ASSERT_TRUE(QFile::remove(bin));
+    ASSERT_TRUE(QFile::link(outside, bin));
+    EXPECT_EQ(p.Download(nullptr, &tk), 20067);
+    EXPECT_TRUE(Frames().empty());
+}
+
 TEST_F(DownloadTest, LoadErrorIsReportedAtItsSourceLine) {
     const int markerB = Marker("//b.sc");
     Respond([markerB](uint8_t, const Bytes& req) {
