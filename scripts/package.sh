@@ -48,5 +48,5 @@ tests="$work/autopkgtest-src"
 rm -rf "$tests" "$work/autopkgtest"
 mkdir -p "$tests"
 git archive HEAD | tar -x -C "$tests"
-autopkgtest --output-dir "$work/autopkgtest" "$work"/*.deb "$tests" -- \
+autopkgtest --apt-upgrade --output-dir "$work/autopkgtest" "$work"/*.deb "$tests" -- \
     unshare --release bookworm --arch "$arch" --tarball "$tarball"
