@@ -45,7 +45,7 @@ TEST_P(ExampleRun, BuildsDownloadsAndRunsToItsEnd) {
     ASSERT_EQ(p.PrjLoad(root.path() + "/" + c.name + ".prj"), 0);
     // A generous link time-out: the examples are checked here, not the link under load.
     ASSERT_EQ(rt.Scpt_Init(c.mode, 200, 3), 0);
-    ASSERT_EQ(rt.Scpt_Connect(0), 0);
+    ASSERT_TRUE(ConnectedWithin());
     ASSERT_TRUE(WaitFor([this] { return Poll(); }, 5000));
     ASSERT_EQ(p.BuildMe(nullptr, &tk, 0), 0) << Said();
     ASSERT_EQ(p.Download(nullptr, &tk), 0) << Said();

@@ -17,7 +17,6 @@
 
 namespace {
 
-constexpr int kClsAutoRun = 12;
 constexpr uint16_t kWordMtGetSts = 37, kWordBackSramRead = 166;
 constexpr uint32_t kRecordAt = 0x1C0000, kRunFileAt = 0x1D0000, kRunDataAt = 0x1D0024;
 
