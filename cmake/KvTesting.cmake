@@ -46,7 +46,9 @@ function(kv_add_test name)
     target_compile_options(${name} PRIVATE $<$<CONFIG:Release>:-O1>)
     # Test files compile in batches of eight: the test framework's and Qt's headers are then read once per
     # batch, not once per file, which takes about a third off the test code's build.
+    # GCC takes a batched file for a header and would warn of every test fixture in an anonymous namespace.
     set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+    target_compile_options(${name} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
     if(NOT KV_UNIT_TESTS)
         # Built only when asked for by name: this folder's stage runs the unit tests elsewhere.
         set_target_properties(${name} PROPERTIES EXCLUDE_FROM_ALL ON)

@@ -1,6 +1,7 @@
 // Download, run and debug commands of the project against an emulated controller whose script run-time the
 // test plays by hand: the packets that reach the controller, the configuration commands sent once per
 // change, and load errors reported at their source line.
+#include "kvtest/connect.h"
 #include <QFileInfo>
 #include <cstring>
 
@@ -47,7 +48,7 @@ protected:
         if (!WithCompile())
             rt.Scpt_DisableSim(1);
         ASSERT_EQ(rt.Scpt_Init(0, kLinkTimeoutMs, kLinkRetries), 0);
-        ASSERT_EQ(rt.Scpt_Connect(0), 0);
+        ASSERT_TRUE(kvtest::ConnectedWithin(rt));
 
         p.prjPath = root.path();
         p.prjName = "demo";

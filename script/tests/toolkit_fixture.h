@@ -3,7 +3,6 @@
 #pragma once
 #include "controller_emulator.h"
 #include "kvtest/emulator.h"
-#include "kvtest/wait.h"
 #include "log.h"
 #include "scptenv.h"
 #include "scptproject.h"
@@ -30,12 +29,6 @@ protected:
     QStringList output; // every output line, in order
     TScptSts sts;
     int failedPolls = 0;
-
-    // Connects to the emulator, searching again while a loaded machine leaves a search unanswered: these
-    // tests check what runs over the link, not the search's time window.
-    bool ConnectedWithin() {
-        return kvtest::WaitUntil([this] { return rt.Scpt_Connect(0) == 0; });
-    }
 
     void SetUp() override {
         ASSERT_TRUE(kvtest::StartEmulator(emu));
