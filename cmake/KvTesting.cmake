@@ -24,6 +24,11 @@ if(KV_BUILD_TESTS)
     endif()
 endif()
 
+# KV_UNIT_TESTS=OFF keeps the unit test programs out of the build and of CTest, leaving the checks of what
+# ships (exports, layers, installation, desktop files): ./test.sh builds its Release folder so, since every
+# unit test runs in its sanitizer build.
+option(KV_UNIT_TESTS "Build and register the unit test programs" ON)
+
 # kv_add_test(name SOURCES ... LIBS ... [NET] [MOUNT] [SHARDS n])
 # NET: the program runs in a private network namespace (cmake/netns-run.sh); MOUNT: in private mount and
 # network namespaces (cmake/mountns-run.sh).
@@ -39,6 +44,16 @@ function(kv_add_test name)
     # The test code itself is built with light optimisation: it drives the libraries, which keep the
     # build's own, and -O3 on its many expanded assertions cost a third of the suite's build.
     target_compile_options(${name} PRIVATE $<$<CONFIG:Release>:-O1>)
+    # Test files compile in batches of eight: the test framework's and Qt's headers are then read once per
+    # batch, not once per file, which takes about a third off the test code's build.
+    # GCC takes a batched file for a header and would warn of every test fixture in an anonymous namespace.
+    set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+    target_compile_options(${name} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
+    if(NOT KV_UNIT_TESTS)
+        # Built only when asked for by name: this folder's stage runs the unit tests elsewhere.
+        set_target_properties(${name} PROPERTIES EXCLUDE_FROM_ALL ON)
+        return()
+    endif()
     set(_props LABELS ${name})
     set(_cmd $<TARGET_FILE:${name}> --gtest_shuffle --gtest_random_seed=1)
     if(T_MOUNT)

@@ -371,8 +371,37 @@ void ProjectSeeds() {
     PrjTaskDefaults(p.task, exTask);
     const fs::path dir = Scratch("project");
     fs::create_directories(dir);
-    if (p.PrjSave(QString::fromStdString(dir.string())) == 0)
-        Put("project_xml", "demo", FileBytes(dir / "demo.prj"));
+    if (p.PrjSave(QString::fromStdString(dir.string())) != 0)
+        return;
+    const Bytes demo = FileBytes(dir / "demo.prj");
+    Put("project_xml", "demo", demo);
+    // Hostile shapes of the same file: source entries leading out of the folder (the fuzz target's project
+    // folder holds link.sc, a link out of it, and alias.sc, a link to main.sc) and numbers that are none.
+    const std::string text(demo.begin(), demo.end());
+    const struct {
+        const char* name;
+        const char* from;
+        const char* to;
+    } variants[] = {
+        {"dotdot_source", "<SOR2>motion.sc</SOR2>", "<SOR2>../../outside/victim.txt</SOR2>"},
+        {"absolute_source", "<SOR2>motion.sc</SOR2>", "<SOR2>/etc/passwd</SOR2>"},
+        {"drive_source", "<SOR2>motion.sc</SOR2>", "<SOR2>C:\\outside\\victim.txt</SOR2>"},
+        {"link_out_source", "<SOR2>motion.sc</SOR2>", "<SOR2>link.sc</SOR2>"},
+        {"link_in_source", "<SOR2>motion.sc</SOR2>", "<SOR2>alias.sc</SOR2>"},
+        {"bad_priority", "<TASK_Prio>", "<TASK_Prio>x"},
+        {"priority_out_of_range", "<TASK_Prio>", "<TASK_Prio>9999"},
+    };
+    for (const auto& v : variants) {
+        std::string hostile = text;
+        const size_t at = hostile.find(v.from);
+        if (at == std::string::npos) {
+            fprintf(stderr, "fuzz-seeds: project_xml/%s has no place to change\n", v.name);
+            g_failed = true;
+            continue;
+        }
+        hostile.replace(at, strlen(v.from), v.to);
+        Put("project_xml", v.name, Text(hostile));
+    }
 }
 
 void ConfigRecordSeeds() {

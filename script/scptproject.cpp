@@ -12,6 +12,7 @@
 #include <QFileInfo>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
+#include <cstdint>
 #include <cstring>
 
 namespace {
@@ -29,32 +30,6 @@ void WriteTaskTable(QXmlStreamWriter& xml, const char* prefix, const TPrjTaskRec
         xml.writeTextElement(p + QStringLiteral("_Prm2"), QString::number(table[i].prm2));
         xml.writeEndElement();
     }
-}
-
-// Stores one task field read from the file; a field before any index or with an index outside the table
-// is ignored.
-bool ReadTaskField(const QStringRef& name, const QString& prefix, TPrjTaskRec* table, int& current,
-                   const QString& text) {
-    if (!name.startsWith(prefix))
-        return false;
-    const QStringRef field = name.mid(prefix.size());
-    const int value = text.trimmed().toInt();
-    if (field == QLatin1String("Index")) {
-        current = value;
-        return true;
-    }
-    if (current < 0 || current >= kPrjTaskCount)
-        return true;
-    TPrjTaskRec& rec = table[current];
-    if (field == QLatin1String("Prio"))
-        rec.prio = int16_t(value);
-    else if (field == QLatin1String("Type"))
-        rec.type = int16_t(value);
-    else if (field == QLatin1String("Prm"))
-        rec.prm = int16_t(value);
-    else if (field == QLatin1String("Prm2"))
-        rec.prm2 = int16_t(value);
-    return true;
 }
 
 // Elements whose text the reader takes; everything else is walked through.
@@ -97,15 +72,11 @@ QString CScptProject::PrjFilePath() const {
 }
 
 QString CScptProject::BinFilePath() const {
-    return PrjStoreOf(prjPath, prjName) + prjName + QStringLiteral(".bin");
+    return PrjFileInFolder(PrjStoreOf(prjPath, prjName), prjName + QStringLiteral(".bin"));
 }
 
 bool CScptProject::IsValidName(const QString& name) {
-    const QString n = name.trimmed();
-    if (n.isEmpty() || n == QLatin1String(".") || n == QLatin1String(".."))
-        return false;
-    return !name.contains(QLatin1Char('/')) && !name.contains(QLatin1Char('\\')) &&
-           !name.contains(QLatin1String("..")) && !name.contains(QChar(0));
+    return PrjNameIsPlain(name);
 }
 
 short CScptProject::PreBuild(QString) {
@@ -155,31 +126,121 @@ struct TPrjFileData {
     TPrjTaskRec exTask[kPrjTaskCount];
 };
 
-// Stores the text of one leaf element.
-void TakeLeaf(TPrjFileData& d, const QString& name, const QString& text, int& current) {
+// A decimal integer (optional minus, digits, surrounding white space) within lo..hi; a sign of plus, hex,
+// exponents, other characters or an empty text are no number.
+bool ParseDecimal(const QString& text, qint64 lo, qint64 hi, qint64* value) {
+    const QString t = text.trimmed();
+    const int digitsFrom = t.startsWith(QLatin1Char('-')) ? 1 : 0;
+    if (t.size() <= digitsFrom)
+        return false;
+    for (int i = digitsFrom; i < t.size(); ++i)
+        if (t[i] < QLatin1Char('0') || t[i] > QLatin1Char('9'))
+            return false;
+    bool ok = false;
+    *value = t.toLongLong(&ok);
+    return ok && *value >= lo && *value <= hi;
+}
+
+// The numbers of the project file and their ranges; the task fields are named without their table prefix.
+struct TPrjNumber {
+    const char* name;
+    qint64 lo, hi;
+};
+constexpr TPrjNumber kPrjNumbers[] = {
+    {"SysVer", INT32_MIN, INT32_MAX},     {"PrjVer", INT32_MIN, INT32_MAX},
+    {"PrjCrtTime", INT64_MIN, INT64_MAX}, {"PrjLastModTime", INT64_MIN, INT64_MAX},
+    {"Index", INT16_MIN, INT16_MAX},      {"Prio", INT16_MIN, INT16_MAX},
+    {"Type", INT16_MIN, INT16_MAX},       {"Prm", INT16_MIN, INT16_MAX},
+    {"Prm2", INT16_MIN, INT16_MAX},
+};
+
+const TPrjNumber* PrjNumberOf(const QStringRef& name) {
+    for (const TPrjNumber& n : kPrjNumbers)
+        if (name == QLatin1String(n.name))
+            return &n;
+    return nullptr;
+}
+
+// The task field a name (without prefix) stands for; nullptr for the index and unknown names.
+int16_t TPrjTaskRec::*TaskFieldOf(const QStringRef& field) {
+    if (field == QLatin1String("Prio"))
+        return &TPrjTaskRec::prio;
+    if (field == QLatin1String("Type"))
+        return &TPrjTaskRec::type;
+    if (field == QLatin1String("Prm"))
+        return &TPrjTaskRec::prm;
+    if (field == QLatin1String("Prm2"))
+        return &TPrjTaskRec::prm2;
+    return nullptr;
+}
+
+// Stores one task field; a field before any index or with an index outside the table is ignored.
+void StoreTaskField(const QStringRef& field, qint64 value, TPrjTaskRec* table, int& current) {
+    if (field == QLatin1String("Index")) {
+        current = int(value);
+        return;
+    }
+    int16_t TPrjTaskRec::*member = TaskFieldOf(field);
+    if (member && current >= 0 && current < kPrjTaskCount)
+        table[current].*member = int16_t(value);
+}
+
+// Stores one number; false (and why) when its text is no decimal number of its range.
+bool TakeNumber(TPrjFileData& d, const QString& name, const QString& text, int& current, QString* why) {
     static const QString taskPrefix = QStringLiteral("TASK_"), exTaskPrefix = QStringLiteral("EXTASK_");
-    if (name == QLatin1String("SysVer"))
-        d.sysVer = text.trimmed().toInt();
-    else if (name == QLatin1String("PrjVer"))
-        d.prjVer = text.trimmed().toInt();
-    else if (name == QLatin1String("PrjCrtTime"))
-        d.crtTime = text.trimmed().toLongLong();
-    else if (name == QLatin1String("PrjLastModTime"))
-        d.modTime = text.trimmed().toLongLong();
-    else if (name == QLatin1String("PrjDesc"))
+    const QString& prefix = name.startsWith(exTaskPrefix) ? exTaskPrefix : taskPrefix;
+    const bool isTask = name.startsWith(prefix);
+    const QStringRef key = isTask ? name.midRef(prefix.size()) : QStringRef(&name);
+    const TPrjNumber* number = PrjNumberOf(key);
+    if (!number)
+        return true; // an unknown task field is walked through
+    qint64 v = 0;
+    if (!ParseDecimal(text, number->lo, number->hi, &v)) {
+        *why = QStringLiteral("%1 “%2” 不是 %3..%4 之间的十进制数")
+                   .arg(name, text.left(40))
+                   .arg(number->lo)
+                   .arg(number->hi);
+        return false;
+    }
+    if (isTask)
+        StoreTaskField(key, v, prefix == exTaskPrefix ? d.exTask : d.task, current);
+    else if (key == QLatin1String("SysVer"))
+        d.sysVer = int(v);
+    else if (key == QLatin1String("PrjVer"))
+        d.prjVer = int(v);
+    else if (key == QLatin1String("PrjCrtTime"))
+        d.crtTime = v;
+    else
+        d.modTime = v;
+    return true;
+}
+
+// Stores the text of one leaf element; false (and why) for a number that is none or a source entry that
+// names anything but a file of the project folder store.
+bool TakeLeaf(TPrjFileData& d, const QString& name, const QString& text, int& current, const QString& store,
+              QString* why) {
+    if (name == QLatin1String("PrjDesc"))
         d.prjDesc = text;
     else if (name == QLatin1String("PrjAuthor"))
         d.prjAuthor = text;
     else if (name.contains(QLatin1String("SOR"))) {
-        if (!text.isEmpty()) // an empty entry names no file
-            d.sorList.append(text);
-    } else if (!ReadTaskField(QStringRef(&name), exTaskPrefix, d.exTask, current, text))
-        ReadTaskField(QStringRef(&name), taskPrefix, d.task, current, text);
+        if (text.isEmpty()) // an empty entry names no file
+            return true;
+        QString reason;
+        if (PrjFileInFolder(store, text, &reason).isEmpty()) {
+            *why = QStringLiteral("%1 “%2” %3").arg(name, text.left(200), reason);
+            return false;
+        }
+        d.sorList.append(text);
+    } else if (name != QLatin1String("PrjPath") && name != QLatin1String("PrjStorePath"))
+        return TakeNumber(d, name, text, current, why);
+    return true;
 }
 
-// Reads the whole document into d; false on any reader error (a file cut short included) or a document
-// whose root is not the project's. The paths in the file are not taken: they follow the file's place.
-bool ReadPrjXml(const QByteArray& bytes, TPrjFileData& d) {
+// Reads the whole document into d; false on any reader error (a file cut short included), a document
+// whose root is not the project's, or a leaf TakeLeaf refuses (why says which). The paths in the file are
+// not taken: they follow the file's place, the project folder store.
+bool ReadPrjXml(const QByteArray& bytes, const QString& store, TPrjFileData& d, QString* why) {
     QXmlStreamReader xml(bytes);
     int current = -1;
     bool rootSeen = false;
@@ -193,26 +254,39 @@ bool ReadPrjXml(const QByteArray& bytes, TPrjFileData& d) {
         if (!IsLeafElement(name))
             continue; // containers (PrjInfo, TASKn, EXTASKn) and unknown elements: their children are read
         const QString text = xml.readElementText(QXmlStreamReader::IncludeChildElements);
-        if (!xml.hasError())
-            TakeLeaf(d, name, text, current);
+        if (!xml.hasError() && !TakeLeaf(d, name, text, current, store, why))
+            return false;
     }
+    if (xml.hasError())
+        *why = xml.errorString();
     return rootSeen && !xml.hasError();
 }
 
 } // namespace
 
 short CScptProject::PrjLoad(QString fileName) {
+    QString why;
+    return PrjLoad(fileName, &why);
+}
+
+short CScptProject::PrjLoad(QString fileName, QString* why) {
+    QString scratch;
+    if (!why)
+        why = &scratch;
+    why->clear();
     if (fileName.isEmpty())
         return kPrjErrLoadName;
     QByteArray bytes;
-    if (KvReadFile(fileName, kKvSettingsLimit, &bytes) != KvRead::Ok)
+    if (KvReadFile(fileName, kKvSettingsLimit, &bytes, why) != KvRead::Ok)
         return kPrjErrLoadOpen;
+    const QFileInfo info(fileName);
 
     TPrjFileData d{prjVer, 0, crtTime, modTime, prjDesc, prjAuthor, QStringList(), {}, {}};
     std::memcpy(d.task, task, sizeof task);
     for (TPrjTaskRec& rec : d.exTask)
         rec.prio = 1000;
-    if (!ReadPrjXml(bytes, d))
+    const QString store = PrjStoreOf(info.absolutePath(), info.completeBaseName());
+    if (!ReadPrjXml(bytes, store, d, why))
         return kPrjErrLoadOpen; // a project read in part would be saved over the whole one
 
     prjVer = d.prjVer;
@@ -224,10 +298,9 @@ short CScptProject::PrjLoad(QString fileName) {
     *sorList = d.sorList;
     std::memcpy(task, d.task, sizeof task);
     std::memcpy(exTask, d.exTask, sizeof exTask);
-    const QFileInfo info(fileName);
     prjName = info.completeBaseName();
     prjPath = info.absolutePath();
-    prjStorePath = PrjStoreOf(prjPath, prjName);
+    prjStorePath = store;
     return kPrjOk;
 }
 
@@ -263,10 +336,12 @@ short CScptProject::PrjAddFile(QString file, short kind) {
     if (file.isEmpty() || !src.isFile()) {
         for (int n = 1; n <= kMaxNewSources; ++n) {
             const QString name = QStringLiteral("test%1.sc").arg(n);
-            if (QFileInfo::exists(prjStorePath + name))
+            const QFileInfo taken(prjStorePath + name);
+            if (taken.exists() || taken.isSymLink()) // a dangling link takes the name too
                 continue;
             // Made through the save helper, so the new name reaches the disk with its folder.
-            if (KvSaveWhole(prjStorePath + name, QByteArray()) != KvSave::Ok)
+            const QString path = PrjFileInFolder(prjStorePath, name);
+            if (path.isEmpty() || KvSaveWhole(path, QByteArray()) != KvSave::Ok)
                 return kPrjErrCreateSource;
             sorList->append(name);
             return kPrjOk;
@@ -274,7 +349,9 @@ short CScptProject::PrjAddFile(QString file, short kind) {
         return kPrjErrCreateSource; // every test name is taken: nothing is created or listed
     }
     const QString name = src.fileName();
-    const QString target = prjStorePath + name;
+    const QString target = PrjFileInFolder(prjStorePath, name);
+    if (target.isEmpty())
+        return kPrjErrCreateSource; // a link out of the folder under that name is never listed
     if (!QFileInfo::exists(target) && KvCopyFile(src.absoluteFilePath(), target) != KvSave::Ok)
         return kPrjErrCreateSource;
     if (!sorList->contains(name))
@@ -282,12 +359,16 @@ short CScptProject::PrjAddFile(QString file, short kind) {
     return kPrjOk;
 }
 
+// A source entry that names anything outside the project folder is refused: its file is never removed and
+// the entry stays, like any other deletion that could not be carried out.
 short CScptProject::PrjDelFile(short kind, short index) {
     if (kind != 1)
         return kPrjOk;
     if (index < 0 || index >= sorList->size())
         return kPrjErrSourceIndex;
-    const QString path = prjStorePath + sorList->at(index);
+    const QString path = PrjFileInFolder(prjStorePath, sorList->at(index));
+    if (path.isEmpty())
+        return kPrjErrSourceIndex;
     if (!QFile::remove(path) && QFileInfo::exists(path))
         return kPrjErrSourceIndex; // the file stays, so does its entry
     sorList->removeAt(index);
@@ -304,9 +385,11 @@ short CScptProject::PrjRenameFile(short kind, short index, QString newName) {
     const QString oldName = sorList->at(index);
     if (newName == oldName)
         return kPrjOk;
-    if (!IsValidName(newName) || QFileInfo::exists(prjStorePath + newName) || sorList->contains(newName))
+    const QString from = PrjFileInFolder(prjStorePath, oldName);
+    const QString to = PrjFileInFolder(prjStorePath, newName);
+    if (from.isEmpty() || to.isEmpty() || QFileInfo::exists(to) || sorList->contains(newName))
         return kPrjErrCreateSource;
-    if (!QFile::rename(prjStorePath + oldName, prjStorePath + newName))
+    if (!QFile::rename(from, to))
         return kPrjErrCreateSource;
     (*sorList)[index] = newName;
     return kPrjOk;

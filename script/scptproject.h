@@ -44,6 +44,10 @@ public:
     // Resets p, asks for its properties (new-project dialog) and makes it on disk under dir.
     short PrjNew(QString dir, CScptProject* p);
     short PrjLoad(QString file);
+    // The same; why (when given) gets the reason of a refusal, naming the element whose value was refused.
+    // Every number must be a decimal number in its field's range, every source entry a file of the project
+    // folder (no separator, no "..", no drive, no link leading out).
+    short PrjLoad(QString file, QString* why);
     // Writes dir/<prjName>.prj through a temporary file; 0, or 2 / 4 when it could not be written.
     short PrjSave(QString dir);
     // kind 1 = source file; other kinds do nothing. An empty or missing file makes a new testN.sc.
@@ -83,10 +87,11 @@ public:
 
     // ---- helpers -------------------------------------------------------------------------------------
     void InitPrjSection();
-    // <prjPath>/<prjName>.prj and <prjStorePath><prjName>.bin.
+    // <prjPath>/<prjName>.prj and <prjStorePath><prjName>.bin; the second is empty when that name is a link
+    // out of the project folder (so the build writes nothing through it and the download sends nothing).
     QString PrjFilePath() const;
     QString BinFilePath() const;
-    // A project or source name that can be used as a file name: not empty, no separator, not "." or "..".
+    // A project or source name that can be used as a file name: PrjNameIsPlain.
     static bool IsValidName(const QString& name);
 
     // Runs a modal dialog and returns its exec() result; tests put an answering function here.

@@ -5,6 +5,7 @@
 // mistaken for a source's marker line.
 #include "kvsavefile.h"
 #include "localcodec.h"
+#include "prjpaths.h"
 #include "scptenv.h"
 #include "scptproject.h"
 #include "scpttoolkit.h"
@@ -363,8 +364,10 @@ short WriteLibraries(CBuildWriter& w, const QString& configDir) {
 short WriteSources(CBuildWriter& w, const CScptProject& p, std::vector<CScptProject::TBuildLine>* map) {
     w.Marker("///sor");
     for (int i = 0; i < p.sorList->size(); ++i) {
+        // Only a file of the project folder goes into the package that any peer of the controller can read.
+        const QString path = PrjFileInFolder(p.prjStorePath, p.sorList->at(i));
         QByteArray bytes;
-        if (KvReadFile(p.prjStorePath + p.sorList->at(i), kKvSourceLimit, &bytes) != KvRead::Ok)
+        if (path.isEmpty() || KvReadFile(path, kKvSourceLimit, &bytes) != KvRead::Ok)
             return kPrjErrOpenSource; // also a FIFO or an oversized file: never opened or read
         const int marker = w.CurrentLine();
         if (!map->empty())

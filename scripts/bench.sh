@@ -5,7 +5,7 @@
 # example: ./scripts/bench.sh planner_bench); none runs them all.
 set -e
 cd "$(dirname "$0")/.."
-./scripts/build.sh >/dev/null
+./scripts/build.sh -DKV_BUILD_BENCH=ON >/dev/null
 mkdir -p build/bench-logs
 rows=build/bench-logs/rows.txt
 : >"$rows"

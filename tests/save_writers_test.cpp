@@ -2,6 +2,7 @@
 // controller that stops answering half-way: the file it replaces keeps its old bytes and the caller gets
 // the failure code, or the user a message. With room on the disk the same writer must change the file, so a
 // writer that never writes cannot pass.
+#include "kvtest/connect.h"
 #include "appconfig.h"
 #include "brovikdlg.h"
 #include "controller_emulator.h"
@@ -158,7 +159,7 @@ std::shared_ptr<CScptRunTime> LinkWithFile(World& w) {
     auto rt = std::make_shared<CScptRunTime>();
     rt->Scpt_DisableSim(1);
     rt->Scpt_Init(0, kAnsweredTimeoutMs, 1);
-    EXPECT_EQ(rt->Scpt_Connect(0), 0);
+    EXPECT_TRUE(kvtest::ConnectedWithin(*rt));
     const QString local = w.scratch.filePath("up.bin");
     Put(local, QByteArray(3000, 'u'));
     EXPECT_EQ(rt->Scpt_DownloadFile(local, "up.bin"), 0);

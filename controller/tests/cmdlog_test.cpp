@@ -4,19 +4,20 @@
 #include "link/platform/logpipe.h"
 #include "link/transport.h"
 
+#include "kvtest/files.h"
 #include <cerrno>
 #include <climits>
-#include <dirent.h>
 #include <csignal>
 #include <cstdio>
+#include <dirent.h>
 #include <fcntl.h>
 #include <fstream>
+#include <functional>
 #include <regex>
 #include <sstream>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
-#include "kvtest/files.h"
 
 namespace {
 
@@ -315,6 +316,69 @@ TEST_F(CmdLogTest, PipeLiesInTheRuntimeFolderWithOwnerRightsOnly) {
         setenv("XDG_RUNTIME_DIR", saved.c_str(), 1);
     else
         unsetenv("XDG_RUNTIME_DIR");
+}
+
+// Without a runtime folder the pipe lies in the cache folder's korvane folder, but only while that folder is
+// the user's own, a real folder and writable by no one else: another user could swap the pipe there.
+TEST_F(CmdLogTest, CacheFolderFallbackRefusesAFolderOthersCanChange) {
+    unsetenv("VYL_CMDLOG_PIPE");
+    const char* oldRuntime = getenv("XDG_RUNTIME_DIR");
+    const char* oldCache = getenv("XDG_CACHE_HOME");
+    const std::string savedRuntime = oldRuntime ? oldRuntime : "", savedCache = oldCache ? oldCache : "";
+    unsetenv("XDG_RUNTIME_DIR");
+    setenv("XDG_CACHE_HOME", dir.c_str(), 1);
+    const std::string folder = dir + "/korvane", elsewhere = dir + "/elsewhere";
+    const struct {
+        const char* name;
+        std::function<bool()> make;
+        bool used;
+        bool privileged; // only a privileged user can make it (give a folder away)
+    } cases[] = {
+        {"made afresh", [] { return true; }, true, false},
+        {"own and 0700", [&] { return mkdir(folder.c_str(), 0700) == 0; }, true, false},
+        {"mode 0777", [&] { return mkdir(folder.c_str(), 0700) == 0 && chmod(folder.c_str(), 0777) == 0; },
+         false, false},
+        {"group-writable",
+         [&] { return mkdir(folder.c_str(), 0700) == 0 && chmod(folder.c_str(), 0770) == 0; }, false, false},
+        {"another user's",
+         [&] {
+             return mkdir(folder.c_str(), 0700) == 0 && chown(folder.c_str(), geteuid() + 1, getegid()) == 0;
+         },
+         false, true},
+        {"a link to a private folder",
+         [&] {
+             return mkdir(elsewhere.c_str(), 0700) == 0 && symlink(elsewhere.c_str(), folder.c_str()) == 0;
+         },
+         false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const bool made = c.make();
+        if (!made && c.privileged && errno == EPERM) {
+            rmdir(folder.c_str());
+            continue;
+        }
+        ASSERT_TRUE(made);
+        const std::string expected = c.used ? folder + "/CMD_LOG_Pipe" : "";
+        EXPECT_EQ(vyl::platform::LogPipePath(), expected);
+        vyl::platform::CLogPipe pipe;
+        EXPECT_EQ(pipe.Create(), c.used);
+        pipe.Close();
+        struct stat st {};
+        EXPECT_EQ(lstat((folder + "/CMD_LOG_Pipe").c_str(), &st) == 0, c.used) << "pipe made in the folder";
+        EXPECT_EQ(VYL_SetCmdDebug(3, nullptr), c.used ? 0 : 14);
+        VYL_SetCmdDebug(0, nullptr);
+        unlink((folder + "/CMD_LOG_Pipe").c_str());
+        if (unlink(folder.c_str()) != 0)
+            rmdir(folder.c_str());
+        rmdir(elsewhere.c_str());
+    }
+    if (oldRuntime)
+        setenv("XDG_RUNTIME_DIR", savedRuntime.c_str(), 1);
+    if (oldCache)
+        setenv("XDG_CACHE_HOME", savedCache.c_str(), 1);
+    else
+        unsetenv("XDG_CACHE_HOME");
 }
 
 } // namespace

@@ -14,8 +14,6 @@ namespace {
 #define SEG7 "07 00 00 00 "
 #define V_0_10_1 Z8 " " F10 " " F1 // velEnd 0, vel 10, synAcc 1
 
-constexpr uint16_t kCrd = Ax(1);
-
 class WireBufferedTest : public WireTest {
 protected:
     void SetUp() override {

@@ -16,8 +16,6 @@ namespace {
 #define F10 "00 00 00 00 00 00 24 40"
 #define F100 "00 00 00 00 00 00 59 40"
 
-constexpr uint16_t kCrd = Ax(1);
-
 // The look-ahead set-up opens the device's twelve axes, each with its own line.
 std::string AxisOpens() {
     std::string s;

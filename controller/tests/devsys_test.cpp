@@ -11,7 +11,7 @@ using emu::FaultKind;
 
 namespace {
 
-using Call = int16_t (*)(uint16_t dev, uint8_t* out);
+using DevsysCall = int16_t (*)(uint16_t dev, uint8_t* out);
 
 std::vector<uint8_t> Seq(int first, int n) {
     std::vector<uint8_t> v;
@@ -33,7 +33,7 @@ std::vector<uint8_t> Padded(const std::string& text, size_t n) {
 
 struct WireCase {
     const char* name;
-    Call call;
+    DevsysCall call;
     uint8_t type;                 // 8: command with reply data, 9: without
     std::vector<uint8_t> payload; // [word LE][handle low byte][arguments]
     int16_t status;               // the controller's canned answer
@@ -292,7 +292,7 @@ TEST_F(DevSysTest, TransportFailureZeroesReplyBuffersAndLeavesUnpackedOutputs) {
 
 struct LimitCase {
     const char* name;
-    Call call;
+    DevsysCall call;
     int16_t refused;
 };
 

@@ -8,7 +8,7 @@
 
 namespace {
 
-const ReadBackCase kReadBacks[] = {
+const ReadBackCase kFamilyReadBacks[] = {
     {"WatchDog", CALL(return VYL_SetWatchDog(kDev, 100, 2, 3, 4);),
      CALL(uint32_t a, d; int16_t b, c; int16_t r = VYL_GetWatchDog(kDev, &a, &b, &c, &d);
           o = Fmt("%u,%d,%d,%u", a, b, c, d); return r;),
@@ -154,7 +154,7 @@ const ReadBackCase kReadBacks[] = {
      "0,0", "0.5,3"},
 };
 
-INSTANTIATE_TEST_SUITE_P(Families, ReadBackTest, ::testing::ValuesIn(kReadBacks),
+INSTANTIATE_TEST_SUITE_P(Families, ReadBackTest, ::testing::ValuesIn(kFamilyReadBacks),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // ---- behaviour ---------------------------------------------------------------------------------------

@@ -4,10 +4,6 @@
 
 namespace {
 
-const std::string D0_5 = "00 00 00 00 00 00 E0 3F";
-const std::string D1_5 = "00 00 00 00 00 00 F8 3F";
-const std::string D2 = "00 00 00 00 00 00 00 40";
-const std::string D12_5 = "00 00 00 00 00 00 29 40";
 
 using WireLaserTest = WireTest;
 

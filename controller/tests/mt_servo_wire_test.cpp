@@ -4,15 +4,6 @@
 
 namespace {
 
-// IEEE-754 doubles and singles, little-endian.
-const std::string D0 = "00 00 00 00 00 00 00 00";
-const std::string D0_5 = "00 00 00 00 00 00 E0 3F";
-const std::string D1 = "00 00 00 00 00 00 F0 3F";
-const std::string D1_5 = "00 00 00 00 00 00 F8 3F";
-const std::string D2 = "00 00 00 00 00 00 00 40";
-const std::string D12_5 = "00 00 00 00 00 00 29 40";
-const std::string F0_5 = "00 00 00 3F";
-const std::string F1_5 = "00 00 C0 3F";
 const std::string F2 = "00 00 00 40";
 
 using WireServoTest = WireTest;

@@ -41,11 +41,23 @@ inline std::string Fmt(const char* format, ...) {
     return text;
 }
 
+// IEEE-754 doubles and singles as they stand on the wire, little-endian.
+inline const std::string D0 = "00 00 00 00 00 00 00 00";
+inline const std::string D0_5 = "00 00 00 00 00 00 E0 3F";
+inline const std::string D1 = "00 00 00 00 00 00 F0 3F";
+inline const std::string D1_5 = "00 00 00 00 00 00 F8 3F";
+inline const std::string D2 = "00 00 00 00 00 00 00 40";
+inline const std::string D12_5 = "00 00 00 00 00 00 29 40";
+inline const std::string F0_5 = "00 00 00 3F";
+inline const std::string F1_5 = "00 00 C0 3F";
+
 // Handles of device 1, the first slot every test opens.
 constexpr uint16_t kDev = 1;
 constexpr uint16_t Ax(int lowByte) {
     return uint16_t(kDev << 8 | lowByte);
 }
+// Coordinate system 1 of device 1.
+constexpr uint16_t kCrd = Ax(1);
 
 using ExportCall = std::function<int16_t(std::string& out)>;
 #define CALL(...)                                                                                            \

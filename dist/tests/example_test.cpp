@@ -1,5 +1,6 @@
 // Every example that Data/example.list names loads, builds, downloads and runs to its end (the script sets
 // Done to 1) without a run error, on the PC-side simulation and on an emulated controller.
+#include "kvtest/connect.h"
 #include "link_fixture.h"
 #include "ship_testutil.h"
 #include "toolkit_fixture.h"
@@ -45,7 +46,7 @@ TEST_P(ExampleRun, BuildsDownloadsAndRunsToItsEnd) {
     ASSERT_EQ(p.PrjLoad(root.path() + "/" + c.name + ".prj"), 0);
     // A generous link time-out: the examples are checked here, not the link under load.
     ASSERT_EQ(rt.Scpt_Init(c.mode, 200, 3), 0);
-    ASSERT_EQ(rt.Scpt_Connect(0), 0);
+    ASSERT_TRUE(kvtest::ConnectedWithin(rt));
     ASSERT_TRUE(WaitFor([this] { return Poll(); }, 5000));
     ASSERT_EQ(p.BuildMe(nullptr, &tk, 0), 0) << Said();
     ASSERT_EQ(p.Download(nullptr, &tk), 0) << Said();

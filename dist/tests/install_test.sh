@@ -1,11 +1,9 @@
 #!/bin/sh
 # Installs the suite into empty prefixes in both layouts a distribution uses (lib/ and the multiarch
-# lib/x86_64-linux-gnu/), checks where each file lands, builds a small C program against the libraries with
-# pkg-config and with find_package, runs it and Korvane, and checks that nothing was written under the
-# prefix while they ran. The second layout comes from a configure-only folder that installs this build's
-# files, so the test takes seconds; those files carry room for this build's own run paths only, so that
-# installation drops the programs' run paths and the programs are run from the first layout alone (the
-# Debian package builds and installs the multiarch layout whole).
+# lib/x86_64-linux-gnu/ of a package), checks where each file lands, builds a small C program against the
+# libraries with pkg-config and with find_package, runs it, Korvane and every installed program, and checks
+# that nothing was written under the prefix while they ran. The second layout comes from a configure-only
+# folder that installs this build's files, so the test takes seconds.
 # usage: install_test.sh <build folder> <folder of this script> <source folder>
 set -eu
 build="$1"
@@ -107,21 +105,47 @@ check_layout "$work/plain" lib
 build_consumers "$work/plain" lib
 run_programs "$work/plain"
 
-# Layout 2: multiarch, from a configure-only folder over this build's files.
+# Layout 2: a distribution's package (multiarch, /usr, no relocation), from a configure-only folder over this
+# build's files, staged with DESTDIR as a package build stages it. Those files carry room for this build's own
+# run paths only, so the installation drops them; the test gives each program the run path the package's
+# build gives it (rebased into the staging folder) and runs every program with only the public library folder
+# where the system would look, so a program that needs a private library it cannot find fails here.
+deb="$work/deb"
+debusr="$deb/usr"
+multiarch=lib/x86_64-linux-gnu
 cmake -S "$source" -B "$work/multiarch-build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKV_BUILD_TESTS=OFF \
-      -DKV_BUILD_BENCH=OFF -DCMAKE_INSTALL_LIBDIR=lib/x86_64-linux-gnu -DKV_OUTPUT_DIR="$build/bin" \
-      -DKV_STAGE_DIR="$build" -DCMAKE_SKIP_INSTALL_RPATH=ON >"$work/configure-multiarch.log" || { cat "$work/configure-multiarch.log"; fail "configure"; }
-cmake --install "$work/multiarch-build" --prefix "$work/multiarch" >"$work/install-multiarch.log" ||
+      -DKV_BUILD_BENCH=OFF -DCMAKE_INSTALL_PREFIX=/usr -DCMAKE_INSTALL_LIBDIR=$multiarch -DKV_RELOCATABLE=OFF \
+      -DKV_OUTPUT_DIR="$build/bin" -DKV_STAGE_DIR="$build" -DCMAKE_SKIP_INSTALL_RPATH=ON \
+      >"$work/configure-multiarch.log" || { cat "$work/configure-multiarch.log"; fail "configure"; }
+DESTDIR="$deb" cmake --install "$work/multiarch-build" >"$work/install-multiarch.log" ||
     { cat "$work/install-multiarch.log"; fail "install in the multiarch layout"; }
-[ ! -e "$work/multiarch/lib/pkgconfig" ] || fail "the multiarch layout installed into lib/"
-check_layout "$work/multiarch" lib/x86_64-linux-gnu files-only
-build_consumers "$work/multiarch" lib/x86_64-linux-gnu
-before="$(cd "$work/multiarch" && find . | sort)"
+[ ! -e "$debusr/lib/pkgconfig" ] || fail "the multiarch layout installed into lib/"
+check_layout "$debusr" $multiarch files-only
+build_consumers "$debusr" $multiarch
+runpaths="$work/multiarch-build/install-runpaths.txt"
+[ -s "$runpaths" ] || fail "no run paths written for the installed programs"
+while IFS='=' read -r program runpath; do
+    [ -z "$program" ] && continue
+    [ -x "$debusr/bin/$program" ] || fail "the run path list names $program, which is not installed"
+    rebased=""
+    if [ -n "$runpath" ]; then
+        case "$runpath" in /usr/*) ;; *) fail "$program gets the run path '$runpath', not a folder of /usr" ;; esac
+        rebased="$deb$runpath"
+    fi
+    patchelf --set-rpath "$rebased" "$debusr/bin/$program"
+    for arg in --help --version; do
+        out="$(cd "$work" && HOME="$work/user-multiarch" QT_QPA_PLATFORM=offscreen \
+               LD_LIBRARY_PATH="$debusr/$multiarch" "$debusr/bin/$program" $arg 2>&1)" ||
+            fail "$program $arg from the package layout: $out"
+    done
+done <"$runpaths"
+[ "$(grep -c . "$runpaths")" -eq 4 ] || fail "the run path list does not name the four programs"
+before="$(cd "$deb" && find . | sort)"
 (
     export HOME="$work/user-multiarch" XDG_DATA_HOME="$work/user-multiarch/data"
     cd "$work"
-    "$work/multiarch-pc" >/dev/null || fail "the pkg-config build does not run"
-    "$work/multiarch-cmake/consumer" >/dev/null || fail "the find_package build does not run"
+    "$work/usr-pc" >/dev/null || fail "the pkg-config build does not run"
+    "$work/usr-cmake/consumer" >/dev/null || fail "the find_package build does not run"
 )
-[ "$before" = "$(cd "$work/multiarch" && find . | sort)" ] || fail "files appeared under the multiarch prefix"
+[ "$before" = "$(cd "$deb" && find . | sort)" ] || fail "files appeared under the package layout"
 echo "both layouts install, build and run"

@@ -5,7 +5,6 @@
 
 using emu::DecodeRequest;
 using emu::EncodeReply;
-using emu::Request;
 
 TEST(EmulatorWire, DecodesShortAndLongRequests) {
     struct Case {
@@ -23,7 +22,7 @@ TEST(EmulatorWire, DecodesShortAndLongRequests) {
         {{0x09, 0x05, 0x04, 0x00, 0x01, 0x00, 0x00, 0x13}, false, 0, 0, {}}, // length field too long
     };
     for (const Case& c : cases) {
-        Request r;
+        emu::Request r;
         ASSERT_EQ(DecodeRequest(c.bytes.data(), int(c.bytes.size()), &r), c.ok);
         if (!c.ok)
             continue;
@@ -34,11 +33,11 @@ TEST(EmulatorWire, DecodesShortAndLongRequests) {
 }
 
 TEST(EmulatorWire, EncodesRepliesWithPadAndSum) {
-    Request shortReq;
+    emu::Request shortReq;
     shortReq.tag = 5;
     EXPECT_EQ(EncodeReply(shortReq, {0x00, 0x00}),
               (std::vector<uint8_t>{0x06, 0x05, 0x02, 0x00, 0x00, 0x00, 0x00, 0x0D}));
-    Request longReq;
+    emu::Request longReq;
     longReq.longForm = true;
     longReq.tag = 0x12340101;
     EXPECT_EQ(EncodeReply(longReq, {0x00, 0x00}),

@@ -1,5 +1,6 @@
 // The shell against emulated controllers on loopback: the chooser over a real search, the auto-run record
 // and the diagnostic series on the wire.
+#include "kvtest/connect.h"
 #include "autorunsetupdlg.h"
 #include "devlistselect.h"
 #include "shell_emu.h"
@@ -67,7 +68,7 @@ TEST(AutoRunNet, DownloadSendsTheRecordAndLogsSuccess) {
     ASSERT_TRUE(c.Start(&error)) << error;
     TempToolkit t;
     LinkToControllers(t.get());
-    ASSERT_EQ(t.get()->runTime->Scpt_Connect(0), 0);
+    ASSERT_TRUE(kvtest::ConnectedWithin(*t.get()->runTime));
     LogLines log(t.get()->log);
 
     CAutoRunSetupDlg dlg;
@@ -94,7 +95,7 @@ TEST(DiagThreadNet, SeriesReachesTheControllerInOrderAndReportsNothing) {
     ASSERT_TRUE(c.Start(&error)) << error;
     TempToolkit t;
     LinkToControllers(t.get());
-    ASSERT_EQ(t.get()->runTime->Scpt_Connect(0), 0);
+    ASSERT_TRUE(kvtest::ConnectedWithin(*t.get()->runTime));
     LogLines log(t.get()->log);
     for (int mode : {1, 2}) {
         QThreadRunScript thread;

@@ -1,6 +1,7 @@
 // Helpers of the tool-view tests: a toolkit linked to an emulated controller whose own script run-time
 // answers, the script packets the controller received, and status records made by hand.
 #pragma once
+#include "kvtest/connect.h"
 #include "controller_emulator.h"
 #include "scptruntime.h"
 #include "shell_testutil.h"
@@ -41,7 +42,7 @@ protected:
         ASSERT_TRUE(kvtest::StartEmulator(emulator));
         rt()->Scpt_DisableSim(1);
         ASSERT_EQ(rt()->Scpt_Init(0, kEmuLinkTimeoutMs, kEmuLinkRetries), 0);
-        ASSERT_EQ(rt()->Scpt_Connect(0), 0);
+        ASSERT_TRUE(kvtest::ConnectedWithin(*rt()));
         emulator->ClearRecord();
     }
     void TearDown() override { emulator->Stop(); }

@@ -5,6 +5,7 @@
 #include "kvsavefile.h"
 #include "log.h"
 #include "msgboxseam.h"
+#include "prjpaths.h"
 #include "scptedit.h"
 #include "scptproject.h"
 #include "scpttoolkit.h"
@@ -177,8 +178,9 @@ bool CIdeProjectView::IsAnyModified() const {
     return false;
 }
 
+// Empty when the entry would reach a file outside the project folder.
 QString CIdeProjectView::SourcePath(int fileIndex) const {
-    return project->prjStorePath + project->sorList->at(fileIndex);
+    return PrjFileInFolder(project->prjStorePath, project->sorList->at(fileIndex));
 }
 
 // Puts `ed` in the editor's place beside the tool bar and makes it current.
@@ -197,6 +199,11 @@ void CIdeProjectView::OpenSorFile(int fileIndex) {
     if (fileIndex >= kEditorSlots) {
         // The editor holds the first 16 sources; the others stay reachable through the tree's file list.
         LogError(QString::fromUtf8("编辑器只能打开前16个源文件: ") + project->sorList->at(fileIndex));
+        return;
+    }
+    QString why;
+    if (PrjFileInFolder(project->prjStorePath, project->sorList->at(fileIndex), &why).isEmpty()) {
+        LogError(QString::fromUtf8("源文件无法打开：%1（%2）").arg(project->sorList->at(fileIndex), why));
         return;
     }
     SyncBreakPoints(3);
@@ -377,8 +384,12 @@ void CIdeProjectView::TimerAutoSave() {
         // modified, so the edit is neither lost nor passed off as saved.
         QApplication::setOverrideCursor(Qt::WaitCursor);
         QString why;
-        const KvSave r = KvSaveWhole(
-            s.path, (s.codec ? s.codec : KvSourceCodec(QByteArray()))->fromUnicode(s.editor->text()), &why);
+        const QByteArray bytes =
+            (s.codec ? s.codec : KvSourceCodec(QByteArray()))->fromUnicode(s.editor->text());
+        // The folder may have changed since the file was opened: a link out of it is never written through.
+        const bool inFolder =
+            project && PrjFileInFolder(project->prjStorePath, QFileInfo(s.path).fileName(), &why) == s.path;
+        const KvSave r = inFolder ? KvSaveWhole(s.path, bytes, &why) : KvSave::CannotCreate;
         QApplication::restoreOverrideCursor();
         if (r != KvSave::Ok) {
             CMsgBoxSeam::Warning(this, QStringLiteral("Application"),

@@ -115,9 +115,11 @@ void CScptViewDebug::LoadPrj(QString fileName) {
     // A project file that cannot be read is never opened: a save would write the part read over the whole.
     // The project open before stays the current one.
     auto p = std::make_unique<CScptProject>();
-    const short r = p->PrjLoad(fileName);
+    QString why;
+    const short r = p->PrjLoad(fileName, &why);
     if (r != 0) {
-        LogError(QStringLiteral("工程文件无法读取：") + QDir::toNativeSeparators(fileName));
+        LogError(QStringLiteral("工程文件无法读取：") + QDir::toNativeSeparators(fileName) +
+                 (why.isEmpty() ? QString() : QStringLiteral("（%1）").arg(why)));
         return;
     }
     bool readOnly = false;

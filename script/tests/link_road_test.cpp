@@ -1,5 +1,6 @@
 // Whole roads through the real script run-time: a script is compiled on the PC, downloaded, loaded, run,
 // debugged and watched, files go back and forth, variables and registers are read and written.
+#include "kvtest/connect.h"
 #include "link_fixture.h"
 #include "scptruntime.h"
 #include "vylsim.h"
@@ -27,7 +28,7 @@ protected:
     void SetUp() override {
         StartEmulator(false);
         ASSERT_EQ(rt.Scpt_Init(GetParam(), kLinkTimeoutMs, kLinkRetries), 0);
-        ASSERT_EQ(rt.Scpt_Connect(0), 0);
+        ASSERT_TRUE(kvtest::ConnectedWithin(rt));
         ASSERT_EQ(rt.Scpt_GetSts(&sts), 0); // a connect that succeeded passes packets at once
         tag = QString("road%1_%2").arg(getpid()).arg(GetParam());
     }

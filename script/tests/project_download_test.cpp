@@ -1,6 +1,7 @@
 // Download, run and debug commands of the project against an emulated controller whose script run-time the
 // test plays by hand: the packets that reach the controller, the configuration commands sent once per
 // change, and load errors reported at their source line.
+#include "kvtest/connect.h"
 #include <QFileInfo>
 #include <cstring>
 
@@ -47,7 +48,7 @@ protected:
         if (!WithCompile())
             rt.Scpt_DisableSim(1);
         ASSERT_EQ(rt.Scpt_Init(0, kLinkTimeoutMs, kLinkRetries), 0);
-        ASSERT_EQ(rt.Scpt_Connect(0), 0);
+        ASSERT_TRUE(kvtest::ConnectedWithin(rt));
 
         p.prjPath = root.path();
         p.prjName = "demo";
@@ -121,6 +122,17 @@ TEST_F(DownloadTest, SendsTheScriptInBlocksLoadsItAndTellsTheConfigurationOnce) 
 
 TEST_F(DownloadTest, MissingScriptSendsNothing) {
     EXPECT_EQ(p.Download(nullptr, root.path() + "/none.bin", "none.bin", &tk), 20067);
+    EXPECT_TRUE(Frames().empty());
+}
+
+// The combined script replaced by a link out of the project folder: the outside file is never sent.
+TEST_F(DownloadTest, CombinedScriptThatIsALinkOutOfTheFolderSendsNothing) {
+    const QString outside = root.path() + "/outside.txt";
+    WriteBytes(outside, "secret = 1\n");
+    const QString bin = p.prjStorePath + "demo.bin";
+    ASSERT_TRUE(QFile::remove(bin));
+    ASSERT_TRUE(QFile::link(outside, bin));
+    EXPECT_EQ(p.Download(nullptr, &tk), 20067);
     EXPECT_TRUE(Frames().empty());
 }
 

@@ -1,5 +1,6 @@
 // The whole road of a project: made on disk, built, downloaded to the run-time, run under the debugger to a
 // breakpoint set from a source line, stepped, and a watched variable read back through the status record.
+#include "kvtest/connect.h"
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -54,7 +55,7 @@ protected:
     // mode 0: the emulated controller runs the script; 1: the PC-side run-time does.
     void Connect(int mode) {
         ASSERT_EQ(rt.Scpt_Init(mode, kLinkTimeoutMs, kLinkRetries), 0);
-        ASSERT_EQ(rt.Scpt_Connect(0), 0);
+        ASSERT_TRUE(kvtest::ConnectedWithin(rt));
         ASSERT_TRUE(WaitFor([this] { return Poll(); }));
     }
 

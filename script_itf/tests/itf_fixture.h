@@ -30,6 +30,12 @@ using kvtest::WaitUntil;
 constexpr int kItfTimeoutMs = 2000;
 constexpr int kItfRetries = 2;
 
+// Script command packets' classes and sub-commands, as the packet layouts number them.
+constexpr int kClsStatus = 1, kClsExt = 3, kClsRunCtrl = 5, kClsAutoRun = 12, kClsUserVar = 13;
+constexpr int kSubStop = 2, kSubPause = 3, kSubTakeTaskCfg = 13, kSubTakeMcCfg = 14, kSubSetGlobal = 15;
+constexpr int kSubGetGlobal = 18, kSubTaskSts = 19;
+constexpr int kSubRunMask = 20, kSubPauseMask = 21, kSubResumeMask = 22, kSubStopMask = 23;
+
 using kvtest::Le;
 using kvtest::TextAt;
 

@@ -45,8 +45,6 @@ private:
     bool m_active = false;
 };
 
-constexpr int kClsRunCtrl = 5, kSubSetGlobal = 15;
-
 using ItfLocale = ItfEmuTest;
 
 TEST_F(ItfLocale, GlobalValuesUseADecimalPointUnderACommaLocale) {

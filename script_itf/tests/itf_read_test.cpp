@@ -5,9 +5,6 @@
 
 namespace {
 
-constexpr int kClsStatus = 1, kClsRunCtrl = 5, kClsUserVar = 13;
-constexpr int kSubGetGlobal = 18, kSubTaskSts = 19;
-
 using ItfRead = ItfEmuTest;
 
 // A user-variable read reply: byte count, then the element bytes.

@@ -4,11 +4,6 @@
 
 namespace {
 
-constexpr int kClsRunCtrl = 5, kClsExt = 3, kClsAutoRun = 12, kClsUserVar = 13;
-constexpr int kSubStop = 2, kSubPause = 3, kSubSetGlobal = 15;
-constexpr int kSubRunMask = 20, kSubPauseMask = 21, kSubResumeMask = 22, kSubStopMask = 23;
-constexpr int kSubTakeTaskCfg = 13, kSubTakeMcCfg = 14;
-
 // The 64-byte record of a class-12 packet (after its 4-byte header).
 struct Record {
     uint16_t cfgCode, serialPrint, disableDi, reserved;

@@ -6,11 +6,14 @@
 #include "kvsavefile.h"
 #include "log.h"
 #include "packet/scptpacket.h"
+#include "prjpaths.h"
+#include "scptproject.h"
 #include "toollocal8bit.h"
 #include "vyl_ziv20.h"
 
 #include <QCheckBox>
 #include <QFile>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QListWidget>
 #include <QPushButton>
@@ -106,8 +109,6 @@ int32_t CBrovikDlg::RecordCheck(const uint8_t* record) {
 // ---- download ---------------------------------------------------------------------------------------------
 
 void CBrovikDlg::OnBnClickedDownload() {
-    // The whole path goes on: a path cut to a fixed size would name another file.
-    const QByteArray package = HostPath(m_folder + QStringLiteral("/test.bin"));
     const QString temp = m_folder + QStringLiteral("/t.TransfTemp");
     int r = ScptItf_Init(0, 0, 0, 100, 10);
     if (r != 0) {
@@ -116,7 +117,13 @@ void CBrovikDlg::OnBnClickedDownload() {
     }
     const int stopped = ScptItf_RunControl(0, SCPTITF_STOP);
     QThread::msleep(stopped == 0 ? 10 : 20);
-    r = ScptItf_Download(0, package.constData(), 1);
+    // Only a regular file of the folder itself is sent, checked right before: the download follows links,
+    // and a link out of the folder would hand the controller (and any peer reading it back) a file from
+    // elsewhere. The whole path goes on: a path cut to a fixed size would name another file.
+    const QString package = PrjFileInFolder(m_folder, QStringLiteral("test.bin"));
+    r = !package.isEmpty() && QFileInfo(package).isFile()
+            ? ScptItf_Download(0, HostPath(package).constData(), 1)
+            : int(kPrjErrNoBinFile);
     if (r != 0) {
         Error(CodeLine("下载错误", r));
         // No transfer file stays behind. Only the name goes: opening it for writing first would wait for

@@ -18,7 +18,6 @@
 
 namespace {
 
-constexpr int kClsAutoRun = 12;
 constexpr uint16_t kWordSetPara = 156;
 
 class OltraneTest : public ToolsEmuTest {

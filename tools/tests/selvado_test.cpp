@@ -5,16 +5,18 @@
 #include "tools_fixture.h"
 
 #include <QCheckBox>
+#include <QDir>
 #include <QFileInfo>
 #include <QListWidget>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QTemporaryDir>
+#include <functional>
 #include <map>
 #include <sys/stat.h>
 
 namespace {
 
-constexpr int kClsAutoRun = 12;
 constexpr uint16_t kWordMtGetSts = 37, kWordBackSramRead = 166;
 constexpr uint32_t kRecordAt = 0x1C0000, kRunFileAt = 0x1D0000, kRunDataAt = 0x1D0024;
 
@@ -146,6 +148,47 @@ TEST_F(SelvadoTest, FailedDownloadRemovesAFifoOfTheTransferFileName) {
     ASSERT_EQ(dlg.Lines().size(), 1);
     EXPECT_TRUE(dlg.Lines().first().startsWith(E("下载错误:")));
     EXPECT_FALSE(QFileInfo::exists(dir.filePath("t.TransfTemp")));
+}
+
+// test.bin goes out only as a regular file of the chosen folder: a link out of it, a dangling link, a FIFO
+// or a folder of that name sends nothing, and no packet carries the outside file's bytes.
+TEST_F(SelvadoTest, TestBinThatIsNoRegularFileOfTheFolderIsNeverSent) {
+    QTemporaryDir outside;
+    ASSERT_TRUE(outside.isValid());
+    const QString secret = outside.filePath("victim.txt");
+    ASSERT_TRUE(kvtest::WriteBytes(secret, "SECRET-OF-THE-VICTIM\n"));
+    const QString bin = dir.filePath("test.bin");
+    const struct {
+        const char* name;
+        std::function<bool()> make;
+    } cases[] = {
+        {"link out", [&] { return QFile::link(secret, bin); }},
+        {"dangling link", [&] { return QFile::link(outside.filePath("none.bin"), bin); }},
+        {"link to a folder", [&] { return QFile::link(outside.path(), bin); }},
+        {"fifo", [&] { return mkfifo(QFile::encodeName(bin).constData(), 0600) == 0; }},
+        {"folder", [&] { return QDir().mkdir(bin); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(c.make());
+        CBrovikDlg dlg(dir.path());
+        dlg.Download()->click();
+        ASSERT_EQ(dlg.Lines().size(), 1);
+        EXPECT_TRUE(dlg.Lines().first().startsWith(E("下载错误:20067"))) << dlg.Lines().first().toStdString();
+        EXPECT_TRUE(PacketsOf(kClsAutoRun).empty());
+        for (const emu::RecordedFrame& f : emu->Frames()) {
+            const QByteArray bytes(reinterpret_cast<const char*>(f.raw.data()), int(f.raw.size()));
+            EXPECT_FALSE(bytes.contains("SECRET")) << "the outside file went out";
+        }
+        EXPECT_FALSE(QFileInfo::exists(dir.filePath("t.TransfTemp")));
+        ASSERT_TRUE(QFile::remove(bin) || QDir().rmdir(bin));
+    }
+    // A link to another file of the same folder stays inside it and is sent.
+    WriteFile(QStringLiteral("build.bin"), "x = 1\n");
+    ASSERT_TRUE(QFile::link(dir.filePath("build.bin"), bin));
+    CBrovikDlg dlg(dir.path());
+    dlg.Download()->click();
+    EXPECT_EQ(dlg.Lines(), QStringList{I("下载OK，请重新启动控制器")});
 }
 
 TEST_F(SelvadoTest, AutoRunRefusalIsReported) {

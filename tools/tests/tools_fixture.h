@@ -49,6 +49,9 @@ inline QByteArray FirmwareImage(const std::string& ver, uint32_t body = 2500, in
     return image;
 }
 
+// The class of the auto-run packets, as the packet layouts number it.
+constexpr int kClsAutoRun = 12;
+
 class ToolsEmuTest : public ::testing::Test {
 protected:
     void SetUp() override {

@@ -6,7 +6,8 @@
 namespace vyl::platform {
 
 // The FIFO's path: VYL_CMDLOG_PIPE when set (tests run side by side), else CMD_LOG_Pipe in the user's
-// runtime folder ($XDG_RUNTIME_DIR), else in the user's cache folder (korvane/CMD_LOG_Pipe); empty: none.
+// runtime folder ($XDG_RUNTIME_DIR), else in the user's cache folder (korvane/CMD_LOG_Pipe) when that
+// folder is the user's own and writable by no one else; empty: none.
 std::string LogPipePath();
 
 class CLogPipe {

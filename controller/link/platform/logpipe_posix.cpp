@@ -13,9 +13,20 @@
 
 namespace vyl::platform {
 
+namespace {
+// A folder only this user can change: a real folder (not a link), owned by the user, writable by no group
+// and no other user. In anything else another user could swap the pipe for one of their own.
+bool IsPrivateFolder(const std::string& dir) {
+    struct stat st {};
+    return lstat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == geteuid() &&
+           (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+}
+} // namespace
+
 // The log shows every command a program sends: only its own user may read it, so the pipe lies in the
 // user's private runtime folder and is made 0600. Without one, the user's own cache folder (made 0700)
-// stands in, where a reader finds it too; without a home either, there is no pipe and lines are dropped.
+// stands in, where a reader finds it too, but only while that folder is private; otherwise, or without a
+// home, there is no pipe and lines are dropped.
 std::string LogPipePath() {
     const char* env = getenv("VYL_CMDLOG_PIPE");
     if (env && *env)
@@ -35,7 +46,7 @@ std::string LogPipePath() {
     mkdir(dir.c_str(), 0700);
     dir += "/korvane";
     mkdir(dir.c_str(), 0700);
-    return dir + "/CMD_LOG_Pipe";
+    return IsPrivateFolder(dir) ? dir + "/CMD_LOG_Pipe" : std::string();
 }
 
 bool CLogPipe::Create() {
