@@ -104,7 +104,7 @@ int CScriptEngine::DebugMask(lua_State* co, int fromLevel) {
 bool CScriptEngine::HoldsBp(lua_State* L, lua_Debug* ar) {
     if (ar->source != m_programSource && !PinProgramSource(L, ar->source))
         return false;
-    if (ar->linedefined > 0)
+    if (!IsProgramFunction(ar))
         return m_dbg.BpInLines(ar->linedefined, ar->lastlinedefined);
     if (m_mainBpGeneration != m_dbg.Generation()) {
         m_mainHoldsBp = false;
@@ -119,6 +119,10 @@ bool CScriptEngine::HoldsBp(lua_State* L, lua_Debug* ar) {
         m_mainBpGeneration = m_dbg.Generation();
     }
     return m_mainHoldsBp;
+}
+
+bool CScriptEngine::IsProgramFunction(const lua_Debug* ar) const {
+    return ar->linedefined == 0 || ar->lastlinedefined == m_program.programEndLine;
 }
 
 // Short strings are interned: every function of the program carries the one chunk-name string, which is
@@ -243,11 +247,10 @@ void CScriptEngine::UpdateEntryFlags() {
 // without a breakpoint in it the flag becomes false, else lines go on when the function starts in a task.
 // The line it starts on has begun already, so a count hook at the next instruction looks at that line.
 int CScriptEngine::OnEntry(lua_State* L) {
-    constexpr lua_Integer kMaxFunctions = lua_Integer(1) << 22;
     CScriptEngine* e = From(L);
     const lua_Integer n = lua_isinteger(L, 2) ? lua_tointeger(L, 2) : -1;
     lua_Debug ar;
-    if (n < 0 || n >= kMaxFunctions || !lua_getstack(L, 1, &ar) || !lua_getinfo(L, "S", &ar)) {
+    if (n < 1 || n > e->m_program.functions || !lua_getstack(L, 1, &ar) || !lua_getinfo(L, "S", &ar)) {
         lua_pushboolean(L, 0);
         return 1;
     }

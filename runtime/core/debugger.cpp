@@ -1,7 +1,6 @@
 #include "core/debugger.h"
 
 #include "core/rterrors.h"
-#include "core/translator.h"
 #include "packet/scptpacket.h"
 
 #include <lua.hpp>
@@ -180,7 +179,7 @@ int CDebugger::SnapshotLocals(lua_State* L, lua_State* co) {
             const char* local = lua_getlocal(co, &ar, i);
             if (!local)
                 break;
-            if (local[0] == '(' || kEntryFlags == local) { // temporaries, loop state, the engine's own
+            if (local[0] == '(') { // temporaries, loop state
                 lua_pop(co, 1);
                 continue;
             }

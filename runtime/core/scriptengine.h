@@ -47,6 +47,7 @@
 #include "core/runstate.h"
 #include "core/scriptmemory.h"
 #include "core/shelllines.h"
+#include "core/translator.h"
 #include "packet/scptpacket.h"
 
 #include <atomic>
@@ -175,7 +176,7 @@ public:
     std::string WatchText(size_t maxLen);
     COutputQueue& Output() { return m_output; }
     TScptTaskSts TaskStatus(int task) const;
-    bool HasProgram() const { return !m_program.empty(); }
+    bool HasProgram() const { return !m_program.text.empty(); }
     const std::string& ProgramName() const { return m_programName; }
     void SetProgramName(std::string name) { m_programName = std::move(name); }
 
@@ -283,6 +284,10 @@ private:
     // Changes the debugger's hooks of L, keeping a count hook the timer has set.
     void SetDebugHooks(lua_State* L, int mask);
     bool HoldsBp(lua_State* L, lua_Debug* ar);    // ar filled with "S"
+    // The program's own function (the main chunk), ar filled with "S": a plain main chunk, or the function
+    // the checked program returns (see AddEntryChecks).
+    bool IsProgramFunction(const lua_Debug* ar) const;
+    bool LoadCheckedProgram(lua_State* L); // pushes the program with entry checks; false when it cannot
     bool PinProgramSource(lua_State* L, const char* source);
     bool StackHoldsBp(lua_State* co, int fromLevel);
     void OnCallOrReturn(lua_State* L, lua_Debug* ar);
@@ -327,8 +332,8 @@ private:
     bool m_broken = false; // the state saw a panic and must be replaced
 
     // The program and the status of its runs.
-    std::string m_program;       // translated program text, with entry checks
-    std::string m_plainProgram;  // without them
+    TCheckedProgram m_program;  // the program with entry checks (a debug run with breakpoints)
+    std::string m_plainProgram; // without them: what lua would run
     std::string m_programName;
     CRunState m_state;
     COutputQueue m_output;

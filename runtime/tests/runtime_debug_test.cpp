@@ -434,41 +434,51 @@ TEST_F(DebugFixture, GlobalsAreSetAsNumbersBooleansOrText) {
 // ---- entry checks ----------------------------------------------------------------------------------------
 
 // The program text keeps every line where it was, and only real function headers get a check, placed
-// before the body's first token; the header's words inside strings and comments are left alone.
+// before the body's first token; the header's words inside strings and comments are left alone. The
+// program becomes a function that a first chunk returns, closed on a line without code of its own.
 TEST(EntryChecks, StandBeforeEachBodysFirstTokenOnItsLine) {
+    const std::string head = "local __kv_entry = ... return function(...) ";
     const struct {
         const char* script;
         const char* lua;
+        int endLine;
     } cases[] = {
-        {"x = 1\n", "local __kv_entry = ... x = 1\n"},
+        {"x = 1\n", "x = 1\nend", 2},
         {"function a.b:c(...) return 1 end",
-         "local __kv_entry = ... function a.b:c(...) "
-         "if __kv_entry[1] then end return 1 end"},
+         "function a.b:c(...) if __kv_entry[1] then end return 1 end\nend", 2},
         {"f = function(a,\n  b) // sum\n  return a + b end",
-         "local __kv_entry = ... f = function(a,\n  b) \n  "
-         "if __kv_entry[1] then end return a + b end"},
-        {"// head\nlocal function g()end",
-         "\nlocal __kv_entry = ... local function g()"
-         "if __kv_entry[1] then end end"},
+         "f = function(a,\n  b) \n  if __kv_entry[1] then end return a + b end\nend", 4},
+        {"// head\nlocal function g()end\r\n",
+         "\nlocal function g()if __kv_entry[1] then end end\r\nend", 3},
         {"f = function() return function() end end",
-         "local __kv_entry = ... f = function() if __kv_entry[1] then end return function() "
-         "if __kv_entry[2] then end end end"},
+         "f = function() if __kv_entry[1] then end return function() if __kv_entry[2] then end end end\nend", 2},
         {"s = 'function(x)' -- function y()\nt = [[function(z)]] /* function(w) */",
-         "local __kv_entry = ... s = 'function(x)' -- function y()\n"
-         "t = [[function(z)]]  "},
+         "s = 'function(x)' -- function y()\nt = [[function(z)]]  \nend", 3},
         {"myfunction(1) functional = function() end",
-         "local __kv_entry = ... myfunction(1) functional = "
-         "function() if __kv_entry[1] then end end"},
+         "myfunction(1) functional = function() if __kv_entry[1] then end end\nend", 2},
+        {"s = 'a\\z\r\n  function() end' -- x\rfunction f() end",
+         "s = 'a\\z\r\n  function() end' -- x\rfunction f() if __kv_entry[1] then end end\nend", 4},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(kvrt::TranslateProgram(c.script), c.lua) << c.script;
         const std::string plain = kvrt::TranslateScript(c.script);
         EXPECT_EQ(plain.find("__kv_entry"), std::string::npos) << c.script;
-        EXPECT_EQ(kvrt::WithoutEntryChecks(c.lua), plain) << c.script; // what a plain run runs
+        const kvrt::TCheckedProgram p = kvrt::AddEntryChecks(plain);
+        EXPECT_EQ(p.text, head + c.lua) << c.script;
+        EXPECT_EQ(p.programEndLine, c.endLine) << c.script;
     }
     // Scrambled files get their checks after descrambling.
-    EXPECT_EQ(kvrt::TranslateProgram(kvrt::Scramble("x = 1\n")),
-              "      local __kv_entry = ... x = 1\n");
+    EXPECT_EQ(kvrt::AddEntryChecks(kvrt::TranslateScript(kvrt::Scramble("x = 1\n"))).text,
+              head + "      x = 1\nend");
+}
+
+// The flag table's name is one the program's text holds nowhere, so no code of the program can name it.
+TEST(EntryChecks, TakeANameTheProgramNeverWrites) {
+    const kvrt::TCheckedProgram p =
+        kvrt::AddEntryChecks("__kv_entry = 1 s = '__kv_entry1' function f() end\n");
+    EXPECT_EQ(p.flags, "__kv_entry2");
+    EXPECT_EQ(p.text, "local __kv_entry2 = ... return function(...) __kv_entry = 1 s = '__kv_entry1' "
+                      "function f() if __kv_entry2[1] then end end\nend");
+    EXPECT_EQ(p.functions, 1);
 }
 
 // Functions of every form, in a file full of strings and comments that look like code.
@@ -500,17 +510,6 @@ const char* kFormsScript = "s = 'function(x) -- no code' .. [[\n"               
                            "for i = 1, 500 do n = n + t.m(i) + t:meth(i, 1) + loc(i) + anon(i, i) end\n" // 26
                            "r = later(5)\n"                                     // 27
                            "done = true\n";                                     // 28
-
-// A plain run runs the text without checks, got back from the checked one, also where the file holds
-// text that looks like a check.
-TEST(EntryChecks, LeftOutTheyGiveThePlainText) {
-    const std::string tricky = std::string(kFormsScript) +
-                               "q = 'if __kv_entry[1] then end '\n"
-                               "function w() -- local __kv_entry = ...\n  return 1 end\n"
-                               "function v()";
-    for (const std::string& file : {std::string(kFormsScript), tricky, kvrt::Scramble(tricky)})
-        EXPECT_EQ(kvrt::WithoutEntryChecks(kvrt::TranslateProgram(file)), kvrt::TranslateScript(file));
-}
 
 // A breakpoint in a function of any form halts on its line at the first call, with the function's
 // locals in view and nothing of the engine's among them.
