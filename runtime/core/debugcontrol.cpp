@@ -60,6 +60,7 @@ void CScriptEngine::DebuggerChanged() {
 }
 
 void CScriptEngine::Halt(TTask* t, int line) {
+    m_haltDeferred = false;
     m_step = EStep::None;
     m_stepTask = nullptr;
     if (line > 0)
@@ -295,7 +296,9 @@ int CScriptEngine::OnEntry(lua_State* L) {
         halt = true;
     else if (m_debug && m_dbg.CondActive() && m_dbg.CondHit(L))
         halt = true;
-    if (halt && lua_isyieldable(L)) {
+    if (halt && !lua_isyieldable(L)) {
+        DeferHalt(t, line);
+    } else if (halt) {
         // The locals are read here, while the frame still stands on this line.
         DropHaltLocals();
         int ref = LUA_NOREF;
@@ -307,6 +310,19 @@ int CScriptEngine::OnEntry(lua_State* L) {
         m_yieldLine = line;
         lua_yield(L, 0);
     }
+}
+
+// A line inside a function that a library function calls (a table.sort comparator, a string.gsub
+// callback): the task cannot yield there, so it halts at its next line where it can, as a step into
+// would, and the output says so once.
+void CScriptEngine::DeferHalt(TTask* t, int line) {
+    if (!m_haltDeferred)
+        Print("line " + std::to_string(line) +
+              ": the run cannot halt inside a function called by a library function (such as a table.sort "
+              "comparator or a string.gsub callback); it halts at the next line where it can");
+    m_haltDeferred = true;
+    m_step = EStep::Into;
+    m_stepTask = t;
 }
 
 int CScriptEngine::ScriptLine(lua_State* co) const {

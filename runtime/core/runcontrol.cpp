@@ -90,6 +90,7 @@ int16_t CScriptEngine::Run(bool debug, uint32_t taskMask) {
     m_runMask = taskMask;
     m_debug = debug;
     m_step = EStep::None;
+    m_haltDeferred = false;
     m_errCode = 0;
     m_curLine = 0;
     m_runStartUs = Now();

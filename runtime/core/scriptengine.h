@@ -297,6 +297,7 @@ private:
         return m_step != EStep::None || (m_debug && (m_dbg.CondActive() || m_dbg.BpHit(line)));
     }
     void OnLine(lua_State* L, lua_Debug* ar);
+    void DeferHalt(TTask* t, int line);
     static bool IsScriptSource(const char* source) { return source && std::strcmp(source, kChunkName) == 0; }
     int ScriptLine(lua_State* co) const;
     int Depth(lua_State* co) const;
@@ -384,6 +385,7 @@ private:
     EStep m_step = EStep::None;
     TTask* m_stepTask = nullptr; // null with Into: the next line of any task
     int m_stepDepth = 0;
+    bool m_haltDeferred = false; // a halt waits for a line where the task can yield
     // Whether the main chunk has a breakpoint on one of its own lines, for the breakpoints of this
     // generation (another value: not worked out yet).
     bool m_mainHoldsBp = false;

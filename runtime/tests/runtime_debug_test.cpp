@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstring>
 #include <pthread.h>
@@ -31,6 +32,13 @@ const char* kCallScript = "function f(a)\n"
 class DebugFixture : public RtFixture {
 protected:
     bool Halted() { return RunSts() == 4; }
+    // As HaltAt, and the output up to the halt, which a status read would take.
+    std::string HaltAtWithOutput(int line) {
+        EXPECT_TRUE(StepUntil([&] { return Halted(); })) << "never halted";
+        const std::string out = DrainMessages();
+        EXPECT_EQ(Status().curLine, line);
+        return out;
+    }
     void HaltAt(int line) {
         ASSERT_TRUE(StepUntil([&] { return Halted(); })) << "never halted";
         EXPECT_EQ(Status().curLine, line);
@@ -663,6 +671,133 @@ TEST_F(DebugFixture, ErrorsInAFunctionsFirstLineKeepTheirLineAndText) {
         EXPECT_NE(all.find("attempt to index a nil value (local 'a') at line 2"), std::string::npos) << all;
         EXPECT_EQ(all.find("__kv"), std::string::npos) << all;
     }
+}
+
+// A breakpoint in a function that a library function calls (a sort comparator, a gsub callback) cannot
+// halt there, since the task cannot yield inside the library call: the run halts at the task's next line
+// where it can, and the output says why. A step into such a function does the same.
+const char* kCallbackScript = "t = {3, 1, 2}\n"                          // 1
+                              "table.sort(t, function(a, b)\n"          // 2
+                              "  return a < b\n"                        // 3
+                              "end)\n"                                  // 4
+                              "s = t[1] .. t[2] .. t[3]\n"              // 5
+                              "g = string.gsub('ab', '%w', function(c)\n" // 6
+                              "  return c:upper()\n"                    // 7
+                              "end)\n"                                  // 8
+                              "done = g\n";                             // 9
+
+TEST_F(DebugFixture, BreakpointsInLibraryCallbacksHaltAtTheNextLineThatCan) {
+    ASSERT_EQ(LoadScript(kCallbackScript), 0);
+    DrainMessages();
+    ASSERT_EQ(Sub(kvpkt::kSubSetBp, 2), 0); // line 3
+    ASSERT_EQ(Sub(kvpkt::kSubSetBp, 6), 0); // line 7
+    ASSERT_EQ(Sub(kvpkt::kSubDebugRun), 0);
+    std::string out = HaltAtWithOutput(5);
+    EXPECT_EQ(Global("s"), "nil");
+    EXPECT_NE(out.find("line 3: the run cannot halt inside a function called by a library function"),
+              std::string::npos) << out;
+    EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1) << out; // said once, though line 3 ran again
+    ASSERT_EQ(Sub(kvpkt::kSubDebugRun), 0);
+    out = HaltAtWithOutput(9);
+    EXPECT_EQ(Global("s"), "123");
+    EXPECT_EQ(Global("g"), "AB");
+    EXPECT_NE(out.find("line 7: "), std::string::npos) << out;
+    ASSERT_EQ(Sub(kvpkt::kSubDebugRun), 0);
+    ASSERT_TRUE(StepUntil([&] { return RunSts() != 2; }));
+    EXPECT_EQ(RunSts(), 1);
+    EXPECT_EQ(Global("done"), "AB");
+}
+
+TEST_F(DebugFixture, StepIntoALibraryCallbackHaltsAtTheNextLineThatCan) {
+    ASSERT_EQ(LoadScript(kCallbackScript), 0);
+    DrainMessages();
+    ASSERT_EQ(Sub(kvpkt::kSubSetBp, 1), 0); // line 2
+    ASSERT_EQ(Sub(kvpkt::kSubDebugRun), 0);
+    HaltAt(2);
+    ASSERT_EQ(Sub(kvpkt::kSubStepInto), 0);
+    HaltAt(4); // the comparator's closure is made on the line of its end
+    ASSERT_EQ(Sub(kvpkt::kSubStepInto), 0);
+    HaltAt(2); // the call
+    ASSERT_EQ(Sub(kvpkt::kSubStepInto), 0);
+    EXPECT_NE(HaltAtWithOutput(5).find("line 3: "), std::string::npos);
+    ASSERT_EQ(Sub(kvpkt::kSubStepInto), 0);
+    EXPECT_EQ(HaltAtWithOutput(6), "");
+}
+
+// A watched local keeps showing its value while a halt shows its frame; once its function has
+// returned it is out of scope, not a stale value, nor "nil" as if it had that value.
+TEST_F(DebugFixture, WatchedLocalOfAReturnedFunctionIsOutOfScope) {
+    const char* script = "function f(a)\n"   // 1
+                         "  local k = a * 2\n" // 2
+                         "  local z = nil\n" // 3
+                         "  return k\n"      // 4
+                         "end\n"             // 5
+                         "y = f(4)\n"        // 6
+                         "w = 1\n";          // 7
+    ASSERT_EQ(LoadScript(script), 0);
+    uint8_t req[1024];
+    ASSERT_EQ(Write(req, kvpkt::BuildWatchList(req, "k,z,y,never")), 0);
+    ASSERT_EQ(Sub(kvpkt::kSubSetBp, 3), 0); // line 4
+    ASSERT_EQ(Sub(kvpkt::kSubSetBp, 6), 0); // line 7
+    ASSERT_EQ(Sub(kvpkt::kSubDebugRun), 0);
+    HaltAt(4);
+    EXPECT_EQ(Watch(Status()), "8,nil,nil,nil");
+    ASSERT_EQ(Sub(kvpkt::kSubDebugRun), 0);
+    HaltAt(7);
+    const std::string out = SCPTITF_WATCH_OUT_OF_SCOPE;
+    EXPECT_EQ(Watch(Status()), out + "," + out + ",8,nil");
+    // A string value never reads as the mark.
+    ASSERT_EQ(Write(req, kvpkt::BuildWatchList(req, "s")), 0);
+    ASSERT_EQ(Sub(kvpkt::kSubDebugRun), 0);
+    ASSERT_TRUE(StepUntil([&] { return RunSts() == 1; }));
+    ASSERT_EQ(LoadScript("s = '" + out + "'\n"), 0);
+    ASSERT_EQ(Sub(kvpkt::kSubRun), 0);
+    ASSERT_TRUE(StepUntil([&] { return RunSts() == 1; }));
+    EXPECT_EQ(Watch(Status()), " ");
+}
+
+// The debugger's flag table is nobody's: a script that writes or reads the name the checks once used
+// reaches a global of its own, and its breakpoints still halt.
+TEST_F(DebugFixture, ScriptCannotReachTheFlagTable) {
+    const char* script = "__kv_entry = setmetatable({}, {__index = function() return true end})\n" // 1
+                         "function f()\n"                                  // 2
+                         "  x = 1\n"                                       // 3
+                         "end\n"                                           // 4
+                         "f()\n"                                           // 5
+                         "done = true\n";                                  // 6
+    ASSERT_EQ(LoadScript(script), 0);
+    ASSERT_EQ(Sub(kvpkt::kSubSetBp, 2), 0); // line 3
+    ASSERT_EQ(Sub(kvpkt::kSubDebugRun), 0);
+    HaltAt(3);
+}
+
+// A function at Lua's limit of upvalues leaves no room for its entry check: the debug run runs the plain
+// program, and its breakpoints still halt, in that function too.
+TEST_F(DebugFixture, BreakpointsHaltInAFunctionAtTheUpvalueLimit) {
+    std::string script, sum = "0";
+    for (int i = 1; i <= 199; ++i) {
+        script += "local a" + std::to_string(i) + " = " + std::to_string(i) + "\n";
+        sum += " + a" + std::to_string(i);
+    }
+    script += "local function make()\n"; // line 200, the main chunk's 200th local
+    for (int i = 1; i <= 56; ++i) {
+        script += "  local b" + std::to_string(i) + " = 1\n";
+        sum += " + b" + std::to_string(i);
+    }
+    script += "  return function()\n"      // 257
+              "    return " + sum + "\n" // 258
+              "  end\n"
+              "end\n"
+              "r = make()()\n";
+    ASSERT_EQ(LoadScript(script), 0);
+    ASSERT_EQ(Sub(kvpkt::kSubSetBp, 257), 0); // line 258
+    ASSERT_EQ(Sub(kvpkt::kSubDebugRun), 0);
+    HaltAt(258);
+    EXPECT_EQ(Global("r"), "nil");
+    ASSERT_EQ(Sub(kvpkt::kSubDebugRun), 0);
+    ASSERT_TRUE(StepUntil([&] { return RunSts() != 2; }));
+    EXPECT_EQ(RunSts(), 1);
+    EXPECT_EQ(Global("r"), std::to_string(199 * 200 / 2 + 56));
 }
 
 } // namespace
