@@ -23,7 +23,7 @@ int16_t CScriptEngine::Pause() {
     Halt(t, t ? (t->line > 0 ? t->line : ScriptLine(t->co)) : m_curLine);
     if (t) {
         int ref = LUA_NOREF;
-        auto snap = [&](lua_State* L) { ref = CDebugger::SnapshotLocals(L, t->co); };
+        auto snap = [&](lua_State* L) { ref = CDebugger::SnapshotLocals(L, t->co, m_program.check); };
         if (ProtectedCall(m_L, 0, snap) == LUA_OK)
             m_haltLocals = ref; // without memory for them, the halt shows no locals
     }
@@ -94,10 +94,35 @@ int CScriptEngine::IdleMask(lua_State* co) const {
     return m_entryChecks && lua_getstack(co, 0, &ar) ? 0 : LUA_MASKCALL;
 }
 
-int CScriptEngine::DebugMask(lua_State* co, int fromLevel) {
+CScriptEngine::TTask* CScriptEngine::TaskOf(lua_State* co) {
+    if (m_current && m_current->co == co)
+        return m_current;
+    for (TTask& t : m_tasks)
+        if (t.co == co)
+            return &t;
+    return nullptr;
+}
+
+// A task's hooks are worked out from its stack once (a walk that costs the square of its depth), then
+// kept up by its calls and returns; the preemption timer widens the real mask for a moment, so the kept
+// one is what counts.
+int CScriptEngine::DebugMask(lua_State* co) {
     if (!WatchesCalls())
         return BaseMask();
-    return StackHoldsBp(co, fromLevel) ? LUA_MASKCALL | LUA_MASKRET | LUA_MASKLINE : IdleMask(co);
+    TTask* t = TaskOf(co);
+    if (t && t->hooksKnown)
+        return t->debugMask;
+    int frames = 0;
+    lua_Debug ar;
+    for (int level = 0; lua_getstack(co, level, &ar); ++level)
+        frames += lua_getinfo(co, "S", &ar) && HoldsBp(co, &ar);
+    const int mask = frames ? kLinesMask : IdleMask(co);
+    if (t) {
+        t->bpFrames = frames;
+        t->debugMask = mask;
+        t->hooksKnown = true;
+    }
+    return mask;
 }
 
 // The function of `ar` has a breakpoint among its lines. A function's lines are its line range; the main
@@ -137,19 +162,29 @@ bool CScriptEngine::PinProgramSource(lua_State* L, const char* source) {
     return true;
 }
 
-bool CScriptEngine::StackHoldsBp(lua_State* co, int fromLevel) {
+// A count of frames with a breakpoint that a tail call or an error left too high keeps the lines on longer
+// than needed. Between quanta, a task whose few frames hold no such function gets its lines off again; a
+// deep stack is not walked (its top alone would not tell).
+void CScriptEngine::DropStaleLines(TTask& t) {
+    constexpr int kLevels = 32;
     lua_Debug ar;
-    for (int level = fromLevel; lua_getstack(co, level, &ar); ++level)
-        if (lua_getinfo(co, "S", &ar) && HoldsBp(co, &ar))
-            return true;
-    return false;
+    int level = 0;
+    for (; level < kLevels && lua_getstack(t.co, level, &ar); ++level)
+        if (lua_getinfo(t.co, "S", &ar) && HoldsBp(t.co, &ar))
+            return;
+    if (level < kLevels) {
+        t.bpFrames = 0;
+        t.debugMask = IdleMask(t.co);
+    }
 }
 
 // The hook a coroutine keeps between quanta: what the debugger needs, and the clock-reading count hook
 // only where no preemption timer runs (or its signals may come late).
 void CScriptEngine::SetBaseHook(lua_State* co) {
-    TTask* t = m_current;
-    const bool shell = t && t->co == co && t->id == kShellTask;
+    TTask* t = TaskOf(co);
+    if (t && t->hooksKnown && (t->debugMask & LUA_MASKLINE) && WatchesCalls())
+        DropStaleLines(*t);
+    const bool shell = t && t->id == kShellTask;
     const bool timerOnly = m_timerBound && CPreemptTimer::kSignalsOnTime;
     const int mask = (shell ? 0 : DebugMask(co)) | (timerOnly ? 0 : LUA_MASKCOUNT);
     if (mask)
@@ -159,6 +194,10 @@ void CScriptEngine::SetBaseHook(lua_State* co) {
 }
 
 void CScriptEngine::SetDebugHooks(lua_State* L, int mask) {
+    if (TTask* t = TaskOf(L)) {
+        t->debugMask = mask;
+        t->hooksKnown = true;
+    }
     const int count = lua_gethookmask(L) & LUA_MASKCOUNT; // the timer's: the quantum is over
     if (mask | count)
         lua_sethook(L, &CScriptEngine::Hook, mask | count, count ? lua_gethookcount(L) : kHookCount);
@@ -168,45 +207,60 @@ void CScriptEngine::SetDebugHooks(lua_State* L, int mask) {
 
 void CScriptEngine::ApplyHooks() {
     UpdateEntryFlags();
-    for (TTask& t : m_tasks)
+    for (TTask& t : m_tasks) {
+        t.hooksKnown = false;
         if (t.co && t.id != kShellTask)
             SetBaseHook(t.co);
+    }
 }
 
 // Lines follow the calls: on when a function with a breakpoint starts (its entry check, or a call while
-// lines are on), off when the last such function on the stack returns (or is replaced by a tail call). A
-// frame an error unwinds leaves the lines on until the quantum ends, which costs time only.
+// lines are on), off when the last such function on the stack returns. The task counts such frames; a
+// frame a tail call replaces or an error unwinds is not taken off, which keeps the lines on longer and
+// costs time only (see DropStaleLines).
 void CScriptEngine::OnCallOrReturn(lua_State* L, lua_Debug* ar) {
-    if (!WatchesCalls()) { // hooks from before a step or a change of the debugger
+    TTask* t = TaskOf(L);
+    if (!WatchesCalls() || !t) { // hooks from before a step or a change of the debugger
         SetDebugHooks(L, DebugMask(L));
         return;
     }
-    const bool lines = lua_gethookmask(L) & LUA_MASKLINE;
+    const bool lines = DebugMask(L) & LUA_MASKLINE;
     switch (ar->event) {
     case LUA_HOOKCALL:
-        if (!lines && lua_getinfo(L, "S", ar) && HoldsBp(L, ar))
-            SetDebugHooks(L, LUA_MASKCALL | LUA_MASKRET | LUA_MASKLINE);
-        else if (!lines && m_entryChecks)
+    case LUA_HOOKTAILCALL:
+        if (lua_getinfo(L, "S", ar) && HoldsBp(L, ar))
+            LinesOn(*t);
+        else if (!lines && m_entryChecks && ar->event == LUA_HOOKCALL)
             SetDebugHooks(L, 0); // the coroutine's first call: the checks take over
         break;
-    case LUA_HOOKTAILCALL:
-        if (lua_getinfo(L, "S", ar) && HoldsBp(L, ar) != lines)
-            SetDebugHooks(L, DebugMask(L));
-        break;
     case LUA_HOOKRET: // the returning function is still at level 0
-        if (lines && lua_getinfo(L, "S", ar) && HoldsBp(L, ar) && !StackHoldsBp(L, 1))
+        if (lines && lua_getinfo(L, "S", ar) && HoldsBp(L, ar) && --t->bpFrames <= 0) {
+            t->bpFrames = 0;
             SetDebugHooks(L, IdleMask(L));
+        }
         break;
     default:
         break;
     }
 }
 
+// A function with a breakpoint starts in task t.
+void CScriptEngine::LinesOn(TTask& t) {
+    static_assert(kLinesMask == (LUA_MASKCALL | LUA_MASKRET | LUA_MASKLINE), "the hooks of lines");
+    if (t.debugMask & LUA_MASKLINE) {
+        ++t.bpFrames;
+        return;
+    }
+    t.bpFrames = 1;
+    SetDebugHooks(t.co, kLinesMask);
+}
+
 // ---- entry checks ----------------------------------------------------------------------------------------
 
-// The metatable hides itself: the script can neither read nor replace it.
+// The metatable hides itself: the script can neither read nor replace it. The flags stand in the
+// table's array part, which a check reads without a call.
 void CScriptEngine::OpenEntryFlags() {
-    lua_newtable(m_L);
+    lua_createtable(m_L, m_program.functions, 0);
     lua_newtable(m_L);
     lua_pushcfunction(m_L, &CScriptEngine::OnEntry);
     lua_setfield(m_L, -2, "__index");
@@ -270,9 +324,10 @@ int CScriptEngine::OnEntry(lua_State* L) {
         lua_pushboolean(L, 0);
         lua_rawset(L, 1);
     } else if (t && L == t->co && t->id != kShellTask && e->WatchesCalls() &&
-               !(lua_gethookmask(L) & LUA_MASKLINE) && e->HoldsBp(L, &ar)) {
+               !(e->DebugMask(L) & LUA_MASKLINE) && e->HoldsBp(L, &ar)) {
+        e->LinesOn(*e->m_current);
         e->m_entryLine = L;
-        lua_sethook(L, &CScriptEngine::Hook, LUA_MASKCALL | LUA_MASKRET | LUA_MASKLINE | LUA_MASKCOUNT, 1);
+        lua_sethook(L, &CScriptEngine::Hook, kLinesMask | LUA_MASKCOUNT, 1);
     }
     lua_pushboolean(L, 0);
     return 1;
@@ -290,8 +345,8 @@ int CScriptEngine::OnEntry(lua_State* L) {
     bool halt = false;
     if (m_step == EStep::Into && (!m_stepTask || m_stepTask == t))
         halt = true;
-    else if (m_step == EStep::Over && (!m_stepTask || (m_stepTask == t && Depth(L) <= m_stepDepth)))
-        halt = true;
+    else if (m_step == EStep::Over && (!m_stepTask || (m_stepTask == t && !lua_getstack(L, m_stepDepth, ar))))
+        halt = true; // no frame at level m_stepDepth: the same call depth or an outer one
     else if (m_debug && m_dbg.BpHit(line))
         halt = true;
     else if (m_debug && m_dbg.CondActive() && m_dbg.CondHit(L))
@@ -302,7 +357,7 @@ int CScriptEngine::OnEntry(lua_State* L) {
         // The locals are read here, while the frame still stands on this line.
         DropHaltLocals();
         int ref = LUA_NOREF;
-        auto snap = [&](lua_State* S) { ref = CDebugger::SnapshotLocals(S, L); };
+        auto snap = [&](lua_State* S) { ref = CDebugger::SnapshotLocals(S, L, m_program.check); };
         if (ProtectedCall(m_L, 0, snap) == LUA_OK)
             m_haltLocals = ref; // without memory for them, the halt shows no locals
         m_haltNow = true;

@@ -180,7 +180,7 @@ std::string CDebugger::WatchText(lua_State* L, int localsRef, size_t maxLen) {
     return out;
 }
 
-int CDebugger::SnapshotLocals(lua_State* L, lua_State* co) {
+int CDebugger::SnapshotLocals(lua_State* L, lua_State* co, std::string_view hidden) {
     lua_Debug ar;
     for (int level = 0; lua_getstack(co, level, &ar); ++level) {
         if (!lua_getinfo(co, "S", &ar) || std::strcmp(ar.source, "=script") != 0)
@@ -190,7 +190,7 @@ int CDebugger::SnapshotLocals(lua_State* L, lua_State* co) {
             const char* local = lua_getlocal(co, &ar, i);
             if (!local)
                 break;
-            if (local[0] == '(') { // temporaries, loop state
+            if (local[0] == '(' || hidden == local) { // temporaries, loop state, the engine's own
                 lua_pop(co, 1);
                 continue;
             }

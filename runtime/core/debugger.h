@@ -63,9 +63,10 @@ public:
     // `localsRef` (a registry reference, LUA_NOREF for none) when there is one (*local set), else the
     // global. Pushes nil when there is none.
     static void PushVariable(lua_State* L, int localsRef, std::string_view name, bool* local = nullptr);
-    // A table of the active locals of the innermost script frame of `co` (named after "=script"),
-    // stored in L's registry; returns its reference (LUA_NOREF when there is no such frame).
-    static int SnapshotLocals(lua_State* L, lua_State* co);
+    // A table of the active locals of the innermost script frame of `co` (named after "=script") but
+    // the engine's local `hidden`, stored in L's registry; returns its reference (LUA_NOREF when there
+    // is no such frame).
+    static int SnapshotLocals(lua_State* L, lua_State* co, std::string_view hidden);
     // The text of the value at idx: "%.14g" numbers, true/false, strings (commas become blanks, at most
     // 64 bytes), "nil", or the type name.
     static std::string ValueText(lua_State* L, int idx);

@@ -221,6 +221,10 @@ private:
         int64_t wakeUs = 0;
         std::function<bool()> ready;
         int startArgs = 0; // arguments waiting on the coroutine for its first resume
+        // The debugger's hooks as its calls and returns keep them (see DebugMask).
+        bool hooksKnown = false;
+        int debugMask = 0;
+        int bpFrames = 0; // frames of functions with a breakpoint on its stack
     };
     struct TBootStep {
         std::string function; // empty: the program's top level
@@ -276,9 +280,12 @@ private:
     // The hooks the preemption timer keeps when it ends a quantum: every debugger hook a coroutine may
     // have at that moment (the count hook it causes puts the exact ones back).
     int BaseMask() const;
-    // The debugger's hooks for `co` now: its stack from `fromLevel` up decides whether a function with
-    // a breakpoint runs.
-    int DebugMask(lua_State* co, int fromLevel = 0);
+    // The debugger's hooks for `co` now: whether a function with a breakpoint is on its stack.
+    static constexpr int kLinesMask = 1 << 0 | 1 << 1 | 1 << 2; // calls, returns and lines
+    int DebugMask(lua_State* co);
+    TTask* TaskOf(lua_State* co);
+    void LinesOn(TTask& t);
+    void DropStaleLines(TTask& t);
     bool WatchesCalls() const; // breakpoints only: lines follow the calls
     void SetBaseHook(lua_State* co);
     // Changes the debugger's hooks of L, keeping a count hook the timer has set.
@@ -289,7 +296,6 @@ private:
     bool IsProgramFunction(const lua_Debug* ar) const;
     bool LoadCheckedProgram(lua_State* L); // pushes the program with entry checks; false when it cannot
     bool PinProgramSource(lua_State* L, const char* source);
-    bool StackHoldsBp(lua_State* co, int fromLevel);
     void OnCallOrReturn(lua_State* L, lua_Debug* ar);
     // A line the debugger must look at: every line while a step or the condition runs, else only a
     // breakpoint's line (a bit test, before the interpreter is asked anything).

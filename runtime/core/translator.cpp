@@ -119,6 +119,7 @@ struct TWalk {
     std::string_view s;
     EMode mode;
     std::string flags;       // Checks: the flag table's name
+    std::string check;       // Checks: the name of the local that takes a function's flag
     std::string* out;
     int functions = 0;
 };
@@ -134,7 +135,7 @@ void Walk(TWalk& w, size_t i) {
         const bool scriptComment = !checks && c == '/' && (n == '/' || n == '*');
         const bool comment = (c == '-' && n == '-') || scriptComment;
         if (header == EHeader::Body && !comment && !Space(c)) {
-            out.append("if " + w.flags + "[" + std::to_string(++w.functions) + "] then end ");
+            out.append("local " + w.check + " = " + w.flags + "[" + std::to_string(++w.functions) + "] ");
             header = EHeader::None;
         }
         if (c == '"' || c == '\'') {
@@ -218,7 +219,7 @@ std::string TranslateScript(std::string_view file) {
     const size_t from = IsScrambled(file) ? kScrambleMarker.size() : 0;
     std::string out(plain, 0, from);
     out.reserve(plain.size());
-    TWalk w{plain, EMode::Script, std::string(), &out};
+    TWalk w{plain, EMode::Script, std::string(), std::string(), &out};
     Walk(w, TextStart(plain, from));
     return out;
 }
@@ -228,9 +229,10 @@ TCheckedProgram AddEntryChecks(std::string_view lua) {
     p.flags = "__kv_entry";
     for (int k = 1; lua.find(p.flags) != std::string_view::npos; ++k)
         p.flags = "__kv_entry" + std::to_string(k);
+    p.check = p.flags + "_"; // absent too
     p.text = "local " + p.flags + " = ... return function(...) ";
     p.text.reserve(p.text.size() + lua.size() + lua.size() / 4 + 8);
-    TWalk w{lua, EMode::Checks, p.flags, &p.text};
+    TWalk w{lua, EMode::Checks, p.flags, p.check, &p.text};
     Walk(w, 0);
     p.functions = w.functions;
     // The end goes on a line without code of the program: the empty last line, else a line of its own.

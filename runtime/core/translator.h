@@ -27,17 +27,18 @@ std::string TranslateScript(std::string_view file);
 // called with the engine's table of entry flags, returns the program as a function of its own. The table
 // lives in that chunk's local `flags` (a name the program's text does not hold anywhere, so no code of
 // the program can name it), which the program reaches as an upvalue; the program gets no argument. The
-// body of every function begins with `if flags[N] then end` (N the function's number, from 1 in text
-// order): a plain read while the flag is set, a call of the table's __index while it is absent. The check
-// stands right before the body's first token, on the line where the body's own first instruction is, so
-// that line events and line numbers stay as they were; it is as short as it can be, since every
-// instruction ahead of a function's code makes each of its line events dearer. The program's function
-// has none: it starts only once. It ends on line `programEndLine`, where no function of the program ends.
-// The checks cost every function one upvalue: a program at Lua's limit of upvalues may not compile so
-// (the engine then runs the plain text, see TranslateScript).
+// body of every function begins with `local check = flags[N]` (`check` the name `flags` and "_", N the
+// function's number, from 1 in text order): a plain read while the flag is set, a call of the table's
+// __index while it is absent. The check stands right before the body's first token, on the line where
+// the body's own first instruction is, so that line events and line numbers stay as they were; it is as
+// short as it can be (two instructions), since it runs at every call. The program's function has none:
+// it starts only once. It ends on line `programEndLine`, where no function of the program ends.
+// The checks cost every function one upvalue, one local and one register: a program at one of Lua's
+// limits for them may not compile so (the engine then runs the plain text, see TranslateScript).
 struct TCheckedProgram {
     std::string text;
     std::string flags;      // the name of the flag table's local
+    std::string check;      // the name of each function's local that takes its flag
     int functions = 0;      // functions numbered 1..functions
     int programEndLine = 0; // the line of the end that closes the program's function
 };

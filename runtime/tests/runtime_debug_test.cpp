@@ -453,19 +453,20 @@ TEST(EntryChecks, StandBeforeEachBodysFirstTokenOnItsLine) {
     } cases[] = {
         {"x = 1\n", "x = 1\nend", 2},
         {"function a.b:c(...) return 1 end",
-         "function a.b:c(...) if __kv_entry[1] then end return 1 end\nend", 2},
+         "function a.b:c(...) local __kv_entry_ = __kv_entry[1] return 1 end\nend", 2},
         {"f = function(a,\n  b) // sum\n  return a + b end",
-         "f = function(a,\n  b) \n  if __kv_entry[1] then end return a + b end\nend", 4},
+         "f = function(a,\n  b) \n  local __kv_entry_ = __kv_entry[1] return a + b end\nend", 4},
         {"// head\nlocal function g()end\r\n",
-         "\nlocal function g()if __kv_entry[1] then end end\r\nend", 3},
+         "\nlocal function g()local __kv_entry_ = __kv_entry[1] end\r\nend", 3},
         {"f = function() return function() end end",
-         "f = function() if __kv_entry[1] then end return function() if __kv_entry[2] then end end end\nend", 2},
+         "f = function() local __kv_entry_ = __kv_entry[1] return function() "
+         "local __kv_entry_ = __kv_entry[2] end end\nend", 2},
         {"s = 'function(x)' -- function y()\nt = [[function(z)]] /* function(w) */",
          "s = 'function(x)' -- function y()\nt = [[function(z)]]  \nend", 3},
         {"myfunction(1) functional = function() end",
-         "myfunction(1) functional = function() if __kv_entry[1] then end end\nend", 2},
+         "myfunction(1) functional = function() local __kv_entry_ = __kv_entry[1] end\nend", 2},
         {"s = 'a\\z\r\n  function() end' -- x\rfunction f() end",
-         "s = 'a\\z\r\n  function() end' -- x\rfunction f() if __kv_entry[1] then end end\nend", 4},
+         "s = 'a\\z\r\n  function() end' -- x\rfunction f() local __kv_entry_ = __kv_entry[1] end\nend", 4},
     };
     for (const auto& c : cases) {
         const std::string plain = kvrt::TranslateScript(c.script);
@@ -484,8 +485,9 @@ TEST(EntryChecks, TakeANameTheProgramNeverWrites) {
     const kvrt::TCheckedProgram p =
         kvrt::AddEntryChecks("__kv_entry = 1 s = '__kv_entry1' function f() end\n");
     EXPECT_EQ(p.flags, "__kv_entry2");
+    EXPECT_EQ(p.check, "__kv_entry2_");
     EXPECT_EQ(p.text, "local __kv_entry2 = ... return function(...) __kv_entry = 1 s = '__kv_entry1' "
-                      "function f() if __kv_entry2[1] then end end\nend");
+                      "function f() local __kv_entry2_ = __kv_entry2[1] end\nend");
     EXPECT_EQ(p.functions, 1);
 }
 
