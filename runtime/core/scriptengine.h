@@ -28,18 +28,20 @@
 //
 // Debugging. A line hook is set only while the debugger needs it: every line while a step or the
 // conditional breakpoint runs; with breakpoints only, no hook watches the calls: every function of the
-// program starts with a check of its own entry flag (see TranslateProgram), set only for functions whose
+// program starts with a check of its own entry flag (see AddEntryChecks), set only for functions whose
 // lines hold a breakpoint, and only while such a function is on a coroutine's stack does that coroutine
 // have line, call and return hooks, so a breakpoint in a function that is not running costs a table read
-// per call. A plain run runs the program without the checks; turned into a debug run, a call hook does
-// their work. The main chunk counts by its own lines, not those of the functions
-// it defines; another function by its line range.
-// Hook masks are per coroutine and are worked out again from the stack at every quantum's end and
-// whenever the breakpoints change. Without the preemption timer (a count hook every kHookCount
-// instructions, which a mask change would restart) breakpoints keep the line hook on throughout.
+// per call. A plain run runs the program without the checks (the text lua would run); turned into a debug
+// run, or where the checks would take the program past one of Lua's limits, a call hook does their work.
+// The main chunk counts by its own lines, not those of the functions it defines; another function by its
+// line range.
+// Hook masks are per coroutine: a task's are worked out from its stack whenever the debugger changes,
+// then kept up by its calls and returns (see DebugMask). Without the preemption timer (a count hook every
+// kHookCount instructions, which a mask change would restart) breakpoints keep the line hook on throughout.
 // Halting yields the task from the hook; while halted nothing but shell lines runs. Step into halts at the
 // next line of the halted task, step over at its next line at the same or an outer call depth; while a
-// step runs, only that task runs.
+// step runs, only that task runs. A line inside a call that cannot yield (a library function's callback)
+// cannot halt: the halt waits for the task's next line that can, and the output says so.
 #pragma once
 #include "core/debugger.h"
 #include "core/outputqueue.h"
@@ -307,7 +309,7 @@ private:
     static bool IsScriptSource(const char* source) { return source && std::strcmp(source, kChunkName) == 0; }
     int ScriptLine(lua_State* co) const;
     int Depth(lua_State* co) const;
-    // Entry flags (see TranslateProgram). A function's flag is absent until its first check, which learns
+    // Entry flags (see AddEntryChecks). A function's flag is absent until its first check, which learns
     // its line range (OnEntry, the table's __index); it stays absent while the run watches calls and a
     // breakpoint lies in that range, so that OnEntry sees every start, and is false otherwise.
     struct TEntryRange {
