@@ -32,6 +32,13 @@ const char* kCallScript = "function f(a)\n"
 class DebugFixture : public RtFixture {
 protected:
     bool Halted() { return RunSts() == 4; }
+    // Loads the script, sets one breakpoint on `line` and starts a debug run, which halts there.
+    void DebugRunToBreakpoint(const std::string& script, int line) {
+        ASSERT_EQ(LoadScript(script), 0);
+        ASSERT_EQ(Sub(kvpkt::kSubSetBp, line - 1), 0);
+        ASSERT_EQ(Sub(kvpkt::kSubDebugRun), 0);
+        HaltAt(line);
+    }
     // As HaltAt, and the output up to the halt, which a status read would take.
     std::string HaltAtWithOutput(int line) {
         EXPECT_TRUE(StepUntil([&] { return Halted(); })) << "never halted";
@@ -583,10 +590,7 @@ TEST_F(DebugFixture, StepIntoAFunctionStopsAtItsFirstBodyLine) {
                          "end\n"            // 6
                          "x = f(1, 2)\n"    // 7
                          "done = true\n";   // 8
-    ASSERT_EQ(LoadScript(script), 0);
-    ASSERT_EQ(Sub(kvpkt::kSubSetBp, 6), 0); // line 7
-    ASSERT_EQ(Sub(kvpkt::kSubDebugRun), 0);
-    HaltAt(7);
+    DebugRunToBreakpoint(script, 7);
     ASSERT_EQ(Sub(kvpkt::kSubStepInto), 0);
     HaltAt(4);
     ASSERT_EQ(Sub(kvpkt::kSubStepInto), 0);
@@ -767,10 +771,7 @@ TEST_F(DebugFixture, ScriptCannotReachTheFlagTable) {
                          "end\n"                                           // 4
                          "f()\n"                                           // 5
                          "done = true\n";                                  // 6
-    ASSERT_EQ(LoadScript(script), 0);
-    ASSERT_EQ(Sub(kvpkt::kSubSetBp, 2), 0); // line 3
-    ASSERT_EQ(Sub(kvpkt::kSubDebugRun), 0);
-    HaltAt(3);
+    DebugRunToBreakpoint(script, 3);
 }
 
 // A function at Lua's limit of upvalues leaves no room for its entry check: the debug run runs the plain
@@ -791,10 +792,7 @@ TEST_F(DebugFixture, BreakpointsHaltInAFunctionAtTheUpvalueLimit) {
               "  end\n"
               "end\n"
               "r = make()()\n";
-    ASSERT_EQ(LoadScript(script), 0);
-    ASSERT_EQ(Sub(kvpkt::kSubSetBp, 257), 0); // line 258
-    ASSERT_EQ(Sub(kvpkt::kSubDebugRun), 0);
-    HaltAt(258);
+    DebugRunToBreakpoint(script, 258);
     EXPECT_EQ(Global("r"), "nil");
     ASSERT_EQ(Sub(kvpkt::kSubDebugRun), 0);
     ASSERT_TRUE(StepUntil([&] { return RunSts() != 2; }));
