@@ -345,8 +345,8 @@ int CScriptEngine::OnEntry(lua_State* L) {
     bool halt = false;
     if (m_step == EStep::Into && (!m_stepTask || m_stepTask == t))
         halt = true;
-    else if (m_step == EStep::Over && (!m_stepTask || (m_stepTask == t && !lua_getstack(L, m_stepDepth, ar))))
-        halt = true; // no frame at level m_stepDepth: the same call depth or an outer one
+    else if (m_step == EStep::Over && (!m_stepTask || (m_stepTask == t && !FrameAt(L, m_stepDepth))))
+        halt = true; // the same call depth or an outer one
     else if (m_debug && m_dbg.BpHit(line))
         halt = true;
     else if (m_debug && m_dbg.CondActive() && m_dbg.CondHit(L))
@@ -388,6 +388,13 @@ int CScriptEngine::ScriptLine(lua_State* co) const {
         if (lua_getinfo(co, "Sl", &ar) && IsScriptSource(ar.source) && ar.currentline > 0)
             return ar.currentline;
     return 0;
+}
+
+// A frame stands at `level` (0 the innermost): cheaper than counting the stack, which costs the square of
+// its depth.
+bool CScriptEngine::FrameAt(lua_State* co, int level) {
+    lua_Debug ar;
+    return lua_getstack(co, level, &ar) != 0;
 }
 
 int CScriptEngine::Depth(lua_State* co) const {

@@ -309,6 +309,7 @@ private:
     static bool IsScriptSource(const char* source) { return source && std::strcmp(source, kChunkName) == 0; }
     int ScriptLine(lua_State* co) const;
     int Depth(lua_State* co) const;
+    static bool FrameAt(lua_State* co, int level);
     // Entry flags (see AddEntryChecks). A function's flag is absent until its first check, which learns
     // its line range (OnEntry, the table's __index); it stays absent while the run watches calls and a
     // breakpoint lies in that range, so that OnEntry sees every start, and is false otherwise.

@@ -800,4 +800,42 @@ TEST_F(DebugFixture, BreakpointsHaltInAFunctionAtTheUpvalueLimit) {
     EXPECT_EQ(Global("r"), std::to_string(199 * 200 / 2 + 56));
 }
 
+// The hooks follow the calls: a function with a breakpoint entered by a tail call, or at the bottom of a
+// deep recursion, is seen; its return leaves the lines on while its caller, which holds one too, runs.
+TEST_F(DebugFixture, HooksFollowTailCallsAndDeepRecursion) {
+    const char* tail = "function leaf(x)\n"     // 1
+                       "  if x < 0 then\n"      // 2
+                       "    x = 0\n"            // 3, never reached
+                       "  end\n"                // 4
+                       "  return x + 1\n"       // 5
+                       "end\n"                  // 6
+                       "function jump(x)\n"     // 7
+                       "  return leaf(x)\n"     // 8
+                       "end\n"                  // 9
+                       "function outer()\n"     // 10
+                       "  local v = jump(1)\n"  // 11
+                       "  v = v + 1\n"          // 12
+                       "  return v\n"           // 13
+                       "end\n"                  // 14
+                       "r = outer()\n";         // 15
+    ASSERT_EQ(Sub(kvpkt::kSubSetBp, 2), 0); // line 3
+    DebugRunToBreakpoint(tail, 12);
+    EXPECT_EQ(Global("v"), "2");
+    const char* deep = "function never(a)\n"                        // 1
+                       "  return a\n"                               // 2
+                       "end\n"                                      // 3
+                       "function down(n)\n"                         // 4
+                       "  if n == 0 then return never(7) end\n"     // 5
+                       "  return 1 + down(n - 1)\n"                 // 6
+                       "end\n"                                      // 7
+                       "r = down(3000)\n";                          // 8
+    ASSERT_EQ(Sub(kvpkt::kSubClearBps), 0);
+    DebugRunToBreakpoint(deep, 2);
+    EXPECT_EQ(Global("a"), "7");
+    ASSERT_EQ(Sub(kvpkt::kSubDebugRun), 0);
+    ASSERT_TRUE(StepUntil([&] { return RunSts() != 2; }));
+    EXPECT_EQ(RunSts(), 1);
+    EXPECT_EQ(Global("r"), "3007");
+}
+
 } // namespace
