@@ -63,6 +63,14 @@ const struct {
     {"main_chunk_returns", "print('r')\nif true then return 1 end\nprint('no')\n"},
     {"syntax_error_line", "x = 1\r\ny = = 2\r\n"},
     {"unfinished_string", "s = 'abc\nprint(s)\n"},
+    {"long_string_skips_its_first_line_end", "print(#[[\r\nab]], #[==[\n\rcd]==])\nerror('ls')\n"},
+    {"goto_to_the_end_of_the_main_chunk", "for i = 1, 3 do\n  if i == 2 then goto continue end\n  print(i)\n"
+                                          "  ::continue::\nend\ngoto done\nprint('no')\n::done::\n"},
+    {"to_be_closed_at_the_main_chunks_end",
+     "local t <close> = setmetatable({}, {__close = function() print('closed') end})\nprint('body')\n"},
+    {"error_levels_point_at_the_caller", "local function f()\n  error('lvl2', 2)\nend\nf()\n"},
+    {"varargs_and_methods", "local o = {n = 1}\nfunction o:add(...) return self.n + select('#', ...) end\n"
+                            "print(o:add(1, nil, 3))\nlocal function g(...) return ... end\nprint(g(4, 5))\n"},
     {"main_chunk_with_200_locals", MainWith200Locals()},
     {"function_with_255_upvalues", FunctionWith255Upvalues()},
 };
