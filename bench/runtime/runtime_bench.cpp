@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <cmath>
 #include <cstdio>
 #include <fcntl.h>
@@ -168,6 +169,26 @@ const TKind kKinds[] = {
      "result = s\n"},
 };
 
+// Deep recursion: Ackermann's function, and a 5,000-deep recursion run again and again; line 3 of the
+// function below them never runs.
+const char* kNever = "function never(a)\n"
+                     "  result = a\n"
+                     "end\n";
+constexpr int kInNever = 2;
+const char* kAckermann = "local function ack(m, n)\n"
+                         "  if m == 0 then return n + 1 end\n"
+                         "  if n == 0 then return ack(m - 1, 1) end\n"
+                         "  return ack(m - 1, ack(m, n - 1))\n"
+                         "end\n"
+                         "result = ack(3, 8) + ack(3, 8)\n";
+const char* kDeep = "local function down(n)\n"
+                    "  if n == 0 then return 0 end\n"
+                    "  return 1 + down(n - 1)\n"
+                    "end\n"
+                    "local s = 0\n"
+                    "for i = 1, 1500 do s = s + down(5000) end\n"
+                    "result = s\n";
+
 double Seconds(Clock::duration d) {
     return std::chrono::duration<double>(d).count();
 }
@@ -292,6 +313,36 @@ void CompileTime() {
     printf("compile of a 10000-line combined script: %.2f ms (result %d)\n", best * 1000.0, code);
 }
 
+// Processor time of the calling thread, which runs the run-time's slices.
+double ThreadSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+// A breakpoint never reached beside a deep recursion costs the same at any depth: against a plain run, in
+// processor time, and the recursion under lua5.4 beside it.
+template <class TBench> void DeepRecursionRows(TBench& b) {
+    auto cpu = [&](const std::string& script, bool debug, int bpLine) {
+        const double t0 = ThreadSeconds();
+        return b.RunTime(script, debug, bpLine) < 0 ? -1 : ThreadSeconds() - t0;
+    };
+    const struct {
+        const char* name;
+        const char* script;
+    } programs[] = {{"recursive Ackermann", kAckermann}, {"5,000-deep recursion", kDeep}};
+    for (const auto& p : programs) {
+        const std::string withNever = std::string(kNever) + p.script;
+        const kvbench::Paired bp = kvbench::Interleave(
+            kRounds, [&] { return cpu(withNever, true, kInNever); }, [&] { return cpu(withNever, false, 0); });
+        kvbench::Row(std::string(p.name) + ", breakpoint never reached, processor time (plain run)", bp, "s",
+                     kvbench::Goal::Max(1.30));
+        const kvbench::Paired plain = kvbench::Interleave(
+            kRounds, [&] { return b.RunTime(p.script); }, [&] { return b.LuaProcess(p.script); });
+        kvbench::Row(std::string(p.name) + ", plain run (lua5.4 process)", plain, "s", kvbench::Goal::Report());
+    }
+}
+
 } // namespace
 
 int main() {
@@ -360,6 +411,7 @@ int main() {
         kRounds, [&] { return b.RunTime(kLoop, true); }, [&] { return b.RunTime(kLoop); });
     kvbench::Row("numeric loop, debug run without breakpoints (plain run)", debug, "s",
                  kvbench::Goal::Max(1.10));
+    DeepRecursionRows(b);
     CompileTime();
     return allSame ? 0 : 1;
 }

@@ -31,18 +31,20 @@
 //
 // Debugging. A line hook is set only while the debugger needs it: every line while a step or the
 // conditional breakpoint runs; with breakpoints only, no hook watches the calls: every function of the
-// program starts with a check of its own entry flag (see TranslateProgram), set only for functions whose
+// program starts with a check of its own entry flag (see AddEntryChecks), set only for functions whose
 // lines hold a breakpoint, and only while such a function is on a coroutine's stack does that coroutine
 // have line, call and return hooks, so a breakpoint in a function that is not running costs a table read
-// per call. A plain run runs the program without the checks; turned into a debug run, a call hook does
-// their work. The main chunk counts by its own lines, not those of the functions
-// it defines; another function by its line range.
-// Hook masks are per coroutine and are worked out again from the stack at every quantum's end and
-// whenever the breakpoints change. Without the preemption timer (a count hook every kHookCount
-// instructions, which a mask change would restart) breakpoints keep the line hook on throughout.
+// per call. A plain run runs the program without the checks (the text lua would run); turned into a debug
+// run, or where the checks would take the program past one of Lua's limits, a call hook does their work.
+// The main chunk counts by its own lines, not those of the functions it defines; another function by its
+// line range.
+// Hook masks are per coroutine: a task's are worked out from its stack whenever the debugger changes,
+// then kept up by its calls and returns (see DebugMask). Without the preemption timer (a count hook every
+// kHookCount instructions, which a mask change would restart) breakpoints keep the line hook on throughout.
 // Halting yields the task from the hook; while halted nothing but shell lines runs. Step into halts at the
 // next line of the halted task, step over at its next line at the same or an outer call depth; while a
-// step runs, only that task runs.
+// step runs, only that task runs. A line inside a call that cannot yield (a library function's callback)
+// cannot halt: the halt waits for the task's next line that can, and the output says so.
 #pragma once
 #include "core/debugger.h"
 #include "core/outputqueue.h"
@@ -50,6 +52,7 @@
 #include "core/runstate.h"
 #include "core/scriptmemory.h"
 #include "core/shelllines.h"
+#include "core/translator.h"
 #include "packet/scptpacket.h"
 
 #include <atomic>
@@ -181,7 +184,7 @@ public:
     std::string WatchText(size_t maxLen);
     COutputQueue& Output() { return m_output; }
     TScptTaskSts TaskStatus(int task) const;
-    bool HasProgram() const { return !m_program.empty(); }
+    bool HasProgram() const { return !m_program.text.empty(); }
     const std::string& ProgramName() const { return m_programName; }
     void SetProgramName(std::string name) { m_programName = std::move(name); }
 
@@ -246,6 +249,10 @@ private:
         int64_t wakeUs = 0;
         std::function<bool()> ready;
         int startArgs = 0; // arguments waiting on the coroutine for its first resume
+        // The debugger's hooks as its calls and returns keep them (see DebugMask).
+        bool hooksKnown = false;
+        int debugMask = 0;
+        int bpFrames = 0; // frames of functions with a breakpoint on its stack
     };
     struct TBootStep {
         std::string function; // empty: the program's top level
@@ -302,16 +309,22 @@ private:
     // The hooks the preemption timer keeps when it ends a quantum: every debugger hook a coroutine may
     // have at that moment (the count hook it causes puts the exact ones back).
     int BaseMask() const;
-    // The debugger's hooks for `co` now: its stack from `fromLevel` up decides whether a function with
-    // a breakpoint runs.
-    int DebugMask(lua_State* co, int fromLevel = 0);
+    // The debugger's hooks for `co` now: whether a function with a breakpoint is on its stack.
+    static constexpr int kLinesMask = 1 << 0 | 1 << 1 | 1 << 2; // calls, returns and lines
+    int DebugMask(lua_State* co);
+    TTask* TaskOf(lua_State* co);
+    void LinesOn(TTask& t);
+    void DropStaleLines(TTask& t);
     bool WatchesCalls() const; // breakpoints only: lines follow the calls
     void SetBaseHook(lua_State* co);
     // Changes the debugger's hooks of L, keeping a count hook the timer has set.
     void SetDebugHooks(lua_State* L, int mask);
     bool HoldsBp(lua_State* L, lua_Debug* ar);    // ar filled with "S"
+    // The program's own function (the main chunk), ar filled with "S": a plain main chunk, or the function
+    // the checked program returns (see AddEntryChecks).
+    bool IsProgramFunction(const lua_Debug* ar) const;
+    bool LoadCheckedProgram(lua_State* L); // pushes the program with entry checks; false when it cannot
     bool PinProgramSource(lua_State* L, const char* source);
-    bool StackHoldsBp(lua_State* co, int fromLevel);
     void OnCallOrReturn(lua_State* L, lua_Debug* ar);
     // A line the debugger must look at: every line while a step or the condition runs, else only a
     // breakpoint's line (a bit test, before the interpreter is asked anything).
@@ -319,10 +332,12 @@ private:
         return m_step != EStep::None || (m_debug && (m_dbg.CondActive() || m_dbg.BpHit(line)));
     }
     void OnLine(lua_State* L, lua_Debug* ar);
+    void DeferHalt(TTask* t, int line);
     static bool IsScriptSource(const char* source) { return source && std::strcmp(source, kChunkName) == 0; }
     int ScriptLine(lua_State* co) const;
     int Depth(lua_State* co) const;
-    // Entry flags (see TranslateProgram). A function's flag is absent until its first check, which learns
+    static bool FrameAt(lua_State* co, int level);
+    // Entry flags (see AddEntryChecks). A function's flag is absent until its first check, which learns
     // its line range (OnEntry, the table's __index); it stays absent while the run watches calls and a
     // breakpoint lies in that range, so that OnEntry sees every start, and is false otherwise.
     struct TEntryRange {
@@ -357,8 +372,8 @@ private:
     bool m_broken = false; // the state saw a panic and must be replaced
 
     // The program and the status of its runs.
-    std::string m_program;       // translated program text, with entry checks
-    std::string m_plainProgram;  // without them
+    TCheckedProgram m_program;  // the program with entry checks (a debug run with breakpoints)
+    std::string m_plainProgram; // without them: what lua would run
     std::string m_programName;
     CRunState m_state;
     COutputQueue m_output;
@@ -412,6 +427,7 @@ private:
     EStep m_step = EStep::None;
     TTask* m_stepTask = nullptr; // null with Into: the next line of any task
     int m_stepDepth = 0;
+    bool m_haltDeferred = false; // a halt waits for a line where the task can yield
     // Whether the main chunk has a breakpoint on one of its own lines, for the breakpoints of this
     // generation (another value: not worked out yet).
     bool m_mainHoldsBp = false;

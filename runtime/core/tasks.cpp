@@ -75,6 +75,7 @@ void CScriptEngine::EndTask(TTask& t) {
     t.st = t.st == ETask::Off ? ETask::Off : ETask::Done;
     t.ready = nullptr;
     t.maskPaused = false;
+    t.hooksKnown = false;
     if (m_stepTask == &t) {
         m_stepTask = nullptr;
         if (m_step == EStep::Over)
