@@ -357,6 +357,12 @@ void TranslatorSeeds() {
     Put("translator", "config_calls", Text(config));
     Put("translator", "comments", Text(comments));
     Put("translator", "scrambled", Text(kvrt::Scramble(config + comments)));
+    // Lua's own lexing: "\z" over lines, escaped CR LF, long brackets of any level, every line end kind.
+    const std::string lexing = "#!/usr/bin/lua5.4\r\ns = \"a\\z\r\n  /* kept */ b\" // gone\r\n"
+                               "t = 'c\\\r\nd\\x41\\u{48}\\65' --[==[ ]] /* ]==] u = 1\n\r"
+                               "v = [=[\n]]// kept]=] function f() return 1 end\rw = f() /* a\r\nb */\n";
+    Put("translator", "lua_lexing", Text(lexing));
+    Put("translator", "bom_crlf", Text("\xEF\xBB\xBF" "function g(a)\r\n  return a // half\r\nend\r\n"));
 }
 
 // ---- files of kv_scpt_comm and the IDE --------------------------------------------------------------

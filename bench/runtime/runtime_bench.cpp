@@ -3,8 +3,9 @@
 // without breakpoints, and a numeric loop under a debug run with a breakpoint on a line it never reaches,
 // measured against the same loop under an empty C line hook (also inside a function), and the loop under a debug run without
 // breakpoints against a plain run. A breakpoint in a function that is not running is measured against a
-// plain run, on the numeric loop and on a call-heavy script. Medians of interleaved runs. Also prints the
-// time to compile a 10,000-line combined script.
+// plain run, on the numeric loop and on a call-heavy script; the kinds scripts are made of (recursion,
+// coroutines, code inside a coroutine, string building, tables, closures) in a plain run against lua5.4, in
+// processor time. Medians of interleaved runs. Also prints the time to compile a 10,000-line combined script.
 #include "benchtable.h"
 #include "childprocess.h"
 #include "pinning.h"
@@ -18,11 +19,19 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <cmath>
 #include <cstdio>
+#include <fcntl.h>
 #include <filesystem>
+#include <fstream>
+#include <spawn.h>
 #include <string>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+extern char** environ;
 
 namespace {
 
@@ -30,6 +39,7 @@ using Clock = std::chrono::steady_clock;
 namespace fs = std::filesystem;
 
 constexpr int kRounds = 5;
+constexpr int kKindRounds = 9; // the kinds are short: more pairs for a steady median
 
 const char* kWork = "// CPU-bound work\n"
                     "local function fib(n) if n < 2 then return n end return fib(n - 1) + fib(n - 2) end\n"
@@ -105,11 +115,91 @@ const char* kCalls = "local function clamp(v, lo, hi)\n"
                      "end\n";
 constexpr int kInFaultHandler = 17;
 
+// The kinds of program scripts are made of, each timed in processor time against the lua5.4 program.
+struct TKind {
+    const char* name;
+    const char* script;
+};
+
+const TKind kKinds[] = {
+    {"recursion",
+     "local function fib(n) if n < 2 then return n end return fib(n - 1) + fib(n - 2) end\n"
+     "local function ack(m, n)\n"
+     "  if m == 0 then return n + 1 elseif n == 0 then return ack(m - 1, 1) end\n"
+     "  return ack(m - 1, ack(m, n - 1))\n"
+     "end\n"
+     "result = fib(27) + ack(2, 2000) + ack(3, 6)\n"},
+    {"coroutines",
+     "local gen = coroutine.wrap(function() for i = 1, 1500000 do coroutine.yield(i) end end)\n"
+     "local s = 0\nfor _ = 1, 1500000 do s = s + gen() end\n"
+     "local co = coroutine.create(function(a) while true do a = coroutine.yield(a * 2 % 1000003) end end)\n"
+     "for i = 1, 500000 do local _, v = coroutine.resume(co, i) s = s + v end\n"
+     "result = s\n"},
+    {"code inside a coroutine",
+     "result = coroutine.wrap(function()\n"
+     "  local function fib(n) if n < 2 then return n end return fib(n - 1) + fib(n - 2) end\n"
+     "  local x = 0\n"
+     "  for i = 1, 12000000 do x = (x + i * 3) % 1000003 end\n"
+     "  return x + fib(27)\n"
+     "end)()\n"},
+    {"string building",
+     "local parts = {}\n"
+     "for i = 1, 200000 do parts[#parts + 1] = string.format('%d:%s', i, tostring(i * 0.5)) end\n"
+     "local s = table.concat(parts, ',')\n"
+     "local t = ''\nfor i = 1, 20000 do t = t .. (i % 10) end\n"
+     "local n = 0\nfor w in s:gmatch('[^,]+') do n = n + #w end\n"
+     "result = #s + #t + n + #(s:sub(1, 100000):upper():rep(3))\n"},
+    {"tables",
+     "local t = {}\n"
+     "for i = 1, 300000 do t[i] = (i * 7919) % 100003 end\n"
+     "table.sort(t)\n"
+     "local h = {}\nfor i = 1, 300000 do h['k' .. (i % 50000)] = (h['k' .. (i % 50000)] or 0) + t[i] end\n"
+     "local q = {}\nfor i = 1, 200000 do table.insert(q, i) end\n"
+     "local s = 0\nwhile #q > 0 do s = s + table.remove(q) end\n"
+     "for _, v in pairs(h) do s = s + v end\n"
+     "local pts = {}\nfor i = 1, 200000 do pts[i] = {x = i, y = i * 2} end\n"
+     "for i = 1, #pts do s = s + pts[i].x * pts[i].y % 7 end\n"
+     "result = s\n"},
+    {"closures",
+     "local function counter() local c = 0 return function(d) c = c + d return c end end\n"
+     "local s = 0\n"
+     "for i = 1, 300000 do local f = counter() f(i) s = s + f(1) end\n"
+     "local adders = {}\nfor i = 1, 1000 do adders[i] = function(x) return x + i end end\n"
+     "for r = 1, 2000 do for i = 1, #adders do s = adders[i](s) % 1000003 end end\n"
+     "result = s\n"},
+};
+
+// Deep recursion: Ackermann's function, and a 5,000-deep recursion run again and again; line 3 of the
+// function below them never runs.
+const char* kNever = "function never(a)\n"
+                     "  result = a\n"
+                     "end\n";
+constexpr int kInNever = 2;
+const char* kAckermann = "local function ack(m, n)\n"
+                         "  if m == 0 then return n + 1 end\n"
+                         "  if n == 0 then return ack(m - 1, 1) end\n"
+                         "  return ack(m - 1, ack(m, n - 1))\n"
+                         "end\n"
+                         "result = ack(3, 8) + ack(3, 8)\n";
+const char* kDeep = "local function down(n)\n"
+                    "  if n == 0 then return 0 end\n"
+                    "  return 1 + down(n - 1)\n"
+                    "end\n"
+                    "local s = 0\n"
+                    "for i = 1, 1500 do s = s + down(5000) end\n"
+                    "result = s\n";
+
 double Seconds(Clock::duration d) {
     return std::chrono::duration<double>(d).count();
 }
 
 void EmptyHook(lua_State*, lua_Debug*) {}
+
+double ThreadCpu() {
+    timespec ts;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) + ts.tv_nsec / 1e9;
+}
 
 // The translated script in this process's Lua, with an empty hook of the given mask (0: none).
 double PlainLua(const std::string& text, int hookMask) {
@@ -165,6 +255,29 @@ public:
     double LuaProcess(const std::string& script) {
         return kvbench::TimeLua(kvrt::TranslateScript(script), m_dir.string());
     }
+    // The same in processor time: the run on this thread, lua5.4 as a whole process.
+    double RunTimeCpu(const std::string& script) {
+        const double t0 = ThreadCpu();
+        return RunTime(script) < 0 ? -1 : ThreadCpu() - t0;
+    }
+    double LuaProcessCpu(const std::string& script) {
+        const std::string file = (m_dir / "kind.lua").string();
+        std::ofstream(file) << kvrt::TranslateScript(script) << "\nio.write(string.format('%.14g', result))\n";
+        pid_t pid = 0;
+        char* argv[] = {const_cast<char*>("/usr/bin/lua5.4"), const_cast<char*>(file.c_str()), nullptr};
+        posix_spawn_file_actions_t out;
+        posix_spawn_file_actions_init(&out);
+        posix_spawn_file_actions_addopen(&out, 1, (m_dir / "out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const int rc = posix_spawn(&pid, argv[0], &out, nullptr, argv, environ);
+        posix_spawn_file_actions_destroy(&out);
+        if (rc != 0)
+            return -1;
+        int status = 0;
+        rusage ru{};
+        if (wait4(pid, &status, 0, &ru) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+            return -1;
+        return double(ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) + (ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1e6;
+    }
     std::string LuaResult() const { return kvbench::LuaResult(m_dir.string()); }
 
 private:
@@ -200,6 +313,36 @@ void CompileTime() {
     printf("compile of a 10000-line combined script: %.2f ms (result %d)\n", best * 1000.0, code);
 }
 
+// Processor time of the calling thread, which runs the run-time's slices.
+double ThreadSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+// A breakpoint never reached beside a deep recursion costs the same at any depth: against a plain run, in
+// processor time, and the recursion under lua5.4 beside it.
+template <class TBench> void DeepRecursionRows(TBench& b) {
+    auto cpu = [&](const std::string& script, bool debug, int bpLine) {
+        const double t0 = ThreadSeconds();
+        return b.RunTime(script, debug, bpLine) < 0 ? -1 : ThreadSeconds() - t0;
+    };
+    const struct {
+        const char* name;
+        const char* script;
+    } programs[] = {{"recursive Ackermann", kAckermann}, {"5,000-deep recursion", kDeep}};
+    for (const auto& p : programs) {
+        const std::string withNever = std::string(kNever) + p.script;
+        const kvbench::Paired bp = kvbench::Interleave(
+            kRounds, [&] { return cpu(withNever, true, kInNever); }, [&] { return cpu(withNever, false, 0); });
+        kvbench::Row(std::string(p.name) + ", breakpoint never reached, processor time (plain run)", bp, "s",
+                     kvbench::Goal::Max(1.30));
+        const kvbench::Paired plain = kvbench::Interleave(
+            kRounds, [&] { return b.RunTime(p.script); }, [&] { return b.LuaProcess(p.script); });
+        kvbench::Row(std::string(p.name) + ", plain run (lua5.4 process)", plain, "s", kvbench::Goal::Report());
+    }
+}
+
 } // namespace
 
 int main() {
@@ -215,6 +358,16 @@ int main() {
     kvbench::Row(std::string("CPU-bound script, no breakpoint (lua5.4 process)") +
                      (same ? "" : " RESULTS DIFFER"),
                  work, "s", kvbench::Goal::Max(1.10));
+    bool allSame = same;
+    for (const TKind& k : kKinds) {
+        const kvbench::Paired p = kvbench::Interleave(
+            kKindRounds, [&] { return b.RunTimeCpu(k.script); }, [&] { return b.LuaProcessCpu(k.script); });
+        const bool kindSame = b.Result() == b.LuaResult();
+        allSame = allSame && kindSame;
+        kvbench::Row(std::string(k.name) + ", plain run, processor time (lua5.4 process)" +
+                         (kindSame ? "" : " RESULTS DIFFER " + b.Result() + " " + b.LuaResult()),
+                     p, "s", kvbench::Goal::Max(1.05));
+    }
 
     const std::string loop = kvrt::TranslateScript(kLoop);
     const kvbench::Paired bp = kvbench::Interleave(
@@ -258,6 +411,7 @@ int main() {
         kRounds, [&] { return b.RunTime(kLoop, true); }, [&] { return b.RunTime(kLoop); });
     kvbench::Row("numeric loop, debug run without breakpoints (plain run)", debug, "s",
                  kvbench::Goal::Max(1.10));
+    DeepRecursionRows(b);
     CompileTime();
-    return same ? 0 : 1;
+    return allSame ? 0 : 1;
 }

@@ -132,6 +132,19 @@ TEST(WatchValues, PartsFillRowsNilKeepsAndCountMismatchChangesNothing) {
     }
 }
 
+// A watched local whose function has returned no longer shows its last value.
+TEST(WatchValues, OutOfScopeReplacesTheLastValue) {
+    CToolsViewDebug view;
+    view.AddWatchVar("a");
+    view.AddWatchVar("b");
+    TScptSts sts = StsWithText("1,2", "");
+    view.UpdateScptSts(sts);
+    sts = StsWithText(SCPTITF_WATCH_OUT_OF_SCOPE ",nil", "");
+    view.UpdateScptSts(sts);
+    EXPECT_EQ(view.watchTable->item(0, 1)->text(), "不在作用域内");
+    EXPECT_EQ(view.watchTable->item(1, 1)->text(), "2");
+}
+
 struct CondCase {
     const char* text;
     bool valid;

@@ -229,11 +229,13 @@ void CToolsViewDebug::UpdateScptSts(TScptSts& sts) {
     for (int row = 0; row < watchCount; ++row) {
         if (parts[row] == "nil")
             continue;
+        // A local whose function has returned: its last value is no longer current.
+        const QString value = parts[row] == SCPTITF_WATCH_OUT_OF_SCOPE ? QString("不在作用域内") : parts[row];
         QTableWidgetItem* item = watchTable->item(row, 1);
         if (item)
-            item->setText(parts[row]);
+            item->setText(value);
         else
-            watchTable->setItem(row, 1, new QTableWidgetItem(parts[row]));
+            watchTable->setItem(row, 1, new QTableWidgetItem(value));
     }
 }
 

@@ -23,7 +23,7 @@ int16_t CScriptEngine::Pause() {
     Halt(t, t ? (t->line > 0 ? t->line : ScriptLine(t->co)) : m_curLine);
     if (t) {
         int ref = LUA_NOREF;
-        auto snap = [&](lua_State* L) { ref = CDebugger::SnapshotLocals(L, t->co); };
+        auto snap = [&](lua_State* L) { ref = CDebugger::SnapshotLocals(L, t->co, m_program.check); };
         if (ProtectedCall(m_L, 0, snap) == LUA_OK)
             m_haltLocals = ref; // without memory for them, the halt shows no locals
     }
@@ -60,6 +60,7 @@ void CScriptEngine::DebuggerChanged() {
 }
 
 void CScriptEngine::Halt(TTask* t, int line) {
+    m_haltDeferred = false;
     m_step = EStep::None;
     m_stepTask = nullptr;
     if (line > 0)
@@ -93,10 +94,35 @@ int CScriptEngine::IdleMask(lua_State* co) const {
     return m_entryChecks && lua_getstack(co, 0, &ar) ? 0 : LUA_MASKCALL;
 }
 
-int CScriptEngine::DebugMask(lua_State* co, int fromLevel) {
+CScriptEngine::TTask* CScriptEngine::TaskOf(lua_State* co) {
+    if (m_current && m_current->co == co)
+        return m_current;
+    for (TTask& t : m_tasks)
+        if (t.co == co)
+            return &t;
+    return nullptr;
+}
+
+// A task's hooks are worked out from its stack once (a walk that costs the square of its depth), then
+// kept up by its calls and returns; the preemption timer widens the real mask for a moment, so the kept
+// one is what counts.
+int CScriptEngine::DebugMask(lua_State* co) {
     if (!WatchesCalls())
         return BaseMask();
-    return StackHoldsBp(co, fromLevel) ? LUA_MASKCALL | LUA_MASKRET | LUA_MASKLINE : IdleMask(co);
+    TTask* t = TaskOf(co);
+    if (t && t->hooksKnown)
+        return t->debugMask;
+    int frames = 0;
+    lua_Debug ar;
+    for (int level = 0; lua_getstack(co, level, &ar); ++level)
+        frames += lua_getinfo(co, "S", &ar) && HoldsBp(co, &ar);
+    const int mask = frames ? kLinesMask : IdleMask(co);
+    if (t) {
+        t->bpFrames = frames;
+        t->debugMask = mask;
+        t->hooksKnown = true;
+    }
+    return mask;
 }
 
 // The function of `ar` has a breakpoint among its lines. A function's lines are its line range; the main
@@ -104,7 +130,7 @@ int CScriptEngine::DebugMask(lua_State* co, int fromLevel) {
 bool CScriptEngine::HoldsBp(lua_State* L, lua_Debug* ar) {
     if (ar->source != m_programSource && !PinProgramSource(L, ar->source))
         return false;
-    if (ar->linedefined > 0)
+    if (!IsProgramFunction(ar))
         return m_dbg.BpInLines(ar->linedefined, ar->lastlinedefined);
     if (m_mainBpGeneration != m_dbg.Generation()) {
         m_mainHoldsBp = false;
@@ -121,6 +147,10 @@ bool CScriptEngine::HoldsBp(lua_State* L, lua_Debug* ar) {
     return m_mainHoldsBp;
 }
 
+bool CScriptEngine::IsProgramFunction(const lua_Debug* ar) const {
+    return ar->linedefined == 0 || ar->lastlinedefined == m_program.programEndLine;
+}
+
 // Short strings are interned: every function of the program carries the one chunk-name string, which is
 // kept alive from here on, so that a call hook compares a pointer instead of the text.
 bool CScriptEngine::PinProgramSource(lua_State* L, const char* source) {
@@ -132,19 +162,29 @@ bool CScriptEngine::PinProgramSource(lua_State* L, const char* source) {
     return true;
 }
 
-bool CScriptEngine::StackHoldsBp(lua_State* co, int fromLevel) {
+// A count of frames with a breakpoint that a tail call or an error left too high keeps the lines on longer
+// than needed. Between quanta, a task whose few frames hold no such function gets its lines off again; a
+// deep stack is not walked (its top alone would not tell).
+void CScriptEngine::DropStaleLines(TTask& t) {
+    constexpr int kLevels = 32;
     lua_Debug ar;
-    for (int level = fromLevel; lua_getstack(co, level, &ar); ++level)
-        if (lua_getinfo(co, "S", &ar) && HoldsBp(co, &ar))
-            return true;
-    return false;
+    int level = 0;
+    for (; level < kLevels && lua_getstack(t.co, level, &ar); ++level)
+        if (lua_getinfo(t.co, "S", &ar) && HoldsBp(t.co, &ar))
+            return;
+    if (level < kLevels) {
+        t.bpFrames = 0;
+        t.debugMask = IdleMask(t.co);
+    }
 }
 
 // The hook a coroutine keeps between quanta: what the debugger needs, and the clock-reading count hook
 // only where no preemption timer runs (or its signals may come late).
 void CScriptEngine::SetBaseHook(lua_State* co) {
-    TTask* t = m_current;
-    const bool shell = t && t->co == co && t->id == kShellTask;
+    TTask* t = TaskOf(co);
+    if (t && t->hooksKnown && (t->debugMask & LUA_MASKLINE) && WatchesCalls())
+        DropStaleLines(*t);
+    const bool shell = t && t->id == kShellTask;
     const bool timerOnly = m_timerBound && CPreemptTimer::kSignalsOnTime;
     const int mask = (shell ? 0 : DebugMask(co)) | (timerOnly ? 0 : LUA_MASKCOUNT);
     if (mask)
@@ -154,6 +194,10 @@ void CScriptEngine::SetBaseHook(lua_State* co) {
 }
 
 void CScriptEngine::SetDebugHooks(lua_State* L, int mask) {
+    if (TTask* t = TaskOf(L)) {
+        t->debugMask = mask;
+        t->hooksKnown = true;
+    }
     const int count = lua_gethookmask(L) & LUA_MASKCOUNT; // the timer's: the quantum is over
     if (mask | count)
         lua_sethook(L, &CScriptEngine::Hook, mask | count, count ? lua_gethookcount(L) : kHookCount);
@@ -163,45 +207,60 @@ void CScriptEngine::SetDebugHooks(lua_State* L, int mask) {
 
 void CScriptEngine::ApplyHooks() {
     UpdateEntryFlags();
-    for (TTask& t : m_tasks)
+    for (TTask& t : m_tasks) {
+        t.hooksKnown = false;
         if (t.co && t.id != kShellTask)
             SetBaseHook(t.co);
+    }
 }
 
 // Lines follow the calls: on when a function with a breakpoint starts (its entry check, or a call while
-// lines are on), off when the last such function on the stack returns (or is replaced by a tail call). A
-// frame an error unwinds leaves the lines on until the quantum ends, which costs time only.
+// lines are on), off when the last such function on the stack returns. The task counts such frames; a
+// frame a tail call replaces or an error unwinds is not taken off, which keeps the lines on longer and
+// costs time only (see DropStaleLines).
 void CScriptEngine::OnCallOrReturn(lua_State* L, lua_Debug* ar) {
-    if (!WatchesCalls()) { // hooks from before a step or a change of the debugger
+    TTask* t = TaskOf(L);
+    if (!WatchesCalls() || !t) { // hooks from before a step or a change of the debugger
         SetDebugHooks(L, DebugMask(L));
         return;
     }
-    const bool lines = lua_gethookmask(L) & LUA_MASKLINE;
+    const bool lines = DebugMask(L) & LUA_MASKLINE;
     switch (ar->event) {
     case LUA_HOOKCALL:
-        if (!lines && lua_getinfo(L, "S", ar) && HoldsBp(L, ar))
-            SetDebugHooks(L, LUA_MASKCALL | LUA_MASKRET | LUA_MASKLINE);
-        else if (!lines && m_entryChecks)
+    case LUA_HOOKTAILCALL:
+        if (lua_getinfo(L, "S", ar) && HoldsBp(L, ar))
+            LinesOn(*t);
+        else if (!lines && m_entryChecks && ar->event == LUA_HOOKCALL)
             SetDebugHooks(L, 0); // the coroutine's first call: the checks take over
         break;
-    case LUA_HOOKTAILCALL:
-        if (lua_getinfo(L, "S", ar) && HoldsBp(L, ar) != lines)
-            SetDebugHooks(L, DebugMask(L));
-        break;
     case LUA_HOOKRET: // the returning function is still at level 0
-        if (lines && lua_getinfo(L, "S", ar) && HoldsBp(L, ar) && !StackHoldsBp(L, 1))
+        if (lines && lua_getinfo(L, "S", ar) && HoldsBp(L, ar) && --t->bpFrames <= 0) {
+            t->bpFrames = 0;
             SetDebugHooks(L, IdleMask(L));
+        }
         break;
     default:
         break;
     }
 }
 
+// A function with a breakpoint starts in task t.
+void CScriptEngine::LinesOn(TTask& t) {
+    static_assert(kLinesMask == (LUA_MASKCALL | LUA_MASKRET | LUA_MASKLINE), "the hooks of lines");
+    if (t.debugMask & LUA_MASKLINE) {
+        ++t.bpFrames;
+        return;
+    }
+    t.bpFrames = 1;
+    SetDebugHooks(t.co, kLinesMask);
+}
+
 // ---- entry checks ----------------------------------------------------------------------------------------
 
-// The metatable hides itself: the script can neither read nor replace it.
+// The metatable hides itself: the script can neither read nor replace it. The flags stand in the
+// table's array part, which a check reads without a call.
 void CScriptEngine::OpenEntryFlags() {
-    lua_newtable(m_L);
+    lua_createtable(m_L, m_program.functions, 0);
     lua_newtable(m_L);
     lua_pushcfunction(m_L, &CScriptEngine::OnEntry);
     lua_setfield(m_L, -2, "__index");
@@ -243,11 +302,10 @@ void CScriptEngine::UpdateEntryFlags() {
 // without a breakpoint in it the flag becomes false, else lines go on when the function starts in a task.
 // The line it starts on has begun already, so a count hook at the next instruction looks at that line.
 int CScriptEngine::OnEntry(lua_State* L) {
-    constexpr lua_Integer kMaxFunctions = lua_Integer(1) << 22;
     CScriptEngine* e = From(L);
     const lua_Integer n = lua_isinteger(L, 2) ? lua_tointeger(L, 2) : -1;
     lua_Debug ar;
-    if (n < 0 || n >= kMaxFunctions || !lua_getstack(L, 1, &ar) || !lua_getinfo(L, "S", &ar)) {
+    if (n < 1 || n > e->m_program.functions || !lua_getstack(L, 1, &ar) || !lua_getinfo(L, "S", &ar)) {
         lua_pushboolean(L, 0);
         return 1;
     }
@@ -266,9 +324,10 @@ int CScriptEngine::OnEntry(lua_State* L) {
         lua_pushboolean(L, 0);
         lua_rawset(L, 1);
     } else if (t && L == t->co && t->id != kShellTask && e->WatchesCalls() &&
-               !(lua_gethookmask(L) & LUA_MASKLINE) && e->HoldsBp(L, &ar)) {
+               !(e->DebugMask(L) & LUA_MASKLINE) && e->HoldsBp(L, &ar)) {
+        e->LinesOn(*e->m_current);
         e->m_entryLine = L;
-        lua_sethook(L, &CScriptEngine::Hook, LUA_MASKCALL | LUA_MASKRET | LUA_MASKLINE | LUA_MASKCOUNT, 1);
+        lua_sethook(L, &CScriptEngine::Hook, kLinesMask | LUA_MASKCOUNT, 1);
     }
     lua_pushboolean(L, 0);
     return 1;
@@ -286,17 +345,19 @@ int CScriptEngine::OnEntry(lua_State* L) {
     bool halt = false;
     if (m_step == EStep::Into && (!m_stepTask || m_stepTask == t))
         halt = true;
-    else if (m_step == EStep::Over && (!m_stepTask || (m_stepTask == t && Depth(L) <= m_stepDepth)))
-        halt = true;
+    else if (m_step == EStep::Over && (!m_stepTask || (m_stepTask == t && !FrameAt(L, m_stepDepth))))
+        halt = true; // the same call depth or an outer one
     else if (m_debug && m_dbg.BpHit(line))
         halt = true;
     else if (m_debug && m_dbg.CondActive() && m_dbg.CondHit(L))
         halt = true;
-    if (halt && lua_isyieldable(L)) {
+    if (halt && !lua_isyieldable(L)) {
+        DeferHalt(t, line);
+    } else if (halt) {
         // The locals are read here, while the frame still stands on this line.
         DropHaltLocals();
         int ref = LUA_NOREF;
-        auto snap = [&](lua_State* S) { ref = CDebugger::SnapshotLocals(S, L); };
+        auto snap = [&](lua_State* S) { ref = CDebugger::SnapshotLocals(S, L, m_program.check); };
         if (ProtectedCall(m_L, 0, snap) == LUA_OK)
             m_haltLocals = ref; // without memory for them, the halt shows no locals
         m_haltNow = true;
@@ -304,6 +365,19 @@ int CScriptEngine::OnEntry(lua_State* L) {
         m_yieldLine = line;
         lua_yield(L, 0);
     }
+}
+
+// A line inside a function that a library function calls (a table.sort comparator, a string.gsub
+// callback): the task cannot yield there, so it halts at its next line where it can, as a step into
+// would, and the output says so once.
+void CScriptEngine::DeferHalt(TTask* t, int line) {
+    if (!m_haltDeferred)
+        Print("line " + std::to_string(line) +
+              ": the run cannot halt inside a function called by a library function (such as a table.sort "
+              "comparator or a string.gsub callback); it halts at the next line where it can");
+    m_haltDeferred = true;
+    m_step = EStep::Into;
+    m_stepTask = t;
 }
 
 int CScriptEngine::ScriptLine(lua_State* co) const {
@@ -314,6 +388,13 @@ int CScriptEngine::ScriptLine(lua_State* co) const {
         if (lua_getinfo(co, "Sl", &ar) && IsScriptSource(ar.source) && ar.currentline > 0)
             return ar.currentline;
     return 0;
+}
+
+// A frame stands at `level` (0 the innermost): cheaper than counting the stack, which costs the square of
+// its depth.
+bool CScriptEngine::FrameAt(lua_State* co, int level) {
+    lua_Debug ar;
+    return lua_getstack(co, level, &ar) != 0;
 }
 
 int CScriptEngine::Depth(lua_State* co) const {

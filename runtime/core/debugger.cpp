@@ -1,8 +1,9 @@
 #include "core/debugger.h"
 
 #include "core/rterrors.h"
-#include "core/translator.h"
 #include "packet/scptpacket.h"
+
+#include <kv_scpt_itf.h>
 
 #include <lua.hpp>
 
@@ -17,6 +18,9 @@ namespace kvrt {
 namespace {
 
 constexpr size_t kMaxValueText = 64;
+
+// Stands in a snapshot of locals for a local whose value is nil (a table holds no nil).
+char g_nilLocal;
 
 // Splits "pos005[" into ("pos", 5); false for a plain name.
 bool SplitElement(std::string_view name, std::string_view* base, lua_Integer* index) {
@@ -148,13 +152,19 @@ void CDebugger::SetWatchList(std::string_view list) {
             break;
         start = comma + 1;
     }
+    m_watchWasLocal.assign(m_watch.size(), false);
 }
 
-std::string CDebugger::WatchText(lua_State* L, int localsRef, size_t maxLen) const {
+std::string CDebugger::WatchText(lua_State* L, int localsRef, size_t maxLen) {
     std::string out;
     for (size_t i = 0; i < m_watch.size(); ++i) {
-        PushVariable(L, localsRef, m_watch[i]);
+        bool local = false;
+        PushVariable(L, localsRef, m_watch[i], &local);
         std::string v = ValueText(L, -1);
+        if (local)
+            m_watchWasLocal[i] = true;
+        else if (m_watchWasLocal[i] && lua_isnil(L, -1))
+            v = SCPTITF_WATCH_OUT_OF_SCOPE;
         lua_pop(L, 1);
         // Room for this value and "nil" for every one after it keeps the count of values right.
         const size_t rest = (m_watch.size() - i - 1) * 4;
@@ -170,7 +180,7 @@ std::string CDebugger::WatchText(lua_State* L, int localsRef, size_t maxLen) con
     return out;
 }
 
-int CDebugger::SnapshotLocals(lua_State* L, lua_State* co) {
+int CDebugger::SnapshotLocals(lua_State* L, lua_State* co, std::string_view hidden) {
     lua_Debug ar;
     for (int level = 0; lua_getstack(co, level, &ar); ++level) {
         if (!lua_getinfo(co, "S", &ar) || std::strcmp(ar.source, "=script") != 0)
@@ -180,11 +190,15 @@ int CDebugger::SnapshotLocals(lua_State* L, lua_State* co) {
             const char* local = lua_getlocal(co, &ar, i);
             if (!local)
                 break;
-            if (local[0] == '(' || kEntryFlags == local) { // temporaries, loop state, the engine's own
+            if (local[0] == '(' || hidden == local) { // temporaries, loop state, the engine's own
                 lua_pop(co, 1);
                 continue;
             }
             lua_xmove(co, L, 1);
+            if (lua_isnil(L, -1)) {
+                lua_pop(L, 1);
+                lua_pushlightuserdata(L, &g_nilLocal);
+            }
             lua_setfield(L, -2, local); // a later local of the same name shadows an earlier one
         }
         return luaL_ref(L, LUA_REGISTRYINDEX);
@@ -192,7 +206,7 @@ int CDebugger::SnapshotLocals(lua_State* L, lua_State* co) {
     return LUA_NOREF;
 }
 
-void CDebugger::PushVariable(lua_State* L, int localsRef, std::string_view name) {
+void CDebugger::PushVariable(lua_State* L, int localsRef, std::string_view name, bool* local) {
     std::string_view base = name;
     lua_Integer index = 0;
     const bool element = SplitElement(name, &base, &index);
@@ -207,9 +221,15 @@ void CDebugger::PushVariable(lua_State* L, int localsRef, std::string_view name)
         lua_getfield(L, -1, key.c_str());
         lua_remove(L, -2);
         found = !lua_isnil(L, -1);
-        if (!found)
+        if (!found) {
             lua_pop(L, 1);
+        } else if (lua_touserdata(L, -1) == &g_nilLocal) {
+            lua_pop(L, 1);
+            lua_pushnil(L);
+        }
     }
+    if (local)
+        *local = found;
     if (!found)
         PushGlobal(L, key.c_str());
     if (element) {
@@ -238,8 +258,8 @@ std::string CDebugger::ValueText(lua_State* L, int idx) {
         size_t n = 0;
         const char* s = lua_tolstring(L, idx, &n);
         std::string text(s, n < kMaxValueText ? n : kMaxValueText);
-        for (char& c : text)
-            if (c == ',' || c == '\0')
+        for (char& c : text) // nothing that separates values or could be taken for the scope mark
+            if (c == ',' || c == '\0' || c == SCPTITF_WATCH_OUT_OF_SCOPE[0])
                 c = ' ';
         return text;
     }

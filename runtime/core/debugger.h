@@ -3,7 +3,8 @@
 //
 // Variable names from the tools are lower case; an array element comes as the name, the index printed
 // with at least three digits, and "[" ("pos005[" is pos[5]). A halted task's locals hide globals of the
-// same name. Values are shown with "%.14g"; a variable without value is "nil".
+// same name. Values are shown with "%.14g"; a variable without value is "nil", a watched local whose
+// function has returned (or that no halt shows now) SCPTITF_WATCH_OUT_OF_SCOPE.
 #pragma once
 #include <bitset>
 #include <cstdint>
@@ -54,16 +55,18 @@ public:
 
     // ---- watch list ------------------------------------------------------------------------------------
     void SetWatchList(std::string_view list);
-    // The watch values joined by ",", at most maxLen bytes (values that do not fit become "nil").
-    std::string WatchText(lua_State* L, int localsRef, size_t maxLen) const;
+    // The watch values joined by ",", at most maxLen bytes (values that do not fit become "nil"). A name
+    // once found as a local and now neither a local nor a global is out of scope.
+    std::string WatchText(lua_State* L, int localsRef, size_t maxLen);
 
     // Pushes onto L the variable `name` (element names included): the local of that name in the table
-    // `localsRef` (a registry reference, LUA_NOREF for none) when there is one, else the global. Pushes
-    // nil when there is none.
-    static void PushVariable(lua_State* L, int localsRef, std::string_view name);
-    // A table of the active locals of the innermost script frame of `co` (named after "=script"),
-    // stored in L's registry; returns its reference (LUA_NOREF when there is no such frame).
-    static int SnapshotLocals(lua_State* L, lua_State* co);
+    // `localsRef` (a registry reference, LUA_NOREF for none) when there is one (*local set), else the
+    // global. Pushes nil when there is none.
+    static void PushVariable(lua_State* L, int localsRef, std::string_view name, bool* local = nullptr);
+    // A table of the active locals of the innermost script frame of `co` (named after "=script") but
+    // the engine's local `hidden`, stored in L's registry; returns its reference (LUA_NOREF when there
+    // is no such frame).
+    static int SnapshotLocals(lua_State* L, lua_State* co, std::string_view hidden);
     // The text of the value at idx: "%.14g" numbers, true/false, strings (commas become blanks, at most
     // 64 bytes), "nil", or the type name.
     static std::string ValueText(lua_State* L, int idx);
@@ -87,6 +90,7 @@ private:
     double m_condValue = 0.0;
     bool m_condWasTrue = false;
     std::vector<std::string> m_watch;
+    std::vector<bool> m_watchWasLocal; // by watch entry: found as a local at some halt
 };
 
 } // namespace kvrt

@@ -28,7 +28,7 @@ constexpr size_t kMaxCompileBytes = CScriptEngine::kMaxScriptBytes;
 constexpr auto kStepLockWait = std::chrono::milliseconds(2); // Main gives way to a long packet call
 constexpr int kStopWaitMs = 10; // a stop waits this long for a busy engine, then ends the run later
 // A packet waits this long for the engine, then answers busy: well within a sender's time-out, and long
-// past a slice (which gives way at once) or a runaway (ended after CScriptEngine::kRunawayUs).
+// past a slice (which gives way at once); a library call that cannot pause keeps the engine longer.
 constexpr int kPacketWaitMs = 500;
 constexpr uint16_t kExtReset = 11;
 constexpr uint16_t kExtEStop = 20;

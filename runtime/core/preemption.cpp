@@ -56,12 +56,16 @@ void CScriptEngine::RaiseKill(lua_State* L) {
     if (m_kill.load(std::memory_order_acquire) == kKillStop)
         luaL_error(L, "run stopped");
     m_libErr = kRtCallError;
-    luaL_error(L, "script kept the processor for more than %d ms without a chance to pause it",
-               int(kRunawayUs / 1000));
+    luaL_error(L, "script kept the processor for more than %d s without a chance to pause it",
+               int(kRunawayUs / 1000000));
     abort(); // luaL_error does not return
 }
 
-// Code that keeps the processor long past its slice without a chance to pause it ends as a run error.
+// Work that cannot give the processor back (a callback from a library function, a pattern match, a
+// coroutine resumed inside one) keeps the engine: no other task runs, nothing halts, and packets that
+// need the engine answer busy. A stop ends it at its next check; where nobody stops it (a controller
+// that runs its program alone), the bound ends it as a run error. It lies far beyond any real single
+// call (sorting a million values with an order function takes about a second).
 void CScriptEngine::CheckRunaway(lua_State* L, int64_t now) {
     if (now > m_sliceEnd + kRunawayUs) {
         uint8_t none = kKillNone;
@@ -78,15 +82,30 @@ void CScriptEngine::Checkpoint(lua_State* L) {
     CheckRunaway(L, SliceNow());
 }
 
+// ---- the script's own coroutines ----------------------------------------------------------------------------
+
+// A quantum's end inside a coroutine of the script's own reaches the task when every resume from the task
+// down to it could yield (EnterOwn): each then passes the engine's yield on to its own resumer.
+void CScriptEngine::KeepCountHook(lua_State* co) {
+    if (!(lua_gethookmask(co) & LUA_MASKCOUNT))
+        lua_sethook(co, &CScriptEngine::Hook, lua_gethookmask(co) | LUA_MASKCOUNT, kHookCount);
+}
+
+// Between quanta a coroutine of the script's own needs no hook where the timer serves; elsewhere it
+// gets the clock-reading count hook the tasks have.
+void CScriptEngine::SetOwnHook(lua_State* co) {
+    if (m_timerBound && CPreemptTimer::kSignalsOnTime)
+        lua_sethook(co, nullptr, 0, 0);
+    else
+        lua_sethook(co, &CScriptEngine::Hook, LUA_MASKCOUNT, kHookCount);
+}
+
 void CScriptEngine::OnCount(lua_State* L, lua_Debug* ar) {
     TTask* t = m_current;
     if (!t)
         return;
-    if (L != t->co) { // a coroutine of the script's own: it cannot give the processor back
-        CheckRunaway(L, SliceNow());
-        return;
-    }
-    if (m_entryLine == L) { // the first line of a function with a breakpoint
+    const bool own = L != t->co; // a coroutine of the script's own
+    if (!own && m_entryLine == L) { // the first line of a function with a breakpoint
         m_entryLine = nullptr;
         if (lua_getinfo(L, "l", ar) && LineWanted(ar->currentline)) {
             OnLine(L, ar);
@@ -94,21 +113,26 @@ void CScriptEngine::OnCount(lua_State* L, lua_Debug* ar) {
                 return; // halted
         }
     }
+    if (own)
+        SetOwnHook(L);
     if (!GiveWay() && SliceNow() < m_quantumEnd) { // a late signal of an earlier quantum
-        if (m_timerBound)
+        if (m_timerBound && !own)
             SetBaseHook(L);
         return;
     }
-    if (lua_isyieldable(L)) {
-        SetBaseHook(L);
+    if (lua_isyieldable(L) && (!own || m_ownYields)) {
+        if (!own)
+            SetBaseHook(L);
         if (lua_getinfo(L, "Sl", ar) && IsScriptSource(ar->source) && ar->currentline > 0)
             m_yieldLine = ar->currentline;
+        m_preempted = own;
         lua_yield(L, 0);
         return;
     }
+    // It cannot yield: it runs on, and the timer's next signal (or the count hook) looks again.
     CheckRunaway(L, SliceNow());
-    // Inside a call that cannot yield: look again soon.
-    lua_sethook(L, &CScriptEngine::Hook, DebugMask(L) | LUA_MASKCOUNT, kHookCount);
+    if (!own)
+        SetBaseHook(L);
 }
 
 } // namespace kvrt

@@ -49,15 +49,17 @@ int16_t CScriptEngine::Run(bool debug, uint32_t taskMask) {
     lua_State* co = nullptr;
     int ref = LUA_NOREF;
     int loaded = LUA_OK;
+    bool checks = false;
     auto start = [&](lua_State* L) {
         co = lua_newthread(L);
         ref = luaL_ref(L, LUA_REGISTRYINDEX);
         // A plain run runs the program without entry checks; should it turn into a debug run, a call
-        // hook does their work.
-        const std::string& text = debug ? m_program : m_plainProgram;
-        loaded = luaL_loadbufferx(co, text.data(), text.size(), kChunkName, "t");
-        if (debug)
-            lua_rawgeti(co, LUA_REGISTRYINDEX, m_entryFlags); // the main chunk's argument
+        // hook does their work, as it does in a debug run of a program the checks would take past Lua's
+        // limits.
+        checks = debug && LoadCheckedProgram(L);
+        if (!checks)
+            loaded = luaL_loadbufferx(L, m_plainProgram.data(), m_plainProgram.size(), kChunkName, "t");
+        lua_xmove(L, co, 1);
     };
     const int st = ProtectedCall(m_L, 0, start);
     if (st != LUA_OK || loaded != LUA_OK) {
@@ -68,8 +70,8 @@ int16_t CScriptEngine::Run(bool debug, uint32_t taskMask) {
     }
     boot.ref = ref;
     boot.co = co;
-    boot.startArgs = debug ? 1 : 0;
-    m_entryChecks = debug;
+    boot.startArgs = 0;
+    m_entryChecks = checks;
     boot.st = ETask::Ready;
     boot.line = 0;
     boot.err = 0;
@@ -88,12 +90,23 @@ int16_t CScriptEngine::Run(bool debug, uint32_t taskMask) {
     m_runMask = taskMask;
     m_debug = debug;
     m_step = EStep::None;
+    m_haltDeferred = false;
     m_errCode = 0;
     m_curLine = 0;
     m_runStartUs = Now();
     m_machine.StatsRunStart();
     SetState(ERunState::Running);
     return kRtOk;
+}
+
+bool CScriptEngine::LoadCheckedProgram(lua_State* L) {
+    if (luaL_loadbufferx(L, m_program.text.data(), m_program.text.size(), kChunkName, "t") != LUA_OK) {
+        lua_pop(L, 1);
+        return false;
+    }
+    lua_rawgeti(L, LUA_REGISTRYINDEX, m_entryFlags);
+    lua_call(L, 1, 1); // the program's function, the table in its upvalue
+    return true;
 }
 
 int16_t CScriptEngine::Stop() {

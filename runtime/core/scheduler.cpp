@@ -79,7 +79,9 @@ void CScriptEngine::Step(int64_t sliceUs) {
                 break;
             if (!Runnable(t, Now()))
                 continue;
-            Resume(t, std::min(m_sliceEnd, SliceNow() + kQuantumUs));
+            // A task alone in the run has nobody to hand its turn to: its quantum is the slice, since each
+            // quantum's end costs a walk over its whole call stack (deep recursions feel it).
+            Resume(t, Alone(t) ? m_sliceEnd : std::min(m_sliceEnd, SliceNow() + kQuantumUs));
             ran = true;
         }
     }
@@ -89,6 +91,15 @@ void CScriptEngine::Step(int64_t sliceUs) {
     if (m_kill.load(std::memory_order_acquire) == kKillStop)
         Stop();
     CheckRunEnd();
+}
+
+bool CScriptEngine::Alone(const TTask& t) const {
+    if (m_cyclicOn || m_shell.Waiting())
+        return false;
+    for (const TTask& other : m_tasks)
+        if (other.co && &other != &t)
+            return false;
+    return true;
 }
 
 void CScriptEngine::Resume(TTask& t, int64_t quantumEnd) {
@@ -104,7 +115,10 @@ void CScriptEngine::Resume(TTask& t, int64_t quantumEnd) {
     const int nargs = t.startArgs;
     t.startArgs = 0;
     m_mem.SetScriptRuns(true);
+    m_ownYields = true; // the task's coroutine yields to the engine itself
+    m_preempted = false;
     const int st = lua_resume(t.co, m_L, nargs, &nres);
+    m_ownYields = false;
     m_mem.SetScriptRuns(false);
     m_timer.Disarm(); // the next quantum sets it again
     m_current = nullptr;

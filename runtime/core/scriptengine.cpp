@@ -59,9 +59,7 @@ void CScriptEngine::FailRun(int16_t code, const std::string& why) {
     SetState(ERunState::Aborted);
 }
 
-bool CScriptEngine::OwnsThread(const lua_State* co) const {
-    if (!co || co == m_L)
-        return co != nullptr;
+bool CScriptEngine::OwnsTask(const lua_State* co) const {
     for (const TTask& t : m_tasks)
         if (t.co == co)
             return true;
@@ -85,6 +83,7 @@ void CScriptEngine::CloseState() {
 void CScriptEngine::NewState() {
     CloseState();
     m_broken = false;
+    m_topShown = false;
     m_L = lua_newstate(&CScriptMemory::Alloc, &m_mem);
     if (!m_L)
         throw std::bad_alloc();
@@ -94,7 +93,8 @@ void CScriptEngine::NewState() {
     m_programSource = nullptr;
     static const luaL_Reg kLibs[] = {{LUA_GNAME, luaopen_base},          {LUA_STRLIBNAME, luaopen_string},
                                      {LUA_TABLIBNAME, luaopen_table},    {LUA_MATHLIBNAME, luaopen_math},
-                                     {LUA_COLIBNAME, luaopen_coroutine}, {nullptr, nullptr}};
+                                     {LUA_COLIBNAME, luaopen_coroutine}, {LUA_UTF8LIBNAME, luaopen_utf8},
+                                     {nullptr, nullptr}};
     for (const luaL_Reg* lib = kLibs; lib->func; ++lib) {
         luaL_requiref(m_L, lib->name, lib->func, 1);
         lua_pop(m_L, 1);
@@ -102,6 +102,7 @@ void CScriptEngine::NewState() {
     OpenSandbox(m_L);
     OpenScriptLibs(m_L);
     OpenEntryFlags();
+    lua_gc(m_L, LUA_GCGEN, 0, 0); // the collector the lua5.4 program runs scripts with
 }
 
 // ---- services of the libraries ---------------------------------------------------------------------------

@@ -17,29 +17,34 @@
 // Within a slice the ready tasks are resumed by falling priority, each for a quantum; the preemption
 // timer ends a quantum by a count hook that yields (see preempttimer.h); where no such timer exists a
 // count hook every kHookCount instructions looks at the clock instead. Library waits (delay, mc.waitaxis ...)
-// yield with a wake-up condition. The run ends when no task is left.
+// yield with a wake-up condition. The run ends when no task is left. A coroutine of the script's own runs
+// under the same timer: at a quantum's end its hook yields it, and each resume between it and the task
+// yields in turn (see scriptlib_coroutine.cpp).
 //
 // Ending a run from outside. A packet call that waits for the engine, or a stop that cannot wait, pokes the
 // preemption timer from its own thread: the running task yields at its next instruction. A stop that
-// finds the task unable to yield (inside a call from C, or in a coroutine of the script's own) makes the
+// finds the task unable to yield (inside a call from C, or a coroutine resumed inside one) makes the
 // engine "kill" the run: every hook and every long library loop raises an error that the script's pcall,
-// xpcall and coroutine.resume pass on, so the run unwinds within one library call. Code that keeps the
-// processor past its slice by kRunawayUs without a chance to pause is killed the same way, as a run error.
+// xpcall and coroutine.resume pass on, so the run unwinds within one library call. Such a call otherwise
+// runs to its end; one that keeps the processor past its slice by kRunawayUs is killed the same way, as a
+// run error.
 //
 // Debugging. A line hook is set only while the debugger needs it: every line while a step or the
 // conditional breakpoint runs; with breakpoints only, no hook watches the calls: every function of the
-// program starts with a check of its own entry flag (see TranslateProgram), set only for functions whose
+// program starts with a check of its own entry flag (see AddEntryChecks), set only for functions whose
 // lines hold a breakpoint, and only while such a function is on a coroutine's stack does that coroutine
 // have line, call and return hooks, so a breakpoint in a function that is not running costs a table read
-// per call. A plain run runs the program without the checks; turned into a debug run, a call hook does
-// their work. The main chunk counts by its own lines, not those of the functions
-// it defines; another function by its line range.
-// Hook masks are per coroutine and are worked out again from the stack at every quantum's end and
-// whenever the breakpoints change. Without the preemption timer (a count hook every kHookCount
-// instructions, which a mask change would restart) breakpoints keep the line hook on throughout.
+// per call. A plain run runs the program without the checks (the text lua would run); turned into a debug
+// run, or where the checks would take the program past one of Lua's limits, a call hook does their work.
+// The main chunk counts by its own lines, not those of the functions it defines; another function by its
+// line range.
+// Hook masks are per coroutine: a task's are worked out from its stack whenever the debugger changes,
+// then kept up by its calls and returns (see DebugMask). Without the preemption timer (a count hook every
+// kHookCount instructions, which a mask change would restart) breakpoints keep the line hook on throughout.
 // Halting yields the task from the hook; while halted nothing but shell lines runs. Step into halts at the
 // next line of the halted task, step over at its next line at the same or an outer call depth; while a
-// step runs, only that task runs.
+// step runs, only that task runs. A line inside a call that cannot yield (a library function's callback)
+// cannot halt: the halt waits for the task's next line that can, and the output says so.
 #pragma once
 #include "core/debugger.h"
 #include "core/outputqueue.h"
@@ -47,6 +52,7 @@
 #include "core/runstate.h"
 #include "core/scriptmemory.h"
 #include "core/shelllines.h"
+#include "core/translator.h"
 #include "packet/scptpacket.h"
 
 #include <atomic>
@@ -93,7 +99,8 @@ class CScriptEngine {
 public:
     static constexpr int kHookCount = 1000;       // instructions between two looks at the clock
     static constexpr int64_t kQuantumUs = 1000;   // one task's turn within a slice
-    static constexpr int64_t kRunawayUs = 200000; // a script that cannot yield is stopped after this
+    // Code that cannot give the processor back (see preemption.cpp) is ended after this much of it.
+    static constexpr int64_t kRunawayUs = 60000000;
     static constexpr size_t kMemoryLimit = CScriptMemory::kLimit;
     static constexpr size_t kMaxScriptBytes = 16u << 20;
     // Shell lines waiting behind the one that runs: more are refused (busy) rather than kept.
@@ -149,7 +156,9 @@ public:
     bool PacketsWaiting() const { return m_yieldRequests.load(std::memory_order_acquire) > 0; }
     // A thread the engine resumes itself (a task's coroutine, the main thread): no script may resume or
     // close it, since script code would then run where neither the timer nor a stop reaches it.
-    bool OwnsThread(const lua_State* co) const;
+    bool OwnsThread(const lua_State* co) const {
+        return co && (co == m_L || (m_current && co == m_current->co) || (m_topShown && OwnsTask(co)));
+    }
     // The last step ended with a task still ready to run: a host that runs scripts continuously steps
     // again at once instead of waiting for its next period.
     bool WorkLeft() const { return m_workLeft; }
@@ -175,7 +184,7 @@ public:
     std::string WatchText(size_t maxLen);
     COutputQueue& Output() { return m_output; }
     TScptTaskSts TaskStatus(int task) const;
-    bool HasProgram() const { return !m_program.empty(); }
+    bool HasProgram() const { return !m_program.text.empty(); }
     const std::string& ProgramName() const { return m_programName; }
     void SetProgramName(std::string name) { m_programName = std::move(name); }
 
@@ -191,6 +200,26 @@ public:
     // Raises a script error (printf-like, as lua_pushfstring) that ends the run with the given code. The
     // interpreter leaves by a long jump: no C++ object with a destructor may be alive in the caller.
     [[noreturn]] void LibError(lua_State* L, int16_t code, const char* fmt, ...);
+    // The script's own coroutines (scriptlib_coroutine.cpp). Before co is resumed or closed (mayYield: its
+    // resumer can yield, so a quantum's end inside co may yield it for the engine); returns what LeaveOwn
+    // gets back after, when the resumer L runs again.
+    bool EnterOwn(lua_State* co, bool mayYield) {
+        const bool outer = m_ownYields;
+        m_ownYields = mayYield && outer;
+        if (!(m_timerBound && CPreemptTimer::kSignalsOnTime))
+            KeepCountHook(co);
+        m_timer.Follow(co);
+        return outer;
+    }
+    void LeaveOwn(lua_State* L, bool outer) {
+        m_ownYields = outer;
+        m_timer.Follow(L);
+    }
+    bool Preempted() const { return m_preempted; } // the last yield is the engine's (until the next quantum)
+    void SetOwnHook(lua_State* co);
+    // L is a task's own thread: the script's top level.
+    bool IsTopLevel(const lua_State* L) const { return (m_current && L == m_current->co) || L == m_L; }
+    void NoteTopLevelShown() { m_topShown = true; } // a task's thread went to the script
     // Raises a script error when the calling task cannot wait here (call before YieldUntil / YieldFor).
     void CheckCanWait(lua_State* L);
     // For library loops that may run long: raises the error that ends the run when it is being killed
@@ -220,6 +249,10 @@ private:
         int64_t wakeUs = 0;
         std::function<bool()> ready;
         int startArgs = 0; // arguments waiting on the coroutine for its first resume
+        // The debugger's hooks as its calls and returns keep them (see DebugMask).
+        bool hooksKnown = false;
+        int debugMask = 0;
+        int bpFrames = 0; // frames of functions with a breakpoint on its stack
     };
     struct TBootStep {
         std::string function; // empty: the program's top level
@@ -262,6 +295,7 @@ private:
     bool Runnable(const TTask& t, int64_t now);
     void RoundOrder(std::vector<int>* order) const;
     void Resume(TTask& t, int64_t quantumEnd);
+    bool Alone(const TTask& t) const; // no other task, cyclic task or shell line may want the processor
     void OnTaskError(TTask& t, int status);
     void OnTaskDone(TTask& t);
 
@@ -275,16 +309,22 @@ private:
     // The hooks the preemption timer keeps when it ends a quantum: every debugger hook a coroutine may
     // have at that moment (the count hook it causes puts the exact ones back).
     int BaseMask() const;
-    // The debugger's hooks for `co` now: its stack from `fromLevel` up decides whether a function with
-    // a breakpoint runs.
-    int DebugMask(lua_State* co, int fromLevel = 0);
+    // The debugger's hooks for `co` now: whether a function with a breakpoint is on its stack.
+    static constexpr int kLinesMask = 1 << 0 | 1 << 1 | 1 << 2; // calls, returns and lines
+    int DebugMask(lua_State* co);
+    TTask* TaskOf(lua_State* co);
+    void LinesOn(TTask& t);
+    void DropStaleLines(TTask& t);
     bool WatchesCalls() const; // breakpoints only: lines follow the calls
     void SetBaseHook(lua_State* co);
     // Changes the debugger's hooks of L, keeping a count hook the timer has set.
     void SetDebugHooks(lua_State* L, int mask);
     bool HoldsBp(lua_State* L, lua_Debug* ar);    // ar filled with "S"
+    // The program's own function (the main chunk), ar filled with "S": a plain main chunk, or the function
+    // the checked program returns (see AddEntryChecks).
+    bool IsProgramFunction(const lua_Debug* ar) const;
+    bool LoadCheckedProgram(lua_State* L); // pushes the program with entry checks; false when it cannot
     bool PinProgramSource(lua_State* L, const char* source);
-    bool StackHoldsBp(lua_State* co, int fromLevel);
     void OnCallOrReturn(lua_State* L, lua_Debug* ar);
     // A line the debugger must look at: every line while a step or the condition runs, else only a
     // breakpoint's line (a bit test, before the interpreter is asked anything).
@@ -292,10 +332,12 @@ private:
         return m_step != EStep::None || (m_debug && (m_dbg.CondActive() || m_dbg.BpHit(line)));
     }
     void OnLine(lua_State* L, lua_Debug* ar);
+    void DeferHalt(TTask* t, int line);
     static bool IsScriptSource(const char* source) { return source && std::strcmp(source, kChunkName) == 0; }
     int ScriptLine(lua_State* co) const;
     int Depth(lua_State* co) const;
-    // Entry flags (see TranslateProgram). A function's flag is absent until its first check, which learns
+    static bool FrameAt(lua_State* co, int level);
+    // Entry flags (see AddEntryChecks). A function's flag is absent until its first check, which learns
     // its line range (OnEntry, the table's __index); it stays absent while the run watches calls and a
     // breakpoint lies in that range, so that OnEntry sees every start, and is false otherwise.
     struct TEntryRange {
@@ -310,6 +352,9 @@ private:
     }
     int IdleMask(lua_State* co) const; // no function with a breakpoint on the stack of co
     static int OnEntry(lua_State* L);
+
+    bool OwnsTask(const lua_State* co) const;
+    void KeepCountHook(lua_State* co);      // the clock-reading count hook, where no timer serves
 
     // ---- the end of quanta and of runs from outside (preemption.cpp) ---------------------------------
     static void Hook(lua_State* L, lua_Debug* ar);
@@ -327,8 +372,8 @@ private:
     bool m_broken = false; // the state saw a panic and must be replaced
 
     // The program and the status of its runs.
-    std::string m_program;       // translated program text, with entry checks
-    std::string m_plainProgram;  // without them
+    TCheckedProgram m_program;  // the program with entry checks (a debug run with breakpoints)
+    std::string m_plainProgram; // without them: what lua would run
     std::string m_programName;
     CRunState m_state;
     COutputQueue m_output;
@@ -360,6 +405,9 @@ private:
     bool m_workLeft = false;
     int m_yieldLine = 0; // line a hook yielded the task at (0: not by a hook, or not in the script)
     int16_t m_libErr = 0; // code of a pending library error
+    bool m_ownYields = false; // the running coroutine's quantum end can reach the task (see EnterOwn)
+    bool m_preempted = false; // a hook yielded a coroutine of the script's own for the engine
+    bool m_topShown = false;  // coroutine.running gave the script a task's thread
 
     CShellLines m_shell;
 
@@ -379,6 +427,7 @@ private:
     EStep m_step = EStep::None;
     TTask* m_stepTask = nullptr; // null with Into: the next line of any task
     int m_stepDepth = 0;
+    bool m_haltDeferred = false; // a halt waits for a line where the task can yield
     // Whether the main chunk has a breakpoint on one of its own lines, for the breakpoints of this
     // generation (another value: not worked out yet).
     bool m_mainHoldsBp = false;

@@ -42,6 +42,8 @@ void OpenCfgLibs(lua_State* L); // kvcfg and mbus
 void OpenSandbox(lua_State* L);
 // string.find, match, gmatch and gsub on the run-time's own pattern matcher.
 void OpenPatternLib(lua_State* L);
+// The coroutine library's functions under the engine's preemption (see scriptlib_coroutine.cpp).
+void OpenCoroutineLib(lua_State* L);
 
 // Registers the rows as fields of a new global table named lib, or as globals when lib is null.
 void RegisterLib(lua_State* L, const TLibRows& rows);

@@ -6,12 +6,11 @@
 //   also when the result is empty);
 // - table.insert, table.remove and table.move check in every few thousand moves (a "__len" or a range can
 //   claim 2^40 elements), table.sort every few thousand comparisons;
-// - load takes text chunks only, with the mode and environment arguments honoured;
-// - pcall, xpcall and coroutine.resume pass on the error that ends a killed run, so that the script
-//   cannot catch it, and xpcall calls no handler then; coroutine.create gives the script's own coroutines
-//   the clock-reading count hook;
-// - coroutine.resume, coroutine.wrap's function and coroutine.close refuse a task's coroutine (one task
-//   may hand its coroutine.running() to another): its code would run where no stop reaches it.
+// - load takes text chunks only (a text or a reader function), with the mode and environment arguments
+//   honoured;
+// - pcall, xpcall and load's reader pass on the error that ends a killed run, so that the script cannot
+//   catch it, and xpcall calls no handler then (the coroutine library does the same: see
+//   scriptlib_coroutine.cpp).
 #include "core/scriptengine.h"
 #include "core/scriptlib.h"
 
@@ -20,7 +19,6 @@
 #include <climits>
 #include <cstring>
 #include <ctime>
-#include <stdexcept>
 #include <string>
 
 namespace kvrt {
@@ -302,42 +300,58 @@ int Sort(lua_State* L) {
     return 0;
 }
 
-// ---- load and coroutines ---------------------------------------------------------------------------------
+// ---- load -----------------------------------------------------------------------------------------------
 
-// load(text [, name [, mode [, env]]]): text chunks only; precompiled code never reaches the VM.
+constexpr int kReaderSlot = 5; // keeps the reader's last piece alive while it is read
+
+// The next piece of a chunk from the reader function at index 1.
+const char* ReadPiece(lua_State* L, void*, size_t* size) {
+    luaL_checkstack(L, 2, "too many nested functions");
+    lua_pushvalue(L, 1);
+    lua_call(L, 0, 1);
+    if (lua_isnil(L, -1)) {
+        lua_pop(L, 1);
+        *size = 0;
+        return nullptr;
+    }
+    if (!lua_isstring(L, -1))
+        luaL_error(L, "reader function must return a string");
+    lua_replace(L, kReaderSlot);
+    return lua_tolstring(L, kReaderSlot, size);
+}
+
+// load(chunk [, name [, mode [, env]]]), chunk a text or a reader function: text chunks only, so
+// precompiled code never reaches the VM. No chunk may take the program's name.
 int SafeLoad(lua_State* L) {
     size_t n = 0;
-    const char* s = luaL_checklstring(L, 1, &n);
-    const char* name = luaL_optstring(L, 2, "=(load)");
+    const char* s = lua_tolstring(L, 1, &n);
+    const char* name = luaL_optstring(L, 2, s ? s : "=(load)");
     if (std::strcmp(name, CScriptEngine::kChunkName) == 0)
         name = "=(load)";
     const char* mode = luaL_optstring(L, 3, "bt");
+    const int env = !lua_isnone(L, 4) ? 4 : 0;
     int status = LUA_ERRSYNTAX;
-    if (!std::strchr(mode, 't'))
+    if (!std::strchr(mode, 't')) {
         lua_pushfstring(L, "attempt to load a text chunk (mode is '%s')", mode);
-    else
+    } else if (s) {
         status = luaL_loadbufferx(L, s, n, name, "t");
+    } else {
+        luaL_checktype(L, 1, LUA_TFUNCTION);
+        lua_settop(L, kReaderSlot);
+        status = lua_load(L, ReadPiece, nullptr, name, "t");
+        if (CScriptEngine::From(L)->Killing()) // the reader was stopped: no one may catch that
+            return lua_error(L);
+    }
     if (status != LUA_OK) {
         luaL_pushfail(L);
         lua_insert(L, -2);
         return 2;
     }
-    if (!lua_isnone(L, 4)) { // the environment becomes the chunk's first upvalue, _ENV
-        lua_pushvalue(L, 4);
+    if (env) { // the environment becomes the chunk's first upvalue, _ENV
+        lua_pushvalue(L, env);
         if (!lua_setupvalue(L, -2, 1))
             lua_pop(L, 1);
     }
-    return 1;
-}
-
-// coroutine.create: the script's own coroutines keep a clock-reading count hook, since the preemption
-// timer only reaches the task's coroutine; a runaway inside one is stopped as a run error.
-int CoCreate(lua_State* L) {
-    luaL_checktype(L, 1, LUA_TFUNCTION);
-    lua_State* co = lua_newthread(L);
-    lua_pushvalue(L, 1);
-    lua_xmove(L, co, 1);
-    lua_sethook(co, CScriptEngine::HookFunction(), LUA_MASKCOUNT, CScriptEngine::kHookCount);
     return 1;
 }
 
@@ -384,45 +398,6 @@ int Xpcall(lua_State* L) {
     return FinishCatch(L, lua_pcallk(L, n - 2, LUA_MULTRET, 2, 2, FinishCatch), 2);
 }
 
-int Killing(lua_State* L) {
-    lua_pushboolean(L, CScriptEngine::From(L)->Killing());
-    return 1;
-}
-
-int Owned(lua_State* L) {
-    lua_pushboolean(L, CScriptEngine::From(L)->OwnsThread(lua_tothread(L, 1)));
-    return 1;
-}
-
-// coroutine.resume passes on the error of a killed run and refuses the engine's own coroutines, as
-// coroutine.close does; coroutine.wrap is built on the wrapped create and resume, with the library's
-// error behaviour. The chunk gets `killing` and `owned` as its arguments.
-constexpr const char* kPrelude =
-    "local killing, owned = ...\n"
-    "local resume0, create, close0 = coroutine.resume, coroutine.create, coroutine.close\n"
-    "local error, pack, unpack = error, table.pack, table.unpack\n"
-    "local function pass(ok, ...)\n"
-    "  if not ok and killing() then error((...), 0) end\n"
-    "  return ok, ...\n"
-    "end\n"
-    "local resume = function(co, ...)\n"
-    "  if owned(co) then return false, 'cannot resume a task of the run' end\n"
-    "  return pass(resume0(co, ...))\n"
-    "end\n"
-    "coroutine.resume = resume\n"
-    "coroutine.close = function(co)\n"
-    "  if owned(co) then error('cannot close a task of the run', 2) end\n"
-    "  return close0(co)\n"
-    "end\n"
-    "coroutine.wrap = function(f)\n"
-    "  local co = create(f)\n"
-    "  return function(...)\n"
-    "    local r = pack(resume(co, ...))\n"
-    "    if r[1] then return unpack(r, 2, r.n) end\n"
-    "    error(r[2], 2)\n"
-    "  end\n"
-    "end\n";
-
 // print: the line is built by the interpreter (a __tostring may raise an error), then queued.
 int LuaPrint(lua_State* L) {
     const int n = lua_gettop(L);
@@ -444,8 +419,8 @@ int LuaPrint(lua_State* L) {
 const TLibFun kBaseGlobals[] = {
     {"print", LuaPrint, "...",
      "输出一行文本到输出窗口：各参数转为文本，以制表符隔开。"},
-    {"load", SafeLoad, "text [, name [, mode [, env]]]",
-     "把文本编译为一个函数并返回它；只接受源码文本，不接受预编译代码。\n"
+    {"load", SafeLoad, "chunk [, name [, mode [, env]]]",
+     "把源码编译为一个函数并返回它；chunk 是文本，或逐段返回文本的函数；不接受预编译代码。\n"
      "给出 env 时，它是该函数的全局环境。编译出错时返回 nil 和错误信息。"},
     {"setmetatable", SetMetatable, "table, metatable",
      "为表设置元表并返回该表；元表不得含有 __gc 字段（脚本不能使用终结器）。"},
@@ -472,11 +447,10 @@ void OpenSandbox(lua_State* L) {
     static const luaL_Reg kString[] = {{"rep", Rep}, {"dump", nullptr}, {nullptr, nullptr}};
     static const luaL_Reg kTable[] = {
         {"insert", Insert}, {"remove", Remove}, {"move", Move}, {"sort", Sort}, {nullptr, nullptr}};
-    static const luaL_Reg kCoroutine[] = {{"create", CoCreate}, {nullptr, nullptr}};
     const struct {
         const char* name;
         const luaL_Reg* functions;
-    } kTables[] = {{"string", kString}, {"table", kTable}, {"coroutine", kCoroutine}};
+    } kTables[] = {{"string", kString}, {"table", kTable}};
     for (const auto& t : kTables) {
         lua_getglobal(L, t.name);
         for (const luaL_Reg* f = t.functions; f->name; ++f) {
@@ -489,12 +463,7 @@ void OpenSandbox(lua_State* L) {
         lua_pop(L, 1);
     }
     OpenPatternLib(L);
-    if (luaL_loadbufferx(L, kPrelude, strlen(kPrelude), "=prelude", "t") != LUA_OK)
-        throw std::runtime_error("script prelude failed");
-    lua_pushcfunction(L, Killing);
-    lua_pushcfunction(L, Owned);
-    if (lua_pcall(L, 2, 0, 0) != LUA_OK)
-        throw std::runtime_error("script prelude failed");
+    OpenCoroutineLib(L);
 }
 
 } // namespace kvrt

@@ -78,37 +78,43 @@ int MatchFn(lua_State* L) {
     return FindAux(L, false);
 }
 
-// The iterator of gmatch. Upvalues: subject, pattern, offset of the next try, end offset of the last match
-// (-1: none), so that an empty match right after a match is skipped.
+// The iterator of gmatch: where it goes on, kept in a userdata (its third upvalue) beside the subject and
+// the pattern, whose texts it points into (a string does not move while it is referenced).
+struct TGmatch {
+    const char* s;
+    size_t ls;
+    const char* p;
+    size_t lp;
+    const char* next;      // the next place a match may start
+    const char* lastMatch; // the end of the last match (null: none), so that an empty match right after a
+                           // match is skipped
+};
+
 int GmatchStep(lua_State* L) {
-    size_t ls = 0, lp = 0;
-    const char* s = lua_tolstring(L, lua_upvalueindex(1), &ls);
-    const char* p = lua_tolstring(L, lua_upvalueindex(2), &lp);
-    const lua_Integer last = lua_tointeger(L, lua_upvalueindex(4));
-    CPatternMatcher m(L, s, ls, p, lp, &MatchCheckpoint);
-    for (lua_Integer at = lua_tointeger(L, lua_upvalueindex(3)); at <= lua_Integer(ls); ++at) {
-        const char* e = m.MatchAt(s + at, p);
-        if (!e || e - s == last)
+    auto* g = static_cast<TGmatch*>(lua_touserdata(L, lua_upvalueindex(3)));
+    CPatternMatcher m(L, g->s, g->ls, g->p, g->lp, &MatchCheckpoint);
+    for (const char* at = g->next; at <= g->s + g->ls; ++at) {
+        const char* e = m.MatchAt(at, g->p);
+        if (!e || e == g->lastMatch)
             continue;
-        lua_pushinteger(L, lua_Integer(e - s));
-        lua_copy(L, -1, lua_upvalueindex(3));
-        lua_replace(L, lua_upvalueindex(4));
-        return m.PushCaptures(s + at, e);
+        g->next = g->lastMatch = e;
+        return m.PushCaptures(at, e);
     }
+    g->next = g->s + g->ls + 1; // none left
     return 0;
 }
 
 int Gmatch(lua_State* L) {
-    size_t ls = 0;
-    luaL_checklstring(L, 1, &ls);
-    luaL_checkstring(L, 2);
+    size_t ls = 0, lp = 0;
+    const char* s = luaL_checklstring(L, 1, &ls);
+    const char* p = luaL_checklstring(L, 2, &lp);
     size_t init = StartOffset(luaL_optinteger(L, 3, 1), ls);
     if (init > ls)
         init = ls + 1; // no match at all
     lua_settop(L, 2);
-    lua_pushinteger(L, lua_Integer(init));
-    lua_pushinteger(L, -1);
-    lua_pushcclosure(L, GmatchStep, 4);
+    auto* g = static_cast<TGmatch*>(lua_newuserdatauv(L, sizeof(TGmatch), 0));
+    *g = TGmatch{s, ls, p, lp, s + init, nullptr};
+    lua_pushcclosure(L, GmatchStep, 3);
     return 1;
 }
 

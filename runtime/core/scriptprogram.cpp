@@ -91,7 +91,8 @@ TCompileResult CScriptEngine::Compile(std::string_view file, std::string* transl
         r.message = "script larger than " + std::to_string(kMaxScriptBytes) + " bytes";
         return r;
     }
-    std::string text = TranslateProgram(file);
+    // The compile checks what lua would run; a debug run's entry checks come with the run (see Run).
+    std::string text = TranslateScript(file);
     // The compile gets the run's memory limit: a script whose compile alone would need more cannot run.
     TCompileBudget budget;
     budget.cancel = cancel;
@@ -148,8 +149,8 @@ int16_t CScriptEngine::Load(std::string_view file) {
 void CScriptEngine::Install(std::string program) {
     if (m_state.Active())
         Stop();
-    m_program = std::move(program);
-    m_plainProgram = WithoutEntryChecks(m_program);
+    m_program = AddEntryChecks(program);
+    m_plainProgram = std::move(program);
     NewState();
     SetState(ERunState::Ready);
     m_errCode = 0;

@@ -65,9 +65,9 @@ bool CScriptEngine::StartTask(int n) {
 
 void CScriptEngine::EndTask(TTask& t) {
     // The script may still hold the coroutine of a task ended while suspended (a task stopped by mask):
-    // it becomes one of the script's own, with their clock-reading hook, should the script resume it.
+    // it becomes one of the script's own, with their hook, should the script resume it.
     if (t.co && m_L)
-        lua_sethook(t.co, &CScriptEngine::Hook, LUA_MASKCOUNT, kHookCount);
+        SetOwnHook(t.co);
     if (t.ref != LUA_NOREF && m_L)
         luaL_unref(m_L, LUA_REGISTRYINDEX, t.ref);
     t.ref = LUA_NOREF;
@@ -75,6 +75,7 @@ void CScriptEngine::EndTask(TTask& t) {
     t.st = t.st == ETask::Off ? ETask::Off : ETask::Done;
     t.ready = nullptr;
     t.maskPaused = false;
+    t.hooksKnown = false;
     if (m_stepTask == &t) {
         m_stepTask = nullptr;
         if (m_step == EStep::Over)

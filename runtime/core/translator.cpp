@@ -1,5 +1,6 @@
-// The line-preserving translator. It copies Lua's own literals and comments through untouched (quoted
-// strings with escapes, long brackets, "--" comments), so that comment markers inside them stay text.
+// The line-preserving translator. It reads the text as Lua's own lexer does, so that Lua's literals and
+// comments (quoted strings with their escapes, long brackets, "--" comments) pass through untouched and
+// comment markers or function headers inside them stay text.
 #include "core/translator.h"
 
 #include <cctype>
@@ -11,6 +12,31 @@ namespace {
 // The build's additive key; the position runs on over the whole file.
 constexpr uint8_t kKey[12] = {0x5a, 0x13, 0xc7, 0x08, 0xe2, 0x91, 0x3d, 0x6b, 0xa4, 0xf0, 0x27, 0x8e};
 constexpr int kKeyOffset = 15;
+
+bool LineEnd(char c) {
+    return c == '\n' || c == '\r';
+}
+
+// White space as Lua's lexer knows it (the C locale's, whatever the process's locale is).
+bool Space(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
+}
+
+bool IdentChar(char c) {
+    return std::isalnum(uint8_t(c)) || c == '_';
+}
+
+// The index after the line end at s[i] ("\n", "\r", "\r\n" and "\n\r" are one each, as Lua counts them).
+size_t AfterLineEnd(std::string_view s, size_t i) {
+    const char c = s[i++];
+    return i < s.size() && LineEnd(s[i]) && s[i] != c ? i + 1 : i;
+}
+
+size_t FindLineEnd(std::string_view s, size_t i) {
+    while (i < s.size() && !LineEnd(s[i]))
+        ++i;
+    return i;
+}
 
 // Level of a long bracket "[==[" at s[i] (number of "="), or -1.
 int LongBracketLevel(std::string_view s, size_t i) {
@@ -31,14 +57,24 @@ size_t CopyLong(std::string_view s, size_t i, int level, std::string* out) {
     return stop;
 }
 
-// Copies a quoted string starting at s[i]; an unfinished string ends at the line end (Lua reports it).
+// Copies a quoted string starting at s[i]. An escape takes the byte after "\", an escaped line end the
+// whole of it, "\z" all white space after it; an unescaped line end ends an unfinished string (Lua
+// reports it). Other escapes ("\x", "\u{...}", "\ddd") hold no quote or line end, so one byte will do.
 size_t CopyQuoted(std::string_view s, size_t i, std::string* out) {
     const char q = s[i];
     size_t j = i + 1;
-    while (j < s.size() && s[j] != q && s[j] != '\n') {
-        if (s[j] == '\\' && j + 1 < s.size())
-            ++j; // an escaped quote or line end belongs to the string
-        ++j;
+    while (j < s.size() && s[j] != q && !LineEnd(s[j])) {
+        if (s[j] != '\\' || j + 1 >= s.size()) {
+            ++j;
+        } else if (LineEnd(s[j + 1])) {
+            j = AfterLineEnd(s, j + 1);
+        } else if (s[j + 1] == 'z') {
+            j += 2;
+            while (j < s.size() && Space(s[j]))
+                ++j;
+        } else {
+            j += 2;
+        }
     }
     if (j < s.size() && s[j] == q)
         ++j;
@@ -46,71 +82,61 @@ size_t CopyQuoted(std::string_view s, size_t i, std::string* out) {
     return j;
 }
 
-// Skips a block comment at s[i] ("/*"), keeping its line ends; returns the index after "*/".
+// Skips a block comment at s[i] ("/*"), keeping its line ends as they are; returns the index after "*/".
 size_t SkipBlockComment(std::string_view s, size_t i, std::string* out) {
     size_t j = i + 2;
     while (j < s.size() && !(s[j] == '*' && j + 1 < s.size() && s[j + 1] == '/')) {
-        if (s[j] == '\n')
-            out->push_back('\n');
+        if (LineEnd(s[j]))
+            out->push_back(s[j]);
         ++j;
     }
     out->push_back(' '); // tokens either side stay apart
     return j < s.size() ? j + 2 : s.size();
 }
 
-bool IdentChar(char c) {
-    return std::isalnum(uint8_t(c)) || c == '_';
-}
-
-std::string EntryCheck(int n) {
-    return "if " + std::string(kEntryFlags) + "[" + std::to_string(n) + "] then end ";
+// Where the file's text starts for Lua: past a byte-order mark, and past a first line "#..." up to its
+// "\n" (which stays, so lines keep their numbers), as the lua program loads a file. `from` is where the
+// file's own text begins (after the scramble marker).
+size_t TextStart(std::string_view s, size_t from) {
+    constexpr std::string_view kBom = "\xEF\xBB\xBF";
+    size_t i = s.substr(from, kBom.size()) == kBom ? from + kBom.size() : from;
+    if (i < s.size() && s[i] == '#') {
+        const size_t lf = s.find('\n', i);
+        i = lf == std::string_view::npos ? s.size() : lf;
+    }
+    return i;
 }
 
 // Where a function's header stands: after "function", in its parameter list, or past it, with the entry
 // check still to come before the body's first token.
 enum class EHeader { None, Name, Params, Body };
 
-std::string Declaration() {
-    return "local " + std::string(kEntryFlags) + " = ... ";
-}
+// The walk over the text: Script turns script text into Lua text, Checks puts the entry checks into Lua
+// text (and counts the functions).
+enum class EMode { Script, Checks };
 
-// Plain: script to Lua. Checks: the same with the entry checks. Strip: a text made with them, back to the
-// plain one (the same walk finds them where it put them).
-enum class EMode { Plain, Checks, Strip };
-
-// Where the walk would put a piece: it is put there, or, stripping, left out when it stands there.
-void Piece(EMode mode, const std::string& piece, std::string_view s, size_t* i, std::string* out) {
-    if (mode == EMode::Checks)
-        out->append(piece);
-    else if (mode == EMode::Strip && s.substr(*i, piece.size()) == piece)
-        *i += piece.size();
-}
-
-std::string Translate(std::string_view file, EMode mode) {
-    const std::string plain = mode == EMode::Strip ? std::string(file) : Descramble(file);
-    const std::string_view s = plain;
-    std::string out;
-    out.reserve(s.size() + (mode == EMode::Checks ? s.size() / 4 + 64 : 0));
-    const bool entryChecks = mode != EMode::Plain;
-    EHeader header = EHeader::None;
+struct TWalk {
+    std::string_view s;
+    EMode mode;
+    std::string flags;       // Checks: the flag table's name
+    std::string check;       // Checks: the name of the local that takes a function's flag
+    std::string* out;
     int functions = 0;
-    bool declare = entryChecks; // the local, before the first token
-    size_t i = 0;
+};
+
+void Walk(TWalk& w, size_t i) {
+    const std::string_view s = w.s;
+    std::string& out = *w.out;
+    const bool checks = w.mode == EMode::Checks;
+    EHeader header = EHeader::None;
     while (i < s.size()) {
         const char c = s[i];
         const char n = i + 1 < s.size() ? s[i + 1] : '\0';
-        const bool scriptComment = mode != EMode::Strip && c == '/' && (n == '/' || n == '*');
+        const bool scriptComment = !checks && c == '/' && (n == '/' || n == '*');
         const bool comment = (c == '-' && n == '-') || scriptComment;
-        if (!comment && !std::isspace(uint8_t(c)) && (declare || header == EHeader::Body)) {
-            if (declare)
-                Piece(mode, Declaration(), s, &i, &out);
-            if (header == EHeader::Body)
-                Piece(mode, EntryCheck(++functions), s, &i, &out);
-            declare = false;
+        if (header == EHeader::Body && !comment && !Space(c)) {
+            out.append("local " + w.check + " = " + w.flags + "[" + std::to_string(++w.functions) + "] ");
             header = EHeader::None;
-            if (i >= s.size())
-                break;
-            continue; // the token after what was left out
         }
         if (c == '"' || c == '\'') {
             i = CopyQuoted(s, i, &out);
@@ -122,14 +148,12 @@ std::string Translate(std::string_view file, EMode mode) {
                 out.append("--");
                 i = CopyLong(s, i + 2, level, &out);
             } else {
-                const size_t eol = s.find('\n', i);
-                const size_t stop = eol == std::string_view::npos ? s.size() : eol;
+                const size_t stop = FindLineEnd(s, i);
                 out.append(s.substr(i, stop - i));
                 i = stop;
             }
         } else if (scriptComment && n == '/') {
-            const size_t eol = s.find('\n', i);
-            i = eol == std::string_view::npos ? s.size() : eol;
+            i = FindLineEnd(s, i);
         } else if (scriptComment) {
             i = SkipBlockComment(s, i, &out);
         } else if (IdentChar(c)) { // a name, keyword or number, whole
@@ -138,7 +162,7 @@ std::string Translate(std::string_view file, EMode mode) {
                 ++j;
             const std::string_view word = s.substr(i, j - i);
             out.append(word);
-            if (entryChecks && word == "function")
+            if (checks && word == "function")
                 header = EHeader::Name;
             i = j;
         } else {
@@ -150,7 +174,14 @@ std::string Translate(std::string_view file, EMode mode) {
             ++i;
         }
     }
-    return out;
+}
+
+// Lines of the text as Lua counts them.
+int CountLines(std::string_view s) {
+    int lines = 1;
+    for (size_t i = FindLineEnd(s, 0); i < s.size(); i = FindLineEnd(s, AfterLineEnd(s, i)))
+        ++lines;
+    return lines;
 }
 
 } // namespace
@@ -184,15 +215,35 @@ std::string Scramble(std::string_view plain) {
 }
 
 std::string TranslateScript(std::string_view file) {
-    return Translate(file, EMode::Plain);
+    const std::string plain = Descramble(file);
+    const size_t from = IsScrambled(file) ? kScrambleMarker.size() : 0;
+    std::string out(plain, 0, from);
+    out.reserve(plain.size());
+    TWalk w{plain, EMode::Script, std::string(), std::string(), &out};
+    Walk(w, TextStart(plain, from));
+    return out;
 }
 
-std::string TranslateProgram(std::string_view file) {
-    return Translate(file, EMode::Checks);
-}
-
-std::string WithoutEntryChecks(std::string_view program) {
-    return Translate(program, EMode::Strip);
+TCheckedProgram AddEntryChecks(std::string_view lua) {
+    TCheckedProgram p;
+    p.flags = "__kv_entry";
+    for (int k = 1; lua.find(p.flags) != std::string_view::npos; ++k)
+        p.flags = "__kv_entry" + std::to_string(k);
+    p.check = p.flags + "_"; // absent too
+    p.text = "local " + p.flags + " = ... return function(...) ";
+    p.text.reserve(p.text.size() + lua.size() + lua.size() / 4 + 8);
+    TWalk w{lua, EMode::Checks, p.flags, p.check, &p.text};
+    Walk(w, 0);
+    p.functions = w.functions;
+    // The end goes on a line without code of the program: the empty last line, else a line of its own.
+    p.programEndLine = CountLines(lua);
+    const bool lastLineEmpty = !lua.empty() && LineEnd(lua.back());
+    if (!lastLineEmpty) {
+        p.text.push_back('\n');
+        ++p.programEndLine;
+    }
+    p.text.append("end");
+    return p;
 }
 
 } // namespace kvrt

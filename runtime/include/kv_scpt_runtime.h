@@ -29,8 +29,8 @@ extern "C" {
 #endif
 
 /* One step of the run-time: runs the script tasks for one time slice (a few milliseconds; a script inside
- * one library call holds it longer, and a call that could go on without end is ended after 200 ms as a run
- * error) and advances the simulated machine. Skipped while a packet call keeps the run-time busy. Call it
+ * one library call that cannot pause holds it until the call ends or the run is stopped, at most a minute of
+ * processor time, after which it ends as a run error) and advances the simulated machine. Skipped while a packet call keeps the run-time busy. Call it
  * periodically (every 10 ms or so). Returns 0. */
 SCPT_RT_API short Scpt_Rt_Main(void);
 

@@ -46,6 +46,12 @@ public:
     // While `co` runs: after `us` microseconds its hook gets a count event (with `baseMask` kept). Does
     // nothing on any thread but the engine thread.
     void Arm(lua_State* co, int64_t us, int baseMask);
+    // While armed: `co` runs now instead (a coroutine it resumed, or back to its resumer). Only the thread
+    // that holds the engine arms, follows and disarms, so no lock is needed (the handler runs on it too).
+    void Follow(lua_State* co) {
+        if (m_running && m_running->load(std::memory_order_relaxed))
+            m_running->store(co, std::memory_order_release);
+    }
     // No coroutine runs: a signal still on its way does nothing, and the timer sends nothing more.
     void Disarm();
     // From any thread: the running coroutine's hook runs as soon as possible (nothing while none runs).
@@ -68,6 +74,7 @@ private:
     void Unbind();
 
     int m_slot = -1;    // in the handler's table; -1: none (no timer)
+    std::atomic<lua_State*>* m_running = nullptr; // the coroutine the handler hooks (in the slot)
     std::mutex m_mutex; // the timer against a poke from another thread (never taken by the handler)
     timer_t m_timer{};
     bool m_armed = false; // the timer may still send a signal

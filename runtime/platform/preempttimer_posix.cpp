@@ -108,8 +108,10 @@ int64_t ThreadProcessorUs() {
 
 CPreemptTimer::CPreemptTimer(Hook hook) {
     m_slot = TakeSlot();
-    if (m_slot >= 0)
+    if (m_slot >= 0) {
         g_slots[m_slot].hook.store(hook, std::memory_order_release);
+        m_running = &g_slots[m_slot].running;
+    }
 }
 
 CPreemptTimer::~CPreemptTimer() {

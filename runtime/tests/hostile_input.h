@@ -17,6 +17,9 @@ namespace kvrt::test {
 struct THostileScript {
     const char* name;
     const char* text;
+    // It keeps the processor inside one library call that cannot give it back: it holds the engine until
+    // a stop, and a packet that needs the engine answers busy meanwhile.
+    bool holdsEngine = false;
 };
 
 // The backtracking pattern: 2^60 ways to place 60 optional letters before the final "b" that never comes.
@@ -25,18 +28,18 @@ struct THostileScript {
 
 inline const THostileScript kHostileScripts[] = {
     {"BusyLoop", "while true do end\n"},
-    {"BacktrackingFind", "string.find(" KV_HOSTILE_SUBJECT ", " KV_HOSTILE_PATTERN ")\n"},
+    {"BacktrackingFind", "string.find(" KV_HOSTILE_SUBJECT ", " KV_HOSTILE_PATTERN ")\n", true},
     {"BacktrackingMatchCaught",
      "local s, p = " KV_HOSTILE_SUBJECT ", " KV_HOSTILE_PATTERN "\n"
-     "while true do pcall(string.match, s, p) end\n"},
+     "while true do pcall(string.match, s, p) end\n", true},
     {"BacktrackingGsubCaught",
      "local s, p = " KV_HOSTILE_SUBJECT ", " KV_HOSTILE_PATTERN "\n"
-     "while true do pcall(string.gsub, s, p, 'x') end\n"},
+     "while true do pcall(string.gsub, s, p, 'x') end\n", true},
     {"BacktrackingGmatch",
-     "for m in string.gmatch(" KV_HOSTILE_SUBJECT ", " KV_HOSTILE_PATTERN ") do end\n"},
+     "for m in string.gmatch(" KV_HOSTILE_SUBJECT ", " KV_HOSTILE_PATTERN ") do end\n", true},
     {"PlainFindOfLongNeedle",
      "local s = string.rep('a', 4000000)\nlocal p = string.rep('a', 1000000) .. 'b'\n"
-     "string.find(s, p, 1, true)\n"},
+     "string.find(s, p, 1, true)\n", true},
     {"LoopingFinalizerCollected",
      "setmetatable({}, {__gc = function() while true do end end})\ncollectgarbage()\nwhile true do end\n"},
     {"LoopingFinalizerByAllocation",
@@ -55,13 +58,13 @@ inline const THostileScript kHostileScripts[] = {
      "local function f() while true do pcall(function() while true do end end) end end\n"
      "while true do pcall(coroutine.wrap(f)) end\n"},
     {"ComparatorThatCatchesEverything",
-     "table.sort({3, 2, 1}, function(a, b)\n  while true do pcall(function() while true do end end) end\nend)\n"},
-    {"LoopingToString", "tostring(setmetatable({}, {__tostring = function() while true do end end}))\n"},
-    {"LoopingErrorHandler", "xpcall(error, function() while true do end end)\n"},
+     "table.sort({3, 2, 1}, function(a, b)\n  while true do pcall(function() while true do end end) end\nend)\n", true},
+    {"LoopingToString", "tostring(setmetatable({}, {__tostring = function() while true do end end}))\n", true},
+    {"LoopingErrorHandler", "xpcall(error, function() while true do end end)\n", true},
     {"LoopingClose", "do local x <close> = setmetatable({}, {__close = function() while true do end end}) end\n"},
-    {"TableMoveOfHugeRange", "table.move({}, 1, 1 << 40, 2)\n"},
+    {"TableMoveOfHugeRange", "table.move({}, 1, 1 << 40, 2)\n", true},
     {"InsertIntoHugeLength",
-     "table.insert(setmetatable({}, {__len = function() return 1 << 40 end}), 1, 0)\n"},
+     "table.insert(setmetatable({}, {__len = function() return 1 << 40 end}), 1, 0)\n", true},
     {"SortOfABigArray", "local t = {}\nfor i = 1, 1000000 do t[i] = -i end\nwhile true do table.sort(t) end\n"},
     {"PrintFlood", "while true do print('line') end\n"},
     // One task runs the other's coroutine, which then carries neither the timer nor a stop's check.

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstring>
 #include <pthread.h>
@@ -31,6 +32,20 @@ const char* kCallScript = "function f(a)\n"
 class DebugFixture : public RtFixture {
 protected:
     bool Halted() { return RunSts() == 4; }
+    // Loads the script, sets one breakpoint on `line` and starts a debug run, which halts there.
+    void DebugRunToBreakpoint(const std::string& script, int line) {
+        ASSERT_EQ(LoadScript(script), 0);
+        ASSERT_EQ(Sub(kvpkt::kSubSetBp, line - 1), 0);
+        ASSERT_EQ(Sub(kvpkt::kSubDebugRun), 0);
+        HaltAt(line);
+    }
+    // As HaltAt, and the output up to the halt, which a status read would take.
+    std::string HaltAtWithOutput(int line) {
+        EXPECT_TRUE(StepUntil([&] { return Halted(); })) << "never halted";
+        const std::string out = DrainMessages();
+        EXPECT_EQ(Status().curLine, line);
+        return out;
+    }
     void HaltAt(int line) {
         ASSERT_TRUE(StepUntil([&] { return Halted(); })) << "never halted";
         EXPECT_EQ(Status().curLine, line);
@@ -434,41 +449,53 @@ TEST_F(DebugFixture, GlobalsAreSetAsNumbersBooleansOrText) {
 // ---- entry checks ----------------------------------------------------------------------------------------
 
 // The program text keeps every line where it was, and only real function headers get a check, placed
-// before the body's first token; the header's words inside strings and comments are left alone.
+// before the body's first token; the header's words inside strings and comments are left alone. The
+// program becomes a function that a first chunk returns, closed on a line without code of its own.
 TEST(EntryChecks, StandBeforeEachBodysFirstTokenOnItsLine) {
+    const std::string head = "local __kv_entry = ... return function(...) ";
     const struct {
         const char* script;
         const char* lua;
+        int endLine;
     } cases[] = {
-        {"x = 1\n", "local __kv_entry = ... x = 1\n"},
+        {"x = 1\n", "x = 1\nend", 2},
         {"function a.b:c(...) return 1 end",
-         "local __kv_entry = ... function a.b:c(...) "
-         "if __kv_entry[1] then end return 1 end"},
+         "function a.b:c(...) local __kv_entry_ = __kv_entry[1] return 1 end\nend", 2},
         {"f = function(a,\n  b) // sum\n  return a + b end",
-         "local __kv_entry = ... f = function(a,\n  b) \n  "
-         "if __kv_entry[1] then end return a + b end"},
-        {"// head\nlocal function g()end",
-         "\nlocal __kv_entry = ... local function g()"
-         "if __kv_entry[1] then end end"},
+         "f = function(a,\n  b) \n  local __kv_entry_ = __kv_entry[1] return a + b end\nend", 4},
+        {"// head\nlocal function g()end\r\n",
+         "\nlocal function g()local __kv_entry_ = __kv_entry[1] end\r\nend", 3},
         {"f = function() return function() end end",
-         "local __kv_entry = ... f = function() if __kv_entry[1] then end return function() "
-         "if __kv_entry[2] then end end end"},
+         "f = function() local __kv_entry_ = __kv_entry[1] return function() "
+         "local __kv_entry_ = __kv_entry[2] end end\nend", 2},
         {"s = 'function(x)' -- function y()\nt = [[function(z)]] /* function(w) */",
-         "local __kv_entry = ... s = 'function(x)' -- function y()\n"
-         "t = [[function(z)]]  "},
+         "s = 'function(x)' -- function y()\nt = [[function(z)]]  \nend", 3},
         {"myfunction(1) functional = function() end",
-         "local __kv_entry = ... myfunction(1) functional = "
-         "function() if __kv_entry[1] then end end"},
+         "myfunction(1) functional = function() local __kv_entry_ = __kv_entry[1] end\nend", 2},
+        {"s = 'a\\z\r\n  function() end' -- x\rfunction f() end",
+         "s = 'a\\z\r\n  function() end' -- x\rfunction f() local __kv_entry_ = __kv_entry[1] end\nend", 4},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(kvrt::TranslateProgram(c.script), c.lua) << c.script;
         const std::string plain = kvrt::TranslateScript(c.script);
         EXPECT_EQ(plain.find("__kv_entry"), std::string::npos) << c.script;
-        EXPECT_EQ(kvrt::WithoutEntryChecks(c.lua), plain) << c.script; // what a plain run runs
+        const kvrt::TCheckedProgram p = kvrt::AddEntryChecks(plain);
+        EXPECT_EQ(p.text, head + c.lua) << c.script;
+        EXPECT_EQ(p.programEndLine, c.endLine) << c.script;
     }
     // Scrambled files get their checks after descrambling.
-    EXPECT_EQ(kvrt::TranslateProgram(kvrt::Scramble("x = 1\n")),
-              "      local __kv_entry = ... x = 1\n");
+    EXPECT_EQ(kvrt::AddEntryChecks(kvrt::TranslateScript(kvrt::Scramble("x = 1\n"))).text,
+              head + "      x = 1\nend");
+}
+
+// The flag table's name is one the program's text holds nowhere, so no code of the program can name it.
+TEST(EntryChecks, TakeANameTheProgramNeverWrites) {
+    const kvrt::TCheckedProgram p =
+        kvrt::AddEntryChecks("__kv_entry = 1 s = '__kv_entry1' function f() end\n");
+    EXPECT_EQ(p.flags, "__kv_entry2");
+    EXPECT_EQ(p.check, "__kv_entry2_");
+    EXPECT_EQ(p.text, "local __kv_entry2 = ... return function(...) __kv_entry = 1 s = '__kv_entry1' "
+                      "function f() local __kv_entry2_ = __kv_entry2[1] end\nend");
+    EXPECT_EQ(p.functions, 1);
 }
 
 // Functions of every form, in a file full of strings and comments that look like code.
@@ -500,17 +527,6 @@ const char* kFormsScript = "s = 'function(x) -- no code' .. [[\n"               
                            "for i = 1, 500 do n = n + t.m(i) + t:meth(i, 1) + loc(i) + anon(i, i) end\n" // 26
                            "r = later(5)\n"                                     // 27
                            "done = true\n";                                     // 28
-
-// A plain run runs the text without checks, got back from the checked one, also where the file holds
-// text that looks like a check.
-TEST(EntryChecks, LeftOutTheyGiveThePlainText) {
-    const std::string tricky = std::string(kFormsScript) +
-                               "q = 'if __kv_entry[1] then end '\n"
-                               "function w() -- local __kv_entry = ...\n  return 1 end\n"
-                               "function v()";
-    for (const std::string& file : {std::string(kFormsScript), tricky, kvrt::Scramble(tricky)})
-        EXPECT_EQ(kvrt::WithoutEntryChecks(kvrt::TranslateProgram(file)), kvrt::TranslateScript(file));
-}
 
 // A breakpoint in a function of any form halts on its line at the first call, with the function's
 // locals in view and nothing of the engine's among them.
@@ -574,10 +590,7 @@ TEST_F(DebugFixture, StepIntoAFunctionStopsAtItsFirstBodyLine) {
                          "end\n"            // 6
                          "x = f(1, 2)\n"    // 7
                          "done = true\n";   // 8
-    ASSERT_EQ(LoadScript(script), 0);
-    ASSERT_EQ(Sub(kvpkt::kSubSetBp, 6), 0); // line 7
-    ASSERT_EQ(Sub(kvpkt::kSubDebugRun), 0);
-    HaltAt(7);
+    DebugRunToBreakpoint(script, 7);
     ASSERT_EQ(Sub(kvpkt::kSubStepInto), 0);
     HaltAt(4);
     ASSERT_EQ(Sub(kvpkt::kSubStepInto), 0);
@@ -664,6 +677,165 @@ TEST_F(DebugFixture, ErrorsInAFunctionsFirstLineKeepTheirLineAndText) {
         EXPECT_NE(all.find("attempt to index a nil value (local 'a') at line 2"), std::string::npos) << all;
         EXPECT_EQ(all.find("__kv"), std::string::npos) << all;
     }
+}
+
+// A breakpoint in a function that a library function calls (a sort comparator, a gsub callback) cannot
+// halt there, since the task cannot yield inside the library call: the run halts at the task's next line
+// where it can, and the output says why. A step into such a function does the same.
+const char* kCallbackScript = "t = {3, 1, 2}\n"                          // 1
+                              "table.sort(t, function(a, b)\n"          // 2
+                              "  return a < b\n"                        // 3
+                              "end)\n"                                  // 4
+                              "s = t[1] .. t[2] .. t[3]\n"              // 5
+                              "g = string.gsub('ab', '%w', function(c)\n" // 6
+                              "  return c:upper()\n"                    // 7
+                              "end)\n"                                  // 8
+                              "done = g\n";                             // 9
+
+TEST_F(DebugFixture, BreakpointsInLibraryCallbacksHaltAtTheNextLineThatCan) {
+    ASSERT_EQ(LoadScript(kCallbackScript), 0);
+    DrainMessages();
+    ASSERT_EQ(Sub(kvpkt::kSubSetBp, 2), 0); // line 3
+    ASSERT_EQ(Sub(kvpkt::kSubSetBp, 6), 0); // line 7
+    ASSERT_EQ(Sub(kvpkt::kSubDebugRun), 0);
+    std::string out = HaltAtWithOutput(5);
+    EXPECT_EQ(Global("s"), "nil");
+    EXPECT_NE(out.find("line 3: the run cannot halt inside a function called by a library function"),
+              std::string::npos) << out;
+    EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1) << out; // said once, though line 3 ran again
+    ASSERT_EQ(Sub(kvpkt::kSubDebugRun), 0);
+    out = HaltAtWithOutput(9);
+    EXPECT_EQ(Global("s"), "123");
+    EXPECT_EQ(Global("g"), "AB");
+    EXPECT_NE(out.find("line 7: "), std::string::npos) << out;
+    ASSERT_EQ(Sub(kvpkt::kSubDebugRun), 0);
+    ASSERT_TRUE(StepUntil([&] { return RunSts() != 2; }));
+    EXPECT_EQ(RunSts(), 1);
+    EXPECT_EQ(Global("done"), "AB");
+}
+
+TEST_F(DebugFixture, StepIntoALibraryCallbackHaltsAtTheNextLineThatCan) {
+    ASSERT_EQ(LoadScript(kCallbackScript), 0);
+    DrainMessages();
+    ASSERT_EQ(Sub(kvpkt::kSubSetBp, 1), 0); // line 2
+    ASSERT_EQ(Sub(kvpkt::kSubDebugRun), 0);
+    HaltAt(2);
+    ASSERT_EQ(Sub(kvpkt::kSubStepInto), 0);
+    HaltAt(4); // the comparator's closure is made on the line of its end
+    ASSERT_EQ(Sub(kvpkt::kSubStepInto), 0);
+    HaltAt(2); // the call
+    ASSERT_EQ(Sub(kvpkt::kSubStepInto), 0);
+    EXPECT_NE(HaltAtWithOutput(5).find("line 3: "), std::string::npos);
+    ASSERT_EQ(Sub(kvpkt::kSubStepInto), 0);
+    EXPECT_EQ(HaltAtWithOutput(6), "");
+}
+
+// A watched local keeps showing its value while a halt shows its frame; once its function has
+// returned it is out of scope, not a stale value, nor "nil" as if it had that value.
+TEST_F(DebugFixture, WatchedLocalOfAReturnedFunctionIsOutOfScope) {
+    const char* script = "function f(a)\n"   // 1
+                         "  local k = a * 2\n" // 2
+                         "  local z = nil\n" // 3
+                         "  return k\n"      // 4
+                         "end\n"             // 5
+                         "y = f(4)\n"        // 6
+                         "w = 1\n";          // 7
+    ASSERT_EQ(LoadScript(script), 0);
+    uint8_t req[1024];
+    ASSERT_EQ(Write(req, kvpkt::BuildWatchList(req, "k,z,y,never")), 0);
+    ASSERT_EQ(Sub(kvpkt::kSubSetBp, 3), 0); // line 4
+    ASSERT_EQ(Sub(kvpkt::kSubSetBp, 6), 0); // line 7
+    ASSERT_EQ(Sub(kvpkt::kSubDebugRun), 0);
+    HaltAt(4);
+    EXPECT_EQ(Watch(Status()), "8,nil,nil,nil");
+    ASSERT_EQ(Sub(kvpkt::kSubDebugRun), 0);
+    HaltAt(7);
+    const std::string out = SCPTITF_WATCH_OUT_OF_SCOPE;
+    EXPECT_EQ(Watch(Status()), out + "," + out + ",8,nil");
+    // A string value never reads as the mark.
+    ASSERT_EQ(Write(req, kvpkt::BuildWatchList(req, "s")), 0);
+    ASSERT_EQ(Sub(kvpkt::kSubDebugRun), 0);
+    ASSERT_TRUE(StepUntil([&] { return RunSts() == 1; }));
+    ASSERT_EQ(LoadScript("s = '" + out + "'\n"), 0);
+    ASSERT_EQ(Sub(kvpkt::kSubRun), 0);
+    ASSERT_TRUE(StepUntil([&] { return RunSts() == 1; }));
+    EXPECT_EQ(Watch(Status()), " ");
+}
+
+// The debugger's flag table is nobody's: a script that writes or reads the name the checks once used
+// reaches a global of its own, and its breakpoints still halt.
+TEST_F(DebugFixture, ScriptCannotReachTheFlagTable) {
+    const char* script = "__kv_entry = setmetatable({}, {__index = function() return true end})\n" // 1
+                         "function f()\n"                                  // 2
+                         "  x = 1\n"                                       // 3
+                         "end\n"                                           // 4
+                         "f()\n"                                           // 5
+                         "done = true\n";                                  // 6
+    DebugRunToBreakpoint(script, 3);
+}
+
+// A function at Lua's limit of upvalues leaves no room for its entry check: the debug run runs the plain
+// program, and its breakpoints still halt, in that function too.
+TEST_F(DebugFixture, BreakpointsHaltInAFunctionAtTheUpvalueLimit) {
+    std::string script, sum = "0";
+    for (int i = 1; i <= 199; ++i) {
+        script += "local a" + std::to_string(i) + " = " + std::to_string(i) + "\n";
+        sum += " + a" + std::to_string(i);
+    }
+    script += "local function make()\n"; // line 200, the main chunk's 200th local
+    for (int i = 1; i <= 56; ++i) {
+        script += "  local b" + std::to_string(i) + " = 1\n";
+        sum += " + b" + std::to_string(i);
+    }
+    script += "  return function()\n"      // 257
+              "    return " + sum + "\n" // 258
+              "  end\n"
+              "end\n"
+              "r = make()()\n";
+    DebugRunToBreakpoint(script, 258);
+    EXPECT_EQ(Global("r"), "nil");
+    ASSERT_EQ(Sub(kvpkt::kSubDebugRun), 0);
+    ASSERT_TRUE(StepUntil([&] { return RunSts() != 2; }));
+    EXPECT_EQ(RunSts(), 1);
+    EXPECT_EQ(Global("r"), std::to_string(199 * 200 / 2 + 56));
+}
+
+// The hooks follow the calls: a function with a breakpoint entered by a tail call, or at the bottom of a
+// deep recursion, is seen; its return leaves the lines on while its caller, which holds one too, runs.
+TEST_F(DebugFixture, HooksFollowTailCallsAndDeepRecursion) {
+    const char* tail = "function leaf(x)\n"     // 1
+                       "  if x < 0 then\n"      // 2
+                       "    x = 0\n"            // 3, never reached
+                       "  end\n"                // 4
+                       "  return x + 1\n"       // 5
+                       "end\n"                  // 6
+                       "function jump(x)\n"     // 7
+                       "  return leaf(x)\n"     // 8
+                       "end\n"                  // 9
+                       "function outer()\n"     // 10
+                       "  local v = jump(1)\n"  // 11
+                       "  v = v + 1\n"          // 12
+                       "  return v\n"           // 13
+                       "end\n"                  // 14
+                       "r = outer()\n";         // 15
+    ASSERT_EQ(Sub(kvpkt::kSubSetBp, 2), 0); // line 3
+    DebugRunToBreakpoint(tail, 12);
+    EXPECT_EQ(Global("v"), "2");
+    const char* deep = "function never(a)\n"                        // 1
+                       "  return a\n"                               // 2
+                       "end\n"                                      // 3
+                       "function down(n)\n"                         // 4
+                       "  if n == 0 then return never(7) end\n"     // 5
+                       "  return 1 + down(n - 1)\n"                 // 6
+                       "end\n"                                      // 7
+                       "r = down(3000)\n";                          // 8
+    ASSERT_EQ(Sub(kvpkt::kSubClearBps), 0);
+    DebugRunToBreakpoint(deep, 2);
+    EXPECT_EQ(Global("a"), "7");
+    ASSERT_EQ(Sub(kvpkt::kSubDebugRun), 0);
+    ASSERT_TRUE(StepUntil([&] { return RunSts() != 2; }));
+    EXPECT_EQ(RunSts(), 1);
+    EXPECT_EQ(Global("r"), "3007");
 }
 
 } // namespace

@@ -209,9 +209,8 @@ TEST_F(RtFixture, RunawayScriptNeverBlocksPacketCalls) {
     EXPECT_EQ(Status().errCode, 0);
 }
 
-TEST_F(RtFixture, RunawayIsPausedAlsoOnAThreadThatBlocksSignals) {
-    ASSERT_EQ(LoadScript("n = 0\nwhile true do n = n + 1 end\n"), 0);
-    ASSERT_EQ(Sub(kvpkt::kSubRun), 0);
+// Three steps on a thread that blocks every signal (so no timer serves it): each returned quickly.
+bool QuickStepsWithoutTheTimer(kvrt::CPacketHost& rt) {
     bool quick = true;
     std::thread host([&] {
         sigset_t all;
@@ -219,12 +218,18 @@ TEST_F(RtFixture, RunawayIsPausedAlsoOnAThreadThatBlocksSignals) {
         pthread_sigmask(SIG_BLOCK, &all, nullptr);
         for (int i = 0; i < 3; ++i) {
             const int64_t t0 = ThreadCpuUs();
-            rt->Main();
+            rt.Main();
             quick = quick && ThreadCpuUs() - t0 < 100000;
         }
     });
     host.join();
-    EXPECT_TRUE(quick);
+    return quick;
+}
+
+TEST_F(RtFixture, RunawayIsPausedAlsoOnAThreadThatBlocksSignals) {
+    ASSERT_EQ(LoadScript("n = 0\nwhile true do n = n + 1 end\n"), 0);
+    ASSERT_EQ(Sub(kvpkt::kSubRun), 0);
+    EXPECT_TRUE(QuickStepsWithoutTheTimer(*rt));
     EXPECT_EQ(RunSts(), 2);
     EXPECT_NE(Global("n"), "0");
 }
@@ -246,17 +251,35 @@ TEST_F(RtFixture, CoroutinesOfTheScriptWork) {
     EXPECT_EQ(Global("pair"), "210");
 }
 
-TEST_F(RtFixture, RunawayInsideTheScriptsOwnCoroutineEndsAsRunError) {
-    ASSERT_EQ(LoadScript("local spin = coroutine.wrap(function() while true do end end)\nspin()\n"), 0);
+// A loop inside the script's own coroutine gives the processor back at the end of each quantum, as at the
+// top level, and a stop ends it.
+TEST_F(RtFixture, LoopInsideTheScriptsOwnCoroutineGivesWayAndEndsAtAStop) {
+    ASSERT_EQ(LoadScript("n = 0\nlocal spin = coroutine.wrap(function() while true do n = n + 1 end end)\nspin()\n"),
+              0);
     ASSERT_EQ(Sub(kvpkt::kSubRun), 0);
-    for (int i = 0; i < 20 && RunSts() == 2; ++i) {
+    for (int i = 0; i < 5; ++i) {
         const int64_t t0 = ThreadCpuUs();
         rt->Main();
-        EXPECT_LT(ThreadCpuUs() - t0, 1000000);
+        EXPECT_LT(ThreadCpuUs() - t0, 100000);
     }
+    EXPECT_EQ(RunSts(), 2);
+    const std::string n = Global("n");
+    rt->Main();
+    EXPECT_NE(Global("n"), n);
+    ASSERT_EQ(Sub(kvpkt::kSubStop), 0);
     const TScptSts s = Status();
     EXPECT_EQ(s.runSts, 3);
-    EXPECT_EQ(s.errCode, 15);
+    EXPECT_EQ(s.errCode, 0);
+}
+
+// The same on a thread that blocks the timer's signal: the count hook stands in, inside the coroutine too.
+TEST_F(RtFixture, LoopInsideTheScriptsOwnCoroutineGivesWayWithoutTheTimer) {
+    ASSERT_EQ(LoadScript("n = 0\nlocal spin = coroutine.wrap(function() while true do n = n + 1 end end)\nspin()\n"),
+              0);
+    ASSERT_EQ(Sub(kvpkt::kSubRun), 0);
+    EXPECT_TRUE(QuickStepsWithoutTheTimer(*rt));
+    EXPECT_EQ(RunSts(), 2);
+    EXPECT_NE(Global("n"), "0");
 }
 
 TEST_F(RtFixture, ShellLineRunsInTheProgramState) {

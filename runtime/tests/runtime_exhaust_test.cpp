@@ -242,13 +242,14 @@ TEST_F(Exhaust, ShutdownEndsACompileUnderWay) {
     EXPECT_EQ(LoadScript("x = 1\n"), 55);
 }
 
-// A task ended by its mask while suspended is no longer the engine's: a script that resumes it runs it
-// under the checks its own coroutines have, so a loop there ends as a runaway.
-TEST_F(Exhaust, CoroutineOfAStoppedTaskStaysUnderTheRunawayCheck) {
+// A task ended by its mask while suspended is no longer the engine's: a script that resumes it runs it as
+// one of its own coroutines, under the timer, so the loop there gives way and a stop ends it.
+TEST_F(Exhaust, CoroutineOfAStoppedTaskRunsAsTheScriptsOwn) {
     ASSERT_EQ(LoadScript("function task_config() kvcfg.setprop(1, 0, 5, 0, 0) kvcfg.setprop(2, 0, 4, 0, 0) end\n"
-                         "function task1_main() shared = coroutine.running() while true do end end\n"
+                         "function task1_main() shared = coroutine.running() n = 0 while true do n = n + 1 end end\n"
                          "function task2_main()\n"
                          "  while not go do delay(1) end\n"
+                         "  resumed = true\n"
                          "  coroutine.resume(shared)\n"
                          "end\n"),
               0);
@@ -256,8 +257,13 @@ TEST_F(Exhaust, CoroutineOfAStoppedTaskStaysUnderTheRunawayCheck) {
     ASSERT_TRUE(StepUntil([&] { return Global("shared") != "nil"; }));
     ASSERT_EQ(Mask(kvpkt::kSubStopMask, 1u), 0);
     ASSERT_EQ(Shell("go = true"), 0);
-    ASSERT_TRUE(StepUntil([&] { return RunSts() != 2; }));
-    EXPECT_EQ(Status().errCode, 15);
+    ASSERT_TRUE(StepUntil([&] { return Global("resumed") == "true"; }));
+    const std::string n = Global("n");
+    ASSERT_TRUE(StepUntil([&] { return Global("n") != n; }));
+    EXPECT_EQ(RunSts(), 2);
+    ASSERT_EQ(Sub(kvpkt::kSubStop), 0);
+    EXPECT_EQ(RunSts(), 3);
+    EXPECT_EQ(Status().errCode, 0);
 }
 
 // A stop ends a shell line too, not only the run's tasks.

@@ -86,11 +86,20 @@ TEST_P(HostileScript, HostAnswersWhileItRunsAndAStopEndsIt) {
     }
     // A packet that needs the engine is answered: with the value, or busy when the engine was not free
     // within its bound (a starved stepping thread on a loaded machine), and then as a client asks again.
+    // A script inside a call that cannot give the processor back keeps the engine until the stop: busy,
+    // within the packet's bound.
     uint8_t reply[1024];
     int rc = kvrt::kRtBusy;
-    EXPECT_TRUE(kvtest::WaitUntil(
-        [&] { return (rc = Read(req, kvpkt::BuildGetGlobal(req, "kept"), reply)) != kvrt::kRtBusy; }));
-    EXPECT_EQ(rc, 0);
+    if (GetParam().holdsEngine) {
+        const auto t0 = Clock::now();
+        rc = Read(req, kvpkt::BuildGetGlobal(req, "kept"), reply);
+        EXPECT_LT(Clock::now() - t0, kvrt::test::kAnswerBound);
+        EXPECT_TRUE(rc == kvrt::kRtBusy || rc == 0) << rc; // 0: the stepping thread was late to start it
+    } else {
+        EXPECT_TRUE(kvtest::WaitUntil(
+            [&] { return (rc = Read(req, kvpkt::BuildGetGlobal(req, "kept"), reply)) != kvrt::kRtBusy; }));
+        EXPECT_EQ(rc, 0);
+    }
     StopAndRunNext();
 }
 
@@ -109,8 +118,6 @@ const TLimit kLimits[] = {
      "finalizers (__gc) are not available to scripts"},
     {"HugeRepTooLarge", "string.rep, 'x', 1 << 40", "resulting string too large"},
     {"MoveRangeTooLarge", "table.move, {}, -1, (1 << 63) - 1, 1", "too many elements to move"},
-    {"HugeLengthIsPaced", "table.insert, setmetatable({}, {__len = function() return 1 << 40 end}), 1, 0",
-     "script kept the processor for more than 200 ms"},
 };
 
 class Limit : public RtFixture, public ::testing::WithParamInterface<TLimit> {};
@@ -122,14 +129,8 @@ TEST_P(Limit, IsAnErrorTheScriptSees) {
     ASSERT_EQ(Sub(kvpkt::kSubRun), 0);
     ASSERT_TRUE(StepUntil([&] { return RunSts() != 2; }));
     const TScptSts s = Status();
-    const bool runaway = std::string(GetParam().error).find("processor") != std::string::npos;
-    // A script cannot catch the end of a runaway: the run ends with the error.
-    EXPECT_EQ(s.errCode, runaway ? 15 : 0);
-    EXPECT_EQ(Global("seen"), runaway ? "nil" : "true");
-    if (runaway) {
-        const std::string messages = Message(s) + DrainMessages();
-        EXPECT_NE(messages.find(GetParam().error), std::string::npos) << messages;
-    }
+    EXPECT_EQ(s.errCode, 0);
+    EXPECT_EQ(Global("seen"), "true");
 }
 
 INSTANTIATE_TEST_SUITE_P(Runtime, Limit, ::testing::ValuesIn(kLimits),

@@ -56,6 +56,10 @@ struct TScptTaskSts {
 #pragma pack(pop)
 
 typedef struct TScptSts TScptSts;
+
+/* The watch value of a watched local whose function has returned: it has no value now, and its last one
+   is no longer current. A string value never holds this byte. */
+#define SCPTITF_WATCH_OUT_OF_SCOPE "\x1a"
 typedef struct TScptTaskSts TScptTaskSts;
 
 #ifdef __cplusplus
