@@ -4,9 +4,11 @@
 #include "link/platform/debugout.h"
 #include "link/transport.h"
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <atomic>
 #include <chrono>
+#include <cstring>
 #include <fstream>
 #include <netinet/in.h>
 #include <sstream>
@@ -16,6 +18,7 @@
 #include <unistd.h>
 
 using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
 using emu::Fault;
 using emu::FaultKind;
 
@@ -314,6 +317,97 @@ TEST_F(TransportTest, TagWhoseReplyMayStillComeIsSkipped) {
         ASSERT_EQ(f.tag, expect);
         ++expect;
     }
+}
+
+// Queries whose answer is a function of the question, so that an answer taken from another query shows.
+class TagHoldTest : public TransportTest {
+protected:
+    void SetUp() override {
+        TransportTest::SetUp();
+        emu->SetHandler(kEchoWord, [](const emu::Command& c, std::vector<uint8_t>& reply) {
+            uint32_t v = 0;
+            memcpy(&v, c.args, std::min<size_t>(c.n, 4));
+            reply.assign(4, 0);
+            v = Answer(v);
+            memcpy(reply.data(), &v, 4);
+            return int16_t(0);
+        });
+    }
+    static uint32_t Answer(uint32_t q) { return q * 2654435761u + 1; }
+
+    // One query; false when it failed or took another query's answer.
+    bool Query(uint32_t q) {
+        uint32_t got = 0;
+        return vyl::DevCmdQuery(handle, kEchoWord, &q, 4, &got, 4) == 0 && got == Answer(q);
+    }
+
+    // Tags of the frames the emulator received since its record was last cleared.
+    std::vector<uint8_t> SentTags() const {
+        std::vector<uint8_t> tags;
+        for (const auto& f : emu->Frames())
+            tags.push_back(uint8_t(f.tag));
+        return tags;
+    }
+
+    static constexpr uint16_t kEchoWord = 300;
+    uint32_t next = 1;
+};
+
+// A reply later than any fixed bound still finds its tag out of use: queries go on past two seconds
+// without carrying it, every answer is the query's own, and the tag comes back only once the reply came.
+TEST_F(TagHoldTest, TagStaysHeldUntilItsLateReplyCame) {
+    constexpr auto kLate = 2500ms;
+    VYL_SetCommPara(0, kLostTimeoutUs, 10);
+    emu->InjectFault({FaultKind::Delay, 1, 0, int(kLate.count())}); // the retry is answered at once
+    const auto start = Clock::now();
+    ASSERT_TRUE(Query(next++));
+    const uint8_t held = SentTags().at(0);
+    const auto giveUp = start + kLate + kvtest::Scaled(10s);
+    for (bool back = false; !back;) {
+        ASSERT_LT(Clock::now(), giveUp) << "the tag never came back";
+        emu->ClearRecord();
+        for (int i = 0; i < 256; ++i)
+            ASSERT_TRUE(Query(next++));
+        const auto tags = SentTags();
+        back = std::count(tags.begin(), tags.end(), held) != 0;
+        ASSERT_TRUE(!back || Clock::now() - start >= kLate)
+            << "reused after " << std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count()
+            << " ms";
+    }
+}
+
+// When every tag may still be answered, the one held longest is reused, then the next: the holds rotate.
+TEST_F(TagHoldTest, WithEveryTagHeldTheOneHeldLongestIsReused) {
+    VYL_SetCommPara(0, 5000, 20);
+    std::vector<uint8_t> firstTries;
+    for (int i = 0; i < 256; ++i) {
+        emu->ClearRecord();
+        emu->InjectFault({FaultKind::Delay, 1, 0, 60000}); // no reply comes back within the test
+        ASSERT_TRUE(Query(next++)) << i;
+        firstTries.push_back(SentTags().at(0));
+    }
+    std::vector<uint8_t> sorted = firstTries;
+    std::sort(sorted.begin(), sorted.end());
+    ASSERT_EQ(std::unique(sorted.begin(), sorted.end()), sorted.end()); // 256 tags, each held once
+    emu->ClearRecord();
+    for (int i = 0; i < 3; ++i)
+        ASSERT_TRUE(Query(next++));
+    EXPECT_EQ(SentTags(), std::vector<uint8_t>(firstTries.begin(), firstTries.begin() + 3));
+}
+
+// A reply names its tag by value only, not by the counter it came from: a query's late reply must not
+// meet a command of another frame type whose own counter reaches the same value.
+TEST_F(TagHoldTest, HeldTagIsSkippedByEveryFrameType) {
+    VYL_SetCommPara(0, kLostTimeoutUs, 10);
+    emu->InjectFault({FaultKind::Delay, 1, 0, 60000});
+    ASSERT_TRUE(Query(next++));
+    const uint8_t held = SentTags().at(0);
+    emu->ClearRecord();
+    for (int i = 0; i < 300; ++i)
+        ASSERT_EQ(vyl::DevCmdSend(handle, 40, nullptr, 0), 0);
+    const auto tags = SentTags();
+    ASSERT_EQ(tags.size(), 300u);
+    EXPECT_EQ(std::count(tags.begin(), tags.end(), held), 0);
 }
 
 TEST_F(TransportTest, EveryTryLostFailsThenSingleTries) {
