@@ -10,6 +10,7 @@
 // values and long ones vary in the same 8 bits, so the tags run out when more than 256 late replies are
 // out at once: at a 10 ms time-out a late query costs 10 ms, about 90 come a second, and with 3 s of mean
 // delay about 270 are out. From a time-out of 20 ms (about 150 out) none is reused.
+#include "../../controller/tests/echo_word.h"
 #include "benchtable.h"
 #include "controller_emulator.h"
 #include "lib/lifetime.h"
@@ -31,13 +32,8 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr uint16_t kEchoWord = 300;
 constexpr double kLateShare = 0.05;
 constexpr int kLateMinMs = 1000, kLateMaxMs = 5000;
-
-uint32_t Answer(uint32_t q) {
-    return q * 2654435761u + 1;
-}
 
 struct Form {
     const char* name;
@@ -62,14 +58,7 @@ Tally Run(const Form& form, int queries, uint32_t timeoutUs) {
         return t;
     t.opened = true;
     VYL_SetCommPara(dev, timeoutUs, 1000);
-    controller.SetHandler(kEchoWord, [](const emu::Command& c, std::vector<uint8_t>& reply) {
-        uint32_t v = 0;
-        memcpy(&v, c.args, std::min<size_t>(c.n, 4));
-        v = Answer(v);
-        reply.assign(4, 0);
-        memcpy(reply.data(), &v, 4);
-        return int16_t(0);
-    });
+    echoword::Install(controller);
     std::mt19937 random(20261214u + form.longTag);
     std::uniform_real_distribution<double> share(0, 1);
     std::uniform_int_distribution<int> lateMs(kLateMinMs, kLateMaxMs);
@@ -81,9 +70,9 @@ Tally Run(const Form& form, int queries, uint32_t timeoutUs) {
         }
         const uint32_t q = uint32_t(i) + 1;
         uint32_t got = 0;
-        const int16_t r = vyl::DevCmdQuery(uint16_t(dev << 8), kEchoWord, &q, 4, &got, 4);
+        const int16_t r = vyl::DevCmdQuery(uint16_t(dev << 8), echoword::kWord, &q, 4, &got, 4);
         if (r == 0) {
-            t.wrong += got != Answer(q) ? 1 : 0;
+            t.wrong += got != echoword::Answer(q) ? 1 : 0;
             continue;
         }
         ++t.failed;

@@ -351,16 +351,20 @@ struct TransferCall {
     bool probe = false; // from the reconnect thread, which sends nothing but probes
     Origin origin = Origin::Local;
     int16_t result = kErrTransport;
+    // The first try, sent by the caller that held the device before, which handed it on with this try
+    // under way (StartNextTransfer).
+    Exchange x;
+    bool begun = false;     // its tag chosen
+    bool firstSent = false; // its first try sent
 };
 
-// Under the device lock, in the caller's thread: one tag for every try, retries until an answer or the
-// try budget is spent. Replies to tries left unanswered keep the tag held (HoldTag).
-void RunTransfer(TransferCall& j) {
+// Under the device lock: the transfer's tag and tries; false when the slot is not open (nothing to send).
+bool BeginTransfer(TransferCall& j) {
     DevLink& dl = T().dev[j.d];
     if (!OpenableDevice(j.d) || !dl.found || dl.addr == 0 || dl.sock == kNoSocket)
-        return;
+        return false;
     j.origin = Origin::Transport;
-    Exchange x;
+    Exchange& x = j.x;
     x.d = j.d;
     x.type = j.type;
     x.tag = ChooseTag(dl, j.d, j.type);
@@ -369,12 +373,23 @@ void RunTransfer(TransferCall& j) {
     x.reply = j.reply;
     x.wanted = j.wanted;
     x.probe = j.probe;
+    j.begun = true;
+    return true;
+}
+
+// Under the device lock, in the caller's thread: one tag for every try, retries until an answer or the
+// try budget is spent. Replies to tries left unanswered keep the tag held (HoldTag).
+void RunTransfer(TransferCall& j) {
+    if (!j.begun && !BeginTransfer(j))
+        return;
+    DevLink& dl = T().dev[j.d];
+    Exchange& x = j.x;
     const uint32_t retries = T().retries.load();
     const uint32_t tries = dl.failed ? 1 : (retries == 0 ? 1 : retries);
     uint32_t outstanding = 0; // tries on this socket whose reply has not come
     for (uint32_t i = 1;; ++i) {
         x.retry = i > 1;
-        const bool sent = SendTry(dl, x);
+        const bool sent = (i == 1 && j.firstSent) || SendTry(dl, x);
         outstanding += sent ? 1 : 0;
         const TryEnd end = sent ? AwaitReply(dl, x) : TryEnd::Failed;
         if (end == TryEnd::Answered)
@@ -405,6 +420,15 @@ void RunTransfer(TransferCall& j) {
     }
 }
 
+// Still holding the device after its own transfer: sends the next waiting caller's first try, so that
+// the device answers while that caller wakes up; the release then hands the device to that caller, who
+// goes on with its transfer from there. Nothing more is done for it: this caller returns at once.
+void StartNextTransfer(DevLink& dl) {
+    auto* next = static_cast<TransferCall*>(dl.lock.NextJob());
+    if (next && BeginTransfer(*next))
+        next->firstSent = SendTry(dl, next->x);
+}
+
 // The locked transfer, one per device at a time, in the caller's thread.
 int16_t CmdFrameTransfer(int d, uint8_t type, const uint8_t* payload, int n, uint8_t* reply, int wanted,
                          Origin* origin) {
@@ -420,8 +444,10 @@ int16_t CmdFrameTransfer(int d, uint8_t type, const uint8_t* payload, int n, uin
     call.wanted = wanted;
     call.probe = t_isReconnectThread;
     {
-        platform::CDeviceHold hold(T().dev[d].lock);
+        DevLink& dl = T().dev[d];
+        platform::CDeviceHold hold(dl.lock, &call);
         RunTransfer(call);
+        StartNextTransfer(dl);
     }
     *origin = call.origin;
     return call.result;

@@ -1,8 +1,11 @@
 // The command frame and its transfer, over loopback UDP against the emulator. Expected bytes are written
 // by hand from the frame layout.
+#include "echo_word.h"
 #include "emu_fixture.h"
 #include "link/platform/debugout.h"
 #include "link/transport.h"
+
+#include "thread_state.h"
 
 #include <algorithm>
 #include <arpa/inet.h>
@@ -10,12 +13,16 @@
 #include <chrono>
 #include <cstring>
 #include <fstream>
+#include <future>
+#include <mutex>
 #include <netinet/in.h>
 #include <sstream>
 #include <string>
 #include <sys/socket.h>
+#include <sys/syscall.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
@@ -319,21 +326,15 @@ TEST_F(TransportTest, TagWhoseReplyMayStillComeIsSkipped) {
     }
 }
 
+
 // Queries whose answer is a function of the question, so that an answer taken from another query shows.
 class TagHoldTest : public TransportTest {
 protected:
     void SetUp() override {
         TransportTest::SetUp();
-        emu->SetHandler(kEchoWord, [](const emu::Command& c, std::vector<uint8_t>& reply) {
-            uint32_t v = 0;
-            memcpy(&v, c.args, std::min<size_t>(c.n, 4));
-            reply.assign(4, 0);
-            v = Answer(v);
-            memcpy(reply.data(), &v, 4);
-            return int16_t(0);
-        });
+        echoword::Install(*emu);
     }
-    static uint32_t Answer(uint32_t q) { return q * 2654435761u + 1; }
+    static uint32_t Answer(uint32_t q) { return echoword::Answer(q); }
 
     // One query; false when it failed or took another query's answer.
     bool Query(uint32_t q) {
@@ -349,7 +350,7 @@ protected:
         return tags;
     }
 
-    static constexpr uint16_t kEchoWord = 300;
+    static constexpr uint16_t kEchoWord = echoword::kWord;
     uint32_t next = 1;
 };
 
@@ -408,6 +409,68 @@ TEST_F(TagHoldTest, HeldTagIsSkippedByEveryFrameType) {
     const auto tags = SentTags();
     ASSERT_EQ(tags.size(), 300u);
     EXPECT_EQ(std::count(tags.begin(), tags.end(), held), 0);
+}
+
+// Threads sharing the device, some replies twice or after the try's time-out: every call gets its own
+// answer, none fails.
+TEST_F(TagHoldTest, CallersSharingTheDeviceEachGetTheirOwnAnswers) {
+    constexpr int kThreads = 4, kCalls = 250;
+    VYL_SetCommPara(0, kLostTimeoutUs, 20);
+    std::atomic<int> wrong{0};
+    std::vector<std::thread> pool;
+    for (int t = 0; t < kThreads; ++t)
+        pool.emplace_back([&, t] {
+            for (int i = 0; i < kCalls; ++i) {
+                if (i % 25 == 7)
+                    emu->InjectFault({i % 50 == 7 ? FaultKind::Duplicate : FaultKind::Delay, 1, 0, 70});
+                wrong += Query(uint32_t(t * kCalls + i + 1000)) ? 0 : 1;
+            }
+        });
+    for (auto& th : pool)
+        th.join();
+    EXPECT_EQ(wrong.load(), 0);
+}
+
+// A caller whose reply came returns at once, also when another caller waits for the device: it may send
+// that caller's first try on its way out, but never waits for its answer.
+TEST_F(TagHoldTest, ACallerReturnsWhileTheNextCallersExchangeIsUnderWay) {
+    constexpr uint16_t kSlowWord = 310;
+    std::mutex m;
+    std::vector<emu::CControllerEmulator::LaterAnswer> held; // answers the test gives, in arrival order
+    emu->SetHandler(kSlowWord, [&](const emu::Command& c, std::vector<uint8_t>&) {
+        const uint8_t who = c.n > 0 ? c.args[0] : 0;
+        std::lock_guard<std::mutex> lock(m);
+        auto later = emu->AnswerLater();
+        held.push_back([later, who](int16_t, std::vector<uint8_t>) { later(0, {who}); });
+        return int16_t(0);
+    });
+    auto heldCount = [&] {
+        std::lock_guard<std::mutex> lock(m);
+        return held.size();
+    };
+    auto answer = [&](size_t i) {
+        std::lock_guard<std::mutex> lock(m);
+        held.at(i)(0, {});
+    };
+    auto call = [&](uint8_t who, std::atomic<pid_t>* tid) {
+        *tid = pid_t(syscall(SYS_gettid));
+        uint8_t got = 0;
+        const int16_t r = vyl::DevCmdQuery(handle, kSlowWord, &who, 1, &got, 1);
+        return r == 0 && got == who;
+    };
+    std::atomic<pid_t> firstTid{0}, secondTid{0};
+    auto first = std::async(std::launch::async, call, uint8_t(1), &firstTid);
+    ASSERT_TRUE(WaitUntil([&] { return heldCount() == 1; })); // the first caller holds the device
+    auto second = std::async(std::launch::async, call, uint8_t(2), &secondTid);
+    ASSERT_TRUE(WaitUntil([&] { return secondTid.load() != 0 && ThreadAsleep(secondTid.load()); }));
+    answer(0);
+    ASSERT_EQ(first.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    EXPECT_TRUE(first.get());
+    ASSERT_TRUE(WaitUntil([&] { return heldCount() == 2; })); // the second caller's exchange is under way
+    EXPECT_NE(second.wait_for(0s), std::future_status::ready);
+    answer(1);
+    ASSERT_EQ(second.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    EXPECT_TRUE(second.get());
 }
 
 TEST_F(TransportTest, EveryTryLostFailsThenSingleTries) {
