@@ -31,13 +31,13 @@ constexpr int kResetAfterTries = 951; // further failed tries re-create the devi
 constexpr int kRxCapacity = 1600;     // above the largest valid reply, so an oversized one is seen as such
 
 // The tag counters; every retry of a transfer keeps its tag.
-enum TagFamily { kTagsA, kTagsB, kTagsC, kTagsD, kTagsE, kTagFamilies, kTagBase = -1 };
+enum TagFamily { kTagsA, kTagsB, kTagsC, kTagsD, kTagsE, kTagBase = -1 };
 
 // One tag value's late replies. A reply names its tag by its low byte alone (and a short-form reply does
 // not say which counter its tag came from), so the holds are per value, shared by every counter: a tag
 // stays out of use while a reply to any try that carried it may still come, however late.
 struct TagHold {
-    int64_t lastUseNs = 0; // steady clock: when the last transfer that carried it ended
+    int64_t lastUseNs = 0; // steady clock: held since then, the end of the last transfer that carried it
     uint16_t pending = 0;  // replies still out; the last to arrive frees the tag
     bool probe = false;    // every reply still out answers a reconnect probe
 };
@@ -186,6 +186,8 @@ void HoldTag(DevLink& dl, uint8_t type, uint32_t tag, uint32_t unanswered, bool 
     if (FamilyOf(type) == kTagBase)
         return;
     TagHold& h = dl.hold[tag & 0xFF];
+    if (unanswered == 0 && h.pending == 0)
+        return; // free, as it was
     h.lastUseNs = SteadyNs();
     if (unanswered == 0)
         return;
