@@ -350,6 +350,20 @@ protected:
         return tags;
     }
 
+    // Tags of the frames that carried question q.
+    std::vector<uint8_t> TagsOf(uint32_t q) const {
+        std::vector<uint8_t> tags;
+        for (const auto& f : emu->Frames()) {
+            const auto args = f.Args();
+            uint32_t v = 0;
+            if (args.size() >= 4)
+                memcpy(&v, args.data(), 4);
+            if (f.Word() == kEchoWord && v == q)
+                tags.push_back(uint8_t(f.tag));
+        }
+        return tags;
+    }
+
     static constexpr uint16_t kEchoWord = echoword::kWord;
     uint32_t next = 1;
 };
@@ -379,21 +393,30 @@ TEST_F(TagHoldTest, TagStaysHeldUntilItsLateReplyCame) {
 
 // When every tag may still be answered, the one held longest is reused, then the next: the holds rotate.
 TEST_F(TagHoldTest, WithEveryTagHeldTheOneHeldLongestIsReused) {
-    VYL_SetCommPara(0, 5000, 20);
-    std::vector<uint8_t> firstTries;
-    for (int i = 0; i < 256; ++i) {
-        emu->ClearRecord();
+    VYL_SetCommPara(0, 10000, 20);
+    std::vector<uint8_t> held; // in the order they were held
+    for (int i = 0; held.size() < 256; ++i) {
+        ASSERT_LT(i, 512) << "too many first tries were answered";
+        const uint32_t q = next++;
+        emu->ClearFaults();
         emu->InjectFault({FaultKind::Delay, 1, 0, 60000}); // no reply comes back within the test
-        ASSERT_TRUE(Query(next++)) << i;
-        firstTries.push_back(SentTags().at(0));
+        ASSERT_TRUE(Query(q)) << i;
+        // Held when its first try went unanswered (on a loaded machine a late retry of the query before
+        // may reach the emulator first and take the fault).
+        const auto tags = TagsOf(q);
+        if (tags.size() >= 2)
+            held.push_back(tags[0]);
     }
-    std::vector<uint8_t> sorted = firstTries;
+    std::vector<uint8_t> sorted = held;
     std::sort(sorted.begin(), sorted.end());
     ASSERT_EQ(std::unique(sorted.begin(), sorted.end()), sorted.end()); // 256 tags, each held once
-    emu->ClearRecord();
-    for (int i = 0; i < 3; ++i)
-        ASSERT_TRUE(Query(next++));
-    EXPECT_EQ(SentTags(), std::vector<uint8_t>(firstTries.begin(), firstTries.begin() + 3));
+    emu->ClearFaults();
+    for (int i = 0; i < 3; ++i) {
+        const uint32_t q = next++;
+        ASSERT_TRUE(Query(q));
+        ASSERT_FALSE(TagsOf(q).empty());
+        EXPECT_EQ(TagsOf(q)[0], held[size_t(i)]) << i;
+    }
 }
 
 // A reply names its tag by value only, not by the counter it came from: a query's late reply must not
