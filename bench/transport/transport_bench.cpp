@@ -55,6 +55,7 @@ constexpr int kUnanswered = 5; // tries per call that end at their time-out
 constexpr uint32_t kTryTimeoutUs = 10000; // the library's default
 constexpr int kTryCalls = 30;
 constexpr int kRounds = 9;
+constexpr int kThreadRounds = 13; // the thread rows vary most on a shared machine
 constexpr int kSamples = 4000;
 constexpr auto kRateWindow = std::chrono::milliseconds(300);
 constexpr uint16_t kWord = 300;
@@ -367,7 +368,7 @@ void ThreadRows(int threads, uint16_t dev, const cpu_set_t& callers, const std::
     kvbench::CPinnedScope on(callers);
     std::vector<Shared> many, one;
     kvbench::Interleave(
-        kRounds,
+        kThreadRounds,
         [&] {
             many.push_back(SharedWindow(threads, dev));
             return many.back().rate;
