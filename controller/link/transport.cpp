@@ -29,20 +29,17 @@ using platform::Socket;
 constexpr uint16_t kCmdReconnectProbe = 18;
 constexpr int kResetAfterTries = 951; // further failed tries re-create the device's socket
 constexpr int kRxCapacity = 1600;     // above the largest valid reply, so an oversized one is seen as such
-// How long a tag whose reply did not come in its try stays out of use: a reply later than this may meet
-// a transfer that reuses its tag.
-constexpr int64_t kLateReplyBoundNs = 2000000000;
 
 // The tag counters; every retry of a transfer keeps its tag.
-enum TagFamily { kTagsA, kTagsB, kTagsC, kTagsD, kTagsE, kTagFamilies, kTagBase = -1 };
+enum TagFamily { kTagsA, kTagsB, kTagsC, kTagsD, kTagsE, kTagBase = -1 };
 
-// A tag whose reply may still come: a try of its transfer ended without it.
+// One tag value's late replies. A reply names its tag by its low byte alone (and a short-form reply does
+// not say which counter its tag came from), so the holds are per value, shared by every counter: a tag
+// stays out of use while a reply to any try that carried it may still come, however late.
 struct TagHold {
-    int64_t untilNs = 0;  // steady clock; out of use until then
-    uint32_t tag = 0;     // the whole tag as sent
-    uint16_t size = 0;    // the reply's expected size
-    uint16_t pending = 0; // replies still out; the last to arrive frees the tag
-    bool probe = false;   // sent by the reconnect thread
+    int64_t lastUseNs = 0; // steady clock: held since then, the end of the last transfer that carried it
+    uint16_t pending = 0;  // replies still out; the last to arrive frees the tag
+    bool probe = false;    // every reply still out answers a reconnect probe
 };
 
 // Where a result came from decides whether the device is marked lost: only answers and transport
@@ -54,7 +51,7 @@ struct DevLink {
     platform::CDeviceLock lock; // one transfer at a time
     uint8_t tagA = 0, tagB = 0, tagC = 0, tagD = 0; // the tag counters, under the lock
     uint8_t tagE = 0; // frames 3, 6 and 8: a reply that comes late or twice must not match the next transfer
-    TagHold hold[kTagFamilies][256]; // under the lock
+    TagHold hold[256]; // by the tag's low byte, under the lock
     uint8_t failed = 0;
     bool found = false; // the target, written under the lock
     uint32_t addr = 0;
@@ -164,44 +161,44 @@ uint32_t WholeTag(int family, uint8_t counter, int d) {
     return family == kTagsC ? (base << 16) | (uint32_t(d) << 8) | counter : counter;
 }
 
-bool Held(const TagHold& h, int64_t nowNs) { return h.pending != 0 && h.untilNs > nowNs; }
-
-// The next tag of the type's counter whose reply can no longer come: a late reply never answers a later
-// transfer. When every tag may still be answered, the one that frees soonest.
+// The next tag of the type's counter that no reply can still answer, so that a late reply never answers a
+// later transfer. Only when every tag may still be answered is one reused: the one held longest.
 uint32_t ChooseTag(DevLink& dl, int d, uint8_t type) {
     const int family = FamilyOf(type);
     if (family == kTagBase)
         return T().tagBase.load(std::memory_order_relaxed);
     uint8_t& counter = Counter(dl, family);
-    const TagHold* holds = dl.hold[family];
-    const int64_t now = SteadyNs();
-    uint8_t soonest = counter;
+    uint8_t longest = counter;
     for (int k = 0; k < 256; ++k) {
         const uint8_t c = counter++;
-        if (!Held(holds[c], now))
+        if (dl.hold[c].pending == 0)
             return WholeTag(family, c, d);
-        if (holds[c].untilNs < holds[soonest].untilNs)
-            soonest = c;
+        if (dl.hold[c].lastUseNs < dl.hold[longest].lastUseNs)
+            longest = c;
     }
-    counter = uint8_t(soonest + 1);
-    return WholeTag(family, soonest, d);
+    counter = uint8_t(longest + 1);
+    return WholeTag(family, longest, d);
 }
 
-// After a transfer: the tag stays out of use while replies to its unanswered tries may come.
-void HoldTag(DevLink& dl, uint8_t type, uint32_t tag, int size, uint32_t unanswered, bool probe) {
-    const int family = FamilyOf(type);
-    if (family == kTagBase)
+// After a transfer: its tag stays out of use while replies to its unanswered tries may come, on top of
+// those still out from earlier transfers that carried it (reused when every tag was held).
+void HoldTag(DevLink& dl, uint8_t type, uint32_t tag, uint32_t unanswered, bool probe) {
+    if (FamilyOf(type) == kTagBase)
         return;
-    TagHold& h = dl.hold[family][tag & 0xFF];
-    if (unanswered == 0) {
+    TagHold& h = dl.hold[tag & 0xFF];
+    if (unanswered == 0 && h.pending == 0)
+        return; // free, as it was
+    h.lastUseNs = SteadyNs();
+    if (unanswered == 0)
+        return;
+    h.probe = probe && (h.pending == 0 || h.probe);
+    h.pending = uint16_t(std::min<uint32_t>(h.pending + unanswered, 0xFFFF));
+}
+
+// A new socket: no reply to the old one can come any more.
+void ReleaseHolds(DevLink& dl) {
+    for (TagHold& h : dl.hold)
         h.pending = 0;
-        return;
-    }
-    h.untilNs = SteadyNs() + kLateReplyBoundNs;
-    h.tag = tag;
-    h.size = uint16_t(size);
-    h.pending = uint16_t(unanswered > 0xFFFF ? 0xFFFF : unanswered);
-    h.probe = probe;
 }
 
 // Checks a reply of the expected size; traces every failed check in order.
@@ -232,18 +229,23 @@ bool ReplyValid(const uint8_t* rx, int e, uint8_t type, uint32_t tag) {
 // The wait for a datagram: the first through the socket's own receive time-out (one system call when it
 // comes in time), a later one exactly for what is left. The socket's time-out is rounded up to the system's
 // clock tick and its timer may fire later still, so it is set well short of the try's end: the exact wait
-// takes over and the try ends at its time-out.
-int ReceiveDatagram(DevLink& dl, uint8_t* rx, int cap, uint32_t timeoutUs, bool first, int64_t* arrivedNs) {
+// takes over and the try ends at its time-out. A try whose wait starts late (sent by the thread before)
+// keeps to the exact wait when the socket's would outlast what is left.
+int ReceiveDatagram(DevLink& dl, uint8_t* rx, int cap, uint32_t timeoutUs, uint32_t leftUs, bool first,
+                    int64_t* arrivedNs) {
     const uint32_t tick = platform::UdpTimeoutTick();
     const uint32_t margin = std::max(3 * tick, timeoutUs / 4);
     const uint32_t preset = timeoutUs > margin + tick ? timeoutUs - margin : 0;
     if (first && preset != dl.recvPresetUs && platform::UdpSetRecvTimeout(dl.sock, preset))
         dl.recvPresetUs = preset;
-    const bool socketWaits = first && preset != 0 && dl.recvPresetUs == preset;
-    return platform::UdpRecvStamped(dl.sock, rx, size_t(cap), timeoutUs, socketWaits, arrivedNs);
+    const bool socketWaits =
+        first && preset != 0 && dl.recvPresetUs == preset && uint64_t(preset) + 2 * tick <= leftUs;
+    return platform::UdpRecvStamped(dl.sock, rx, size_t(cap), leftUs, socketWaits, arrivedNs);
 }
 
-// One try of a transfer.
+using SteadyTime = std::chrono::steady_clock::time_point;
+
+// One transfer's tries: what they send and where the answer goes.
 struct Exchange {
     int d = 0;
     uint8_t type = 0;
@@ -252,70 +254,71 @@ struct Exchange {
     int n = 0;
     uint8_t* reply = nullptr;
     int wanted = 0;
-    bool probe = false; // a reconnect probe: an answer to any recent probe will do
-    bool retry = false; // a later try: a reply to an earlier one will do, even one that came between tries
+    bool probe = false;   // a reconnect probe: an answer to any recent probe will do
+    bool retry = false;   // a later try: a reply to an earlier one will do, even one that came between tries
+    int64_t sentAt = 0;   // the try's send, on the arrival stamps' clock
+    SteadyTime deadline;  // the try's end without an answer
 };
 
-// A well-formed reply that is not this try's answer: when it answers an earlier try of a held tag, one
-// reply fewer is out. A reconnect probe takes an answer to an earlier probe as its own.
+int ReplySize(const Exchange& x) { return EvenUp(HeaderSize(x.type) + x.wanted + 1); }
+
+// A well-formed reply that is not this try's answer: a late reply to a held tag, one reply fewer out. A
+// reconnect probe takes an answer to an earlier probe as its own (every probe asks the same).
 bool TakeStray(DevLink& dl, const Exchange& x, const uint8_t* rx, int got) {
-    const int family = FamilyOf(x.type);
-    if (family == kTagBase || got < 2 || rx[0] != 6 || Sum8(rx, got - 1) != rx[got - 1])
+    if (FamilyOf(x.type) == kTagBase || got < 2 || rx[0] != 6 || Sum8(rx, got - 1) != rx[got - 1])
         return false;
-    const bool longForm = LongForm(x.type);
-    if (longForm && got < 5)
+    TagHold& h = dl.hold[rx[1]]; // the low byte of the tag in both forms
+    if (h.pending == 0)
         return false;
-    uint32_t tag = rx[1];
-    if (longForm)
-        memcpy(&tag, rx + 1, 4);
-    TagHold& h = dl.hold[family][tag & 0xFF];
-    if (!Held(h, SteadyNs()) || h.tag != tag || h.size != got)
-        return false;
-    if (x.probe && h.probe) {
-        h.pending = 0;
-        if (x.wanted > 0)
-            memcpy(x.reply, rx + HeaderSize(x.type), size_t(x.wanted));
-        return true;
-    }
     --h.pending;
-    return false;
+    if (!x.probe || !h.probe || got != ReplySize(x))
+        return false;
+    if (x.wanted > 0)
+        memcpy(x.reply, rx + HeaderSize(x.type), size_t(x.wanted));
+    return true;
 }
 
-// One try: send, then wait for this transfer's reply until the time-out. Every other datagram (a late or
-// second reply to an earlier transfer, a corrupted one) is passed over and the wait goes on: ending the
-// try would re-send a command the controller has already run. Datagrams that were waiting before the send
-// are passed over by their arrival stamps, as a drain before the send would drop them (udp.h: what a step
-// of the real-time clock does to that), unless they answer an earlier try of this transfer: its tag is
-// nobody else's while a reply to it may come. 0 on success, 65535 on a failed try.
-int CmdFrameExchange(DevLink& dl, const Exchange& x) {
+// Sends one try; false when the frame is too long to go (the try fails without a frame).
+bool SendTry(DevLink& dl, Exchange& x) {
     if (x.n > kMaxFramePayload || x.wanted > kMaxFramePayload)
-        return 65535;
+        return false;
     uint8_t frame[kMaxFramePayload + 10];
     const int len = BuildFrame(frame, x.type, x.tag, x.payload, x.n);
-    const int64_t sentAt = platform::UdpStampNow();
+    x.sentAt = platform::UdpStampNow();
     platform::UdpSendTo(dl.sock, frame, size_t(len), dl.addr, kCommandPort);
+    x.deadline = std::chrono::steady_clock::now() + std::chrono::microseconds(T().recvTimeoutUs.load());
+    return true;
+}
 
+enum class TryEnd { Answered, ProbeAnswered, Failed };
+
+// Waits for the sent try's reply until its time-out. Every other datagram (a late or second reply to an
+// earlier transfer, a corrupted one) is passed over and the wait goes on: ending the try would re-send a
+// command the controller has already run. Datagrams that were waiting before the send are passed over by
+// their arrival stamps, as a drain before the send would drop them (udp.h: what a step of the real-time
+// clock does to that), unless they answer an earlier try of this transfer: its tag is nobody else's while
+// a reply to it may come. ProbeAnswered: a probe took an earlier probe's answer, its own is still out.
+TryEnd AwaitReply(DevLink& dl, const Exchange& x) {
     const uint32_t timeoutUs = T().recvTimeoutUs.load();
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::microseconds(timeoutUs);
     uint8_t rx[kRxCapacity];
     for (bool first = true;; first = false) {
         const auto left =
-            std::chrono::duration_cast<std::chrono::microseconds>(deadline - std::chrono::steady_clock::now());
+            std::chrono::duration_cast<std::chrono::microseconds>(x.deadline - std::chrono::steady_clock::now());
         if (!first && left.count() <= 0)
             break;
+        const uint32_t leftUs = uint32_t(std::max<int64_t>(left.count(), 0));
         int64_t arrivedNs = 0;
-        const int got =
-            ReceiveDatagram(dl, rx, sizeof rx, first ? timeoutUs : uint32_t(left.count()), first, &arrivedNs);
+        const int got = ReceiveDatagram(dl, rx, sizeof rx, timeoutUs, leftUs, first, &arrivedNs);
         if (got == 0)
             break;
-        const bool waitedBeforeSend = arrivedNs != 0 && arrivedNs < sentAt;
+        const bool waitedBeforeSend = arrivedNs != 0 && arrivedNs < x.sentAt;
         if ((!waitedBeforeSend || x.retry) && ReplyAccept(rx, got, x.type, x.tag, x.reply, x.wanted))
-            return 0;
+            return TryEnd::Answered;
         if (TakeStray(dl, x, rx, got))
-            return 0;
+            return TryEnd::ProbeAnswered;
     }
     ReplyAccept(rx, 0, x.type, x.tag, x.reply, x.wanted); // traces the try's end without a reply
-    return 65535;
+    return TryEnd::Failed;
 }
 
 // Opens the device's socket with everything the exchange relies on; a socket that cannot stamp arrivals
@@ -347,18 +350,23 @@ struct TransferCall {
     int n = 0;
     uint8_t* reply = nullptr;
     int wanted = 0;
+    bool probe = false; // from the reconnect thread, which sends nothing but probes
     Origin origin = Origin::Local;
     int16_t result = kErrTransport;
+    // The first try, sent by the caller that held the device before, which handed it on with this try
+    // under way (StartNextTransfer).
+    Exchange x;
+    bool begun = false;     // its tag chosen
+    bool firstSent = false; // its first try sent
 };
 
-// Under the device lock, in the caller's thread: one tag for every try, retries until an answer or the
-// try budget is spent.
-void RunTransfer(TransferCall& j) {
+// Under the device lock: the transfer's tag and tries; false when the slot is not open (nothing to send).
+bool BeginTransfer(TransferCall& j) {
     DevLink& dl = T().dev[j.d];
     if (!OpenableDevice(j.d) || !dl.found || dl.addr == 0 || dl.sock == kNoSocket)
-        return;
+        return false;
     j.origin = Origin::Transport;
-    Exchange x;
+    Exchange& x = j.x;
     x.d = j.d;
     x.type = j.type;
     x.tag = ChooseTag(dl, j.d, j.type);
@@ -366,34 +374,61 @@ void RunTransfer(TransferCall& j) {
     x.n = j.n;
     x.reply = j.reply;
     x.wanted = j.wanted;
-    x.probe = t_isReconnectThread; // the thread sends nothing but probes
-    const int replySize = EvenUp(HeaderSize(j.type) + j.wanted + 1);
+    x.probe = j.probe;
+    j.begun = true;
+    return true;
+}
+
+// Under the device lock, in the caller's thread: one tag for every try, retries until an answer or the
+// try budget is spent. Replies to tries left unanswered keep the tag held (HoldTag).
+void RunTransfer(TransferCall& j) {
+    if (!j.begun && !BeginTransfer(j))
+        return;
+    DevLink& dl = T().dev[j.d];
+    Exchange& x = j.x;
     const uint32_t retries = T().retries.load();
     const uint32_t tries = dl.failed ? 1 : (retries == 0 ? 1 : retries);
+    uint32_t outstanding = 0; // tries on this socket whose reply has not come
     for (uint32_t i = 1;; ++i) {
         x.retry = i > 1;
-        if (CmdFrameExchange(dl, x) == 0) {
-            HoldTag(dl, j.type, x.tag, replySize, i - 1, x.probe);
+        const bool sent = (i == 1 && j.firstSent) || SendTry(dl, x);
+        outstanding += sent ? 1 : 0;
+        const TryEnd end = sent ? AwaitReply(dl, x) : TryEnd::Failed;
+        if (end == TryEnd::Answered)
+            --outstanding; // this try's reply or an earlier one's: either way one fewer is out
+        if (end != TryEnd::Failed) {
+            HoldTag(dl, j.type, x.tag, outstanding, x.probe);
             dl.failed = 0;
             j.result = 0;
             j.origin = Origin::Controller;
             return;
         }
         TransportTrace("Transfer fail , retry %u", i);
-        if (i > kResetAfterTries)
+        if (i > kResetAfterTries) {
             ResetDeviceSocket(dl); // a new socket: replies to the old one can no longer come
-        const uint32_t unanswered = i > kResetAfterTries ? 0 : i;
+            ReleaseHolds(dl);
+            outstanding = 0;
+        }
         if (i >= tries) {
-            HoldTag(dl, j.type, x.tag, replySize, unanswered, x.probe);
+            HoldTag(dl, j.type, x.tag, outstanding, x.probe);
             dl.failed = 1;
             return;
         }
         // A probe of a silent device may hold up to the whole retry count; unload does not wait for it.
-        if (t_isReconnectThread && T().probeAbort.load()) {
-            HoldTag(dl, j.type, x.tag, replySize, unanswered, x.probe);
+        if (j.probe && T().probeAbort.load()) {
+            HoldTag(dl, j.type, x.tag, outstanding, x.probe);
             return;
         }
     }
+}
+
+// Still holding the device after its own transfer: sends the next waiting caller's first try, so that
+// the device answers while that caller wakes up; the release then hands the device to that caller, who
+// goes on with its transfer from there. Nothing more is done for it: this caller returns at once.
+void StartNextTransfer(DevLink& dl) {
+    auto* next = static_cast<TransferCall*>(dl.lock.NextJob());
+    if (next && BeginTransfer(*next))
+        next->firstSent = SendTry(dl, next->x);
 }
 
 // The locked transfer, one per device at a time, in the caller's thread.
@@ -409,9 +444,12 @@ int16_t CmdFrameTransfer(int d, uint8_t type, const uint8_t* payload, int n, uin
     call.n = n;
     call.reply = reply;
     call.wanted = wanted;
+    call.probe = t_isReconnectThread;
     {
-        platform::CDeviceHold hold(T().dev[d].lock);
+        DevLink& dl = T().dev[d];
+        platform::CDeviceHold hold(dl.lock, &call);
         RunTransfer(call);
+        StartNextTransfer(dl);
     }
     *origin = call.origin;
     return call.result;

@@ -1,9 +1,10 @@
 // The per-device lock as its callers see it: one holder at a time, every hold runs once, waiters are
 // served in the order they came, a caller that takes it again queues behind the others, a caller never
-// waits for a later caller's hold, threads on two processors get even shares, and a hold left by an
-// exception frees the lock.
+// waits for a later caller's hold, threads on two processors get even shares, the holder sees the oldest
+// waiter's job and hands that waiter the lock, and a hold left by an exception frees the lock.
 #include "kvtest/wait.h"
 #include "link/platform/devicelock.h"
+#include "thread_state.h"
 
 #include <gtest/gtest.h>
 #include <pthread.h>
@@ -15,7 +16,6 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
-#include <fstream>
 #include <functional>
 #include <future>
 #include <mutex>
@@ -64,15 +64,6 @@ TEST(DeviceLock, OneHolderAtATimeAndEveryHoldRunsOnce) {
         EXPECT_EQ(maxHolders, 1) << threads << " threads";
         EXPECT_EQ(count, threads * 1000L) << threads << " threads";
     }
-}
-
-// True when the thread sleeps in the system (state S), read from its stat line.
-bool ThreadAsleep(pid_t tid) {
-    std::ifstream stat("/proc/self/task/" + std::to_string(tid) + "/stat");
-    std::string line;
-    std::getline(stat, line);
-    const size_t end = line.rfind(')');
-    return end != std::string::npos && end + 2 < line.size() && line[end + 2] == 'S';
 }
 
 using kvtest::WaitUntil;
@@ -207,6 +198,44 @@ TEST(DeviceLock, ThreadsOnTwoProcessorsGetEvenShares) {
     ASSERT_GT(*most, 0);
     EXPECT_GE(double(*fewest) / double(*most), 0.8)
         << holds[0] << " " << holds[1] << " " << holds[2] << " " << holds[3];
+}
+
+// The holder sees the job of the oldest waiter, not of a later one, and its release hands the lock to
+// that very waiter, which finds the job as the holder left it; a waiter without a job shows none.
+TEST(DeviceLock, TheHolderSeesTheOldestWaitersJobAndHandsItTheLock) {
+    struct Job {
+        bool started = false; // written by the holder before its release
+        bool sawStarted = false;
+    };
+    CDeviceLock lock;
+    std::vector<int> order; // written by holders only
+    Job jobs[2];
+    std::vector<std::future<void>> waiters;
+    lock.Lock();
+    EXPECT_EQ(lock.NextJob(), nullptr);
+    for (int w = 0; w < 3; ++w) {
+        std::atomic<pid_t> tid{0};
+        waiters.push_back(std::async(std::launch::async, [&, w] {
+            tid = pid_t(syscall(SYS_gettid));
+            Job* job = w < 2 ? &jobs[w] : nullptr;
+            CDeviceHold hold(lock, job);
+            order.push_back(w);
+            if (!job)
+                return;
+            job->sawStarted = job->started;
+            if (void* next = lock.NextJob())
+                static_cast<Job*>(next)->started = true;
+        }));
+        ASSERT_TRUE(WaitUntil([&] { return tid.load() != 0 && ThreadAsleep(tid.load()); })) << "waiter " << w;
+    }
+    ASSERT_EQ(lock.NextJob(), &jobs[0]);
+    jobs[0].started = true;
+    lock.Unlock();
+    for (auto& w : waiters)
+        ASSERT_EQ(w.wait_for(20s), std::future_status::ready);
+    EXPECT_EQ(order, (std::vector<int>{0, 1, 2}));
+    EXPECT_TRUE(jobs[0].sawStarted);
+    EXPECT_TRUE(jobs[1].sawStarted); // started by waiter 0 before its release
 }
 
 // A hold that ends by an exception frees the lock: the next caller gets it.

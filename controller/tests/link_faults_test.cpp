@@ -3,6 +3,7 @@
 // queries whose right answer is known, relative moves and overwrites, each with an id of its own, so that
 // a wrong value, a command run twice and a write undone by a late copy all show. The summary line of each
 // row gives the figures.
+#include "echo_word.h"
 #include "emu_fixture.h"
 #include "kvtest/emulator.h"
 #include "link/transport.h"
@@ -21,15 +22,11 @@ using relay::PathFaults;
 
 namespace {
 
-constexpr uint16_t kEchoWord = 300;
+constexpr uint16_t kEchoWord = echoword::kWord;
 constexpr uint16_t kMoveWord = 301;
 constexpr uint16_t kWriteWord = 302;
 constexpr char kRelayIp[] = "127.0.0.2";
 constexpr char kControllerIp[] = "127.0.0.3";
-
-uint32_t Echo(uint32_t q) {
-    return q * 2654435761u + 1;
-}
 
 enum class Load { Mixed, Queries };
 
@@ -128,14 +125,7 @@ protected:
     }
 
     void InstallHandlers() {
-        emu->SetHandler(kEchoWord, [](const emu::Command& c, std::vector<uint8_t>& reply) {
-            uint32_t v = 0;
-            memcpy(&v, c.args, std::min<size_t>(c.n, 4));
-            v = Echo(v);
-            reply.assign(4, 0);
-            memcpy(reply.data(), &v, 4);
-            return int16_t(0);
-        });
+        echoword::Install(*emu);
         emu->SetHandler(kMoveWord, [this](const emu::Command& c, std::vector<uint8_t>&) {
             int32_t delta = 0;
             uint32_t id = 0;
@@ -169,7 +159,7 @@ protected:
         const int kind = load == Load::Queries ? 0 : i % 3;
         if (kind == 0) {
             r = vyl::DevCmdQuery(handle, kEchoWord, &id, 4, &got, 4);
-            if (r == 0 && got != Echo(id))
+            if (r == 0 && got != echoword::Answer(id))
                 ++t.wrong;
             if (r != 0 && got != 0)
                 ++t.unclean;

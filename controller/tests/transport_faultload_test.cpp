@@ -1,6 +1,7 @@
 // Queries under a peer that sends some replies twice or too late, in both tag forms: every answer is the
 // answer to its own query, every call ends with an answer or a clean failure, and no call outlasts its
 // tries. VYL_FAULT_LOAD_QUERIES raises the count for a long run; the summary line gives the figures.
+#include "echo_word.h"
 #include "emu_fixture.h"
 #include "link/transport.h"
 
@@ -17,7 +18,7 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-constexpr uint16_t kEchoWord = 300;
+constexpr uint16_t kEchoWord = echoword::kWord;
 constexpr uint32_t kTimeoutUs = 20000;
 constexpr uint32_t kTries = 5;
 constexpr int kLateMs = 35; // past the time-out, before the retry's budget is spent
@@ -65,15 +66,7 @@ protected:
         config.version = GetParam().firmware;
         StartEmulator(config);
         dev = OpenFirst();
-        // The reply is a function of the query, so an answer taken from another query shows.
-        emu->SetHandler(kEchoWord, [](const emu::Command& c, std::vector<uint8_t>& reply) {
-            uint32_t v = 0;
-            memcpy(&v, c.args, std::min<size_t>(c.n, 4));
-            v = v * 2654435761u + 1;
-            reply.assign(4, 0);
-            memcpy(reply.data(), &v, 4);
-            return int16_t(0);
-        });
+        echoword::Install(*emu); // an answer taken from another query shows
         VYL_SetCommPara(0, kTimeoutUs, kTries);
     }
     uint16_t dev = 0;
@@ -93,7 +86,7 @@ TEST_P(FaultLoadTest, EveryAnswerBelongsToItsQuery) {
         const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
         t.slowestMs = std::max(t.slowestMs, ms);
         if (r == 0) {
-            t.wrong += got != q * 2654435761u + 1 ? 1 : 0;
+            t.wrong += got != echoword::Answer(q) ? 1 : 0;
             continue;
         }
         ++t.failed;

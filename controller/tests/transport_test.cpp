@@ -1,21 +1,31 @@
 // The command frame and its transfer, over loopback UDP against the emulator. Expected bytes are written
 // by hand from the frame layout.
+#include "echo_word.h"
 #include "emu_fixture.h"
 #include "link/platform/debugout.h"
 #include "link/transport.h"
 
+#include "thread_state.h"
+
+#include <algorithm>
 #include <arpa/inet.h>
 #include <atomic>
 #include <chrono>
+#include <cstring>
 #include <fstream>
+#include <future>
+#include <mutex>
 #include <netinet/in.h>
 #include <sstream>
 #include <string>
 #include <sys/socket.h>
+#include <sys/syscall.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
 using emu::Fault;
 using emu::FaultKind;
 
@@ -314,6 +324,176 @@ TEST_F(TransportTest, TagWhoseReplyMayStillComeIsSkipped) {
         ASSERT_EQ(f.tag, expect);
         ++expect;
     }
+}
+
+
+// Queries whose answer is a function of the question, so that an answer taken from another query shows.
+class TagHoldTest : public TransportTest {
+protected:
+    void SetUp() override {
+        TransportTest::SetUp();
+        echoword::Install(*emu);
+    }
+    static uint32_t Answer(uint32_t q) { return echoword::Answer(q); }
+
+    // One query; false when it failed or took another query's answer.
+    bool Query(uint32_t q) {
+        uint32_t got = 0;
+        return vyl::DevCmdQuery(handle, kEchoWord, &q, 4, &got, 4) == 0 && got == Answer(q);
+    }
+
+    // Tags of the frames the emulator received since its record was last cleared.
+    std::vector<uint8_t> SentTags() const {
+        std::vector<uint8_t> tags;
+        for (const auto& f : emu->Frames())
+            tags.push_back(uint8_t(f.tag));
+        return tags;
+    }
+
+    // Tags of the frames that carried question q.
+    std::vector<uint8_t> TagsOf(uint32_t q) const {
+        std::vector<uint8_t> tags;
+        for (const auto& f : emu->Frames()) {
+            const auto args = f.Args();
+            uint32_t v = 0;
+            if (args.size() >= 4)
+                memcpy(&v, args.data(), 4);
+            if (f.Word() == kEchoWord && v == q)
+                tags.push_back(uint8_t(f.tag));
+        }
+        return tags;
+    }
+
+    static constexpr uint16_t kEchoWord = echoword::kWord;
+    uint32_t next = 1;
+};
+
+// A reply later than any fixed bound still finds its tag out of use: queries go on past two seconds
+// without carrying it, every answer is the query's own, and the tag comes back only once the reply came.
+TEST_F(TagHoldTest, TagStaysHeldUntilItsLateReplyCame) {
+    constexpr auto kLate = 2500ms;
+    VYL_SetCommPara(0, kLostTimeoutUs, 10);
+    emu->InjectFault({FaultKind::Delay, 1, 0, int(kLate.count())}); // the retry is answered at once
+    const auto start = Clock::now();
+    ASSERT_TRUE(Query(next++));
+    const uint8_t held = SentTags().at(0);
+    const auto giveUp = start + kLate + kvtest::Scaled(10s);
+    for (bool back = false; !back;) {
+        ASSERT_LT(Clock::now(), giveUp) << "the tag never came back";
+        emu->ClearRecord();
+        for (int i = 0; i < 256; ++i)
+            ASSERT_TRUE(Query(next++));
+        const auto tags = SentTags();
+        back = std::count(tags.begin(), tags.end(), held) != 0;
+        ASSERT_TRUE(!back || Clock::now() - start >= kLate)
+            << "reused after " << std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count()
+            << " ms";
+    }
+}
+
+// When every tag may still be answered, the one held longest is reused, then the next: the holds rotate.
+TEST_F(TagHoldTest, WithEveryTagHeldTheOneHeldLongestIsReused) {
+    VYL_SetCommPara(0, 10000, 20);
+    std::vector<uint8_t> held; // in the order they were held
+    for (int i = 0; held.size() < 256; ++i) {
+        ASSERT_LT(i, 512) << "too many first tries were answered";
+        const uint32_t q = next++;
+        emu->ClearFaults();
+        emu->InjectFault({FaultKind::Delay, 1, 0, 60000}); // no reply comes back within the test
+        ASSERT_TRUE(Query(q)) << i;
+        // Held when its first try went unanswered (on a loaded machine a late retry of the query before
+        // may reach the emulator first and take the fault).
+        const auto tags = TagsOf(q);
+        if (tags.size() >= 2)
+            held.push_back(tags[0]);
+    }
+    std::vector<uint8_t> sorted = held;
+    std::sort(sorted.begin(), sorted.end());
+    ASSERT_EQ(std::unique(sorted.begin(), sorted.end()), sorted.end()); // 256 tags, each held once
+    emu->ClearFaults();
+    for (int i = 0; i < 3; ++i) {
+        const uint32_t q = next++;
+        ASSERT_TRUE(Query(q));
+        ASSERT_FALSE(TagsOf(q).empty());
+        EXPECT_EQ(TagsOf(q)[0], held[size_t(i)]) << i;
+    }
+}
+
+// A reply names its tag by value only, not by the counter it came from: a query's late reply must not
+// meet a command of another frame type whose own counter reaches the same value.
+TEST_F(TagHoldTest, HeldTagIsSkippedByEveryFrameType) {
+    VYL_SetCommPara(0, kLostTimeoutUs, 10);
+    emu->InjectFault({FaultKind::Delay, 1, 0, 60000});
+    ASSERT_TRUE(Query(next++));
+    const uint8_t held = SentTags().at(0);
+    emu->ClearRecord();
+    for (int i = 0; i < 300; ++i)
+        ASSERT_EQ(vyl::DevCmdSend(handle, 40, nullptr, 0), 0);
+    const auto tags = SentTags();
+    ASSERT_EQ(tags.size(), 300u);
+    EXPECT_EQ(std::count(tags.begin(), tags.end(), held), 0);
+}
+
+// Threads sharing the device, some replies twice or after the try's time-out: every call gets its own
+// answer, none fails.
+TEST_F(TagHoldTest, CallersSharingTheDeviceEachGetTheirOwnAnswers) {
+    constexpr int kThreads = 4, kCalls = 250;
+    VYL_SetCommPara(0, kLostTimeoutUs, 20);
+    std::atomic<int> wrong{0};
+    std::vector<std::thread> pool;
+    for (int t = 0; t < kThreads; ++t)
+        pool.emplace_back([&, t] {
+            for (int i = 0; i < kCalls; ++i) {
+                if (i % 25 == 7)
+                    emu->InjectFault({i % 50 == 7 ? FaultKind::Duplicate : FaultKind::Delay, 1, 0, 70});
+                wrong += Query(uint32_t(t * kCalls + i + 1000)) ? 0 : 1;
+            }
+        });
+    for (auto& th : pool)
+        th.join();
+    EXPECT_EQ(wrong.load(), 0);
+}
+
+// A caller whose reply came returns at once, also when another caller waits for the device: it may send
+// that caller's first try on its way out, but never waits for its answer.
+TEST_F(TagHoldTest, ACallerReturnsWhileTheNextCallersExchangeIsUnderWay) {
+    constexpr uint16_t kSlowWord = 310;
+    std::mutex m;
+    std::vector<emu::CControllerEmulator::LaterAnswer> held; // answers the test gives, in arrival order
+    emu->SetHandler(kSlowWord, [&](const emu::Command& c, std::vector<uint8_t>&) {
+        const uint8_t who = c.n > 0 ? c.args[0] : 0;
+        std::lock_guard<std::mutex> lock(m);
+        auto later = emu->AnswerLater();
+        held.push_back([later, who](int16_t, std::vector<uint8_t>) { later(0, {who}); });
+        return int16_t(0);
+    });
+    auto heldCount = [&] {
+        std::lock_guard<std::mutex> lock(m);
+        return held.size();
+    };
+    auto answer = [&](size_t i) {
+        std::lock_guard<std::mutex> lock(m);
+        held.at(i)(0, {});
+    };
+    auto call = [&](uint8_t who, std::atomic<pid_t>* tid) {
+        *tid = pid_t(syscall(SYS_gettid));
+        uint8_t got = 0;
+        const int16_t r = vyl::DevCmdQuery(handle, kSlowWord, &who, 1, &got, 1);
+        return r == 0 && got == who;
+    };
+    std::atomic<pid_t> firstTid{0}, secondTid{0};
+    auto first = std::async(std::launch::async, call, uint8_t(1), &firstTid);
+    ASSERT_TRUE(WaitUntil([&] { return heldCount() == 1; })); // the first caller holds the device
+    auto second = std::async(std::launch::async, call, uint8_t(2), &secondTid);
+    ASSERT_TRUE(WaitUntil([&] { return secondTid.load() != 0 && ThreadAsleep(secondTid.load()); }));
+    answer(0);
+    ASSERT_EQ(first.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    EXPECT_TRUE(first.get());
+    ASSERT_TRUE(WaitUntil([&] { return heldCount() == 2; })); // the second caller's exchange is under way
+    EXPECT_NE(second.wait_for(0s), std::future_status::ready);
+    answer(1);
+    ASSERT_EQ(second.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    EXPECT_TRUE(second.get());
 }
 
 TEST_F(TransportTest, EveryTryLostFailsThenSingleTries) {

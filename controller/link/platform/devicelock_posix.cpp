@@ -2,6 +2,8 @@
 // joins the queue and sleeps on its own word until a release grants it the lock. A release with waiters
 // keeps the lock held and grants it to the oldest, so a thread that wants the lock again at once cannot
 // overtake those already waiting; one wake per hand-over, and none when the waiter had not gone to sleep.
+// Only the holder takes waiters off the queue, so the oldest waiter a holder saw (NextJob) is the one its
+// release grants.
 //
 // A waiter's word lives on its stack and may be gone by the time the granting release calls the wake:
 // the wake then reaches nobody, or a futex waiter elsewhere that looks at its own word again.
@@ -27,8 +29,9 @@ void FutexWakeOne(std::atomic<uint32_t>* word) {
 
 } // namespace
 
-void CDeviceLock::Lock() {
+void CDeviceLock::Lock(void* job) {
     Waiter me;
+    me.job = job;
     {
         std::lock_guard<std::mutex> queue(m_queueMutex);
         if (!m_held) {
@@ -46,6 +49,11 @@ void CDeviceLock::Lock() {
             continue; // granted meanwhile
         FutexWait(&me.state, kAsleep);
     }
+}
+
+void* CDeviceLock::NextJob() {
+    std::lock_guard<std::mutex> queue(m_queueMutex);
+    return m_head ? m_head->job : nullptr;
 }
 
 void CDeviceLock::Unlock() {

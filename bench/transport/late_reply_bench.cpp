@@ -1,0 +1,111 @@
+// Late replies against tag reuse: queries to the emulated controller (in this process), one in twenty
+// of whose first replies comes 1 to 5 s late, far past its try's time-out, while the retry is answered at
+// once. The late reply reaches the library while later queries run; it must never be taken for their
+// answer. Each query's answer is a function of its question, so a wrong one shows. Both tag forms, with
+// the library's default retries. Arguments: [queries per form] [try time-out in µs]; without a time-out
+// both 10 ms (the library's default) and 20 ms run.
+//
+// While a late reply is out its tag stays out of use; when every tag is out, the one held longest is
+// reused, and a late reply that arrives during that transfer is taken for its answer. Short tags have 256
+// values and long ones vary in the same 8 bits, so the tags run out when more than 256 late replies are
+// out at once: at a 10 ms time-out a late query costs 10 ms, about 90 come a second, and with 3 s of mean
+// delay about 270 are out. From a time-out of 20 ms (about 150 out) none is reused.
+#include "../../controller/tests/echo_word.h"
+#include "benchtable.h"
+#include "controller_emulator.h"
+#include "lib/lifetime.h"
+#include "link/transport.h"
+#include "vyl_ziv20.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <random>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr double kLateShare = 0.05;
+constexpr int kLateMinMs = 1000, kLateMaxMs = 5000;
+
+struct Form {
+    const char* name;
+    const char* firmware; // the open switches to long tags from 2.4 on
+    uint16_t longTag;
+};
+
+struct Tally {
+    long wrong = 0, failed = 0, late = 0;
+    double seconds = 0;
+    bool opened = false;
+};
+
+Tally Run(const Form& form, int queries, uint32_t timeoutUs) {
+    Tally t;
+    vyl::LibStateReset(); // each form as a freshly loaded library: no holds left from the other's replies
+    emu::EmulatorConfig config;
+    config.version = form.firmware;
+    emu::CControllerEmulator controller(config);
+    uint16_t dev = 0;
+    if (!controller.Start() || VYL_DevOpen(0, &dev) != 0 || vyl::GetLongTagMode() != form.longTag)
+        return t;
+    t.opened = true;
+    VYL_SetCommPara(dev, timeoutUs, 1000);
+    echoword::Install(controller);
+    std::mt19937 random(20261214u + form.longTag);
+    std::uniform_real_distribution<double> share(0, 1);
+    std::uniform_int_distribution<int> lateMs(kLateMinMs, kLateMaxMs);
+    const auto start = Clock::now();
+    for (int i = 0; i < queries; ++i) {
+        if (share(random) < kLateShare) {
+            controller.InjectFault(emu::Fault(emu::FaultKind::Delay, 1, 0, lateMs(random)));
+            ++t.late;
+        }
+        const uint32_t q = uint32_t(i) + 1;
+        uint32_t got = 0;
+        const int16_t r = vyl::DevCmdQuery(uint16_t(dev << 8), echoword::kWord, &q, 4, &got, 4);
+        if (r == 0) {
+            t.wrong += got != echoword::Answer(q) ? 1 : 0;
+            continue;
+        }
+        ++t.failed;
+        vyl::DevMarkConnected(dev); // counted; the next query goes out at once
+    }
+    t.seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    VYL_DevClose(&dev);
+    controller.Stop();
+    return t;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const int queries = argc > 1 && atoi(argv[1]) > 0 ? atoi(argv[1]) : 20000;
+    // The library's default time-out, where the tags can run out (reported), and 20 ms, where they do not.
+    std::vector<std::pair<uint32_t, kvbench::Goal>> timeouts = {{10000, kvbench::Goal::Report()},
+                                                                {20000, kvbench::Goal::Max(0)}};
+    if (argc > 2 && atoi(argv[2]) > 0)
+        timeouts = {{uint32_t(atoi(argv[2])), kvbench::Goal::Max(0)}};
+    const Form forms[] = {{"short tags", "2.2.0", 0}, {"long tags", "2.4.1", 1}};
+    bool met = true;
+    for (const auto& [timeoutUs, goal] : timeouts)
+        for (const Form& form : forms) {
+            const Tally t = Run(form, queries, timeoutUs);
+            printf("%s, try of %u us: %d queries, %ld with a late first reply, %ld wrong, %ld failed, %.1f s%s\n",
+                   form.name, timeoutUs, queries, t.late, t.wrong, t.failed, t.seconds,
+                   t.opened ? "" : " (the emulator could not be opened)");
+            const std::string what = std::to_string(queries) + " queries, 5 % of replies 1-5 s late, try of " +
+                                     std::to_string(timeoutUs / 1000) + " ms, " + form.name;
+            met &= kvbench::ValueRow("wrong answers, " + what, t.opened ? double(t.wrong) : 1.0, "0", "", goal);
+            met &= kvbench::ValueRow("failed queries, " + what, t.opened ? double(t.failed) : 1.0, "0", "",
+                                     kvbench::Goal::Max(0));
+        }
+    return met ? 0 : 1;
+}
