@@ -193,6 +193,7 @@ public:
     [[noreturn]] void LibError(lua_State* L, int16_t code, const char* fmt, ...);
     // Raises a script error when the calling task cannot wait here (call before YieldUntil / YieldFor).
     void CheckCanWait(lua_State* L);
+    bool CanWait(lua_State* L) const; // the calling task can wait here (YieldUntil may be used)
     // For library loops that may run long: raises the error that ends the run when it is being killed
     // or when the call has kept the processor too long. Cheap; call every few thousand steps.
     void Checkpoint(lua_State* L);

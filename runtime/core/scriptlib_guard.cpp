@@ -423,7 +423,9 @@ constexpr const char* kPrelude =
     "  end\n"
     "end\n";
 
-// print: the line is built by the interpreter (a __tostring may raise an error), then queued.
+// print: the line is built by the interpreter (a __tostring may raise an error), then queued. A print that
+// fills the queue while a reader drains it waits for room: a task by giving way, code that cannot yield (a
+// callback, a coroutine of the script's own) where it stands, as long as no stop ends the run.
 int LuaPrint(lua_State* L) {
     const int n = lua_gettop(L);
     luaL_Buffer b;
@@ -437,7 +439,14 @@ int LuaPrint(lua_State* L) {
     luaL_pushresult(&b);
     size_t len = 0;
     const char* text = lua_tolstring(L, -1, &len);
-    CScriptEngine::From(L)->Print(std::string(text, len));
+    CScriptEngine* e = CScriptEngine::From(L);
+    e->Print(std::string(text, len));
+    COutputQueue& out = e->Output();
+    if (!out.MustWait())
+        return 0;
+    if (e->CanWait(L))
+        return e->YieldUntil(L, [&out] { return !out.MustWait(); });
+    out.WaitForRoom([e] { return e->Killing(); });
     return 0;
 }
 
