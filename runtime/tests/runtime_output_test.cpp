@@ -40,8 +40,8 @@ struct TReceived {
 
 class OutputTest : public RtFixture {
 protected:
-    // Steps the run and reads every record that carries output after each step, until the run has ended
-    // and its output is read.
+    // Steps the run and reads a few records after each step (a reader slower than the script prints),
+    // until the run has ended and its output is read.
     TReceived RunDrained(int maxSteps = 100000) {
         TReceived got;
         got.Take(Status()); // the reader is there before the run starts
@@ -49,9 +49,8 @@ protected:
         for (int i = 0; i < maxSteps && (RunSts() == 2 || got.more); ++i) {
             rt->Main();
             clock->Advance(10000);
-            do
+            for (int n = 0; n < 8 && (n == 0 || got.more); ++n)
                 got.Take(Status());
-            while (got.more);
         }
         return got;
     }
@@ -137,19 +136,20 @@ TEST_F(OutputTest, StopEndsATaskThatWaitsToPrint) {
     ASSERT_EQ(LoadScript("while true do print('waiting for room') end\n"), 0);
     Status(); // a reader, which then reads no more
     ASSERT_EQ(Sub(kvpkt::kSubRun), 0);
-    for (int i = 0; i < 20; ++i) {
+    for (int i = 0; i < 200; ++i) {
         rt->Main();
         clock->Advance(10000);
     }
     ASSERT_EQ(RunSts(), 2);
     ASSERT_EQ(Sub(kvpkt::kSubStop), 0);
     ASSERT_TRUE(StepUntil([&] { return RunSts() != 2; }, 10));
-    EXPECT_EQ(Status().errCode, 0);
     // The queue filled while the task waited: a reader now gets the lines, none lost.
     TReceived got;
-    do
+    const TScptSts first = Status();
+    EXPECT_EQ(first.errCode, 0);
+    got.Take(first);
+    while (got.more)
         got.Take(Status());
-    while (got.more);
     EXPECT_GT(got.lines.size(), COutputQueue::kMaxBytes / 20);
     for (const std::string& line : got.lines)
         ASSERT_EQ(line, "waiting for room");
