@@ -11,26 +11,26 @@ bool CScptOutputReader::MessageBytes(const TScptSts& sts, QByteArray* bytes) {
     return true;
 }
 
-// Bytes are joined before they are decoded: a piece may end inside a character.
+// Bytes are joined before they are decoded: a piece may end inside a character. A piece that ends no line
+// is only appended, so a long line costs its length once.
 bool CScptOutputReader::Read(const TScptSts& sts, QString* text) {
-    const bool continues = kvpkt::StsMarks(sts) & kvpkt::kStsMsgContinues;
     QByteArray msg;
-    const bool has = MessageBytes(sts, &msg);
-    if (!has && m_open.isEmpty())
+    if (!MessageBytes(sts, &msg) && m_open.isEmpty())
         return false;
-    msg.prepend(m_open);
-    m_open.clear();
-    if (continues) {
-        const int cut = msg.lastIndexOf('\n');
-        m_open = msg.mid(cut + 1);
-        msg.truncate(qMax(cut, 0));
-        if (m_open.size() > kMaxOpenBytes) {
-            msg += (cut >= 0 ? "\n" : "") + m_open;
-            m_open.clear();
-        } else if (cut < 0) {
+    QByteArray done; // the whole lines
+    const int last = msg.lastIndexOf('\n');
+    if (!(kvpkt::StsMarks(sts) & kvpkt::kStsMsgContinues)) {
+        done = m_open + msg;
+        m_open.clear();
+    } else if (last >= 0) {
+        done = m_open + msg.left(last);
+        m_open = msg.mid(last + 1);
+    } else {
+        m_open += msg;
+        if (m_open.size() <= kMaxOpenBytes)
             return false;
-        }
+        done.swap(m_open);
     }
-    *text = QString::fromUtf8(msg);
+    *text = QString::fromUtf8(done);
     return true;
 }

@@ -54,6 +54,16 @@ protected:
         }
         return got;
     }
+    // Every record with output after a run that ended without a run error.
+    TReceived ReadEnded() {
+        TReceived got;
+        const TScptSts first = Status();
+        EXPECT_EQ(first.errCode, 0);
+        got.Take(first);
+        while (got.more)
+            got.Take(Status());
+        return got;
+    }
 };
 
 TEST_F(OutputTest, DrainingReaderGetsEveryOneOf200000LinesInOrder) {
@@ -118,12 +128,7 @@ TEST_F(OutputTest, WithoutReaderThePrintingRunGoesOnAndKeepsTheNewestLines) {
     ASSERT_EQ(LoadScript("for i = 1, 200000 do print(i) end\n"), 0);
     ASSERT_EQ(Sub(kvpkt::kSubRun), 0);
     ASSERT_TRUE(StepUntil([&] { return RunSts() != 2; }));
-    TReceived got;
-    const TScptSts first = Status();
-    EXPECT_EQ(first.errCode, 0);
-    got.Take(first);
-    while (got.more)
-        got.Take(Status());
+    const TReceived got = ReadEnded();
     ASSERT_GE(got.lines.size(), 2u);
     // Lines of 6 digits and a line feed: 64 KiB keeps the newest 9362.
     EXPECT_EQ(got.lines.front(), COutputQueue::LostNote(200000 - 9362));
@@ -144,12 +149,7 @@ TEST_F(OutputTest, StopEndsATaskThatWaitsToPrint) {
     ASSERT_EQ(Sub(kvpkt::kSubStop), 0);
     ASSERT_TRUE(StepUntil([&] { return RunSts() != 2; }, 10));
     // The queue filled while the task waited: a reader now gets the lines, none lost.
-    TReceived got;
-    const TScptSts first = Status();
-    EXPECT_EQ(first.errCode, 0);
-    got.Take(first);
-    while (got.more)
-        got.Take(Status());
+    const TReceived got = ReadEnded();
     EXPECT_GT(got.lines.size(), COutputQueue::kMaxBytes / 20);
     for (const std::string& line : got.lines)
         ASSERT_EQ(line, "waiting for room");
@@ -198,20 +198,23 @@ TEST_F(OutputTest, StopReleasesAPrintThatWaitsInsideACoroutine) {
 
 // ---- the queue alone ------------------------------------------------------------------------------------
 
-TEST(OutputQueue, ReaderThatStoppedReadingNoLongerHoldsThePrinter) {
-    COutputQueue q(std::chrono::milliseconds(0));
+// A reader takes once, then the queue gets more than it holds.
+void ReadThenOverfill(COutputQueue& q) {
     q.Take(100);
     for (int i = 0; i < 10000; ++i)
         q.Add("0123456789");
+}
+
+TEST(OutputQueue, ReaderThatStoppedReadingNoLongerHoldsThePrinter) {
+    COutputQueue q(std::chrono::milliseconds(0));
+    ReadThenOverfill(q);
     EXPECT_FALSE(q.MustWait());
     EXPECT_EQ(q.Take(100).text.substr(0, 1), "(");
 }
 
 TEST(OutputQueue, FullQueueHoldsThePrinterWhileTheReaderDrains) {
     COutputQueue q(std::chrono::hours(1));
-    q.Take(100);
-    for (int i = 0; i < 10000; ++i)
-        q.Add("0123456789");
+    ReadThenOverfill(q);
     EXPECT_TRUE(q.MustWait());
     const COutputQueue::TTaken t = q.Take(100);
     EXPECT_EQ(t.text, "0123456789\n0123456789\n0123456789\n0123456789\n0123456789\n0123456789\n"
