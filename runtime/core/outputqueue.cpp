@@ -31,19 +31,23 @@ void COutputQueue::DropOldest() {
     m_lines.erase(victim);
 }
 
-void COutputQueue::Add(std::string line) {
+bool COutputQueue::Add(std::string line) {
     if (line.size() >= kMaxBytes)
         line.resize(kMaxBytes - 1);
     std::lock_guard<std::mutex> lock(m_mutex);
     m_bytes += line.size() + 1;
     m_lines.push_back(std::move(line));
-    const size_t limit = Draining() ? 2 * kMaxBytes : kMaxBytes;
+    if (m_bytes <= kMaxBytes)
+        return false;
+    const bool draining = Draining();
+    const size_t limit = draining ? 2 * kMaxBytes : kMaxBytes;
     // The newest line always stays, and so does the owed end of a line handed out in part.
     const auto droppable = [this] {
         return m_lines.size() > (m_open && m_lines.front().empty() ? 2u : 1u);
     };
     while (m_bytes > limit && droppable())
         DropOldest();
+    return draining;
 }
 
 bool COutputQueue::TakeOpenLine(size_t room, std::string* out) {

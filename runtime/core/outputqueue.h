@@ -3,7 +3,7 @@
 // a line longer than the room is handed out in pieces, and a reply whose last line goes on in the next one
 // says so (TTaken::continues), so that the reader can join the pieces into the line again.
 //
-// The queue keeps kMaxBytes (a line counts its bytes and its line feed). Whoever takes output is a reader;
+// The queue keeps kMaxBytes (a line counts its bytes and its line feed), and is full past that. Whoever takes output is a reader;
 // one that took within the reader's patience is draining the queue. While a reader drains it, a full queue
 // makes the printing task wait (MustWait) instead of losing lines. With nobody reading, the oldest lines
 // give way to new ones, and the next reply begins with a line that counts the lines lost. Lines the
@@ -37,7 +37,8 @@ public:
         bool more = false;      // output still waits after this reply
     };
 
-    void Add(std::string line);
+    // Returns MustWait() as it stands after the line.
+    bool Add(std::string line);
     // Removes and returns the text for one reply of at most `room` bytes; a room above 0 counts as a read.
     TTaken Take(size_t room);
     // The queue is full while a reader drains it: a printing task waits until this no longer holds.
@@ -53,7 +54,7 @@ public:
 private:
     using Clock = std::chrono::steady_clock;
     bool Draining() const; // with m_mutex held
-    bool MustWaitLocked() const { return m_bytes >= kMaxBytes && Draining(); }
+    bool MustWaitLocked() const { return m_bytes > kMaxBytes && Draining(); }
     void DropOldest();     // with m_mutex held
     // Puts the rest of the line handed out in part into *out; false when only a piece of it fits.
     bool TakeOpenLine(size_t room, std::string* out);

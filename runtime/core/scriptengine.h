@@ -199,10 +199,11 @@ public:
     void Checkpoint(lua_State* L);
     int16_t SetTaskDef(int n, const TTaskDef& def);
     int64_t RunTimeMs() const;
-    // Output on its way to a status reply: hosts see it, so it counts as an effect.
-    void Print(std::string line) {
+    // Output on its way to a status reply: hosts see it, so it counts as an effect. True when the queue
+    // is full while a reader drains it (COutputQueue::MustWait).
+    bool Print(std::string line) {
         NoteEffect();
-        m_output.Add(std::move(line));
+        return m_output.Add(std::move(line));
     }
 
 private:

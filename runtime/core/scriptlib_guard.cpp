@@ -440,10 +440,9 @@ int LuaPrint(lua_State* L) {
     size_t len = 0;
     const char* text = lua_tolstring(L, -1, &len);
     CScriptEngine* e = CScriptEngine::From(L);
-    e->Print(std::string(text, len));
-    COutputQueue& out = e->Output();
-    if (!out.MustWait())
+    if (!e->Print(std::string(text, len)))
         return 0;
+    COutputQueue& out = e->Output();
     if (e->CanWait(L))
         return e->YieldUntil(L, [&out] { return !out.MustWait(); });
     out.WaitForRoom([e] { return e->Killing(); });
