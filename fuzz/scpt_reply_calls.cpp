@@ -1,6 +1,7 @@
 // The reply-reading calls of the run-time with exact-size caller buffers, and the reply target's input.
 #include "scpt_reply_calls.h"
 
+#include "scptoutput.h"
 #include "scptruntime.h"
 
 #include <QString>
@@ -49,6 +50,23 @@ short Modbus(CScptRunTime& rt, uint8_t a, uint8_t b) {
     return rt.Scpt_RWModbusReg(0, short(a), types.get(), offsets.get(), values.get());
 }
 
+// Status records while they say more output waits, through the reader that joins a long line's pieces.
+short Output(CScptRunTime& rt, uint8_t a) {
+    CScptOutputReader reader;
+    short r = 0;
+    for (int i = 0; i <= (a & 7); ++i) {
+        const auto sts = std::make_unique<TScptSts>();
+        r = rt.Scpt_GetSts(sts.get());
+        if (r != 0)
+            break;
+        QString text;
+        reader.Read(*sts, &text);
+        if (!(kvpkt::StsMarks(*sts) & kvpkt::kStsMsgMore))
+            break;
+    }
+    return r;
+}
+
 } // namespace
 
 bool DecodeReplyInput(const uint8_t* data, size_t size, TReplyInput* out) {
@@ -78,7 +96,7 @@ ReplyBytes EncodeReplyInput(const TReplyInput& in) {
 }
 
 bool ReadsOnce(EReplyCall call) {
-    return call != EReplyCall::Upload && call != EReplyCall::Dir;
+    return call != EReplyCall::Upload && call != EReplyCall::Dir && call != EReplyCall::Output;
 }
 
 short RunReplyCall(CScptRunTime& rt, EReplyCall call, uint8_t a, uint8_t b, const std::string& dir) {
@@ -104,6 +122,8 @@ short RunReplyCall(CScptRunTime& rt, EReplyCall call, uint8_t a, uint8_t b, cons
         return rt.Scpt_UploadFile("t.bin", QString::fromStdString(dir + "/upload.bin"));
     case EReplyCall::Dir:
         return rt.Scpt_GetDirFileList("", QString::fromStdString(dir + "/list.txt"));
+    case EReplyCall::Output:
+        return Output(rt, a);
     case EReplyCall::Count:
         break;
     }

@@ -301,14 +301,14 @@ private:
 };
 
 // The replies a run-time that has run a short script gives the call, as the reply target's input.
-Bytes ReplySeed(kvfuzz::EReplyCall call, uint8_t a, uint8_t b) {
+Bytes ReplySeed(kvfuzz::EReplyCall call, uint8_t a, uint8_t b, const std::string& extra = "") {
     const TSeedRuntime fresh = FreshRuntime("replies-disk");
     auto* link = new CRuntimeLink(*fresh.rt, *fresh.clock);
     CScptRunTime rt;
     rt.UseLink(link);
     rt.Scpt_ConnectByHandle(1);
     // Over one upload block, so that an upload takes two.
-    const std::string script = "x = 12.5\nprint(x)\n" + std::string(1200, '-') + "\n";
+    const std::string script = "x = 12.5\nprint(x)\n" + extra + std::string(1200, '-') + "\n";
     const fs::path source = Scratch("replies.sc");
     std::ofstream(source, std::ios::binary) << script;
     rt.Scpt_DownloadFile(QString::fromStdString(source.string()), "t.bin");
@@ -327,6 +327,7 @@ void ReplySeeds() {
         const char* name;
         EReplyCall call;
         uint8_t a, b;
+        const char* extra = "";
     } seeds[] = {
         {"status", EReplyCall::Status, 0, 0},
         {"task_status", EReplyCall::TaskStatus, 1, 0},
@@ -338,9 +339,12 @@ void ReplySeeds() {
         {"modbus_full", EReplyCall::Modbus, 126, 1},
         {"upload", EReplyCall::Upload, 0, 0},
         {"dir", EReplyCall::Dir, 0, 0},
+        {"output", EReplyCall::Output, 0, 0},
+        // A line of 1200 bytes in three marked pieces between two whole lines.
+        {"output_long", EReplyCall::Output, 7, 0, "print('a') print(string.rep('x', 1200)) print('b')\n"},
     };
     for (const auto& s : seeds)
-        Put("scpt_replies", s.name, ReplySeed(s.call, s.a, s.b));
+        Put("scpt_replies", s.name, ReplySeed(s.call, s.a, s.b, s.extra));
 }
 
 // ---- scripts -------------------------------------------------------------------------------------------

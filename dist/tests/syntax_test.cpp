@@ -59,7 +59,7 @@ Functions EngineFunctions() {
     std::string out;
     for (int i = 0; i < 100 && out.find("--end--") == std::string::npos; ++i) {
         engine.Step(10000);
-        out += engine.Output().Take(64 * 1024) + "\n";
+        out += engine.Output().Take(64 * 1024).text + "\n";
     }
     Functions names;
     std::istringstream lines(out);

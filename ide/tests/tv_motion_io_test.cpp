@@ -2,7 +2,7 @@
 // buttons and lamps send to the controller.
 #include "ctrlaxisunitsts.h"
 #include "ctrliostsunit.h"
-#include "stsmessage.h"
+#include "scptoutput.h"
 #include "toolsviewio.h"
 #include "toolsviewmcsts.h"
 #include "tv_testutil.h"
@@ -81,28 +81,28 @@ TEST(StatusMessages, ViewsForwardNothingAndTheMessageStaysInTheRecord) {
     EXPECT_TRUE(log.outputs.isEmpty());
 
     QString text;
-    ASSERT_TRUE(StsMessage(sts, &text));
+    ASSERT_TRUE(CScptOutputReader().Read(sts, &text));
     EXPECT_EQ(text, QStringLiteral("温度过高"));
     sts = StsWithText("", "hello"); // watch text empty: the message begins at index 1
-    ASSERT_TRUE(StsMessage(sts, &text));
+    ASSERT_TRUE(CScptOutputReader().Read(sts, &text));
     EXPECT_EQ(text, QString("hello"));
     for (int16_t watchLen : {int16_t(512), int16_t(-1)}) {
         sts.watchLen = watchLen;
-        EXPECT_FALSE(StsMessage(sts, &text)) << watchLen;
+        EXPECT_FALSE(CScptOutputReader().Read(sts, &text)) << watchLen;
     }
     sts = StsWithText("", "x");
     sts.msgLen = 0;
-    EXPECT_FALSE(StsMessage(sts, &text));
+    EXPECT_FALSE(CScptOutputReader().Read(sts, &text));
 
     // A watch text of 511 leaves no room for a message: it is empty, and nothing past the record is read.
     sts = ZeroSts();
     sts.watchLen = 511;
     sts.msgLen = 1;
     memset(sts.text, 'w', sizeof sts.text);
-    ASSERT_TRUE(StsMessage(sts, &text));
+    ASSERT_TRUE(CScptOutputReader().Read(sts, &text));
     EXPECT_EQ(text, QString());
     sts.watchLen = 100; // no NUL after the message: it ends with the record
-    ASSERT_TRUE(StsMessage(sts, &text));
+    ASSERT_TRUE(CScptOutputReader().Read(sts, &text));
     EXPECT_EQ(text, QString(411, QChar('w')));
 }
 

@@ -13,6 +13,7 @@
 #include <QCompleter>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -41,6 +42,60 @@ TEST_F(WbMessagesTest, EveryLineAScriptPrintsIsShownOnce) {
     EXPECT_EQ(all.count("first line"), 1) << all.toStdString();
     EXPECT_EQ(all.count("second line"), 1) << all.toStdString();
 }
+
+// Long and many lines a script prints reach the output pane as printed, on the simulator (1) and on the
+// emulator's run-time behind the controller link (0).
+class WbOutputTest : public WbFixture, public ::testing::WithParamInterface<int> {
+protected:
+    void RunPrinting(const char* source) {
+        StartEmulator();
+        MakeWindow(GetParam());
+        w->LoadPrj(MakeProject("printer", source));
+        ConnectThroughMenu();
+        BuildThroughMenu();
+        outputs.clear();
+        w->DebugPrj();
+    }
+    // Every output line so far, a message of several lines split into its lines.
+    QStringList OutputLines() const { return outputs.join('\n').split('\n'); }
+};
+
+TEST_P(WbOutputTest, LineOf5000BytesReachesTheOutputPaneWhole) {
+    RunPrinting("function Task1_Main()\n"
+                "  print('head')\n"
+                "  print(string.rep('0123456789', 500))\n"
+                "  print('tail')\n"
+                "end\n");
+    ASSERT_TRUE(WaitFor([this] { return OutputLines().contains("tail"); })) << outputs.join('\n').toStdString();
+    const QString line = QString("0123456789").repeated(500);
+    const QStringList lines = OutputLines();
+    const int at = lines.indexOf("head");
+    ASSERT_GE(at, 0);
+    ASSERT_LT(at + 2, lines.size());
+    EXPECT_EQ(lines[at + 1], line);
+    EXPECT_EQ(lines[at + 2], "tail");
+    bool shown = false;
+    QTextDocument* doc = w->OutputView()->TextEdit()->document();
+    for (QTextBlock b = doc->firstBlock(); b.isValid(); b = b.next())
+        shown = shown || b.text() == line;
+    EXPECT_TRUE(shown);
+}
+
+// The poll reads on while output waits, so a script that prints much waits for the pane only briefly.
+TEST_P(WbOutputTest, EveryOneOf20000LinesReachesTheOutputPaneInOrder) {
+    RunPrinting("function Task1_Main()\n"
+                "  for i = 1, 20000 do print('n' .. i) end\n"
+                "end\n");
+    ASSERT_TRUE(WaitFor([this] { return !outputs.isEmpty() && outputs.last().endsWith("n20000"); }))
+        << OutputLines().size() << " " << outputs.size() << " " << outputs.last().toStdString();
+    QStringList lines = OutputLines().filter(QRegularExpression("^n\\d+$"));
+    ASSERT_EQ(lines.size(), 20000) << lines.front().toStdString();
+    for (int i = 0; i < lines.size(); ++i)
+        ASSERT_EQ(lines[i], QString("n%1").arg(i + 1));
+}
+
+INSTANTIATE_TEST_SUITE_P(Simulation, WbOutputTest, ::testing::Values(1));
+INSTANTIATE_TEST_SUITE_P(Controller, WbOutputTest, ::testing::Values(0));
 
 TEST_F(WbMessagesTest, OutputPaneAndLogHistoryKeepTheNewestLinesUpToTheSetting) {
     {

@@ -5,6 +5,7 @@
 #include "kvsavefile.h"
 #include "packet/scptpacket.h"
 #include "prjsnapshot.h"
+#include "scptoutput.h"
 #include "scptdocklayout.h"
 #include "scptviewparent.h"
 
@@ -18,6 +19,7 @@ class CIdeLogView;
 class CIdeProjectView;
 class CIdeToolsView;
 class CScptProject;
+class CScptRunTime;
 class CToolsViewBreakPoint;
 class CToolsViewDebug;
 class CToolsViewFindResults;
@@ -173,6 +175,8 @@ private:
     // Lines the output pane and the log history keep (config/app.cfg).
     int HistoryLinesCfg() const;
     void ForwardStsMessage(const TScptSts& sts);
+    void ForwardOutput(const QString& text); // lines of script output, run errors told at their source
+    void ReadWaitingOutput(CScptRunTime* rt, const TScptSts& sts);
     QString SourcePosition(int combinedLine) const;
 
     CPrjSnapshot savedPrj; // the project as its file holds it
@@ -226,6 +230,7 @@ private:
     QMenu* menuHelp = nullptr;
     QList<CScptProject*> oldProjects; // replaced projects: views may still hold them for this event
     std::unique_ptr<CKvHolderLock> prjLock; // the open project's lock in its folder; none while read-only
+    CScptOutputReader outputReader;   // joins the pieces of long output lines
     QString pendingPosition;          // a run error's position, told unless the run-time's line on it comes
     int pendingPolls = 0;             // polls left before pendingPosition is told alone
     int runErrorTold = 0;             // combined line of a run error already told with its position

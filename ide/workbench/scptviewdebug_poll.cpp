@@ -1,6 +1,6 @@
 // The 200 ms status poll: link watch, status record to every view, the controller's messages to the output
-// pane (once), and the run-state handler that enables the debug actions and reports where a run error
-// happened.
+// pane (once, long lines joined again, and further records read while more output waits), and the
+// run-state handler that enables the debug actions and reports where a run error happened.
 #include "scptviewdebug.h"
 
 #include "codetext.h"
@@ -9,10 +9,10 @@
 #include "scptproject.h"
 #include "scptruntime.h"
 #include "scpttoolkit.h"
-#include "stsmessage.h"
 #include "kvicon.h"
 
 #include <QAction>
+#include <QElapsedTimer>
 #include <QIcon>
 #include <QRegularExpression>
 #include <cstring>
@@ -32,6 +32,10 @@ const TRunStateRow kRunStates[] = {
 };
 
 const short kForcedChange = -112;
+// Records a poll reads on while the run-time says more output waits: a printing script that waits for the
+// output pane goes on at a useful pace, and the tick still ends soon.
+const int kOutputReadsPerPoll = 64;
+const int kOutputReadMs = 20;
 // Polls a run error's position waits for the run-time's own line on it, which normally comes with the
 // record that reports the error.
 const int kPositionWaitPolls = 5;
@@ -60,6 +64,7 @@ void CScptViewDebug::TimerUpdateSts() {
         LogError(QStringLiteral("控制器断开连接..."));
         connected = 0;
         prjView->SetEditable(true);
+        outputReader.Reset();
         Output(QStringLiteral("控制器断开连接,错误") + CodeText(rt->Scpt_GetErrCode(0)));
         return;
     }
@@ -69,6 +74,7 @@ void CScptViewDebug::TimerUpdateSts() {
         return;
     emit ScptStsChanged(sts);
     ForwardStsMessage(sts);
+    ReadWaitingOutput(rt, sts);
     UpdateRunSts(sts);
     if (!pendingPosition.isEmpty() && --pendingPolls <= 0) {
         Output(pendingPosition);
@@ -91,13 +97,17 @@ QString CScptViewDebug::SourcePosition(int combinedLine) const {
     return QStringLiteral("可能出错的位置：文件") + file + QStringLiteral(",行号：") + QString::number(line);
 }
 
-// The record's message goes to the output pane once. The run-time's line on a run error ("run error 15:
-// ... at line 95", a line of the combined script) is told as the error's source position first, then the
-// code with its text and the run-time's words; the run-state handler then adds no position of its own.
+// The record's message goes to the output pane once (a line given in pieces once it is whole).
 void CScptViewDebug::ForwardStsMessage(const TScptSts& sts) {
     QString text;
-    if (!StsMessage(sts, &text))
-        return;
+    if (outputReader.Read(sts, &text))
+        ForwardOutput(text);
+}
+
+// The run-time's line on a run error ("run error 15: ... at line 95", a line of the combined script) is
+// told as the error's source position first, then the code with its text and the run-time's words; the
+// run-state handler then adds no position of its own.
+void CScptViewDebug::ForwardOutput(const QString& text) {
     static const QRegularExpression runError(QStringLiteral("^run error (-?\\d+): (.*) at line (\\d+)$"));
     QStringList lines = text.split('\n');
     for (QString& line : lines) {
@@ -112,6 +122,27 @@ void CScptViewDebug::ForwardStsMessage(const TScptSts& sts) {
         pendingPosition.clear();
     }
     Output(lines.join('\n'));
+}
+
+// The records read here are told to the output pane as one message: the pane's cost is per message more
+// than per line.
+void CScptViewDebug::ReadWaitingOutput(CScptRunTime* rt, const TScptSts& sts) {
+    QElapsedTimer spent;
+    spent.start();
+    QStringList texts;
+    bool more = kvpkt::StsMarks(sts) & kvpkt::kStsMsgMore;
+    for (int i = 0; more && i < kOutputReadsPerPoll && spent.elapsed() < kOutputReadMs; ++i) {
+        TScptSts next;
+        std::memset(&next, 0, sizeof next);
+        if (rt->Scpt_GetSts(&next) != 0)
+            break;
+        QString text;
+        if (outputReader.Read(next, &text))
+            texts << text;
+        more = kvpkt::StsMarks(next) & kvpkt::kStsMsgMore;
+    }
+    if (!texts.isEmpty())
+        ForwardOutput(texts.join('\n'));
 }
 
 void CScptViewDebug::UpdateRunSts(TScptSts& sts) {

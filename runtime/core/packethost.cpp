@@ -773,14 +773,16 @@ int16_t CPacketHost::FillStatus(uint8_t* reply, int cap, int* replyLen) {
     sts.sysSts = uint16_t((m_machine->MachineHomed() ? 1 : 0) | (p.errCode ? 2 : 0));
     sts.curLine = p.curLine;
     sts.errLine = p.errLine;
-    // Text: watch values, NUL, one message, NUL; both within the 512 bytes.
+    // Text: watch values, NUL, one message, NUL; both within the 512 bytes. The marks tell a reader
+    // whether the message's last line goes on in the next record.
     const std::string& watch = p.watch;
     memcpy(sts.text, watch.data(), watch.size());
     sts.watchLen = int16_t(watch.size());
     const size_t room = sizeof sts.text - watch.size() - 2;
-    const std::string msg = m_engine->Output().Take(room);
-    memcpy(sts.text + watch.size() + 1, msg.data(), msg.size());
-    sts.msgLen = int16_t(msg.size());
+    const COutputQueue::TTaken msg = m_engine->Output().Take(room);
+    memcpy(sts.text + watch.size() + 1, msg.text.data(), msg.text.size());
+    sts.msgLen = int16_t(msg.text.size());
+    SetStsMarks(&sts, uint8_t((msg.continues ? kStsMsgContinues : 0) | (msg.more ? kStsMsgMore : 0)));
     memcpy(reply + 2, &sts, sizeof sts);
     *replyLen = 2 + int(sizeof sts);
     return kRtOk;

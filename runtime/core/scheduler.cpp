@@ -214,6 +214,10 @@ void CScriptEngine::CheckCanWait(lua_State* L) {
         luaL_error(L, "cannot wait here (inside a coroutine or a callback)");
 }
 
+bool CScriptEngine::CanWait(lua_State* L) const {
+    return m_current && L == m_current->co && lua_isyieldable(L);
+}
+
 int CScriptEngine::YieldUntil(lua_State* L, std::function<bool()> ready) {
     TTask* t = m_current;
     t->ready = std::move(ready);

@@ -222,15 +222,17 @@ public:
     void NoteTopLevelShown() { m_topShown = true; } // a task's thread went to the script
     // Raises a script error when the calling task cannot wait here (call before YieldUntil / YieldFor).
     void CheckCanWait(lua_State* L);
+    bool CanWait(lua_State* L) const; // the calling task can wait here (YieldUntil may be used)
     // For library loops that may run long: raises the error that ends the run when it is being killed
     // or when the call has kept the processor too long. Cheap; call every few thousand steps.
     void Checkpoint(lua_State* L);
     int16_t SetTaskDef(int n, const TTaskDef& def);
     int64_t RunTimeMs() const;
-    // Output on its way to a status reply: hosts see it, so it counts as an effect.
-    void Print(std::string line) {
+    // Output on its way to a status reply: hosts see it, so it counts as an effect. True when the queue
+    // is full while a reader drains it (COutputQueue::MustWait).
+    bool Print(std::string line) {
         NoteEffect();
-        m_output.Add(std::move(line));
+        return m_output.Add(std::move(line));
     }
 
 private:

@@ -398,7 +398,9 @@ int Xpcall(lua_State* L) {
     return FinishCatch(L, lua_pcallk(L, n - 2, LUA_MULTRET, 2, 2, FinishCatch), 2);
 }
 
-// print: the line is built by the interpreter (a __tostring may raise an error), then queued.
+// print: the line is built by the interpreter (a __tostring may raise an error), then queued. A print that
+// fills the queue while a reader drains it waits for room: a task by giving way, code that cannot yield (a
+// callback, a coroutine of the script's own) where it stands, as long as no stop ends the run.
 int LuaPrint(lua_State* L) {
     const int n = lua_gettop(L);
     luaL_Buffer b;
@@ -412,7 +414,13 @@ int LuaPrint(lua_State* L) {
     luaL_pushresult(&b);
     size_t len = 0;
     const char* text = lua_tolstring(L, -1, &len);
-    CScriptEngine::From(L)->Print(std::string(text, len));
+    CScriptEngine* e = CScriptEngine::From(L);
+    if (!e->Print(std::string(text, len)))
+        return 0;
+    COutputQueue& out = e->Output();
+    if (e->CanWait(L))
+        return e->YieldUntil(L, [&out] { return !out.MustWait(); });
+    out.WaitForRoom([e] { return e->Killing(); });
     return 0;
 }
 

@@ -209,6 +209,21 @@ bool ReadUploadReply(const uint8_t* reply, int len, int* n, const uint8_t** data
 // Directory block reply: u8 last at 2, NUL-terminated text at 4.
 bool ReadDirReply(const uint8_t* reply, int len, bool* last, std::string_view* text);
 
+// Output marks of a status record, in its two reserved bytes at 222 (TScptSts::reserved4): byte 222 holds
+// the marks, byte 223 the tag kStsMarkTag, without which the record has no marks at all (a controller that
+// leaves the bytes at 0 sends whole lines only). The message of a record with kStsMsgContinues ends in the
+// head of a line whose rest begins the next record's message; kStsMsgMore says output still waits.
+constexpr uint8_t kStsMarkTag = 0x6B;
+constexpr uint8_t kStsMsgContinues = 0x01;
+constexpr uint8_t kStsMsgMore = 0x02;
+inline uint8_t StsMarks(const TScptSts& sts) {
+    return sts.reserved4[1] == kStsMarkTag ? sts.reserved4[0] : 0;
+}
+inline void SetStsMarks(TScptSts* sts, uint8_t marks) {
+    sts->reserved4[0] = marks;
+    sts->reserved4[1] = marks ? kStsMarkTag : 0;
+}
+
 // Little-endian field access.
 inline uint16_t GetU16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
 inline int16_t GetI16(const uint8_t* p) { return int16_t(GetU16(p)); }

@@ -191,11 +191,11 @@ TEST_F(RtFixture, FullOutputQueueKeepsTheNewestLinesAfterACountOfLostOnes) {
         lines.push_back(all);
     }
     ASSERT_GT(lines.size(), 2u);
-    // Each line is 10 bytes: 64 KiB keeps the newest 6553 lines (at most).
-    EXPECT_EQ(lines.front(), "(13447 lines of output lost)");
-    EXPECT_EQ(lines[1], "line 13448");
+    // Each line is 10 bytes and its line feed: 64 KiB keeps the newest 5957 lines.
+    EXPECT_EQ(lines.front(), "(14043 lines of output lost)");
+    EXPECT_EQ(lines[1], "line 14044");
     EXPECT_EQ(lines.back(), "line 20000");
-    EXPECT_EQ(lines.size(), 1u + 20000u - 13447u);
+    EXPECT_EQ(lines.size(), 1u + 20000u - 14043u);
 }
 
 TEST_F(RtFixture, LoadHonoursTheEnvironmentAndTheMode) {

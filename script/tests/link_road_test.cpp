@@ -2,6 +2,7 @@
 // debugged and watched, files go back and forth, variables and registers are read and written.
 #include "kvtest/connect.h"
 #include "link_fixture.h"
+#include "scptoutput.h"
 #include "scptruntime.h"
 #include "vylsim.h"
 
@@ -199,6 +200,57 @@ TEST_P(RoadTest, StatisticsAnswerAndAResetIsTaken) {
 
 // Mode 1: the in-process run-time through the simulation link; mode 0: the emulated controller's run-time
 // over UDP through the controller link.
+// A reader that drains the output gets every line a script prints, in order, a long one whole: the
+// printing script waits for it.
+class OutputRoadTest : public RoadTest {
+protected:
+    // Reads up to maxRecords records while the run-time says more output waits; the lines they complete
+    // go to lines.
+    void ReadOutput(int maxRecords) {
+        for (int n = 0; n < maxRecords; ++n) {
+            ASSERT_EQ(rt.Scpt_GetSts(&sts), 0);
+            QString text;
+            if (reader.Read(sts, &text))
+                lines += text.split('\n');
+            if (!(kvpkt::StsMarks(sts) & kvpkt::kStsMsgMore))
+                break;
+        }
+    }
+    // Runs a deployed script and reads its output, a few records per poll (a reader slower than the
+    // script prints), until the run has ended and nothing waits.
+    bool RunAndRead() {
+        ReadOutput(1000); // what earlier runs left
+        lines.clear();
+        if (rt.Scpt_Run(0) != 0)
+            return false;
+        return WaitFor([&] {
+            ReadOutput(4);
+            return sts.runSts == 1 && !(kvpkt::StsMarks(sts) & kvpkt::kStsMsgMore) && !reader.HasOpenLine();
+        });
+    }
+
+    CScptOutputReader reader;
+    QStringList lines;
+};
+
+TEST_P(OutputRoadTest, DrainingReaderGetsAll200000LinesInOrder) {
+    Deploy("for i = 1, 200000 do print(i) end\n", Remote(".bin"));
+    ASSERT_TRUE(RunAndRead()) << lines.size();
+    EXPECT_EQ(sts.errCode, 0);
+    ASSERT_EQ(lines.size(), 200000) << lines.front().toStdString();
+    for (int i = 0; i < lines.size(); ++i)
+        ASSERT_EQ(lines[i], QString::number(i + 1)) << i;
+}
+
+TEST_P(OutputRoadTest, LineOf5000BytesArrivesWhole) {
+    Deploy("print('head') print(string.rep('0123456789', 500)) print('tail')\n", Remote(".bin"));
+    ASSERT_TRUE(RunAndRead());
+    EXPECT_EQ(lines, QStringList({"head", QString("0123456789").repeated(500), "tail"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Simulation, OutputRoadTest, ::testing::Values(1));
+INSTANTIATE_TEST_SUITE_P(Controller, OutputRoadTest, ::testing::Values(0));
+
 INSTANTIATE_TEST_SUITE_P(Simulation, RoadTest, ::testing::Values(1));
 INSTANTIATE_TEST_SUITE_P(Controller, RoadTest, ::testing::Values(0));
 

@@ -38,7 +38,8 @@ struct TScptSts {
     int16_t errLine;       /* combined-script line of the last compile or load error; 0 when none */
     int16_t watchLen;      /* length of the watch-value text at text[0] */
     int16_t msgLen;        /* length of the message that starts at text[watchLen + 1] */
-    uint8_t reserved4[2];
+    uint8_t reserved4[2];  /* output marks when reserved4[1] is 0x6B: reserved4[0] bit 0, the message's last
+                            * line goes on in the next record's message; bit 1, more output waits */
     char text[512];        /* watch values joined by ",", NUL, message, NUL */
 };
 
