@@ -119,7 +119,7 @@ int16_t Offsets(CoordRunWords& w, const Command& c) {
 
 // A start or stop word: counted, and the crd's segment buffer runs or holds what it is given.
 CommandHandler StartStop(CControllerEmulator& e, CoordRunWords& w, int CoordRunCrd::*counter, bool running) {
-    return [&e, counter, running, count = Count(w, counter)](const Command& c, std::vector<uint8_t>& reply) {
+    return [&e, running, count = Count(w, counter)](const Command& c, std::vector<uint8_t>& reply) {
         const int16_t r = count(c, reply);
         if (r == 0)
             Coord(e).SetRunning(c.handle, running);
