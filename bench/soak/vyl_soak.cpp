@@ -6,6 +6,7 @@
 // (100 ms a try, 2 tries), so that an emulator that stalls for a whole budget shows as a failed call.
 #include "benchtable.h"
 #include "childprocess.h"
+#include "kvtest/crd.h"
 #include "vyl_ziv20.h"
 
 #include <algorithm>
@@ -109,21 +110,9 @@ struct Soak {
         VYL_SetCommPara(0, 100000, 2);
         if (VYL_DevOpen(0, &dev) != 0 || VYL_CrdOpenEx(dev, 0, &crd) != 0)
             return false;
-        TCrdConfig c{};
-        c.axCnts = 2;
-        c.pAxAry[0] = 0;
-        c.pAxAry[1] = 1;
-        c.pAxAry[2] = c.pAxAry[3] = -1;
-        c.port[0] = c.port[1] = c.port[2] = c.port[3] = -1;
-        TCrdPara p{};
-        p.orgFlag = 1;
-        p.synVelMax = 1000;
-        p.synAccMax = 100;
-        TCrdExtPara e{};
-        e.T = 1;
-        e.lookAheadSwitch = 64;
-        return VYL_CrdConfig(crd, &c) == 0 && VYL_CrdSetPara(crd, &p) == 0 &&
-               VYL_CrdSetExtPara(crd, &e) == 0 && VYL_CrdStartMtn(crd) == 0;
+        kvtest::XyCrd c = kvtest::XyLookAhead(1000, 100, 64);
+        return VYL_CrdConfig(crd, &c.config) == 0 && VYL_CrdSetPara(crd, &c.para) == 0 &&
+               VYL_CrdSetExtPara(crd, &c.ext) == 0 && VYL_CrdStartMtn(crd) == 0;
     }
 
     void Run(long from, long to) {

@@ -1,6 +1,7 @@
 // Loading, using and unloading the library many times leaves the heap as it was: each unload gives back
 // what its load and its calls made (the link, the error texts, the command log, the search table and the
 // host state of coordinated motion).
+#include "kvtest/crd.h"
 #include "vyl_ziv20.h"
 
 #include <gtest/gtest.h>
@@ -64,22 +65,10 @@ protected:
         uint16_t dev = 0;
         ASSERT_EQ(VYL(VYL_DevOpen)(32767, &dev), 0);
         const uint16_t crd = uint16_t(dev << 8 | 1);
-        TCrdConfig c{};
-        c.axCnts = 2;
-        c.pAxAry[0] = 0;
-        c.pAxAry[1] = 1;
-        c.pAxAry[2] = c.pAxAry[3] = -1;
-        c.port[0] = c.port[1] = c.port[2] = c.port[3] = -1;
-        TCrdPara p{};
-        p.orgFlag = 1;
-        p.synVelMax = 1000;
-        p.synAccMax = 100;
-        TCrdExtPara e{};
-        e.T = 1;
-        e.lookAheadSwitch = 64;
-        ASSERT_EQ(VYL(VYL_CrdConfig)(crd, &c), 0);
-        ASSERT_EQ(VYL(VYL_CrdSetPara)(crd, &p), 0);
-        ASSERT_EQ(VYL(VYL_CrdSetExtPara)(crd, &e), 0);
+        kvtest::XyCrd c = kvtest::XyLookAhead(1000, 100, 64);
+        ASSERT_EQ(VYL(VYL_CrdConfig)(crd, &c.config), 0);
+        ASSERT_EQ(VYL(VYL_CrdSetPara)(crd, &c.para), 0);
+        ASSERT_EQ(VYL(VYL_CrdSetExtPara)(crd, &c.ext), 0);
         auto line = VYL(VYL_CrdLineXYZ);
         for (uint32_t i = 1; i <= 20; ++i) {
             int32_t target[2] = {int32_t(i) * 100, int32_t(i % 2) * 100};
