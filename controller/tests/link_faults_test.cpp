@@ -274,6 +274,30 @@ TEST_P(LinkReconnectTest, ReconnectsThroughADelayedPath) {
     ExpectExecutedOnce(t);
 }
 
+class LinkLostRepliesTest : public LinkFaultsTest {};
+
+// Every reply to one move is lost: the call fails, yet the move ran (once); the moves after it count on.
+TEST_P(LinkLostRepliesTest, AMoveReportedFailedMayHaveRunOnce) {
+    VYL_SetCommPara(0, 20000, 2);
+    Tally t;
+    for (int i = 0; i < 7; ++i)
+        ASSERT_TRUE(Call(i, Load::Mixed, t)) << i;
+    PathFaults lost;
+    lost.loss = 1;
+    path->SetReplies(lost);
+    EXPECT_FALSE(Call(7, Load::Mixed, t)); // a move, id 8
+    path->SetReplies({});
+    ASSERT_TRUE(WaitUntil([&] { return vyl::DevIsConnected(handle); }, std::chrono::seconds(10)));
+    for (int i = 8; i < 20; ++i)
+        EXPECT_TRUE(Call(i, Load::Mixed, t)) << i;
+    EXPECT_EQ(t.unsure, std::set<uint32_t>({8}));
+    {
+        std::lock_guard<std::mutex> lock(done.m);
+        EXPECT_EQ(done.ids.count(8), 1u) << "the controller ran the move whose replies were lost";
+    }
+    ExpectExecutedOnce(t);
+}
+
 const Row kRows[] = {
     // The settings of the script IDE: 100 ms and 2 tries; a fifth of the replies come twice.
     {"DuplicatedReplies", {}, Duplicated(0.2), 100000, 2, 300, Load::Mixed},
@@ -301,6 +325,10 @@ std::string CaseName(const ::testing::TestParamInfo<Case>& info) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Faults, LinkFaultsTest, ::testing::ValuesIn(AllCases()), CaseName);
+
+INSTANTIATE_TEST_SUITE_P(Faults, LinkLostRepliesTest,
+                         ::testing::Values(Case{kRows[0], kModes[0]}, Case{kRows[0], kModes[1]}),
+                         [](const auto& info) { return std::string(info.param.mode.name); });
 
 INSTANTIATE_TEST_SUITE_P(Faults, LinkReconnectTest,
                          ::testing::Values(Case{kRows[0], kModes[0]}, Case{kRows[0], kModes[1]}),
