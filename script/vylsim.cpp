@@ -24,7 +24,9 @@
 namespace {
 
 constexpr int kStepPeriodMs = 10;
-constexpr int kWorkSteps = 100; // steps at the pace after a packet that may bring work: a shell line's time
+// Steps at the pace after a packet that may bring work. The status record shows a running script but not a
+// shell line: one that runs longer than this goes on at the next packet that brings work.
+constexpr int kWorkSteps = 100;
 constexpr int kAttachSteps = 4;
 constexpr int kReadyWaitMs = 2000; // plus one receive time-out per try of the thread's open
 constexpr short kErrSimOpen = 20073;

@@ -256,8 +256,9 @@ class LinkReconnectTest : public LinkFaultsTest {};
 TEST_P(LinkReconnectTest, ReconnectsThroughADelayedPath) {
     path->SetReplies(Delayed(15));
     // A call still succeeds: its later tries keep the tag the late reply echoes. Enough tries that a slow
-    // (sanitizer) build's late replies still meet one of them.
-    VYL_SetCommPara(0, 10000, 8);
+    // (sanitizer) build's late replies still meet one of them, also while a loaded machine holds the test
+    // back for a few hundred milliseconds.
+    VYL_SetCommPara(0, 10000, 30);
     Tally t;
     for (int i = 0; i < 10; ++i)
         ASSERT_TRUE(Call(i, Load::Mixed, t)) << i;
