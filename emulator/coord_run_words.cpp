@@ -1,5 +1,5 @@
-// Coordinated-motion command words beyond configuration and the segment stream: start, stop and status,
-// the buffer counters and positions read from the received segment stream, override, offsets, SCARA,
+// Coordinated-motion command words beyond configuration and the segment stream: start (which runs what the
+// segment buffer holds), stop and status, the buffer counters and positions of the segment buffer, override, offsets, SCARA,
 // fly-follow, the XYZA transform parameters and the double-head parameters of the generic channel.
 #include "coord_run_words.h"
 
@@ -13,8 +13,6 @@ namespace emu {
 
 namespace {
 
-constexpr size_t kSegBytes = 144;
-constexpr uint32_t kBufferRecords = 4096; // the controller's segment buffer, records
 constexpr int16_t kStatusBadArgs = 1246;
 
 // Words sent to the device rather than to one of its two crds are acknowledged like the words the
@@ -67,24 +65,13 @@ CommandHandler Count(CoordRunWords& w, int CoordRunCrd::*counter) {
     };
 }
 
-// Where the received path ends: the end position of the last motion record of the stream.
-std::array<int32_t, 4> PathEnd(const CoordCrd& c) {
-    std::array<int32_t, 4> end{};
-    for (auto it = c.stream.rbegin(); it != c.stream.rend(); ++it)
-        if ((*it)[8] != 0) { // shape: a record that moves the path
-            memcpy(end.data(), it->data() + 84, sizeof end);
-            break;
-        }
-    return end;
-}
-
-// [count u16] -> count positions; axes past the crd's four read 0.
+// [count u16] -> count positions: where the received path ends; axes past the crd's four read 0.
 CommandHandler Positions(CControllerEmulator& e, int16_t badCount) {
     return [&e, badCount](const Command& c, std::vector<uint8_t>& reply) -> int16_t {
         uint16_t count = 0;
         if (c.n != 2 || (memcpy(&count, c.args, 2), count < 1 || count > 16))
             return badCount;
-        const std::array<int32_t, 4> end = PathEnd(Coord(e).Crd(c.handle));
+        const std::array<int32_t, 4> end = Coord(e).Crd(c.handle).buffer.pathEnd;
         reply.assign(4u * count, 0);
         for (size_t i = 0; i < count && i < 4; ++i)
             PutLE(reply, 4 * i, end[i]);
@@ -92,28 +79,28 @@ CommandHandler Positions(CControllerEmulator& e, int16_t badCount) {
     };
 }
 
-// A u32 the segment stream answers: records used, free, all, or the running segment number.
-CommandHandler StreamValue(CControllerEmulator& e, uint32_t (*value)(const CoordCrd&)) {
+// A u32 of the segment buffer: records used, free, received, or the last segment number.
+CommandHandler BufferValue(CControllerEmulator& e, uint32_t (*value)(const SegmentBuffer&)) {
     return [&e, value](const Command& c, std::vector<uint8_t>& reply) -> int16_t {
         if (c.handle != 1 && c.handle != 2)
             return kStatusBadArgs;
         reply.assign(4, 0);
-        PutLE(reply, 0, value(Coord(e).Crd(c.handle)));
+        PutLE(reply, 0, value(Coord(e).Crd(c.handle).buffer));
         return 0;
     };
 }
 
-uint32_t Used(const CoordCrd& c) {
-    return uint32_t(c.stream.size());
+uint32_t Used(const SegmentBuffer& b) {
+    return b.used;
 }
-uint32_t Free(const CoordCrd& c) {
-    return c.stream.size() >= kBufferRecords ? 0 : kBufferRecords - uint32_t(c.stream.size());
+uint32_t Free(const SegmentBuffer& b) {
+    return b.Free();
 }
-uint32_t LastSegNo(const CoordCrd& c) {
-    uint32_t segNo = 0;
-    if (!c.stream.empty())
-        memcpy(&segNo, c.stream.back().data() + 4, 4);
-    return segNo;
+uint32_t Received(const SegmentBuffer& b) {
+    return b.received;
+}
+uint32_t LastSegNo(const SegmentBuffer& b) {
+    return b.lastSegNo;
 }
 
 // [count u16][count i32], count 1..4.
@@ -130,11 +117,21 @@ int16_t Offsets(CoordRunWords& w, const Command& c) {
     return 0;
 }
 
+// A start or stop word: counted, and the crd's segment buffer runs or holds what it is given.
+CommandHandler StartStop(CControllerEmulator& e, CoordRunWords& w, int CoordRunCrd::*counter, bool running) {
+    return [&e, running, count = Count(w, counter)](const Command& c, std::vector<uint8_t>& reply) {
+        const int16_t r = count(c, reply);
+        if (r == 0)
+            Coord(e).SetRunning(c.handle, running);
+        return r;
+    };
+}
+
 void InstallStartStop(CControllerEmulator& e, CoordRunWords& w) {
     On(e, 82, Count(w, &CoordRunCrd::deletes));
-    On(e, 87, Count(w, &CoordRunCrd::starts));
-    On(e, 88, Count(w, &CoordRunCrd::stops));
-    On(e, 89, Count(w, &CoordRunCrd::estops));
+    On(e, 87, StartStop(e, w, &CoordRunCrd::starts, true));
+    On(e, 88, StartStop(e, w, &CoordRunCrd::stops, false));
+    On(e, 89, StartStop(e, w, &CoordRunCrd::estops, false));
     // Status word: bit 0 while started and not stopped since.
     On(e, 90, [&w](const Command& c, std::vector<uint8_t>& reply) -> int16_t {
         std::lock_guard<std::mutex> lock(w.Mutex());
@@ -155,10 +152,10 @@ void InstallBufferReads(CControllerEmulator& e) {
     On(e, 91, Positions(e, 16));
     On(e, 100, Positions(e, 17));
     On(e, 105, Positions(e, 15));
-    On(e, 94, StreamValue(e, Free));
-    On(e, 95, StreamValue(e, Used));
-    On(e, 97, StreamValue(e, LastSegNo));
-    On(e, 98, StreamValue(e, Used));
+    On(e, 94, BufferValue(e, Free));
+    On(e, 95, BufferValue(e, Used));
+    On(e, 97, BufferValue(e, LastSegNo));
+    On(e, 98, BufferValue(e, Received));
     On(e, 108, [&e](const Command& c, std::vector<uint8_t>& reply) -> int16_t {
         if (c.handle != 1 && c.handle != 2)
             return kStatusBadArgs;

@@ -1,6 +1,8 @@
 // Coordinated-motion command words: configuration, parameters and extended parameters per coordinate
-// system are kept and read back, command 2003 is checked and its segment records recorded, and the end
-// and clear of the buffered stream are counted.
+// system are kept and read back, command 2003 is checked and its segment records taken into the crd's
+// fixed buffer (and the last of them recorded for tests), the end of the buffered stream is counted and
+// its clear empties the buffer. The records run at once when the crd is started (coord_run_words.cpp): the
+// emulator keeps no time, so the buffer's counts are those of a controller that has run all it was given.
 #include "coord_words.h"
 
 #include "controller_emulator.h"
@@ -14,6 +16,7 @@ namespace {
 constexpr int kSegBytes = 144;
 constexpr int kPackLimit = 1020;
 constexpr int16_t kStatusBadPack = 1246;
+constexpr int16_t kStatusNoSpace = 1257; // not -9, which the library takes for a lost device
 
 // Status for a crd word that names no crd of this controller (its "crdHandle" error).
 enum : int16_t {
@@ -84,17 +87,9 @@ int16_t PackedSegments(CoordWords& w, const Command& c) {
     memcpy(&bytes, c.args + 2, 2);
     if (count == 0 || bytes >= kPackLimit || bytes != count * kSegBytes || c.n != size_t(4 + bytes))
         return kStatusBadPack;
-    std::lock_guard<std::mutex> lock(w.Mutex());
-    CoordCrd* crd = w.Find(c.handle);
-    if (!crd)
+    if (c.handle != 1 && c.handle != 2)
         return kStatusBadPack;
-    for (int i = 0; i < count; ++i) {
-        SegmentBytes rec;
-        memcpy(rec.data(), c.args + 4 + i * kSegBytes, kSegBytes);
-        crd->stream.push_back(rec);
-    }
-    crd->frameSizes.push_back(count);
-    return 0;
+    return w.Receive(c.handle, c.args + 4, count) ? 0 : kStatusNoSpace;
 }
 
 CommandHandler Count(CoordWords& w, int CoordCrd::*counter, int16_t bad) {
@@ -125,7 +120,16 @@ void InstallCoordWords(CControllerEmulator& e) {
         memcpy(&crd->shortLine, c.args, 2);
         return 0;
     });
-    e.SetHandler(96, Count(w, &CoordCrd::clears, kBadBufClr));
+    e.SetHandler(96, [&w](const Command& c, std::vector<uint8_t>&) -> int16_t {
+        std::lock_guard<std::mutex> lock(w.Mutex());
+        CoordCrd* crd = w.Find(c.handle);
+        if (!crd)
+            return kBadBufClr;
+        ++crd->clears;
+        crd->buffer.used = 0;
+        crd->buffer.received = 0;
+        return 0;
+    });
     e.SetHandler(99, Count(w, &CoordCrd::ends, kBadEndMtn));
     e.SetHandler(2003, [&w](const Command& c, std::vector<uint8_t>&) { return PackedSegments(w, c); });
 }
@@ -164,6 +168,50 @@ void CoordWords::SetPara(int crd, const std::array<uint8_t, 40>& para) {
     std::lock_guard<std::mutex> lock(m_mutex);
     if (CoordCrd* c = Find(crd))
         c->para = para;
+}
+
+std::vector<SegmentBytes> CoordWords::Recorded(int crd) const {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return crd == 1 || crd == 2 ? m_record[crd - 1].segments.Oldest() : std::vector<SegmentBytes>{};
+}
+
+std::vector<size_t> CoordWords::FrameSizes(int crd) const {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return crd == 1 || crd == 2 ? m_record[crd - 1].frames.Oldest() : std::vector<size_t>{};
+}
+
+void CoordWords::SetRunning(int crd, bool running) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (CoordCrd* c = Find(crd)) {
+        c->buffer.running = running;
+        if (running)
+            c->buffer.used = 0;
+    }
+}
+
+// A stopped crd's buffer takes a frame only whole; a started one runs each record as it arrives.
+bool CoordWords::Receive(int crd, const uint8_t* records, size_t count) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    CoordCrd* c = Find(crd);
+    if (!c)
+        return false;
+    SegmentBuffer& b = c->buffer;
+    if (!b.running && count > b.Free())
+        return false;
+    Record& r = m_record[crd - 1];
+    for (size_t i = 0; i < count; ++i) {
+        SegmentBytes rec;
+        memcpy(rec.data(), records + i * kSegBytes, kSegBytes);
+        r.segments.Push(rec);
+        memcpy(&b.lastSegNo, rec.data() + 4, 4);
+        if (rec[8] != 0) // shape: a record that moves the path
+            memcpy(b.pathEnd.data(), rec.data() + 84, sizeof b.pathEnd);
+    }
+    r.frames.Push(count);
+    b.received += uint32_t(count);
+    if (!b.running)
+        b.used += uint32_t(count);
+    return true;
 }
 
 CoordWords& Coord(CControllerEmulator& emulator) {

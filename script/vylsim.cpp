@@ -1,5 +1,8 @@
 // The simulation link. Its thread opens the controller until that succeeds, then steps the run-time every
-// 10 ms. The step does not take the links' packet lock: the run-time holds its callers apart itself, gives
+// 10 ms while there is work: while a script runs, and for a while after any packet that may bring some (a
+// stop, a shell line, a run's start). With nothing to do it sleeps until such a packet comes, on any link
+// of the process (the run-time is one); status reads and the machine's own packets bring none, and the
+// machine model keeps its motion up to the clock by itself. The step does not take the links' packet lock: the run-time holds its callers apart itself, gives
 // way to a waiting packet call and skips a step while a packet call keeps it busy, so packets delay the
 // stepping rather than fail, and a packet call never waits for a script, whatever the script does. The
 // thread ends when asked to (or when the link is destroyed) and is joined.
@@ -8,16 +11,22 @@
 #include "vylsim.h"
 
 #include "kv_scpt_runtime.h"
+#include "packet/scptpacket.h"
 
 #include <QMutexLocker>
 #include <chrono>
+#include <cstddef>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 #include <set>
 
 namespace {
 
 constexpr int kStepPeriodMs = 10;
+// Steps at the pace after a packet that may bring work. The status record shows a running script but not a
+// shell line: one that runs longer than this goes on at the next packet that brings work.
+constexpr int kWorkSteps = 100;
 constexpr int kAttachSteps = 4;
 constexpr int kReadyWaitMs = 2000; // plus one receive time-out per try of the thread's open
 constexpr short kErrSimOpen = 20073;
@@ -40,6 +49,49 @@ void StopAllAtExit() {
     CVylSim::StopAll();
 }
 
+// Packets that may give the run-time work to step, on any link: a counter, so that each stepping thread
+// sees every one once.
+std::mutex g_workLock;
+std::condition_variable g_workCome;
+uint64_t g_workPackets = 0; // under g_workLock
+
+// Status reads and the packets that only touch the machine model (user variables, Modbus, statistics)
+// bring no work.
+bool BringsWork(const unsigned char* request, short length) {
+    if (length < 1)
+        return false;
+    switch (request[0]) {
+    case kvpkt::kClsStatus:
+    case kvpkt::kClsUserVar:
+    case kvpkt::kClsModbus:
+    case kvpkt::kClsStats: return false;
+    default: return true;
+    }
+}
+
+void WorkArrived() {
+    {
+        std::lock_guard<std::mutex> lock(g_workLock);
+        ++g_workPackets;
+    }
+    g_workCome.notify_all();
+}
+
+// The in-process run-time's status record says a script runs (run state 2). A status read never waits
+// for the engine, and the run-time holds its callers apart itself.
+bool RuntimeRunsAScript() {
+    uint8_t request[kvpkt::kPacketSize];
+    const int n = kvpkt::BuildStatus(request);
+    uint8_t reply[kvpkt::kPacketSize];
+    unsigned short got = sizeof reply;
+    constexpr size_t kRunStsAt = 2 + offsetof(TScptSts, runSts);
+    if (Scpt_Rt_ReadProc(request, short(n), reply, &got) != 0 || got < kRunStsAt + 2)
+        return false;
+    int16_t runSts = 0;
+    memcpy(&runSts, reply + kRunStsAt, sizeof runSts);
+    return runSts == 2;
+}
+
 // Registered after the first step, so that it runs before the destructors of everything the step used.
 void RegisterExitStop() {
     static std::once_flag once;
@@ -59,7 +111,7 @@ void CVylSim::StopAll() {
 }
 
 TScptRtEntries CVylSim::DefaultEntries() {
-    return {&Scpt_Rt_Main, &Scpt_Rt_ReadProc, &Scpt_Rt_WriteProc};
+    return {&Scpt_Rt_Main, &Scpt_Rt_ReadProc, &Scpt_Rt_WriteProc, &RuntimeRunsAScript};
 }
 
 CVylSim::CVylSim(int timeoutMs, int retryCount) : CVylParent(timeoutMs, retryCount), m_rt(DefaultEntries()) {}
@@ -108,7 +160,11 @@ short CVylSim::OpenController(short index, unsigned short* h) {
 }
 
 void CVylSim::StopThread() {
-    m_stop = true;
+    {
+        std::lock_guard<std::mutex> lock(g_workLock);
+        m_stop = true;
+    }
+    g_workCome.notify_all();
     wait();
 }
 
@@ -178,15 +234,27 @@ short CVylSim::GetHandle(unsigned short* h) {
 short CVylSim::Read(unsigned char* request, short length, unsigned char* reply, unsigned short* replyLength) {
     if (!IsReady())
         return 6;
-    QMutexLocker lock(&RuntimeLock());
-    return m_rt.read(request, length, reply, replyLength);
+    short r;
+    {
+        QMutexLocker lock(&RuntimeLock());
+        r = m_rt.read(request, length, reply, replyLength);
+    }
+    if (BringsWork(request, length))
+        WorkArrived();
+    return r;
 }
 
 short CVylSim::Write(unsigned char* request, short length, unsigned char*, unsigned short*) {
     if (!IsReady())
         return 6;
-    QMutexLocker lock(&RuntimeLock());
-    return m_rt.write(request, length);
+    short r;
+    {
+        QMutexLocker lock(&RuntimeLock());
+        r = m_rt.write(request, length);
+    }
+    if (BringsWork(request, length))
+        WorkArrived();
+    return r;
 }
 
 short CVylSim::Attach(unsigned short h) {
@@ -219,14 +287,50 @@ void CVylSim::TryOpen() {
     SetReady();
 }
 
+// A thread that starts owes its steps too: the first may start the auto-run script.
 void CVylSim::run() {
+    {
+        std::lock_guard<std::mutex> lock(g_workLock);
+        m_workSeen = g_workPackets;
+        m_workSteps = kWorkSteps;
+    }
     while (!m_stop) {
         if (!IsReady()) {
             TryOpen();
-        } else {
-            m_rt.main();
-            RegisterExitStop();
+            Pause(true);
+            continue;
         }
-        msleep(kStepPeriodMs);
+        m_rt.main();
+        RegisterExitStop();
+        Pause(WorkLeft());
     }
+}
+
+// Whether the next step is due at the pace: steps are owed to a packet, or a script runs.
+bool CVylSim::WorkLeft() {
+    {
+        std::lock_guard<std::mutex> lock(g_workLock);
+        if (m_workSeen != g_workPackets) {
+            m_workSeen = g_workPackets;
+            m_workSteps = kWorkSteps;
+        }
+        if (m_workSteps > 0) {
+            --m_workSteps;
+            return true;
+        }
+    }
+    return m_rt.scriptRuns && m_rt.scriptRuns();
+}
+
+// One pass of the pace while there is work; else until a packet brings some. Both end when the thread is
+// to stop.
+void CVylSim::Pause(bool work) {
+    std::unique_lock<std::mutex> lock(g_workLock);
+    if (work) {
+        g_workCome.wait_for(lock, std::chrono::milliseconds(kStepPeriodMs), [this] { return m_stop.load(); });
+        return;
+    }
+    m_awaitsWork = true;
+    g_workCome.wait(lock, [this] { return m_stop || m_workSeen != g_workPackets; });
+    m_awaitsWork = false;
 }

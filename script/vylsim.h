@@ -11,11 +11,13 @@
 #include <condition_variable>
 #include <mutex>
 
-// The run-time's three entry points; tests may put counting stand-ins in their place.
+// The run-time's three entry points, and whether it runs a script (none: never); tests may put counting
+// stand-ins in their place.
 struct TScptRtEntries {
     short (*main)();
     short (*read)(unsigned char* request, short length, unsigned char* reply, unsigned short* replyLength);
     short (*write)(unsigned char* request, short length);
+    bool (*scriptRuns)() = nullptr;
 };
 
 class KV_SCPT_COMM_EXPORT CVylSim : public QThread, public CVylParent {
@@ -39,6 +41,8 @@ public:
     // Ends the stepping thread and waits for it; packets still pass while the link is ready.
     void StopThread();
     bool IsStepping() const { return isRunning(); }
+    // The thread waits for a packet that brings the run-time work (no script runs, no steps are owed).
+    bool AwaitsWork() const { return m_awaitsWork; }
     // Stops the threads of every link (also done at process exit, before the libraries are torn down).
     static void StopAll();
 
@@ -59,6 +63,8 @@ protected:
 private:
     void StartThread();
     void TryOpen();
+    bool WorkLeft();
+    void Pause(bool work);
     void CloseHandle(); // with m_handleLock held
     bool IsReady() const;
     void SetReady();
@@ -68,7 +74,10 @@ private:
 
     TScptRtEntries m_rt;
     QMutex m_handleLock; // the handle and devNo, which the thread and the caller both change
-    std::atomic<bool> m_stop{false};
+    std::atomic<bool> m_stop{false}; // set under the process's work lock, so that a waiting thread sees it
+    std::atomic<bool> m_awaitsWork{false};
+    uint64_t m_workSeen = 0; // the last packet that brought work, as this thread saw it; its own
+    int m_workSteps = 0;     // steps still owed at the pace to that packet; the thread's own
     int m_searches = 4;
     int m_searchWaitMs = 100;
     int m_readyWaitMs = -1;

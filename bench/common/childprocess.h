@@ -19,6 +19,7 @@ public:
     std::string WaitLine(int timeoutMs);
     // Waits for the end; returns the exit status (-1 when it did not end normally).
     int Wait();
+    int Pid() const { return m_pid; } // -1 before the start
     // SIGTERM, then the wait.
     void Stop();
 

@@ -5,14 +5,21 @@
 // reports when the workbench has painted for the first time. Prints the phases of the median run: each pause
 // and the work after it, the toolkit, the run-time link, the building of the workbench and its first paint.
 //
-// startup_bench --child is that run.
+// A last run then connects its simulation link (to the controller-emulator program, as the connect button
+// does), stays up idle with its workbench polling the status, and reports the processor time it takes per
+// minute (all its threads; the emulator is a process of its own).
+//
+// startup_bench --child is that run; startup_bench --child --idle the idle one.
 #include "benchtable.h"
 #include "childprocess.h"
 #include "korvaneapp.h"
+#include "scptruntime.h"
 
 #include <QApplication>
 #include <QTimer>
 #include <QWidget>
+
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <chrono>
@@ -30,6 +37,8 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr int kRuns = 7;
+constexpr int kIdleSettleMs = 3000; // after the first paint: the start-up's own late work ends
+constexpr int kIdleMeasureMs = 30000;
 
 double Now() {
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
@@ -43,10 +52,60 @@ void Mark(const char* name) {
     printf("phase %s %.6f\n", name, Now());
 }
 
+// Processor time of the whole process (every thread), seconds.
+double ProcessorSeconds() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+// Processor time of this process's threads named `name` (a QThread is named after its class), seconds.
+double ThreadSeconds(const std::string& name) {
+    double ticks = 0;
+    for (const auto& task : fs::directory_iterator("/proc/self/task")) {
+        std::string comm, stat;
+        std::getline(std::ifstream(task.path() / "comm"), comm);
+        std::getline(std::ifstream(task.path() / "stat"), stat);
+        const size_t end = stat.rfind(')');
+        if (comm != name || end == std::string::npos)
+            continue;
+        std::istringstream in(stat.substr(end + 1));
+        std::string skip;
+        unsigned long long user = 0, system = 0;
+        for (int field = 3; field <= 13; ++field) // state .. majflt; then utime and stime
+            in >> skip;
+        in >> user >> system;
+        ticks += double(user + system);
+    }
+    return ticks / double(sysconf(_SC_CLK_TCK));
+}
+
+// Idle after the paint: connects, settles, then prints "idle <processor seconds> <wall seconds> <processor
+// seconds of the simulation link's stepping thread>" and quits.
+void MeasureIdle(CScptRunTime* rt) {
+    if (!rt || rt->Scpt_Connect(0) != 0) {
+        printf("idle connect failed\n");
+        fflush(stdout);
+        QCoreApplication::quit();
+        return;
+    }
+    QTimer::singleShot(kIdleSettleMs, [] {
+        const double cpu = ProcessorSeconds(), wall = Now(), stepper = ThreadSeconds("CVylSim");
+        QTimer::singleShot(kIdleMeasureMs, [cpu, wall, stepper] {
+            printf("idle %.6f %.6f %.6f\n", ProcessorSeconds() - cpu, Now() - wall,
+                   ThreadSeconds("CVylSim") - stepper);
+            fflush(stdout);
+            QCoreApplication::quit();
+        });
+    });
+}
+
 // Notes the first paint of the workbench's window and reports once the event loop has finished it.
 class CPaintWatch : public QObject {
 public:
     double paused = 0;
+    bool idle = false; // stay up idle after the paint and measure
+    CScptRunTime* runTime = nullptr;
 
 protected:
     bool eventFilter(QObject* obj, QEvent* e) override {
@@ -57,7 +116,10 @@ protected:
                 Mark("painted");
                 printf("paused %.6f\n", paused);
                 fflush(stdout);
-                QCoreApplication::quit();
+                if (idle)
+                    MeasureIdle(runTime);
+                else
+                    QCoreApplication::quit();
             });
         }
         return false;
@@ -70,6 +132,7 @@ private:
 int Child(int argc, char** argv) {
     Mark("main");
     CPaintWatch watch;
+    watch.idle = argc > 2 && std::string(argv[2]) == "--idle";
     TStartUpHooks hooks = TStartUpHooks::Defaults();
     const auto pause = hooks.pause;
     // Only the prescribed time is taken off: a pause first lets the event loop paint, and that work (the
@@ -90,6 +153,7 @@ int Child(int argc, char** argv) {
     const auto scptInit = hooks.scptInit;
     hooks.scptInit = [&](CScptRunTime* rt, int mode, int timeout, int retries) {
         Mark("runtime-link");
+        watch.runTime = rt;
         const short r = scptInit(rt, mode, timeout, retries);
         Mark("workbench"); // the link is up: the chosen view is built and shown next
         return r;
@@ -125,14 +189,22 @@ struct Run {
     std::vector<std::pair<std::string, double>> phases;
 };
 
-Run OneRun(const fs::path& app) {
+// Shares of one processor while idle: the whole process and its simulation link's stepping thread.
+struct IdleShares {
+    double process = -1, stepper = -1;
+};
+
+Run OneRun(const fs::path& app, bool idle = false, IdleShares* idleShares = nullptr) {
     kvbench::CChildProcess child;
     const double start = Now();
     Run run;
-    if (!child.Start({(app / "korvane").string(), "--child"}))
+    std::vector<std::string> args = {(app / "korvane").string(), "--child"};
+    if (idle)
+        args.push_back("--idle");
+    if (!child.Start(args))
         return run;
     double painted = -1, paused = 0;
-    for (std::string line; !(line = child.WaitLine(30000)).empty();) {
+    for (std::string line; !(line = child.WaitLine(kIdleSettleMs + kIdleMeasureMs + 30000)).empty();) {
         std::istringstream in(line);
         std::string kind, name;
         double t = 0;
@@ -143,6 +215,9 @@ Run OneRun(const fs::path& app) {
                 painted = t;
         } else if (kind == "paused") {
             in >> paused;
+        } else if (double cpu = 0, wall = 0, stepper = 0;
+                   kind == "idle" && in >> cpu >> wall >> stepper && idleShares && wall > 0) {
+            *idleShares = {cpu / wall, stepper / wall};
         }
     }
     child.Wait();
@@ -175,6 +250,12 @@ int main(int argc, char** argv) {
         runs.push_back(OneRun(app));
         beyond.push_back(runs.back().beyond);
     }
+    IdleShares idle;
+    {
+        kvbench::CChildProcess emulator;
+        if (emulator.Start({KV_EMULATOR}) && !emulator.WaitLine(10000).empty())
+            OneRun(app, true, &idle);
+    }
     fs::remove_all(app);
     std::sort(runs.begin(), runs.end(), [](const Run& a, const Run& b) { return a.beyond < b.beyond; });
     PrintPhases(runs[runs.size() / 2]);
@@ -182,5 +263,14 @@ int main(int argc, char** argv) {
     kvbench::ValueRow(std::string("Korvane start-up to the painted workbench, less its pauses") +
                           (all ? "" : " (a run failed)"),
                       beyond, "-", "s", kvbench::Goal::Max(1.0));
-    return all ? 0 : 1;
+    // 0.2 % of one processor is 0.12 s a minute.
+    const bool idleMeasured = idle.process >= 0;
+    const char* failed = idleMeasured ? "" : " (the run failed)";
+    printf("idle: %.3f %% of one processor, the stepping thread %.3f %%\n", idle.process * 100,
+           idle.stepper * 100);
+    kvbench::ValueRow(std::string("Korvane idle on the simulator, processor time per minute") + failed,
+                      idle.process * 60, "-", "s", kvbench::Goal::Max(0.12));
+    kvbench::ValueRow(std::string("  of it the simulation link's stepping thread") + failed, idle.stepper * 60,
+                      "-", "s", kvbench::Goal::Max(0.012));
+    return all && idleMeasured ? 0 : 1;
 }

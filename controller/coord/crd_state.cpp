@@ -107,10 +107,19 @@ extern const SegRecord kZeroRecord;
 const SegRecord kZeroRecord{};
 } // namespace parts
 
+// Not a static object: the unload hook runs after the library's statics are torn down. Of two threads
+// creating it at once, one state wins.
 HostState& HostCreate() {
-    static HostState* h = new HostState; // never destroyed: the unload hook runs after static teardown
-    g_hostState.store(h, std::memory_order_release);
-    return *h;
+    HostState* fresh = new HostState;
+    HostState* none = nullptr;
+    if (g_hostState.compare_exchange_strong(none, fresh, std::memory_order_acq_rel))
+        return *fresh;
+    delete fresh;
+    return *none;
+}
+
+void HostStateRelease() {
+    delete g_hostState.exchange(nullptr, std::memory_order_acq_rel);
 }
 
 void HostStateFresh() {

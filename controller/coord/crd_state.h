@@ -85,7 +85,7 @@ struct HostState {
     uint16_t periodUs = kDefaultPeriodUs;
 };
 
-// The state, created on first use and never destroyed: the library's unload still reaches it. Every
+// The state, created on first use and released by the library's unload (HostStateRelease). Every
 // export reaches it several times, so the look-up after the first is inline.
 HostState& HostCreate();
 extern std::atomic<HostState*> g_hostState;
@@ -155,7 +155,8 @@ double ExeTimeStop(); // accumulated time of crd 1, whole ms
 // ---- lifetime
 // -------------------------------------------------------------------------------------------------
 void HostStateReset(); // VYL_DevReset: queues freed, defaults loaded
-void HostQueuesFree(); // library unload
-void HostStateFresh(); // as a freshly loaded library has it; part of LibStateReset (lib/lifetime.h)
+void HostQueuesFree();   // every crd's planner queue given back
+void HostStateFresh();   // as a freshly loaded library has it; part of LibStateReset (lib/lifetime.h)
+void HostStateRelease(); // library unload: the state goes, if it was ever made
 
 } // namespace vyl::crd

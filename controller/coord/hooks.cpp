@@ -25,8 +25,8 @@ int16_t CrdHostReset() {
     return 0;
 }
 
-void CrdQueueFreeOnUnload() {
-    crd::HostQueuesFree();
+void CrdHostRelease() {
+    crd::HostStateRelease();
 }
 
 void CrdHostFresh() {
@@ -39,7 +39,7 @@ namespace {
 const bool g_registered =
     HookAdd(Hook::DevOpening, CrdStateHook) && HookAdd(Hook::VirtualDevOpen, [] { VirtualDevEnable(); }) &&
     HookAdd(Hook::DevReset, [] { CrdHostReset(); }) && HookAdd(Hook::StateFresh, CrdHostFresh) &&
-    HookAdd(Hook::Unload, CrdQueueFreeOnUnload);
+    HookAdd(Hook::Unload, CrdHostRelease);
 
 } // namespace
 

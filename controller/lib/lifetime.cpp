@@ -2,6 +2,7 @@
 #include "lifetime.h"
 
 #include "link/cmdlog.h"
+#include "link/errtable.h"
 #include "link/hooks.h"
 #include "link/platform/debugout.h"
 #include "link/search.h"
@@ -27,9 +28,15 @@ void LibStateReset() {
     platform::SetDebugSink(nullptr);
 }
 
+// Everything the library made on the heap goes back, so that a program that unloads and loads it again
+// keeps nothing of the old one. The error texts go last: everything before may still look one up.
 void LibUnload() {
     LibDetach();
     HooksRun(Hook::Unload);
+    CmdLogRelease();
+    SearchRelease();
+    TransportRelease();
+    ErrTableRelease();
 }
 
 } // namespace vyl

@@ -13,7 +13,8 @@ namespace vyl {
 void LibStateReset();
 
 // The library unload: the link detaches (reconnect thread joined, sockets closed, command log closed),
-// then the modules' unload hooks run. Runs when the process ends or the library is unloaded.
+// the modules' unload hooks run, then the link's own state goes back to the heap. Runs when the process
+// ends or the library is unloaded; nothing may call into the library after it.
 void LibUnload();
 
 } // namespace vyl

@@ -33,7 +33,7 @@ struct CmdLog {
 };
 
 CmdLog*& CmdLogSlot() {
-    static CmdLog* log = new CmdLog; // outlives every static destructor; closed by LibDetach
+    static CmdLog* log = new CmdLog; // outlives every static destructor; released by the library's unload
     return log;
 }
 
@@ -166,6 +166,12 @@ void CmdLogReset() {
     CmdLog* old = CmdLogSlot();
     CmdLogSlot() = new CmdLog;
     delete old;
+}
+
+void CmdLogRelease() {
+    g_cmdLogMode = kLogOff;
+    delete CmdLogSlot();
+    CmdLogSlot() = nullptr;
 }
 
 void CmdLogClose() {

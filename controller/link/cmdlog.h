@@ -19,6 +19,7 @@ void CmdLogPrintf(const char* format, ...) __attribute__((format(printf, 1, 2)))
 int16_t CmdLogSetMode(int16_t mode, const char* name);
 void CmdLogClose();
 void CmdLogReset(); // mode 0, nothing open; part of LibStateReset (lib/lifetime.h)
+void CmdLogRelease(); // library unload, after CmdLogClose: the log's state goes
 
 } // namespace vyl
 

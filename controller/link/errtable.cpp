@@ -76,10 +76,23 @@ void CErrTable::ErrMapBuild() {
                 m_map.end());
 }
 
-const CErrTable& ErrTable() {
-    // Never destroyed, so the table is still valid while the library unloads.
+namespace {
+
+// Not a static object, so the table is still valid while the library's statics are torn down.
+const CErrTable*& ErrTableSlot() {
     static const CErrTable* table = new CErrTable(kListGbk, sizeof kListGbk);
-    return *table;
+    return table;
+}
+
+} // namespace
+
+const CErrTable& ErrTable() {
+    return *ErrTableSlot();
+}
+
+void ErrTableRelease() {
+    delete ErrTableSlot();
+    ErrTableSlot() = nullptr;
 }
 
 size_t GbkPrefix(const char* text, size_t max) {

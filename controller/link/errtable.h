@@ -31,8 +31,10 @@ private:
     std::vector<ErrEntry> m_map;
 };
 
-// The library's table, built while the library loads; valid for the life of the process.
+// The library's table, built while the library loads; valid until the library unloads, when
+// ErrTableRelease (the unload's last step) gives it back.
 const CErrTable& ErrTable();
+void ErrTableRelease();
 inline const char* ErrTextCStr(int32_t code) { return ErrTable().ErrTextLookup(code); }
 
 // The length of the longest prefix of text that fits in max bytes without splitting a double-byte

@@ -287,14 +287,14 @@ int16_t Save(uint16_t dev, const char* path) {
     int16_t r = ReadCardLayout(dev, &card);
     if (r != 0)
         return r;
-    CfgWriter w;
-    if ((r = ReadAll(dev, card, w)) != 0)
-        return r;
-    // The temporary file exists only while the complete text is written: a kill while the controller is
-    // read leaves nothing behind.
+    // The file is made once the card is known and before its axes are read, so that a file that cannot be
+    // made fails at once; a read that fails drops the temporary file again (the file's destructor).
     platform::CSaveFile file;
     if (!file.Create(path))
         return kErrCfgFile;
+    CfgWriter w;
+    if ((r = ReadAll(dev, card, w)) != 0)
+        return r;
     if (!file.Write(w.Text().data(), w.Text().size()) || !file.Commit())
         return kErrCfgFile;
     return 0;

@@ -263,6 +263,11 @@ void SearchReset() {
     delete old;
 }
 
+void SearchRelease() {
+    delete SearchSlot();
+    SearchSlot() = nullptr;
+}
+
 bool SearchAdapterUsable(uint32_t addr, uint32_t mask) {
     const uint8_t* o = reinterpret_cast<const uint8_t*>(&addr);
     const bool linkLocal = o[0] == 169 && o[1] == 254;

@@ -15,6 +15,7 @@ bool ParseSearchReply(const uint8_t* buf, int n, char* id);
 
 // An empty search table and no slot in use; part of LibStateReset (lib/lifetime.h).
 void SearchReset();
+void SearchRelease(); // library unload
 
 // Test seam: answering() tells how many controllers are known to answer the search. While it gives more
 // than 0, a search listens until that many replies came or limitUs passed, instead of its fixed window, so

@@ -83,7 +83,7 @@ thread_local bool t_isReconnectThread = false;
 
 // The one transport of the process; replaced whole only by TransportReset.
 Transport*& TransportSlot() {
-    static Transport* t = new Transport; // lives to the end of the process; LibDetach releases its resources
+    static Transport* t = new Transport; // released by the library's unload, after LibDetach
     return t;
 }
 
@@ -786,6 +786,11 @@ void LibDetach() {
         t.dev[d].lock.Unlock();
     }
     CmdLogClose();
+}
+
+void TransportRelease() {
+    delete TransportSlot();
+    TransportSlot() = nullptr;
 }
 
 } // namespace vyl

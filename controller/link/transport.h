@@ -71,5 +71,6 @@ bool NetworkFailed();
 void TransportOpen();
 void TransportReset(); // part of LibStateReset (lib/lifetime.h)
 void LibDetach(); // the link's part of the library unload; idempotent
+void TransportRelease(); // the unload's last use of the link: the transport itself goes
 
 } // namespace vyl

@@ -261,7 +261,11 @@ INSTANTIATE_TEST_SUITE_P(Files, MotionCfgLoadFailure, ::testing::ValuesIn(kLoadF
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(MotionCfgTest, SaveFailures) {
+    emu->ClearRecord();
     EXPECT_EQ(VYL_SaveConfigToFile(kDev, "/nonexistent/dir/x.ini"), 24);
+    ASSERT_GT(emu->FrameCount(), 0u);
+    for (const auto& f : emu->Frames())
+        EXPECT_EQ(f.Word(), 245) << "an uncreatable file fails after the card information, before any axis";
     emu->SetHandler(1051, [](const emu::Command&, std::vector<uint8_t>& r) {
         r.assign(4, 0);
         return int16_t(9);
@@ -316,7 +320,7 @@ struct FolderSyncSeen {
     static void Record(const char* folder, int error) { Calls().emplace_back(folder, error); }
 };
 
-TEST_F(MotionCfgTest, SaveMakesNoTemporaryFileWhileItReadsTheController) {
+TEST_F(MotionCfgTest, SaveMakesItsFileBeforeTheAxisReadsAndDropsItWhenOneFails) {
     int stagedWhileReading = -1;
     emu->SetHandler(1051, [&](const emu::Command&, std::vector<uint8_t>& r) {
         stagedWhileReading = std::max(stagedWhileReading, StageFilesBeside(File("_a.ini")));
@@ -324,8 +328,9 @@ TEST_F(MotionCfgTest, SaveMakesNoTemporaryFileWhileItReadsTheController) {
         return int16_t(9);
     });
     EXPECT_EQ(VYL_SaveConfigToFile(kDev, File("_a.ini").c_str()), 9);
-    EXPECT_EQ(stagedWhileReading, 0); // a kill during the read leaves nothing behind
+    EXPECT_EQ(stagedWhileReading, 1);
     EXPECT_EQ(StageFilesBeside(File("_a.ini")), 0);
+    EXPECT_FALSE(std::ifstream(File("_a.ini")).good());
 }
 
 TEST_F(MotionCfgTest, SaveSyncsTheFolderAfterTheRename) {

@@ -39,7 +39,7 @@ protected:
     }
 
     void ExpectFramesOfSeven() const {
-        const auto sizes = emu::Coord(*emu).Crd(1).frameSizes;
+        const auto sizes = emu::Coord(*emu).FrameSizes(1);
         for (size_t i = 0; i < sizes.size(); ++i)
             EXPECT_TRUE(sizes[i] == 7 || i + 1 == sizes.size()) << "frame " << i << " carries " << sizes[i];
     }
@@ -109,7 +109,7 @@ TEST_F(CrdBufferedHostTest, ASmallPathOfLinesArcsAndStepsArrivesPlannedAndInOrde
     EXPECT_EQ(M(stream[7]).endPos[0], 0);
     EXPECT_EQ(Crd1().f.segCount, 8u);
     if (getenv("CRD_BUFFERED_SHOW"))
-        ShowStream(stream, emu::Coord(*emu).Crd(1).frameSizes);
+        ShowStream(stream, emu::Coord(*emu).FrameSizes(1));
 }
 
 TEST_F(CrdBufferedHostTest, ARandomStreamOfBufferedCommandsKeepsEveryInvariant) {

@@ -72,10 +72,10 @@ protected:
     }
 
     std::vector<vyl::crd::SegRecord> Stream() const {
-        const emu::CoordCrd c = emu::Coord(*emu).Crd(1);
-        std::vector<vyl::crd::SegRecord> out(c.stream.size());
+        const std::vector<emu::SegmentBytes> got = emu::Coord(*emu).Recorded(1);
+        std::vector<vyl::crd::SegRecord> out(got.size());
         for (size_t i = 0; i < out.size(); ++i)
-            memcpy(&out[i], c.stream[i].data(), sizeof out[i]);
+            memcpy(&out[i], got[i].data(), sizeof out[i]);
         return out;
     }
 

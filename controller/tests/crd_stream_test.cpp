@@ -166,7 +166,7 @@ TEST_F(CrdStreamTest, MixedStreamKeepsEveryInvariant) {
     ASSERT_EQ(VYL_CrdEndMtn(crd), 0);
     const auto stream = Stream();
     ASSERT_EQ(stream.size(), size_t(seg - 1));
-    const auto sizes = emu::Coord(*emu).Crd(1).frameSizes;
+    const auto sizes = emu::Coord(*emu).FrameSizes(1);
     for (size_t i = 0; i < sizes.size(); ++i)
         EXPECT_EQ(sizes[i] == 7 || i + 1 == sizes.size(), true) << "frame " << i << " carries " << sizes[i];
     ExpectPlannedStream(stream, true);
@@ -192,7 +192,7 @@ TEST(CrdPackedSender, SevenRecordsFillOneFrameAndTheLimitIsRefused) {
     EXPECT_EQ(f.payload.size(), 3u + 1012u);
     EXPECT_EQ(std::vector<uint8_t>(f.payload.begin(), f.payload.begin() + 7),
               Bytes({0xD3, 0x07, 0x02, 0x07, 0x00, 0xF0, 0x03}));
-    EXPECT_EQ(emu::Coord(e).Crd(2).stream.size(), 7u);
+    EXPECT_EQ(emu::Coord(e).Recorded(2).size(), 7u);
 }
 
 } // namespace

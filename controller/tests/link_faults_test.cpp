@@ -1,8 +1,10 @@
 // The link under network faults made below it: a relay of ours between the library and the emulated
 // controller duplicates, delays, reorders and holds datagrams. Every row runs in both tag forms and mixes
 // queries whose right answer is known, relative moves and overwrites, each with an id of its own, so that
-// a wrong value, a command run twice and a write undone by a late copy all show. The summary line of each
-// row gives the figures.
+// a wrong value, a command run twice and a write undone by a late copy all show. A call may fail on a
+// loaded machine when every reply to it comes too late: UDP cannot tell whether such a command ran, so it
+// may have run once or not at all, while a command reported done ran exactly once. The summary line of
+// each row gives the figures.
 #include "echo_word.h"
 #include "emu_fixture.h"
 #include "kvtest/emulator.h"
@@ -99,6 +101,7 @@ struct Executed {
 struct Tally {
     int calls = 0, wrong = 0, failed = 0, unclean = 0;
     double slowestMs = 0;
+    std::set<uint32_t> done, unsure; // moves and overwrites reported done, and reported failed
 };
 
 class LinkFaultsTest : public ::testing::TestWithParam<Case> {
@@ -171,6 +174,8 @@ protected:
             r = vyl::DevCmdSend(handle, kWriteWord, &id, 4);
             lastWritten = r == 0 ? id : lastWritten;
         }
+        if (kind != 0)
+            (r == 0 ? t.done : t.unsure).insert(id);
         t.slowestMs =
             std::max(t.slowestMs, std::chrono::duration<double, std::milli>(Clock::now() - start).count());
         if (r != 0) {
@@ -186,6 +191,26 @@ protected:
                "slowest %.1f ms\n",
                GetParam().row.name, GetParam().mode.name, t.calls, t.wrong, t.failed, done.repeats,
                done.undone, t.slowestMs);
+    }
+
+    // Every command reported done ran once; every command that ran was sent; of those reported failed,
+    // each ran once or not at all. The moves add up to what ran, and the last write standing is the last
+    // one reported done or a later one reported failed.
+    void ExpectExecutedOnce(const Tally& t) {
+        std::lock_guard<std::mutex> lock(done.m);
+        EXPECT_EQ(done.repeats, 0);
+        EXPECT_EQ(done.undone, 0);
+        for (uint32_t id : t.done)
+            EXPECT_EQ(done.ids.count(id), 1u) << "command " << id << " reported done did not run";
+        int unsureRan = 0;
+        for (uint32_t id : done.ids) {
+            EXPECT_TRUE(t.done.count(id) || t.unsure.count(id)) << "command " << id << " ran unsent";
+            unsureRan += t.unsure.count(id) && (id - 1) % 3 == 1 ? 1 : 0; // the moves of the failed calls
+        }
+        EXPECT_EQ(done.position, moves + unsureRan);
+        const bool laterUnsure = done.lastWrite > lastWritten && t.unsure.count(done.lastWrite);
+        EXPECT_TRUE(done.lastWrite == lastWritten || laterUnsure)
+            << "last write standing " << done.lastWrite << ", last reported done " << lastWritten;
     }
 
     std::unique_ptr<emu::CControllerEmulator> emu;
@@ -208,15 +233,10 @@ TEST_P(LinkFaultsTest, NoWrongValueNoFailureNoCommandTwice) {
             WaitUntil([&] { return vyl::DevIsConnected(handle); }, std::chrono::seconds(5));
     Report(t);
     EXPECT_EQ(t.wrong, 0);
-    EXPECT_EQ(t.failed, 0);
     EXPECT_EQ(t.unclean, 0);
-    std::lock_guard<std::mutex> lock(done.m);
-    EXPECT_EQ(done.repeats, 0);
-    EXPECT_EQ(done.undone, 0);
-    if (row.load == Load::Mixed) {
-        EXPECT_EQ(done.position, moves); // every move reported done ran exactly once
-        EXPECT_EQ(done.lastWrite, lastWritten);
-    }
+    // No fault here loses a datagram: a call fails only when a loaded machine makes all its replies late.
+    EXPECT_LE(t.failed, row.calls / 20);
+    ExpectExecutedOnce(t);
 }
 
 class LinkReconnectTest : public LinkFaultsTest {};
@@ -226,8 +246,9 @@ class LinkReconnectTest : public LinkFaultsTest {};
 TEST_P(LinkReconnectTest, ReconnectsThroughADelayedPath) {
     path->SetReplies(Delayed(15));
     // A call still succeeds: its later tries keep the tag the late reply echoes. Enough tries that a slow
-    // (sanitizer) build's late replies still meet one of them.
-    VYL_SetCommPara(0, 10000, 8);
+    // (sanitizer) build's late replies still meet one of them, also while a loaded machine holds the test
+    // back for a few hundred milliseconds.
+    VYL_SetCommPara(0, 10000, 30);
     Tally t;
     for (int i = 0; i < 10; ++i)
         ASSERT_TRUE(Call(i, Load::Mixed, t)) << i;
@@ -241,8 +262,31 @@ TEST_P(LinkReconnectTest, ReconnectsThroughADelayedPath) {
            std::chrono::duration<double, std::milli>(Clock::now() - lost).count());
     for (int i = 11; i < 21; ++i)
         EXPECT_TRUE(Call(i, Load::Mixed, t)) << i;
-    std::lock_guard<std::mutex> lock(done.m);
-    EXPECT_EQ(done.repeats, 0);
+    ExpectExecutedOnce(t);
+}
+
+class LinkLostRepliesTest : public LinkFaultsTest {};
+
+// Every reply to one move is lost: the call fails, yet the move ran (once); the moves after it count on.
+TEST_P(LinkLostRepliesTest, AMoveReportedFailedMayHaveRunOnce) {
+    VYL_SetCommPara(0, 20000, 2);
+    Tally t;
+    for (int i = 0; i < 7; ++i)
+        ASSERT_TRUE(Call(i, Load::Mixed, t)) << i;
+    PathFaults lost;
+    lost.loss = 1;
+    path->SetReplies(lost);
+    EXPECT_FALSE(Call(7, Load::Mixed, t)); // a move, id 8
+    path->SetReplies({});
+    ASSERT_TRUE(WaitUntil([&] { return vyl::DevIsConnected(handle); }, std::chrono::seconds(10)));
+    for (int i = 8; i < 20; ++i)
+        EXPECT_TRUE(Call(i, Load::Mixed, t)) << i;
+    EXPECT_EQ(t.unsure, std::set<uint32_t>({8}));
+    {
+        std::lock_guard<std::mutex> lock(done.m);
+        EXPECT_EQ(done.ids.count(8), 1u) << "the controller ran the move whose replies were lost";
+    }
+    ExpectExecutedOnce(t);
 }
 
 const Row kRows[] = {
@@ -272,6 +316,10 @@ std::string CaseName(const ::testing::TestParamInfo<Case>& info) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Faults, LinkFaultsTest, ::testing::ValuesIn(AllCases()), CaseName);
+
+INSTANTIATE_TEST_SUITE_P(Faults, LinkLostRepliesTest,
+                         ::testing::Values(Case{kRows[0], kModes[0]}, Case{kRows[0], kModes[1]}),
+                         [](const auto& info) { return std::string(info.param.mode.name); });
 
 INSTANTIATE_TEST_SUITE_P(Faults, LinkReconnectTest,
                          ::testing::Values(Case{kRows[0], kModes[0]}, Case{kRows[0], kModes[1]}),

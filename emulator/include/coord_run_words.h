@@ -1,7 +1,7 @@
 // Coordinated-motion words of the emulated controller beyond configuration and the segment stream:
 // start, stop and status, override, offsets, SCARA, fly-follow, transforms and double-head parameters.
 // Setters are kept per coordinate system so that their getters read them back; the status words report
-// what the segment stream of command 2003 carried.
+// what the segment buffer holds (coord_words.h).
 #pragma once
 #include <array>
 #include <cstdint>

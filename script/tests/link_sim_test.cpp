@@ -41,6 +41,13 @@ short RecWrite(unsigned char* request, short length) {
 
 const TScptRtEntries kRec = {&RecMain, &RecRead, &RecWrite};
 
+// The same, with a script that runs while g_scriptRuns says so.
+std::atomic<bool> g_scriptRuns{false};
+bool RecScriptRuns() {
+    return g_scriptRuns;
+}
+const TScptRtEntries kRecRunning = {&RecMain, &RecRead, &RecWrite, &RecScriptRuns};
+
 std::vector<Bytes> Requests() {
     std::lock_guard<std::mutex> lock(g_mutex);
     return g_requests;
@@ -163,6 +170,45 @@ TEST_F(RtSim, RepeatedInitStopsTheOldSteppingThread) {
     EXPECT_TRUE(finished);
     EXPECT_EQ(rt.Scpt_IsConnectOk(), 0);
     EXPECT_FALSE(dynamic_cast<CVylSim*>(rt.Link())->IsStepping());
+}
+
+// Idle, the stepping thread waits: a status poll does not wake it, a packet that may bring work does (also
+// on the compile link: the run-time is one), and while a script runs the steps keep their pace.
+TEST_F(RtSim, SteppingWaitsForWorkAndKeepsItsPaceWhileAScriptRuns) {
+    g_scriptRuns = false;
+    Connect();
+    auto* sim = dynamic_cast<CVylSim*>(rt.Link());
+    sim->SetEntries(kRecRunning);
+    ASSERT_TRUE(WaitFor([&] { return sim->AwaitsWork(); })) << "the steps owed to the connect end";
+    int steps = g_steps;
+    TScptSts sts;
+    EXPECT_EQ(rt.Scpt_GetSts(&sts), 0);
+    EXPECT_TRUE(sim->AwaitsWork());
+    EXPECT_EQ(g_steps, steps);
+
+    EXPECT_EQ(rt.Scpt_Run(0), 0);
+    EXPECT_TRUE(WaitFor([&] { return g_steps > steps; })) << "a run's start wakes the thread";
+    ASSERT_TRUE(WaitFor([&] { return sim->AwaitsWork(); }));
+
+    steps = g_steps;
+    EXPECT_EQ(rt.Scpt_BuildBin("/w/p.bin", &sts), 0);
+    EXPECT_TRUE(WaitFor([&] { return g_steps > steps; })) << "a compile link's packet wakes it too";
+
+    g_scriptRuns = true;
+    steps = g_steps;
+    EXPECT_TRUE(WaitFor([&] { return g_steps > steps + 150; })) << "past the steps owed to the packets";
+    EXPECT_FALSE(sim->AwaitsWork());
+    g_scriptRuns = false;
+    EXPECT_TRUE(WaitFor([&] { return sim->AwaitsWork(); }));
+}
+
+// Waiting for work, the thread still stops when asked to.
+TEST_F(RtSim, AWaitingThreadStops) {
+    Connect();
+    auto* sim = dynamic_cast<CVylSim*>(rt.Link());
+    ASSERT_TRUE(WaitFor([&] { return sim->AwaitsWork(); }));
+    sim->StopThread();
+    EXPECT_FALSE(sim->IsStepping());
 }
 
 TEST_F(RtSim, CompileSendsThePathOnTheCompileLink) {
