@@ -202,7 +202,8 @@ TEST_F(EmulatorFaultTest, UnknownWordIsListedOnce) {
 }
 
 // A frame equal to one run lately from the same sender (a retry keeps its tag, a path may copy a frame)
-// is answered from the reply cache and not run again; its status shows which run answered it.
+// is answered from the reply cache and not run again; its status shows which run answered it. A frame
+// equal to one whose tag lies ahead of a later frame of its sender is a new command.
 class RepeatTest : public EmulatorFaultTest {
 protected:
     void SetUp() override {
@@ -212,11 +213,34 @@ protected:
             return int16_t(++runs);
         });
     }
-    // The status of the reply to Request(tag).
-    int Status(uint8_t tag) {
-        Send(Request(tag));
-        const Bytes r = Receive();
-        return r.size() == 12 ? int(r[4] | r[5] << 8) : -1;
+    // The status of the reply to Request(tag) sent from socket s.
+    static int StatusFrom(int s, uint8_t tag) {
+        const Bytes f = Request(tag);
+        sockaddr_in to{};
+        to.sin_family = AF_INET;
+        to.sin_port = htons(45454);
+        inet_pton(AF_INET, "127.0.0.2", &to.sin_addr);
+        if (sendto(s, f.data(), f.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof to) != ssize_t(f.size()))
+            return -2;
+        pollfd p{s, POLLIN, 0};
+        uint8_t r[64];
+        const ssize_t n = poll(&p, 1, 2000) == 1 ? recv(s, r, sizeof r, 0) : 0;
+        return n == 12 ? int(r[4] | r[5] << 8) : -1;
+    }
+    int Status(uint8_t tag) { return StatusFrom(sock, tag); }
+    // A device search from this host, answered.
+    void Search() {
+        const char text[] = "Searching HX8P52...";
+        sockaddr_in to{};
+        to.sin_family = AF_INET;
+        to.sin_port = htons(45455);
+        inet_pton(AF_INET, "127.0.0.2", &to.sin_addr);
+        const int s = socket(AF_INET, SOCK_DGRAM, 0);
+        ASSERT_EQ(sendto(s, text, sizeof text - 1, 0, reinterpret_cast<sockaddr*>(&to), sizeof to),
+                  ssize_t(sizeof text - 1));
+        pollfd p{s, POLLIN, 0};
+        EXPECT_EQ(poll(&p, 1, 2000), 1); // answered, so counted
+        close(s);
     }
     std::atomic<int> runs{0};
 };
@@ -231,6 +255,16 @@ TEST_F(RepeatTest, RepeatedFrameIsAnsweredWithoutRunningAgain) {
     EXPECT_EQ(emu.FrameCount(), 4u); // every frame is still recorded
 }
 
+// A forged copy of the sender's next frame, sent first from its address and port, is run; the sender's
+// own frame after its command before is run too, not answered with the forged frame's reply.
+TEST_F(RepeatTest, FrameEqualToAnOlderOneOfItsSenderRunsAgain) {
+    EXPECT_EQ(Status(6), 1); // the forged copy of the next frame
+    EXPECT_EQ(Status(5), 2); // the sender's latest command
+    EXPECT_EQ(Status(6), 3); // its real next frame
+    EXPECT_EQ(runs, 3);
+    EXPECT_EQ(emu.RepeatCount(), 0u);
+}
+
 TEST_F(RepeatTest, TagComingRoundAfterItsSendersOtherCommandsRunsAgain) {
     EXPECT_EQ(Status(5), 1);
     for (int k = 0; k < 128; ++k)
@@ -238,20 +272,48 @@ TEST_F(RepeatTest, TagComingRoundAfterItsSendersOtherCommandsRunsAgain) {
     EXPECT_EQ(Status(5), 130);
 }
 
-TEST_F(RepeatTest, SearchFromTheSendersHostStartsAfresh) {
+// Each sender keeps its own answer: another peer's many frames push none out.
+TEST_F(RepeatTest, AnotherPeersFramesLeaveTheSendersAnswer) {
     EXPECT_EQ(Status(5), 1);
-    const char text[] = "Searching HX8P52...";
-    sockaddr_in to{};
-    to.sin_family = AF_INET;
-    to.sin_port = htons(45455);
-    inet_pton(AF_INET, "127.0.0.2", &to.sin_addr);
-    const int s = socket(AF_INET, SOCK_DGRAM, 0);
-    ASSERT_EQ(sendto(s, text, sizeof text - 1, 0, reinterpret_cast<sockaddr*>(&to), sizeof to),
-              ssize_t(sizeof text - 1));
-    pollfd p{s, POLLIN, 0};
-    EXPECT_EQ(poll(&p, 1, 2000), 1); // answered, so counted
-    close(s);
-    EXPECT_EQ(Status(5), 2); // the searching host restarts its tags
+    const int other = socket(AF_INET, SOCK_DGRAM, 0);
+    ASSERT_GE(other, 0);
+    for (int k = 0; k < 1100; ++k)
+        ASSERT_EQ(StatusFrom(other, uint8_t(k)), 2 + k);
+    close(other);
+    EXPECT_EQ(Status(5), 1); // the retry
+    EXPECT_EQ(runs, 1101);
+}
+
+// At the bound on senders, a new sender's answer pushes out none that a retry may still ask for.
+TEST_F(RepeatTest, ManySendersPushOutNoAnswerARetryMayStillAskFor) {
+    EXPECT_EQ(Status(5), 1);
+    for (int k = 0; k < 1100; ++k) { // a sender each, on an address of its own
+        const int other = socket(AF_INET, SOCK_DGRAM, 0);
+        ASSERT_GE(other, 0);
+        sockaddr_in from{};
+        from.sin_family = AF_INET;
+        from.sin_addr.s_addr = htonl(0x7F000000u | uint32_t(1 + k / 250) << 8 | uint32_t(1 + k % 250));
+        ASSERT_EQ(bind(other, reinterpret_cast<sockaddr*>(&from), sizeof from), 0);
+        const int st = StatusFrom(other, 9);
+        close(other);
+        ASSERT_EQ(st, 2 + k);
+    }
+    EXPECT_EQ(Status(5), 1);
+    EXPECT_EQ(runs, 1101);
+}
+
+// A search restarts the searching program's tag counters at 0: its next frame of tag 0 is new. Another
+// program of the same host keeps its answer for its retry.
+TEST_F(RepeatTest, SearchFromTheHostRestartsTagZeroAndClearsNoOtherAnswer) {
+    const int other = socket(AF_INET, SOCK_DGRAM, 0);
+    ASSERT_GE(other, 0);
+    EXPECT_EQ(StatusFrom(other, 7), 1);
+    EXPECT_EQ(Status(0), 2);
+    Search();
+    EXPECT_EQ(Status(0), 3);          // the searching program's first frame after the search
+    EXPECT_EQ(StatusFrom(other, 7), 1); // the other program's retry
+    close(other);
+    EXPECT_EQ(runs, 3);
 }
 
 } // namespace
