@@ -11,13 +11,15 @@
 //
 // A compile or load (class 11) of a big script takes seconds, and so does a run's start, which compiles
 // the program into the run's state: each runs on a thread of its own and is answered when done, so that
-// status reads and the other frames are answered meanwhile. One at a time: another answers busy at once.
+// status reads and the other frames are answered meanwhile, whatever the frame type that carries it. One at
+// a time: another answers busy at once.
 //
 // The run-time lives as an extension of the machine model: the machine destroys its extensions first,
 // so the stepping thread is joined while the machine it drives is still whole.
 #include "controller_emulator.h"
 #include "device_words.h"
 #include "emu_machine.h"
+#include "emulator_shutdown.h"
 #include "emulator_words.h"
 
 #include "core/packethost.h"
@@ -35,12 +37,39 @@
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace emu {
 
 namespace {
 
 constexpr auto kStepPeriod = std::chrono::milliseconds(10);
+
+// The disk folders of this process's emulators, for a forced end that cannot wait for their shutdown.
+// Never destroyed: that end may come while the process exits.
+struct TDiskFolders {
+    std::mutex mutex;
+    std::vector<std::filesystem::path> paths;
+};
+
+TDiskFolders& DiskFolders() {
+    static TDiskFolders* folders = new TDiskFolders;
+    return *folders;
+}
+
+void KeepDiskFolder(const std::filesystem::path& dir) {
+    TDiskFolders& f = DiskFolders();
+    std::lock_guard<std::mutex> lock(f.mutex);
+    f.paths.push_back(dir);
+}
+
+void RemoveDiskFolder(const std::filesystem::path& dir) {
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
+    TDiskFolders& f = DiskFolders();
+    std::lock_guard<std::mutex> lock(f.mutex);
+    f.paths.erase(std::remove(f.paths.begin(), f.paths.end(), dir), f.paths.end());
+}
 
 class CScriptHost {
 public:
@@ -71,13 +100,13 @@ public:
         if (!m_runtime || n > size_t(INT16_MAX))
             return kvrt::kRtLength;
         const int len = int(n);
-        if ((type == 6 || type == 7) && n > 0 &&
-            (data[0] == kvpkt::kClsCompile || data[0] == kvpkt::kClsRunCtrl)) {
-            // A compile, load or run start: the turn is taken here, so that one that comes next finds this
-            // one under way. Other run-control packets are no such turn and are answered here.
+        if (n > 0 && (data[0] == kvpkt::kClsCompile || data[0] == kvpkt::kClsRunCtrl)) {
+            // A compile, load or run start, in a frame of any type: the turn is taken here, so that one
+            // that comes next finds this one under way, and it is used only by the request that took it.
+            // Other run-control packets are no such turn and are answered here.
             const int16_t turn = m_runtime->ClaimCompile(data, len);
             if (turn == kvrt::kRtBusy) {
-                if (type == 6)
+                if (type != 7)
                     reply.assign(n, 0);
                 return turn;
             }
@@ -136,6 +165,7 @@ private:
         if (!mkdtemp(name.data()))
             return false;
         m_dir = name;
+        KeepDiskFolder(m_dir);
         *disk = (m_dir / "SmDisk").string();
         struct stat st {};
         return mkdir(disk->c_str(), 0700) == 0 && lstat(disk->c_str(), &st) == 0 && S_ISDIR(st.st_mode);
@@ -216,9 +246,8 @@ private:
         if (m_thread.joinable())
             m_thread.join();
         m_runtime.reset();
-        std::error_code ec;
         if (!m_dir.empty())
-            std::filesystem::remove_all(m_dir, ec);
+            RemoveDiskFolder(m_dir);
     }
 
     std::mutex m_mutex;
@@ -247,5 +276,14 @@ void InstallScriptWords(CControllerEmulator& e) {
 } // namespace
 
 EMU_WORDS(InstallScriptWords);
+
+void RemoveDiskFolders() {
+    TDiskFolders& f = DiskFolders();
+    std::lock_guard<std::mutex> lock(f.mutex);
+    for (const std::filesystem::path& dir : f.paths) {
+        std::error_code ec;
+        std::filesystem::remove_all(dir, ec);
+    }
+}
 
 } // namespace emu

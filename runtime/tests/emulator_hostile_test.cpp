@@ -6,6 +6,7 @@
 #include "core/rterrors.h"
 #include "demo/scriptclient.h"
 #include "emulator_process.h"
+#include "emulator_shutdown.h"
 #include "hostile_input.h"
 #include "kvtest/wait.h"
 #include "raw_peer.h"
@@ -43,10 +44,20 @@ protected:
     template <class P> bool StatusBefore(P&& pred) {
         return kvrt::test::StatusBefore([this](TScptSts* s) { return ReadStatus(s); }, pred);
     }
-    int Terminate() {
+    // SIGTERM: whether the program ended within the bound, cleanly or cut short when its shutdown took
+    // too long (a loaded machine), and left no disk folder either way.
+    ::testing::AssertionResult Terminate() {
         VYL_DevClose(&dev);
         dev = 0;
-        return m_program.Terminate(kvrt::test::kEndBound);
+        const pid_t pid = m_program.Pid();
+        const int status = m_program.Terminate(kvrt::test::kEndBound);
+        if (status != 0 && status != emu::kForcedExit)
+            return ::testing::AssertionFailure() << "exit status " << status;
+        const std::string prefix = "kv-emu-127.0.0.2-" + std::to_string(pid) + "-";
+        for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::temp_directory_path()))
+            if (entry.path().filename().string().rfind(prefix, 0) == 0)
+                return ::testing::AssertionFailure() << "disk folder left: " << entry.path();
+        return ::testing::AssertionSuccess() << "exit status " << status;
     }
 
     uint16_t dev = 0;
@@ -81,7 +92,7 @@ TEST_P(HostileScriptOnEmulator, AnswersStopsLoadsTheNextAndEndsOnSigterm) {
     ASSERT_EQ(Read(dev, req, kvpkt::BuildLoad(req, "hostile.bin"), reply), 0);
     ASSERT_EQ(RunControl(dev, kvpkt::kSubRun), 0);
     TimedStatus();
-    EXPECT_EQ(Terminate(), 0);
+    EXPECT_TRUE(Terminate());
 }
 
 INSTANTIATE_TEST_SUITE_P(Emulator, HostileScriptOnEmulator, ::testing::ValuesIn(kvrt::test::kHostileScripts),
@@ -131,7 +142,7 @@ TEST_F(EmulatorHost, SigtermDuringABigCompileEndsTheProgram) {
     kvrt::test::CRawPeer peer;
     peer.Send(req, kvpkt::BuildLoad(req, "big.bin"));
     TimedStatus(); // answered after the load was taken
-    EXPECT_EQ(Terminate(), 0);
+    EXPECT_TRUE(Terminate());
 }
 
 TEST_F(EmulatorHost, MalformedPacketsOfEveryClassLeaveItAnswering) {
@@ -146,7 +157,7 @@ TEST_F(EmulatorHost, MalformedPacketsOfEveryClassLeaveItAnswering) {
         TScptSts s{};
         ASSERT_EQ(Status(dev, &s), 0) << "class " << int(p.empty() ? -1 : p[0]) << " length " << p.size();
     }
-    EXPECT_EQ(Terminate(), 0);
+    EXPECT_TRUE(Terminate());
 }
 
 } // namespace
