@@ -1,8 +1,10 @@
 // User-command frames (types 3, 6, 7) of the emulated controller go to a script run-time of its own, which
 // drives the same machine model as the axis and IO words, so scripts run behind real UDP as on a
 // controller. The run-time's disk is a folder of this emulator alone. A thread steps the run-time: as a
-// controller does, without pause while a script task is ready to run, else every 10 ms or at once when a
-// command arrives. While a script keeps it busy, the packet thread stays off its processor.
+// controller does, without pause while a script task is ready to run, else every 10 ms while a script
+// runs (or a shell line may still), and at once when a command arrives. With nothing to run it waits for
+// a command alone, so that an idle emulator costs no processor time. While a script keeps it busy, the
+// packet thread stays off its processor.
 //
 // A controller keeps its auto-run record and the run file it starts at power-up in battery-backed memory,
 // where the maintenance tools read them: each accepted auto-run record is stored there, with the file it
@@ -44,6 +46,9 @@ namespace emu {
 namespace {
 
 constexpr auto kStepPeriod = std::chrono::milliseconds(10);
+// A shell line may wait inside (a delay) while no script runs, and the run-time does not tell when it
+// ends: after one the pass keeps its pace this long.
+constexpr auto kShellPace = std::chrono::seconds(60);
 
 // The disk folders of this process's emulators, for a forced end that cannot wait for their shutdown.
 // Never destroyed: that end may come while the process exits.
@@ -135,13 +140,20 @@ public:
     }
 
 private:
+    // Every command may bring the stepping thread work (a run it started begins now, a shell line runs),
+    // so each wakes it.
     int16_t Call(uint8_t type, const uint8_t* data, size_t n, std::vector<uint8_t>& reply) {
+        const int16_t st = Carry(type, data, n, reply);
+        Wake(st == 0 && n > 0 && data[0] == kvpkt::kClsShell);
+        return st;
+    }
+
+    int16_t Carry(uint8_t type, const uint8_t* data, size_t n, std::vector<uint8_t>& reply) {
         const int len = int(n);
         if (type == 7) {
             const int16_t st = m_runtime->WriteProc(data, len);
             if (st == 0)
                 Keep(data, len);
-            Wake(); // a run it started begins now, not at the next period
             return st;
         }
         // The run-time writes straight into the reply; its 2-byte status head is then dropped.
@@ -210,26 +222,39 @@ private:
         m_device->WriteBackSram(CBackSram::kRunFileAt, CBackSram::RunFile(bytes));
     }
 
-    void Wake() {
+    void Wake(bool shellLine) {
         {
             std::lock_guard<std::mutex> lock(m_mutex);
             m_woken = true;
+            if (shellLine)
+                m_shellPaceUntil = std::chrono::steady_clock::now() + kShellPace;
         }
         m_wake.notify_all();
+    }
+
+    // Whether the pass keeps its pace: a script runs, is halted or is stopping, or a shell line may run.
+    bool Paced() {
+        const int16_t runSts = m_runtime->RunSts();
+        return runSts == 2 || runSts == 3 || runSts == 4 || std::chrono::steady_clock::now() < m_shellPaceUntil;
     }
 
     void Loop() {
         std::unique_lock<std::mutex> lock(m_mutex);
         while (!m_quit) {
+            m_woken = false; // a command that comes during the step wakes the next wait at once
             lock.unlock();
             m_runtime->Main();
             const bool busy = m_runtime->WorkLeft();
             if (busy) // a packet call that waits for the engine takes it now
                 std::this_thread::yield();
             lock.lock();
-            if (!busy)
-                m_wake.wait_for(lock, kStepPeriod, [this] { return m_quit || m_woken; });
-            m_woken = false;
+            const auto woken = [this] { return m_quit || m_woken; };
+            if (busy)
+                continue;
+            if (Paced())
+                m_wake.wait_for(lock, kStepPeriod, woken);
+            else
+                m_wake.wait(lock, woken);
         }
     }
 
@@ -254,6 +279,7 @@ private:
     std::condition_variable m_wake;
     bool m_quit = false;
     bool m_woken = false; // a command arrived: step now
+    std::chrono::steady_clock::time_point m_shellPaceUntil{}; // the pass keeps its pace until then
     std::unique_ptr<kvrt::CPacketHost> m_runtime;
     std::thread m_thread;
     std::thread m_compiler; // the last compile or load (the packet thread's, then the shutdown's)

@@ -26,7 +26,19 @@ using kvrt::test::THostileScript;
 class EmulatorHost : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(m_program.Start());
+        // The program's temporary folder is the test's own, so that its disk folder is told apart.
+        m_tmp = std::filesystem::temp_directory_path() / ("kv-hostile-" + std::to_string(getpid()));
+        std::filesystem::remove_all(m_tmp);
+        std::filesystem::create_directories(m_tmp);
+        const char* old = getenv("TMPDIR");
+        const std::string oldTmp = old ? old : "";
+        setenv("TMPDIR", m_tmp.c_str(), 1);
+        const bool started = m_program.Start();
+        if (old)
+            setenv("TMPDIR", oldTmp.c_str(), 1);
+        else
+            unsetenv("TMPDIR");
+        ASSERT_TRUE(started);
         // One try, never repeated (a repeated run command would find the run going), answered within the
         // bound of a stop or the next script's run: a packet that needs the engine may wait for a script's
         // library call that fills fresh memory, which is slow on a busy machine.
@@ -36,6 +48,8 @@ protected:
     void TearDown() override {
         if (dev)
             VYL_DevClose(&dev);
+        std::error_code ec;
+        std::filesystem::remove_all(m_tmp, ec);
     }
     bool ReadStatus(TScptSts* s) { return Status(dev, s) == 0; }
     TScptSts TimedStatus() {
@@ -49,20 +63,19 @@ protected:
     ::testing::AssertionResult Terminate() {
         VYL_DevClose(&dev);
         dev = 0;
-        const pid_t pid = m_program.Pid();
         const int status = m_program.Terminate(kvrt::test::kEndBound);
         if (status != 0 && status != emu::kForcedExit)
             return ::testing::AssertionFailure() << "exit status " << status;
-        const std::string prefix = "kv-emu-127.0.0.2-" + std::to_string(pid) + "-";
-        for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::temp_directory_path()))
-            if (entry.path().filename().string().rfind(prefix, 0) == 0)
-                return ::testing::AssertionFailure() << "disk folder left: " << entry.path();
+        if (!std::filesystem::is_empty(m_tmp))
+            return ::testing::AssertionFailure()
+                   << "exit status " << status << ", left: " << std::filesystem::directory_iterator(m_tmp)->path();
         return ::testing::AssertionSuccess() << "exit status " << status;
     }
 
     uint16_t dev = 0;
 
 private:
+    std::filesystem::path m_tmp;
     kvrt::test::CEmulatorProcess m_program;
 };
 
