@@ -181,15 +181,20 @@ struct TCompileSeries {
     uint8_t frameType = 6; // of the packet under way (3: the link's plain user frame, answered without status)
 };
 
+// Twenty status reads of the link, each answered; the last one's record.
+TScptSts ExpectStatusReadsAnswered(uint16_t dev) {
+    int answered = 0;
+    TScptSts sts{};
+    for (int i = 0; i < 20; ++i)
+        answered += Status(dev, &sts) == 0;
+    EXPECT_EQ(answered, 20);
+    return sts;
+}
+
 const TCompileSeries kCompileSeries[] = {
     {"StatusReadsAreAnswered", EUnderWay::Compile, false, 0,
      [](EmulatorScript& x, kvrt::test::CRawPeer&, uint8_t) {
-         int answered = 0;
-         TScptSts sts{};
-         for (int i = 0; i < 20; ++i)
-             answered += Status(x.dev, &sts) == 0;
-         EXPECT_EQ(answered, 20);
-         EXPECT_EQ(sts.runSts, 1);
+         EXPECT_EQ(ExpectStatusReadsAnswered(x.dev).runSts, 1);
      }},
     {"SecondCompileAndLoadAnswerBusy", EUnderWay::Compile, false, 0,
      [](EmulatorScript& x, kvrt::test::CRawPeer&, uint8_t) {
@@ -224,11 +229,7 @@ const TCompileSeries kCompileSeries[] = {
      }},
     {"LoadInAType3FrameLeavesOtherPeersAnsweredASecondLoadBusy", EUnderWay::Load, false, 0,
      [](EmulatorScript& x, kvrt::test::CRawPeer&, uint8_t) {
-         int answered = 0;
-         TScptSts sts{};
-         for (int i = 0; i < 20; ++i)
-             answered += Status(x.dev, &sts) == 0;
-         EXPECT_EQ(answered, 20);
+         ExpectStatusReadsAnswered(x.dev);
          uint8_t req[1024], reply[1026];
          EXPECT_EQ(Read(x.dev, req, kvpkt::BuildLoad(req, "big.bin"), reply), kvrt::kRtBusy);
          EXPECT_EQ(RunControl(x.dev, kvpkt::kSubRun), kvrt::kRtBusy);
@@ -236,11 +237,7 @@ const TCompileSeries kCompileSeries[] = {
      3},
     {"RunStartOfABigProgramLeavesStatusReadsAnswered", EUnderWay::Run, false, 0,
      [](EmulatorScript& x, kvrt::test::CRawPeer&, uint8_t) {
-         int answered = 0;
-         TScptSts sts{};
-         for (int i = 0; i < 20; ++i)
-             answered += Status(x.dev, &sts) == 0;
-         EXPECT_EQ(answered, 20);
+         ExpectStatusReadsAnswered(x.dev);
          uint8_t req[1024], reply[1026];
          EXPECT_EQ(Read(x.dev, req, kvpkt::BuildCompile(req, "big.bin"), reply), kvrt::kRtBusy);
          EXPECT_EQ(RunControl(x.dev, kvpkt::kSubRun), kvrt::kRtBusy);
