@@ -293,6 +293,15 @@ CControllerEmulator::LaterAnswer CControllerEmulator::AnswerLater() {
     std::lock_guard<std::mutex> lock(m_mutex);
     current->id = ++m_laterIds;
     m_later.push_back(*current);
+    // Its repeats until then must find it under way, so it is kept even past the bound on frames kept
+    // (few frames are answered later: one compile turn at a time).
+    std::vector<Answered>& kept = m_answered[SenderKey(current->addr, current->port)];
+    if (std::none_of(kept.begin(), kept.end(),
+                     [&](const Answered& a) { return !a.answered && a.frame == current->frame; })) {
+        kept.push_back(Answered{std::chrono::steady_clock::now(), current->frame, {}, TagCounter(current->type),
+                                uint8_t(current->tag), current->longForm, false});
+        ++m_answeredCount;
+    }
     return [this, id = current->id, type = current->type](int16_t status, std::vector<uint8_t> reply) {
         FinishLater(id, type, status, std::move(reply));
     };

@@ -2,10 +2,12 @@
 // the reply the way it says, every received frame is counted and the recent ones kept with their sender. Expected replies are
 // written by hand from the frame layout ([6][tag][length LE][status LE][data][pad][sum]).
 #include "controller_emulator.h"
+#include "kvtest/wait.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <mutex>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -242,6 +244,21 @@ protected:
         EXPECT_EQ(poll(&p, 1, 2000), 1); // answered, so counted
         close(s);
     }
+    // n senders, each on an address of its own, send one frame each.
+    void ManySenders(int n) {
+        const int before = runs;
+        for (int k = 0; k < n; ++k) {
+            const int other = socket(AF_INET, SOCK_DGRAM, 0);
+            ASSERT_GE(other, 0);
+            sockaddr_in from{};
+            from.sin_family = AF_INET;
+            from.sin_addr.s_addr = htonl(0x7F000000u | uint32_t(1 + k / 250) << 8 | uint32_t(1 + k % 250));
+            ASSERT_EQ(bind(other, reinterpret_cast<sockaddr*>(&from), sizeof from), 0);
+            const int st = StatusFrom(other, 9);
+            close(other);
+            ASSERT_EQ(st, before + 1 + k);
+        }
+    }
     std::atomic<int> runs{0};
 };
 
@@ -284,22 +301,45 @@ TEST_F(RepeatTest, AnotherPeersFramesLeaveTheSendersAnswer) {
     EXPECT_EQ(runs, 1101);
 }
 
-// At the bound on senders, a new sender's answer pushes out none that a retry may still ask for.
+// At the bound on frames kept, a new sender's answer pushes out none that a retry may still ask for.
 TEST_F(RepeatTest, ManySendersPushOutNoAnswerARetryMayStillAskFor) {
     EXPECT_EQ(Status(5), 1);
-    for (int k = 0; k < 1100; ++k) { // a sender each, on an address of its own
-        const int other = socket(AF_INET, SOCK_DGRAM, 0);
-        ASSERT_GE(other, 0);
-        sockaddr_in from{};
-        from.sin_family = AF_INET;
-        from.sin_addr.s_addr = htonl(0x7F000000u | uint32_t(1 + k / 250) << 8 | uint32_t(1 + k % 250));
-        ASSERT_EQ(bind(other, reinterpret_cast<sockaddr*>(&from), sizeof from), 0);
-        const int st = StatusFrom(other, 9);
-        close(other);
-        ASSERT_EQ(st, 2 + k);
-    }
+    ASSERT_NO_FATAL_FAILURE(ManySenders(1100));
     EXPECT_EQ(Status(5), 1);
     EXPECT_EQ(runs, 1101);
+}
+
+// A frame answered later is under way for its repeats, also when no room is left for frames kept: it
+// runs once and is answered once.
+TEST_F(RepeatTest, FrameAnsweredLaterRunsOnceAlsoWithNoRoomLeft) {
+    constexpr uint16_t kLaterWord = kWord + 1;
+    std::mutex m;
+    emu::CControllerEmulator::LaterAnswer answer;
+    std::atomic<int> taken{0};
+    emu.SetHandler(kLaterWord, [&](const emu::Command&, std::vector<uint8_t>&) {
+        std::lock_guard<std::mutex> lock(m);
+        answer = emu.AnswerLater();
+        ++taken;
+        return int16_t(0);
+    });
+    ASSERT_NO_FATAL_FAILURE(ManySenders(1100));
+    const Bytes later = {0x08, 9, 0x03, 0x00, uint8_t(kLaterWord), uint8_t(kLaterWord >> 8), 0x00,
+                         uint8_t(0x08 + 9 + 0x03 + uint8_t(kLaterWord) + uint8_t(kLaterWord >> 8))};
+    Send(later);
+    ASSERT_TRUE(kvtest::WaitUntil([&] { return taken == 1; }));
+    const size_t repeats = emu.RepeatCount();
+    Send(later); // a retry while it is under way
+    ASSERT_TRUE(kvtest::WaitUntil([&] { return emu.RepeatCount() == repeats + 1; }));
+    {
+        std::lock_guard<std::mutex> lock(m);
+        answer(7, {});
+    }
+    const Bytes reply = Receive();
+    ASSERT_EQ(reply.size(), 8u);
+    EXPECT_EQ(reply[4], 7);
+    pollfd p{sock, POLLIN, 0};
+    EXPECT_EQ(poll(&p, 1, 200), 0) << "answered twice";
+    EXPECT_EQ(taken, 1);
 }
 
 // A search restarts the searching program's tag counters at 0: its next frame of tag 0 is new. Another
