@@ -49,6 +49,9 @@ constexpr auto kStepPeriod = std::chrono::milliseconds(10);
 // A shell line may wait inside (a delay) while no script runs, and the run-time does not tell when it
 // ends: after one the pass keeps its pace this long.
 constexpr auto kShellPace = std::chrono::seconds(60);
+// A stopped run unwinds at the script's next chance, which a step gives; the status shows it stopped from
+// the stop on, and still does once it has unwound.
+constexpr auto kUnwindPace = std::chrono::seconds(1);
 
 // The disk folders of this process's emulators, for a forced end that cannot wait for their shutdown.
 // Never destroyed: that end may come while the process exits.
@@ -232,10 +235,17 @@ private:
         m_wake.notify_all();
     }
 
-    // Whether the pass keeps its pace: a script runs, is halted or is stopping, or a shell line may run.
+    // Whether the pass keeps its pace: a script runs or is halted, a stopped run may still unwind (the
+    // status shows it stopped at once, and so it stays), or a shell line may run. With m_mutex held.
     bool Paced() {
         const int16_t runSts = m_runtime->RunSts();
-        return runSts == 2 || runSts == 3 || runSts == 4 || std::chrono::steady_clock::now() < m_shellPaceUntil;
+        const auto now = std::chrono::steady_clock::now();
+        if (runSts != 3)
+            m_stoppedSeen = {};
+        else if (m_stoppedSeen == std::chrono::steady_clock::time_point{})
+            m_stoppedSeen = now;
+        return runSts == 2 || runSts == 4 || (runSts == 3 && now - m_stoppedSeen < kUnwindPace) ||
+               now < m_shellPaceUntil;
     }
 
     void Loop() {
@@ -280,6 +290,7 @@ private:
     bool m_quit = false;
     bool m_woken = false; // a command arrived: step now
     std::chrono::steady_clock::time_point m_shellPaceUntil{}; // the pass keeps its pace until then
+    std::chrono::steady_clock::time_point m_stoppedSeen{};    // when the status first showed a stopped run
     std::unique_ptr<kvrt::CPacketHost> m_runtime;
     std::thread m_thread;
     std::thread m_compiler; // the last compile or load (the packet thread's, then the shutdown's)
