@@ -40,9 +40,10 @@ protected:
             unsetenv("TMPDIR");
         ASSERT_TRUE(started);
         // One try, never repeated (a repeated run command would find the run going), answered within the
-        // bound of a stop or the next script's run: a packet that needs the engine may wait for a script's
-        // library call that fills fresh memory, which is slow on a busy machine.
-        VYL_SetCommPara(0, uint32_t(std::chrono::microseconds(kvrt::test::kEndBound).count()), 1);
+        // bound of a stop or the next script's run (stretched in sanitizer builds): a packet that needs the
+        // engine may wait for a script's library call that fills fresh memory, which is slow on a busy
+        // machine.
+        VYL_SetCommPara(0, uint32_t(std::chrono::microseconds(kvtest::Scaled(kvrt::test::kEndBound)).count()), 1);
         ASSERT_EQ(OpenFirst(&dev), 0);
     }
     void TearDown() override {
