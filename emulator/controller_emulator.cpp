@@ -23,12 +23,17 @@ constexpr uint16_t kSearchPort = 45455;
 std::atomic<int> g_answering{0};
 constexpr uint16_t kCommandPort = 45454;
 const char kSearchText[] = "Searching HX8P52...";
-// A retry keeps its transfer's tag, so a frame equal to one run lately from the same sender is a repeat:
-// a retry after a lost reply, or a copy made on the way. A sender's tag comes round again only after 256
-// transfers of its counter, each run here once, so only its most recent frames are compared.
+// A retry keeps its transfer's tag, so a frame equal to one its sender sent lately is a repeat: a retry
+// after a lost reply, or a copy made or held up on the way. It is answered from the frames kept, for as
+// long as a retry or copy may come. A sender's tags come from counters that only go forward, one per group
+// of frame types: a new frame shows that the sender's kept frames of its counter whose tags lie ahead of
+// its own were not the sender's (a forged copy of its next frame, sent first) or are from the counter's
+// last round, so they are forgotten and a frame equal to one of them runs as a new command. Each sender
+// keeps its own few frames: another one's many frames push none out; at the bound on all, the sender's
+// frame that is oldest goes, never one a retry may still ask for.
 constexpr auto kRepeatWindow = std::chrono::seconds(5);
-constexpr size_t kRepeatDepth = 128; // frames of one sender compared
-constexpr size_t kAnsweredKept = 1024;
+constexpr size_t kKeptPerSender = 16; // a copy held up on the way comes within a few transfers
+constexpr size_t kKeptFrames = 1024;
 
 // The frame a network thread answers now, and whose emulator's it is (CControllerEmulator::Later).
 thread_local const void* t_answering = nullptr;
@@ -38,6 +43,32 @@ void PutText(std::vector<uint8_t>& rec, size_t at, size_t room, const std::strin
     const size_t n = std::min(text.size(), room - 1);
     std::fill(rec.begin() + long(at), rec.begin() + long(at + room), 0);
     memcpy(rec.data() + at, text.data(), n);
+}
+
+uint64_t SenderKey(uint32_t addr, uint16_t port) {
+    return uint64_t(addr) << 16 | port;
+}
+
+// The tag counter a frame type's tags come from (the tag table of the frame); -1 for none.
+int TagCounter(uint8_t type) {
+    switch (type) {
+    case 2: return 0;
+    case 3:
+    case 6:
+    case 8: return 1;
+    case 5:
+    case 9: return 2;
+    case 7: return 3;
+    case 10:
+    case 11: return 4;
+    default: return -1;
+    }
+}
+
+// Whether count b lies ahead of count a on a counter that goes round (by less than half a round).
+bool Ahead(uint8_t a, uint8_t b) {
+    const uint8_t d = uint8_t(b - a);
+    return d != 0 && d < 128;
 }
 
 std::vector<WordsInstaller>& Installers() {
@@ -174,10 +205,10 @@ void CControllerEmulator::OnSearch() {
     std::vector<uint8_t> reply;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        // A search restarts the searching host's tag counters: its next frames are new commands.
-        m_answered.erase(std::remove_if(m_answered.begin(), m_answered.end(),
-                                        [&](const Answered& a) { return a.addr == from.sin_addr.s_addr; }),
-                         m_answered.end());
+        // A search restarts the searching program's short tag counters at 0, so its next frame may equal
+        // one it sent before and still be new. Which sender of the host searched is unknown: the host's
+        // kept frames of count 0 go, every other stays for its sender's retries.
+        ForgetRestartedTags(from.sin_addr.s_addr);
         ++m_searches;
         m_changed.notify_all();
         if (m_searchSilent)
@@ -215,11 +246,12 @@ void CControllerEmulator::OnCommand() {
         const bool faulty = TakeFault(&fault);
         std::vector<uint8_t> frame(buf, buf + n);
         std::vector<uint8_t> payload;
-        if (InFlight(frame, from.sin_addr.s_addr, ntohs(from.sin_port))) {
+        const ESeen seen = Seen(frame, req, from.sin_addr.s_addr, ntohs(from.sin_port), &payload);
+        if (seen == ESeen::UnderWay) {
             Notify(); // a repeat of a frame still being answered: its answer comes once
             continue;
         }
-        if (!RepeatedReply(frame, from.sin_addr.s_addr, ntohs(from.sin_port), &payload)) {
+        if (seen == ESeen::New) {
             Later current;
             current.type = req.type;
             current.tag = req.tag;
@@ -242,7 +274,7 @@ void CControllerEmulator::OnCommand() {
                 Notify();
                 continue;
             }
-            KeepReply(std::move(frame), from.sin_addr.s_addr, ntohs(from.sin_port), payload);
+            KeepReply(frame, from.sin_addr.s_addr, ntohs(from.sin_port), payload);
         }
         if (faulty && fault.kind == FaultKind::Status && payload.size() >= 2) {
             payload[0] = uint8_t(fault.status);
@@ -261,19 +293,18 @@ CControllerEmulator::LaterAnswer CControllerEmulator::AnswerLater() {
     std::lock_guard<std::mutex> lock(m_mutex);
     current->id = ++m_laterIds;
     m_later.push_back(*current);
+    // Its repeats until then must find it under way, so it is kept even past the bound on frames kept
+    // (few frames are answered later: one compile turn at a time).
+    std::vector<Answered>& kept = m_answered[SenderKey(current->addr, current->port)];
+    if (std::none_of(kept.begin(), kept.end(),
+                     [&](const Answered& a) { return !a.answered && a.frame == current->frame; })) {
+        kept.push_back(Answered{std::chrono::steady_clock::now(), current->frame, {}, TagCounter(current->type),
+                                uint8_t(current->tag), current->longForm, false});
+        ++m_answeredCount;
+    }
     return [this, id = current->id, type = current->type](int16_t status, std::vector<uint8_t> reply) {
         FinishLater(id, type, status, std::move(reply));
     };
-}
-
-bool CControllerEmulator::InFlight(const std::vector<uint8_t>& frame, uint32_t addr, uint16_t port) {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    for (const Later& l : m_later)
-        if (l.addr == addr && l.port == port && l.frame == frame) {
-            ++m_repeats;
-            return true;
-        }
-    return false;
 }
 
 // Any thread: the answer waits for the network thread, which alone sends.
@@ -323,31 +354,112 @@ void CControllerEmulator::SendLater() {
     }
 }
 
-bool CControllerEmulator::RepeatedReply(const std::vector<uint8_t>& frame, uint32_t addr, uint16_t port,
-                                        std::vector<uint8_t>* payload) {
+// A frame equal to none kept of its sender is kept as one under way (unless no room is left: then it is
+// answered without a copy kept).
+CControllerEmulator::ESeen CControllerEmulator::Seen(const std::vector<uint8_t>& frame, const Request& req,
+                                                     uint32_t addr, uint16_t port, std::vector<uint8_t>* payload) {
     std::lock_guard<std::mutex> lock(m_mutex);
-    const auto oldest = std::chrono::steady_clock::now() - kRepeatWindow;
-    size_t compared = 0;
-    for (auto it = m_answered.rbegin(); it != m_answered.rend() && it->at >= oldest; ++it) {
-        if (it->addr != addr || it->port != port)
+    const auto now = std::chrono::steady_clock::now();
+    const uint64_t sender = SenderKey(addr, port);
+    std::vector<Answered>& kept = m_answered[sender];
+    for (auto it = kept.rbegin(); it != kept.rend(); ++it) {
+        if (it->frame != frame)
             continue;
-        if (it->frame == frame) {
+        if (!it->answered) {
+            ++m_repeats;
+            return ESeen::UnderWay;
+        }
+        if (now - it->at <= kRepeatWindow) {
             *payload = it->payload;
             ++m_repeats;
-            return true;
+            return ESeen::Answered;
         }
-        if (++compared >= kRepeatDepth)
-            break;
+        break;
     }
-    return false;
+    Answered taken{now, frame, {}, TagCounter(req.type), uint8_t(req.tag), req.longForm, false};
+    Forget(kept, taken);
+    if (kept.size() >= kKeptPerSender) {
+        kept.erase(kept.begin());
+        --m_answeredCount;
+    }
+    if (MakeRoom(sender)) {
+        m_answered[sender].push_back(std::move(taken));
+        ++m_answeredCount;
+    }
+    return ESeen::New;
 }
 
-void CControllerEmulator::KeepReply(std::vector<uint8_t> frame, uint32_t addr, uint16_t port,
+// With m_mutex held: a sender's kept frames that a new one of theirs shows no retry can ask for: those
+// of its counter whose tags lie ahead of its tag, and those older than a retry.
+void CControllerEmulator::Forget(std::vector<Answered>& kept, const Answered& taken) {
+    const size_t before = kept.size();
+    kept.erase(std::remove_if(kept.begin(), kept.end(),
+                              [&](const Answered& a) {
+                                  const bool ahead = taken.counter >= 0 && a.counter == taken.counter &&
+                                                     Ahead(taken.count, a.count);
+                                  return ahead || (a.answered && taken.at - a.at > kRepeatWindow);
+                              }),
+               kept.end());
+    m_answeredCount -= before - kept.size();
+}
+
+// With m_mutex held: room for one more frame of this sender. At the bound the oldest answered frame of
+// any sender goes, unless a retry may still ask for it: then there is no room.
+bool CControllerEmulator::MakeRoom(uint64_t sender) {
+    if (m_answeredCount < kKeptFrames)
+        return true;
+    std::vector<Answered>* oldestOf = nullptr;
+    for (auto& s : m_answered)
+        if (!s.second.empty() && s.second.front().answered &&
+            (!oldestOf || s.second.front().at < oldestOf->front().at))
+            oldestOf = &s.second;
+    if (!oldestOf || std::chrono::steady_clock::now() - oldestOf->front().at <= kRepeatWindow) {
+        if (m_answered[sender].empty())
+            m_answered.erase(sender);
+        return false;
+    }
+    oldestOf->erase(oldestOf->begin());
+    --m_answeredCount;
+    DropEmptySenders(sender);
+    return true;
+}
+
+// With m_mutex held: the host's kept frames that its short tag counters, restarted by its search, give
+// again first (count 0).
+void CControllerEmulator::ForgetRestartedTags(uint32_t addr) {
+    for (auto& sender : m_answered) {
+        if (uint32_t(sender.first >> 16) != addr)
+            continue;
+        std::vector<Answered>& kept = sender.second;
+        const size_t before = kept.size();
+        kept.erase(std::remove_if(kept.begin(), kept.end(),
+                                  [](const Answered& a) { return a.counter >= 0 && !a.longForm && a.count == 0; }),
+                   kept.end());
+        m_answeredCount -= before - kept.size();
+    }
+    DropEmptySenders(0);
+}
+
+// With m_mutex held: senders with no frame kept, but `keep` (a key no sender has: 0).
+void CControllerEmulator::DropEmptySenders(uint64_t keep) {
+    for (auto it = m_answered.begin(); it != m_answered.end();)
+        it = it->second.empty() && it->first != keep ? m_answered.erase(it) : std::next(it);
+}
+
+// The answer to a frame, kept while that frame is.
+void CControllerEmulator::KeepReply(const std::vector<uint8_t>& frame, uint32_t addr, uint16_t port,
                                     const std::vector<uint8_t>& payload) {
     std::lock_guard<std::mutex> lock(m_mutex);
-    if (m_answered.size() >= kAnsweredKept)
-        m_answered.erase(m_answered.begin());
-    m_answered.push_back(Answered{std::chrono::steady_clock::now(), addr, port, std::move(frame), payload});
+    auto sender = m_answered.find(SenderKey(addr, port));
+    if (sender == m_answered.end())
+        return;
+    for (auto it = sender->second.rbegin(); it != sender->second.rend(); ++it)
+        if (!it->answered && it->frame == frame) {
+            it->at = std::chrono::steady_clock::now();
+            it->payload = payload;
+            it->answered = true;
+            return;
+        }
 }
 
 std::vector<uint8_t> CControllerEmulator::ReplyPayload(uint8_t type, const std::vector<uint8_t>& payload) {

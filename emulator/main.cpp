@@ -1,13 +1,13 @@
-// controller-emulator: runs one emulated controller until SIGINT or SIGTERM.
+// controller-emulator: runs one emulated controller until SIGINT, SIGTERM or SIGHUP.
 // Usage: controller-emulator [--ip 127.0.0.N] [--id TEXT] [--firmware TEXT] | --help | --version
 #include "controller_emulator.h"
+#include "emulator_shutdown.h"
 
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
-#include <thread>
-#include <unistd.h>
 
 namespace {
 
@@ -21,13 +21,14 @@ int Usage(const char* why) {
 }
 
 int Help() {
-    printf("Runs one emulated motion controller on a loopback address until SIGINT or SIGTERM.\n\n%s\n"
+    printf("Runs one emulated motion controller on a loopback address until SIGINT, SIGTERM or SIGHUP.\n\n%s\n"
            "  --ip 127.0.0.N    address to answer on (default 127.0.0.2)\n"
            "  --id TEXT         the controller's identifier\n"
            "  --firmware TEXT   the firmware version the controller reports\n"
            "  --help            show this text\n"
-           "  --version         show the program's version\n",
-           kUsage);
+           "  --version         show the program's version\n\n"
+           "Exit status: 0 after a clean shutdown, %d when the shutdown took too long and was cut short.\n",
+           kUsage, emu::kForcedExit);
     return 0;
 }
 
@@ -60,11 +61,12 @@ int main(int argc, char** argv) {
     sigemptyset(&set);
     sigaddset(&set, SIGINT);
     sigaddset(&set, SIGTERM);
-    pthread_sigmask(SIG_BLOCK, &set, nullptr); // the emulator's thread inherits the mask
+    sigaddset(&set, SIGHUP);
+    pthread_sigmask(SIG_BLOCK, &set, nullptr); // the emulator's threads inherit the mask
 
-    emu::CControllerEmulator emulator(config);
+    auto emulator = std::make_unique<emu::CControllerEmulator>(config);
     std::string error;
-    if (!emulator.Start(&error)) {
+    if (!emulator->Start(&error)) {
         fprintf(stderr, "controller-emulator: cannot listen on %s: %s\n", config.ip.c_str(), error.c_str());
         return 1;
     }
@@ -73,12 +75,7 @@ int main(int argc, char** argv) {
     int sig = 0;
     sigwait(&set, &sig);
     // Shutdown asks a running script to stop and waits for nothing without a bound; should it still take
-    // too long, the process ends anyway: a signal to end is never ignored.
-    std::thread([] {
-        std::this_thread::sleep_for(kShutdownBound);
-        fputs("controller-emulator: shutdown took too long, ending now\n", stderr);
-        _exit(0);
-    }).detach();
-    emulator.Stop();
+    // too long, the process ends anyway.
+    emu::EndWithin(kShutdownBound, [&emulator] { emulator.reset(); });
     return 0;
 }

@@ -18,6 +18,7 @@
 #include "../../runtime/tests/raw_peer.h"
 #include "core/packethost.h"
 #include "demo/scriptclient.h"
+#include "emulator_shutdown.h"
 #include "machine/virtualdisk.h"
 #include "packet/scptpacket.h"
 
@@ -159,7 +160,8 @@ void WithEmulator(const std::function<std::string(THostRoad&)>& body, std::strin
     road.terminate = [&] {
         VYL_DevClose(&dev);
         const auto t0 = Clock::now();
-        return emu.Terminate(std::chrono::seconds(5)) == 0 ? MsSince(t0) : -1.0;
+        const int status = emu.Terminate(std::chrono::seconds(5)); // a shutdown cut short still ends it
+        return status == 0 || status == emu::kForcedExit ? MsSince(t0) : -1.0;
     };
     *out = body(road);
 }

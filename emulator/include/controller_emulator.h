@@ -18,6 +18,8 @@
 
 namespace emu {
 
+struct Request;
+
 // A non-blocking UDP socket bound to addr:port (network order address; reuse lets several emulators share
 // the search port), or -1 with the reason in error.
 int OpenUdp(uint32_t addr, uint16_t port, bool reuse, std::string* error);
@@ -158,13 +160,18 @@ private:
         uint16_t port;
     };
 
-    // A command frame run lately and its reply, before any injected fault.
+    // A command frame of a sender (address and port) run lately, and its reply before any injected fault
+    // once given.
     struct Answered {
-        std::chrono::steady_clock::time_point at;
-        uint32_t addr;
-        uint16_t port;
+        std::chrono::steady_clock::time_point at; // when taken, then when answered
         std::vector<uint8_t> frame, payload;
+        int counter = -1;      // the tag table's counter the frame's tag came from (-1: none)
+        uint8_t count = 0;     // that counter's value: the tag's low byte
+        bool longForm = false;
+        bool answered = false; // false while its answer is under way
     };
+    // What a command frame is to its sender's kept ones.
+    enum class ESeen { New, UnderWay, Answered };
 
     // A frame answered later: taken on the network thread, its answer given on any.
     struct Later {
@@ -182,13 +189,16 @@ private:
     };
 
     void Run();
-    bool InFlight(const std::vector<uint8_t>& frame, uint32_t addr, uint16_t port);
     void FinishLater(uint64_t id, uint8_t type, int16_t status, std::vector<uint8_t> reply);
     void SendLater();
     void OnSearch();
-    bool RepeatedReply(const std::vector<uint8_t>& frame, uint32_t addr, uint16_t port,
-                       std::vector<uint8_t>* payload);
-    void KeepReply(std::vector<uint8_t> frame, uint32_t addr, uint16_t port,
+    ESeen Seen(const std::vector<uint8_t>& frame, const Request& req, uint32_t addr, uint16_t port,
+               std::vector<uint8_t>* payload);
+    void Forget(std::vector<Answered>& kept, const Answered& taken);
+    bool MakeRoom(uint64_t sender);
+    void ForgetRestartedTags(uint32_t addr);
+    void DropEmptySenders(uint64_t keep);
+    void KeepReply(const std::vector<uint8_t>& frame, uint32_t addr, uint16_t port,
                    const std::vector<uint8_t>& payload);
     void OnCommand();
     std::vector<uint8_t> ReplyPayload(uint8_t type, const std::vector<uint8_t>& payload);
@@ -225,7 +235,8 @@ private:
     size_t m_replies = 0;
     size_t m_searches = 0;
     size_t m_repeats = 0;
-    std::vector<Answered> m_answered; // oldest first, bounded
+    std::map<uint64_t, std::vector<Answered>> m_answered; // by sender (address << 16 | port), oldest first
+    size_t m_answeredCount = 0;                           // frames kept in m_answered, bounded
     std::vector<Pending> m_pending;
     std::vector<Later> m_later; // frames answered later, in the order taken
     uint64_t m_laterIds = 0;

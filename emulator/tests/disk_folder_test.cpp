@@ -1,13 +1,17 @@
 // The emulator's disk folder is one it made itself, for its user alone: a folder or link another local
 // user placed at a name it might use is never taken.
 #include "controller_emulator.h"
+#include "emulator_shutdown.h"
 
 #include <gtest/gtest.h>
+
+#include <memory>
 
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -65,6 +69,37 @@ TEST_F(DiskFolder, IsMadeFreshForItsUserAloneWhateverWasPlacedBefore) {
     }
     EXPECT_FALSE(fs::exists(made)); // removed with the emulator
     EXPECT_TRUE(fs::is_empty(m_tmp / "elsewhere"));
+}
+
+// Folders of emulators, anywhere below the test's temporary folder.
+int EmulatorFolders(const fs::path& root) {
+    int n = 0;
+    for (const auto& entry : fs::recursive_directory_iterator(root))
+        n += entry.path().filename().string().rfind("kv-emu-", 0) == 0;
+    return n;
+}
+
+// A shutdown that outlasts its bound ends the process anyway, with a status that says so, and takes the
+// disk folders of its emulators with it.
+TEST_F(DiskFolder, IsRemovedWhenTheShutdownIsCutShort) {
+    EXPECT_EXIT(
+        {
+            new emu::CControllerEmulator(); // never shut down: the stop below outlasts the bound
+            if (EmulatorFolders(m_tmp) != 1)
+                _exit(1);
+            emu::EndWithin(std::chrono::milliseconds(50),
+                           [] { std::this_thread::sleep_for(std::chrono::seconds(60)); });
+            _exit(0);
+        },
+        ::testing::ExitedWithCode(emu::kForcedExit), "took too long");
+    EXPECT_EQ(EmulatorFolders(m_tmp), 0);
+}
+
+TEST_F(DiskFolder, IsRemovedByAShutdownWithinItsBound) {
+    auto emulator = std::make_unique<emu::CControllerEmulator>();
+    ASSERT_EQ(EmulatorFolders(m_tmp), 1);
+    emu::EndWithin(std::chrono::seconds(60), [&emulator] { emulator.reset(); });
+    EXPECT_EQ(EmulatorFolders(m_tmp), 0);
 }
 
 } // namespace

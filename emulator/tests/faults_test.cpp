@@ -2,10 +2,12 @@
 // the reply the way it says, every received frame is counted and the recent ones kept with their sender. Expected replies are
 // written by hand from the frame layout ([6][tag][length LE][status LE][data][pad][sum]).
 #include "controller_emulator.h"
+#include "kvtest/wait.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <mutex>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -202,7 +204,8 @@ TEST_F(EmulatorFaultTest, UnknownWordIsListedOnce) {
 }
 
 // A frame equal to one run lately from the same sender (a retry keeps its tag, a path may copy a frame)
-// is answered from the reply cache and not run again; its status shows which run answered it.
+// is answered from the reply cache and not run again; its status shows which run answered it. A frame
+// equal to one whose tag lies ahead of a later frame of its sender is a new command.
 class RepeatTest : public EmulatorFaultTest {
 protected:
     void SetUp() override {
@@ -212,11 +215,49 @@ protected:
             return int16_t(++runs);
         });
     }
-    // The status of the reply to Request(tag).
-    int Status(uint8_t tag) {
-        Send(Request(tag));
-        const Bytes r = Receive();
-        return r.size() == 12 ? int(r[4] | r[5] << 8) : -1;
+    // The status of the reply to Request(tag) sent from socket s.
+    static int StatusFrom(int s, uint8_t tag) {
+        const Bytes f = Request(tag);
+        sockaddr_in to{};
+        to.sin_family = AF_INET;
+        to.sin_port = htons(45454);
+        inet_pton(AF_INET, "127.0.0.2", &to.sin_addr);
+        if (sendto(s, f.data(), f.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof to) != ssize_t(f.size()))
+            return -2;
+        pollfd p{s, POLLIN, 0};
+        uint8_t r[64];
+        const ssize_t n = poll(&p, 1, 2000) == 1 ? recv(s, r, sizeof r, 0) : 0;
+        return n == 12 ? int(r[4] | r[5] << 8) : -1;
+    }
+    int Status(uint8_t tag) { return StatusFrom(sock, tag); }
+    // A device search from this host, answered.
+    void Search() {
+        const char text[] = "Searching HX8P52...";
+        sockaddr_in to{};
+        to.sin_family = AF_INET;
+        to.sin_port = htons(45455);
+        inet_pton(AF_INET, "127.0.0.2", &to.sin_addr);
+        const int s = socket(AF_INET, SOCK_DGRAM, 0);
+        ASSERT_EQ(sendto(s, text, sizeof text - 1, 0, reinterpret_cast<sockaddr*>(&to), sizeof to),
+                  ssize_t(sizeof text - 1));
+        pollfd p{s, POLLIN, 0};
+        EXPECT_EQ(poll(&p, 1, 2000), 1); // answered, so counted
+        close(s);
+    }
+    // n senders, each on an address of its own, send one frame each.
+    void ManySenders(int n) {
+        const int before = runs;
+        for (int k = 0; k < n; ++k) {
+            const int other = socket(AF_INET, SOCK_DGRAM, 0);
+            ASSERT_GE(other, 0);
+            sockaddr_in from{};
+            from.sin_family = AF_INET;
+            from.sin_addr.s_addr = htonl(0x7F000000u | uint32_t(1 + k / 250) << 8 | uint32_t(1 + k % 250));
+            ASSERT_EQ(bind(other, reinterpret_cast<sockaddr*>(&from), sizeof from), 0);
+            const int st = StatusFrom(other, 9);
+            close(other);
+            ASSERT_EQ(st, before + 1 + k);
+        }
     }
     std::atomic<int> runs{0};
 };
@@ -231,6 +272,16 @@ TEST_F(RepeatTest, RepeatedFrameIsAnsweredWithoutRunningAgain) {
     EXPECT_EQ(emu.FrameCount(), 4u); // every frame is still recorded
 }
 
+// A forged copy of the sender's next frame, sent first from its address and port, is run; the sender's
+// own frame after its command before is run too, not answered with the forged frame's reply.
+TEST_F(RepeatTest, FrameEqualToAnOlderOneOfItsSenderRunsAgain) {
+    EXPECT_EQ(Status(6), 1); // the forged copy of the next frame
+    EXPECT_EQ(Status(5), 2); // the sender's latest command
+    EXPECT_EQ(Status(6), 3); // its real next frame
+    EXPECT_EQ(runs, 3);
+    EXPECT_EQ(emu.RepeatCount(), 0u);
+}
+
 TEST_F(RepeatTest, TagComingRoundAfterItsSendersOtherCommandsRunsAgain) {
     EXPECT_EQ(Status(5), 1);
     for (int k = 0; k < 128; ++k)
@@ -238,20 +289,71 @@ TEST_F(RepeatTest, TagComingRoundAfterItsSendersOtherCommandsRunsAgain) {
     EXPECT_EQ(Status(5), 130);
 }
 
-TEST_F(RepeatTest, SearchFromTheSendersHostStartsAfresh) {
+// Each sender keeps its own answer: another peer's many frames push none out.
+TEST_F(RepeatTest, AnotherPeersFramesLeaveTheSendersAnswer) {
     EXPECT_EQ(Status(5), 1);
-    const char text[] = "Searching HX8P52...";
-    sockaddr_in to{};
-    to.sin_family = AF_INET;
-    to.sin_port = htons(45455);
-    inet_pton(AF_INET, "127.0.0.2", &to.sin_addr);
-    const int s = socket(AF_INET, SOCK_DGRAM, 0);
-    ASSERT_EQ(sendto(s, text, sizeof text - 1, 0, reinterpret_cast<sockaddr*>(&to), sizeof to),
-              ssize_t(sizeof text - 1));
-    pollfd p{s, POLLIN, 0};
-    EXPECT_EQ(poll(&p, 1, 2000), 1); // answered, so counted
-    close(s);
-    EXPECT_EQ(Status(5), 2); // the searching host restarts its tags
+    const int other = socket(AF_INET, SOCK_DGRAM, 0);
+    ASSERT_GE(other, 0);
+    for (int k = 0; k < 1100; ++k)
+        ASSERT_EQ(StatusFrom(other, uint8_t(k)), 2 + k);
+    close(other);
+    EXPECT_EQ(Status(5), 1); // the retry
+    EXPECT_EQ(runs, 1101);
+}
+
+// At the bound on frames kept, a new sender's answer pushes out none that a retry may still ask for.
+TEST_F(RepeatTest, ManySendersPushOutNoAnswerARetryMayStillAskFor) {
+    EXPECT_EQ(Status(5), 1);
+    ASSERT_NO_FATAL_FAILURE(ManySenders(1100));
+    EXPECT_EQ(Status(5), 1);
+    EXPECT_EQ(runs, 1101);
+}
+
+// A frame answered later is under way for its repeats, also when no room is left for frames kept: it
+// runs once and is answered once.
+TEST_F(RepeatTest, FrameAnsweredLaterRunsOnceAlsoWithNoRoomLeft) {
+    constexpr uint16_t kLaterWord = kWord + 1;
+    std::mutex m;
+    emu::CControllerEmulator::LaterAnswer answer;
+    std::atomic<int> taken{0};
+    emu.SetHandler(kLaterWord, [&](const emu::Command&, std::vector<uint8_t>&) {
+        std::lock_guard<std::mutex> lock(m);
+        answer = emu.AnswerLater();
+        ++taken;
+        return int16_t(0);
+    });
+    ASSERT_NO_FATAL_FAILURE(ManySenders(1100));
+    const Bytes later = {0x08, 9, 0x03, 0x00, uint8_t(kLaterWord), uint8_t(kLaterWord >> 8), 0x00,
+                         uint8_t(0x08 + 9 + 0x03 + uint8_t(kLaterWord) + uint8_t(kLaterWord >> 8))};
+    Send(later);
+    ASSERT_TRUE(kvtest::WaitUntil([&] { return taken == 1; }));
+    const size_t repeats = emu.RepeatCount();
+    Send(later); // a retry while it is under way
+    ASSERT_TRUE(kvtest::WaitUntil([&] { return emu.RepeatCount() == repeats + 1; }));
+    {
+        std::lock_guard<std::mutex> lock(m);
+        answer(7, {});
+    }
+    const Bytes reply = Receive();
+    ASSERT_EQ(reply.size(), 8u);
+    EXPECT_EQ(reply[4], 7);
+    pollfd p{sock, POLLIN, 0};
+    EXPECT_EQ(poll(&p, 1, 200), 0) << "answered twice";
+    EXPECT_EQ(taken, 1);
+}
+
+// A search restarts the searching program's tag counters at 0: its next frame of tag 0 is new. Another
+// program of the same host keeps its answer for its retry.
+TEST_F(RepeatTest, SearchFromTheHostRestartsTagZeroAndClearsNoOtherAnswer) {
+    const int other = socket(AF_INET, SOCK_DGRAM, 0);
+    ASSERT_GE(other, 0);
+    EXPECT_EQ(StatusFrom(other, 7), 1);
+    EXPECT_EQ(Status(0), 2);
+    Search();
+    EXPECT_EQ(Status(0), 3);          // the searching program's first frame after the search
+    EXPECT_EQ(StatusFrom(other, 7), 1); // the other program's retry
+    close(other);
+    EXPECT_EQ(runs, 3);
 }
 
 } // namespace

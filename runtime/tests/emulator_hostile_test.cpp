@@ -6,6 +6,7 @@
 #include "core/rterrors.h"
 #include "demo/scriptclient.h"
 #include "emulator_process.h"
+#include "emulator_shutdown.h"
 #include "hostile_input.h"
 #include "kvtest/wait.h"
 #include "raw_peer.h"
@@ -25,16 +26,31 @@ using kvrt::test::THostileScript;
 class EmulatorHost : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(m_program.Start());
+        // The program's temporary folder is the test's own, so that its disk folder is told apart.
+        m_tmp = std::filesystem::temp_directory_path() / ("kv-hostile-" + std::to_string(getpid()));
+        std::filesystem::remove_all(m_tmp);
+        std::filesystem::create_directories(m_tmp);
+        const char* old = getenv("TMPDIR");
+        const std::string oldTmp = old ? old : "";
+        setenv("TMPDIR", m_tmp.c_str(), 1);
+        const bool started = m_program.Start();
+        if (old)
+            setenv("TMPDIR", oldTmp.c_str(), 1);
+        else
+            unsetenv("TMPDIR");
+        ASSERT_TRUE(started);
         // One try, never repeated (a repeated run command would find the run going), answered within the
-        // bound of a stop or the next script's run: a packet that needs the engine may wait for a script's
-        // library call that fills fresh memory, which is slow on a busy machine.
-        VYL_SetCommPara(0, uint32_t(std::chrono::microseconds(kvrt::test::kEndBound).count()), 1);
+        // bound of a stop or the next script's run (stretched in sanitizer builds): a packet that needs the
+        // engine may wait for a script's library call that fills fresh memory, which is slow on a busy
+        // machine.
+        VYL_SetCommPara(0, uint32_t(std::chrono::microseconds(kvtest::Scaled(kvrt::test::kEndBound)).count()), 1);
         ASSERT_EQ(OpenFirst(&dev), 0);
     }
     void TearDown() override {
         if (dev)
             VYL_DevClose(&dev);
+        std::error_code ec;
+        std::filesystem::remove_all(m_tmp, ec);
     }
     bool ReadStatus(TScptSts* s) { return Status(dev, s) == 0; }
     TScptSts TimedStatus() {
@@ -43,15 +59,24 @@ protected:
     template <class P> bool StatusBefore(P&& pred) {
         return kvrt::test::StatusBefore([this](TScptSts* s) { return ReadStatus(s); }, pred);
     }
-    int Terminate() {
+    // SIGTERM: whether the program ended within the bound, cleanly or cut short when its shutdown took
+    // too long (a loaded machine), and left no disk folder either way.
+    ::testing::AssertionResult Terminate() {
         VYL_DevClose(&dev);
         dev = 0;
-        return m_program.Terminate(kvrt::test::kEndBound);
+        const int status = m_program.Terminate(kvrt::test::kEndBound);
+        if (status != 0 && status != emu::kForcedExit)
+            return ::testing::AssertionFailure() << "exit status " << status;
+        if (!std::filesystem::is_empty(m_tmp))
+            return ::testing::AssertionFailure()
+                   << "exit status " << status << ", left: " << std::filesystem::directory_iterator(m_tmp)->path();
+        return ::testing::AssertionSuccess() << "exit status " << status;
     }
 
     uint16_t dev = 0;
 
 private:
+    std::filesystem::path m_tmp;
     kvrt::test::CEmulatorProcess m_program;
 };
 
@@ -81,7 +106,7 @@ TEST_P(HostileScriptOnEmulator, AnswersStopsLoadsTheNextAndEndsOnSigterm) {
     ASSERT_EQ(Read(dev, req, kvpkt::BuildLoad(req, "hostile.bin"), reply), 0);
     ASSERT_EQ(RunControl(dev, kvpkt::kSubRun), 0);
     TimedStatus();
-    EXPECT_EQ(Terminate(), 0);
+    EXPECT_TRUE(Terminate());
 }
 
 INSTANTIATE_TEST_SUITE_P(Emulator, HostileScriptOnEmulator, ::testing::ValuesIn(kvrt::test::kHostileScripts),
@@ -131,7 +156,7 @@ TEST_F(EmulatorHost, SigtermDuringABigCompileEndsTheProgram) {
     kvrt::test::CRawPeer peer;
     peer.Send(req, kvpkt::BuildLoad(req, "big.bin"));
     TimedStatus(); // answered after the load was taken
-    EXPECT_EQ(Terminate(), 0);
+    EXPECT_TRUE(Terminate());
 }
 
 TEST_F(EmulatorHost, MalformedPacketsOfEveryClassLeaveItAnswering) {
@@ -146,7 +171,7 @@ TEST_F(EmulatorHost, MalformedPacketsOfEveryClassLeaveItAnswering) {
         TScptSts s{};
         ASSERT_EQ(Status(dev, &s), 0) << "class " << int(p.empty() ? -1 : p[0]) << " length " << p.size();
     }
-    EXPECT_EQ(Terminate(), 0);
+    EXPECT_TRUE(Terminate());
 }
 
 } // namespace

@@ -13,6 +13,7 @@
 #include "kvtest/wait.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <functional>
 
@@ -31,6 +32,14 @@ public: // the series below drive the fixture
     void TearDown() override {
         VYL_DevClose(&dev);
         emu.Stop();
+    }
+    // A call whose answer may take seconds on a loaded machine (a big program's load or run start): the
+    // link's tries go on until the answer comes.
+    template <class F> int16_t Patiently(F&& call) {
+        VYL_SetCommPara(0, 200000, 500);
+        const int16_t r = call();
+        VYL_SetCommPara(0, 200000, 5);
+        return r;
     }
     // Polls the status until pred holds (bounded).
     template <class P> bool WaitStatus(P&& pred, TScptSts* sts) {
@@ -91,6 +100,30 @@ TEST_F(EmulatorScript, LoadErrorCarriesItsLineOverTheWire) {
     EXPECT_EQ(sts.errLine, 3);
 }
 
+// A copy of a sender's next frame (a stop, with the tag that comes next), forged from its address and
+// port before its run: the real stop after the run is carried out, not answered from the forged one.
+TEST_F(EmulatorScript, ForgedCopyOfTheNextFrameLeavesTheRealStopCarriedOut) {
+    ASSERT_EQ(DownloadAndLoad(dev, "while true do delay(10) end\n", "loop.bin"), 0);
+    kvrt::test::CRawPeer user;
+    uint8_t run[1024], stop[1024];
+    const int runLen = kvpkt::BuildRunControl(run, kvpkt::kSubRun);
+    const int stopLen = kvpkt::BuildRunControl(stop, kvpkt::kSubStop);
+    int16_t st = -1;
+    user.SendTagged(2, stop, stopLen); // the forged copy
+    ASSERT_TRUE(user.Answer(2, kvtest::Scaled(std::chrono::seconds(5)), &st));
+    user.SendTagged(1, run, runLen);
+    ASSERT_TRUE(user.Answer(1, kvtest::Scaled(std::chrono::seconds(5)), &st));
+    ASSERT_EQ(st, 0);
+    TScptSts sts{};
+    ASSERT_TRUE(WaitStatus([](const TScptSts& s) { return s.runSts == 2; }, &sts));
+    const size_t repeats = emu.RepeatCount();
+    user.SendTagged(2, stop, stopLen); // the real stop
+    ASSERT_TRUE(user.Answer(2, kvtest::Scaled(std::chrono::seconds(5)), &st));
+    EXPECT_EQ(st, 0);
+    EXPECT_EQ(emu.RepeatCount(), repeats);
+    EXPECT_TRUE(WaitStatus([](const TScptSts& s) { return s.runSts != 2; }, &sts)) << "the run goes on";
+}
+
 TEST_F(EmulatorScript, UnknownUserCommandGetsNotSupported) {
     const uint8_t req[4] = {0x63, 0, 0, 0};
     EXPECT_EQ(VYL_UserCmdWrite(dev, req, 4), 5);
@@ -134,6 +167,7 @@ int Lines(const std::string& text) {
 }
 
 constexpr size_t kBigScript = 4u << 20;
+constexpr uint16_t kHoldWord = 0x7F01; // a command word no controller answers: a test's own
 
 enum class EUnderWay { Compile, Load, Run }; // Run: the start of a run of the big script, loaded before
 
@@ -144,17 +178,23 @@ struct TCompileSeries {
     int16_t answer; // what the packet under way answers at last
     // Packets of the test's link while the packet under way runs on the second peer; each is answered.
     std::function<void(EmulatorScript&, kvrt::test::CRawPeer&, uint8_t tag)> meanwhile;
+    uint8_t frameType = 6; // of the packet under way (3: the link's plain user frame, answered without status)
 };
+
+// Twenty status reads of the link, each answered; the last one's record.
+TScptSts ExpectStatusReadsAnswered(uint16_t dev) {
+    int answered = 0;
+    TScptSts sts{};
+    for (int i = 0; i < 20; ++i)
+        answered += Status(dev, &sts) == 0;
+    EXPECT_EQ(answered, 20);
+    return sts;
+}
 
 const TCompileSeries kCompileSeries[] = {
     {"StatusReadsAreAnswered", EUnderWay::Compile, false, 0,
      [](EmulatorScript& x, kvrt::test::CRawPeer&, uint8_t) {
-         int answered = 0;
-         TScptSts sts{};
-         for (int i = 0; i < 20; ++i)
-             answered += Status(x.dev, &sts) == 0;
-         EXPECT_EQ(answered, 20);
-         EXPECT_EQ(sts.runSts, 1);
+         EXPECT_EQ(ExpectStatusReadsAnswered(x.dev).runSts, 1);
      }},
     {"SecondCompileAndLoadAnswerBusy", EUnderWay::Compile, false, 0,
      [](EmulatorScript& x, kvrt::test::CRawPeer&, uint8_t) {
@@ -187,13 +227,17 @@ const TCompileSeries kCompileSeries[] = {
          EXPECT_EQ(Status(x.dev, &sts), 0);
          EXPECT_EQ(sts.errCode, 0);
      }},
+    {"LoadInAType3FrameLeavesOtherPeersAnsweredASecondLoadBusy", EUnderWay::Load, false, 0,
+     [](EmulatorScript& x, kvrt::test::CRawPeer&, uint8_t) {
+         ExpectStatusReadsAnswered(x.dev);
+         uint8_t req[1024], reply[1026];
+         EXPECT_EQ(Read(x.dev, req, kvpkt::BuildLoad(req, "big.bin"), reply), kvrt::kRtBusy);
+         EXPECT_EQ(RunControl(x.dev, kvpkt::kSubRun), kvrt::kRtBusy);
+     },
+     3},
     {"RunStartOfABigProgramLeavesStatusReadsAnswered", EUnderWay::Run, false, 0,
      [](EmulatorScript& x, kvrt::test::CRawPeer&, uint8_t) {
-         int answered = 0;
-         TScptSts sts{};
-         for (int i = 0; i < 20; ++i)
-             answered += Status(x.dev, &sts) == 0;
-         EXPECT_EQ(answered, 20);
+         ExpectStatusReadsAnswered(x.dev);
          uint8_t req[1024], reply[1026];
          EXPECT_EQ(Read(x.dev, req, kvpkt::BuildCompile(req, "big.bin"), reply), kvrt::kRtBusy);
          EXPECT_EQ(RunControl(x.dev, kvpkt::kSubRun), kvrt::kRtBusy);
@@ -210,13 +254,11 @@ TEST_P(CompileUnderWay, OtherPacketsAreAnsweredMeanwhile) {
     uint8_t req[1024];
     ASSERT_EQ(Download(dev, text, "big.bin"), 0);
 
-    if (c.what == EUnderWay::Run) { // loaded first: the link's tries go on until the answer comes
+    if (c.what == EUnderWay::Run) { // loaded first
         uint8_t reply[1026];
-        VYL_SetCommPara(0, 200000, 500);
-        ASSERT_EQ(Read(dev, req, kvpkt::BuildLoad(req, "big.bin"), reply), 0);
-        VYL_SetCommPara(0, 200000, 5);
+        ASSERT_EQ(Patiently([&] { return Read(dev, req, kvpkt::BuildLoad(req, "big.bin"), reply); }), 0);
     }
-    kvrt::test::CRawPeer peer;
+    kvrt::test::CRawPeer peer("127.0.0.2", c.frameType);
     const uint8_t tag =
         peer.Send(req, c.what == EUnderWay::Load  ? kvpkt::BuildLoad(req, "big.bin")
                        : c.what == EUnderWay::Run ? kvpkt::BuildRunControl(req, kvpkt::kSubRun)
@@ -233,8 +275,8 @@ TEST_P(CompileUnderWay, OtherPacketsAreAnsweredMeanwhile) {
         EXPECT_NE(Message(sts).find("at line " + std::to_string(Lines(text))), std::string::npos)
             << Message(sts);
     }
-    if (c.what == EUnderWay::Load && !c.bad) { // the new program runs
-        ASSERT_EQ(RunControl(dev, kvpkt::kSubRun), 0);
+    if (c.what == EUnderWay::Load && !c.bad) { // the new program runs: its start compiles it again
+        ASSERT_EQ(Patiently([&] { return RunControl(dev, kvpkt::kSubRun); }), 0);
         ASSERT_TRUE(WaitStatus([](const TScptSts& s) { return s.runSts == 1; }, &sts));
         EXPECT_EQ(sts.errCode, 0);
     }
@@ -242,6 +284,42 @@ TEST_P(CompileUnderWay, OtherPacketsAreAnsweredMeanwhile) {
 
 INSTANTIATE_TEST_SUITE_P(Emulator, CompileUnderWay, ::testing::ValuesIn(kCompileSeries),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A load in a type-3 frame right behind one in a type-6 frame finds the first under way and is answered
+// at once; the turn stays the first one's, which completes.
+TEST_F(EmulatorScript, LoadInAType3FrameRightBehindALoadLeavesTheFirstItsTurn) {
+    ASSERT_EQ(DownloadAndLoad(dev, "x = 0\n", "small.bin"), 0);
+    ASSERT_EQ(Download(dev, BigScript(kBigScript), "big.bin"), 0);
+    // The network thread is held inside a command of a third peer while both loads arrive, so that it
+    // takes them one right after the other.
+    std::atomic<bool> held{false}, release{false};
+    emu.SetHandler(kHoldWord, [&](const emu::Command&, std::vector<uint8_t>&) {
+        held = true;
+        kvtest::WaitUntil([&] { return release.load(); });
+        return int16_t(0);
+    });
+    kvrt::test::CRawPeer holder, first, plain("127.0.0.2", 3);
+    const uint8_t hold[] = {8, 1, 3, 0, uint8_t(kHoldWord), uint8_t(kHoldWord >> 8), 0,
+                            uint8_t(8 + 1 + 3 + uint8_t(kHoldWord) + uint8_t(kHoldWord >> 8))};
+    holder.SendRaw(hold, sizeof hold);
+    ASSERT_TRUE(kvtest::WaitUntil([&] { return held.load(); }));
+    uint8_t big[1024], small[1024];
+    const int bigLen = kvpkt::BuildLoad(big, "big.bin");
+    const int smallLen = kvpkt::BuildLoad(small, "small.bin");
+    const uint8_t firstTag = first.Send(big, bigLen);
+    const uint8_t plainTag = plain.Send(small, smallLen);
+    release = true;
+    int16_t head = -1; // no status in a type-3 answer: the first data bytes stand in its place
+    ASSERT_TRUE(plain.Answer(plainTag, kvtest::Scaled(std::chrono::seconds(5)), &head));
+    EXPECT_EQ(head, 0);
+    TScptSts sts{};
+    EXPECT_EQ(Status(dev, &sts), 0);
+    int16_t st = -1;
+    ASSERT_TRUE(first.Answer(firstTag, kvtest::Scaled(std::chrono::seconds(30)), &st));
+    EXPECT_EQ(st, 0) << "the first load lost its turn";
+    ASSERT_EQ(Status(dev, &sts), 0);
+    EXPECT_EQ(sts.errCode, 0);
+}
 
 // An emulator stopped and let go of while a compile runs ends it, sends no answer after its stop, and
 // neither hangs nor crashes.

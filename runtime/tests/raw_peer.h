@@ -1,7 +1,8 @@
 // A second peer of an emulated controller: script packets as type-6 frames from a UDP socket of its own,
 // sent without waiting for the answer, so that a test (or the measuring program) keeps a long packet
 // under way there while its link's calls go on beside it. Frames as the link builds them:
-// [6][tag][length LE][packet][pad][sum]; the answer [6][tag][length LE][status LE][data][pad][sum].
+// [6][tag][length LE][packet][pad][sum]; the answer [6][tag][length LE][status LE][data][pad][sum]. A
+// peer of type-3 frames gets answers without the status: their first two data bytes stand in its place.
 #pragma once
 #include "packet/scptpacket.h"
 
@@ -19,7 +20,8 @@ namespace kvrt::test {
 
 class CRawPeer {
 public:
-    explicit CRawPeer(const char* ip = "127.0.0.2") {
+    // type: the frame type the packets go in (6, or 3 as the link's plain user frame)
+    explicit CRawPeer(const char* ip = "127.0.0.2", uint8_t type = 6) : m_type(type) {
         m_sock = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
         m_to.sin_family = AF_INET;
         m_to.sin_port = htons(45454);
@@ -36,7 +38,18 @@ public:
     uint8_t Send(const uint8_t* packet, int n, bool again = false) {
         if (!again)
             ++m_tag;
-        std::vector<uint8_t> f = {6, m_tag, uint8_t(n), uint8_t(n >> 8)};
+        SendTagged(m_tag, packet, n);
+        return m_tag;
+    }
+
+    // Sends these bytes as they are: a whole frame of any type.
+    void SendRaw(const uint8_t* frame, size_t n) {
+        sendto(m_sock, frame, n, 0, reinterpret_cast<const sockaddr*>(&m_to), sizeof m_to);
+    }
+
+    // Sends the packet with this tag, the next ones going on from the peer's own count.
+    void SendTagged(uint8_t tag, const uint8_t* packet, int n) {
+        std::vector<uint8_t> f = {m_type, tag, uint8_t(n), uint8_t(n >> 8)};
         f.insert(f.end(), packet, packet + n);
         if ((f.size() + 1) % 2 != 0)
             f.push_back(0);
@@ -44,8 +57,7 @@ public:
         for (uint8_t b : f)
             sum = uint8_t(sum + b);
         f.push_back(sum);
-        sendto(m_sock, f.data(), f.size(), 0, reinterpret_cast<const sockaddr*>(&m_to), sizeof m_to);
-        return m_tag;
+        SendRaw(f.data(), f.size());
     }
 
     // The answer to the frame of this tag, waited for up to `wait` (zero: only one already there). Answers
@@ -84,6 +96,7 @@ public:
 
 private:
     int m_sock = -1;
+    uint8_t m_type = 6;
     uint8_t m_tag = 0;
     sockaddr_in m_to{};
 };
