@@ -147,6 +147,24 @@ TEST(LogBanner, ClearLogBlanksOnlyTheText) {
     EXPECT_EQ(banner.History().size(), 1);
 }
 
+// A message cut at the banner's width is read whole in the tooltip, also while the banner blinks; a
+// cleared banner stays blank through the rest of its blink.
+TEST(LogBanner, TooltipKeepsTheWholeMessageWhileItBlinksAndAClearedBannerStaysBlank) {
+    CCtrlLogView banner;
+    banner.AddLog(2, "whole");
+    for (int i = 0; i < 6; ++i) {
+        banner.TimerShine();
+        EXPECT_EQ(banner.Banner()->toolTip(), "whole") << i;
+    }
+    banner.AddLog(0, "next");
+    banner.ClearLog();
+    for (int i = 0; i < 6; ++i) {
+        banner.TimerShine();
+        EXPECT_TRUE(banner.Banner()->text().isEmpty()) << i;
+    }
+    EXPECT_TRUE(banner.Banner()->toolTip().isEmpty());
+}
+
 TEST(LogBanner, HistoryDialogShowsTheLinesAndClearEmptiesBoth) {
     CCtrlLogView banner;
     banner.AddLog(0, "a");

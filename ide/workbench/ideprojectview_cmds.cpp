@@ -142,6 +142,10 @@ void CIdeProjectView::BuildCommandActions() {
         else
             toolBar->addSeparator();
     }
+    // Go to line on the usual key; the tool tip shows it.
+    QAction* gotoLine = byText.value(QStringLiteral("到指定行..."));
+    gotoLine->setShortcut(QKeySequence(QStringLiteral("Ctrl+G")));
+    gotoLine->setToolTip(QStringLiteral("到指定行 (Ctrl+G)"));
     editorMenu = new QMenu(this);
     for (const char* item : kEditorMenuItems) {
         if (*item)
