@@ -8,6 +8,7 @@
 #include "shellpaths.h"
 #include "wb_window_fixture.h"
 
+#include <QLineEdit>
 #include <QLockFile>
 #include <QSysInfo>
 #include <sys/stat.h>
@@ -104,6 +105,49 @@ TEST_F(WbFilesTest, ProjectOpenInAnotherInstanceIsOfferedReadOnly) {
     EXPECT_FALSE(w->ProjectView()->IsProjectReadOnly());
     QLockFile third(LockOf(file));
     EXPECT_FALSE(third.tryLock(0));
+}
+
+// A clean exit (the window closed) gives up the project's lock, so the next start opens the project for
+// writing without asking; a close the user cancels keeps it.
+TEST_F(WbFilesTest, CleanExitRemovesTheProjectsLock) {
+    MakeWindow(1);
+    const QString file = MakeProject("closed", "-- closed\n");
+    w->LoadPrj(file);
+    ASSERT_TRUE(QFileInfo::exists(LockOf(file)));
+    w->show();
+    w->ProjectView()->CurrentEditor()->setText("-- edited\n");
+    boxAnswer = QMessageBox::Cancel;
+    EXPECT_FALSE(w->close());
+    EXPECT_TRUE(QFileInfo::exists(LockOf(file))) << "the project is still open";
+    boxAnswer = QMessageBox::Discard;
+    w->OnExit();
+    EXPECT_FALSE(w->isVisible());
+    EXPECT_FALSE(QFileInfo::exists(LockOf(file)));
+
+    CScptViewDebug* exited = w; // the program does not delete its window before it ends
+    w = nullptr;
+    MakeWindow(1);
+    boxes.clear();
+    w->LoadPrj(file);
+    EXPECT_TRUE(boxes.isEmpty());
+    ASSERT_NE(w->Project(), nullptr);
+    EXPECT_FALSE(w->ProjectView()->IsProjectReadOnly());
+    EXPECT_TRUE(QFileInfo::exists(LockOf(file)));
+    delete exited;
+    EXPECT_TRUE(QFileInfo::exists(LockOf(file))) << "the exited window's end takes nothing from the new one";
+}
+
+// A folder name typed into the folder chooser that does not exist yet is made, and chosen.
+TEST_F(WbFilesTest, FolderTypedIntoTheChooserIsMade) {
+    const QString start = appDir.path() + "/project";
+    CWbFolderDialog dlg(nullptr, QStringLiteral("新建工程"), start);
+    auto* name = dlg.findChild<QLineEdit*>("fileNameEdit");
+    ASSERT_NE(name, nullptr);
+    name->setText(QStringLiteral("demo 目录"));
+    dlg.accept();
+    EXPECT_EQ(dlg.result(), int(QDialog::Accepted));
+    EXPECT_TRUE(QFileInfo(start + QStringLiteral("/demo 目录")).isDir());
+    EXPECT_EQ(QDir::cleanPath(dlg.selectedFiles().value(0)), start + QStringLiteral("/demo 目录"));
 }
 
 TEST_F(WbFilesTest, LockLeftByADeadInstanceDoesNotMakeTheProjectReadOnly) {

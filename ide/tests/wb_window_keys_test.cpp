@@ -1,6 +1,7 @@
 // The keyboard reaches every menu entry: each menu and entry has a key of its own (its texts otherwise as
 // they were), every shortcut a menu shows is the window's only one of its kind and triggers its entry,
-// entries without a function are shown disabled, and F1 opens the manual.
+// entries without a function are shown disabled, and F1 opens the manual, which names the keys and the
+// messages the window gives.
 #include "wb_window_fixture.h"
 
 #include "helpwindow.h"
@@ -8,10 +9,12 @@
 #include "scptedit.h"
 #include "wbmenukeys.h"
 
+#include <QFile>
 #include <QMenu>
 #include <QMenuBar>
 #include <QSignalSpy>
 #include <QTest>
+#include <cstring>
 
 using namespace wbtest;
 
@@ -164,6 +167,40 @@ TEST_F(WbKeysTest, F1OpensTheManual) {
     ASSERT_NE(w->HelpWindow(), nullptr) << logs.join("\n").toStdString();
     EXPECT_TRUE(w->HelpWindow()->isVisible());
     CWbAsk::SetProgramFolder(QString());
+}
+
+QString HelpPage(const char* name) {
+    QFile file(QString(KV_HELP_DIR "/") + name);
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+TEST_F(WbKeysTest, TheManualNamesTheKeysAndTheStateMessages) {
+    MakeWindow(1);
+    const QString workbench = HelpPage("workbench.html"), first = HelpPage("index.html");
+    ASSERT_FALSE(workbench.isEmpty());
+    ASSERT_FALSE(first.isEmpty());
+    for (QAction* a : Entries())
+        if (!a->shortcut().isEmpty())
+            EXPECT_TRUE(workbench.contains(a->shortcut().toString())) << a->shortcut().toString().toStdString();
+    for (QAction* menu : w->menuBar()->actions()) {
+        const QString alt = QStringLiteral("Alt+") + QKeySequence::mnemonic(menu->text()).toString().right(1);
+        EXPECT_TRUE(workbench.contains(alt)) << alt.toStdString();
+    }
+    TScptSts sts;
+    std::memset(&sts, 0, sizeof sts);
+    for (short s : {1, 2, 3, 4}) {
+        sts.runSts = s;
+        const QString text = w->RunStateText(sts);
+        ASSERT_FALSE(text.isEmpty()) << s;
+        EXPECT_TRUE(workbench.contains(text)) << text.toStdString();
+    }
+    EXPECT_TRUE(workbench.contains(QStringLiteral("程序暂停于文件")));
+    for (const QString& page : {workbench, first}) {
+        EXPECT_TRUE(page.contains(QStringLiteral("未找到在线的控制器：")));
+        EXPECT_TRUE(page.contains(QStringLiteral("controller-emulator --ip 127.0.0.2")));
+        EXPECT_TRUE(page.contains(QStringLiteral("./run.sh")));
+    }
+    EXPECT_TRUE(workbench.contains(QStringLiteral("调试运行失败：")));
 }
 
 } // namespace

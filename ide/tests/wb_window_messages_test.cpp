@@ -133,8 +133,8 @@ TEST_F(WbMessagesTest, BannerSaysTheProgramsStateAfterAHaltAndAStop) {
     ConnectThroughMenu();
     EXPECT_TRUE(logs.filter(QStringLiteral("程序")).isEmpty()) << "a stopped program at the connection is not told";
     BuildThroughMenu();
-    const QString banner0 = w->LogView()->banner->Banner()->toolTip();
-    EXPECT_EQ(banner0, QStringLiteral("下载完成...")) << "no state after the download: it did not change";
+    EXPECT_TRUE(logs.filter(QStringLiteral("程序")).isEmpty()) << "a download leaves the program stopped: not told";
+    errors.clear(); // a run error an earlier program left in the simulated controller may be told again
     auto bannerSays = [this](const QString& head) {
         return WaitFor([this, head] { return w->LogView()->banner->Banner()->toolTip().startsWith(head); });
     };

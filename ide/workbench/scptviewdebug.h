@@ -88,6 +88,8 @@ public:
     void RuntimeModeCfg(bool load);
     void ForceStsRefresh();
     void UpdateRunSts(TScptSts& sts);
+    // The program's state as the banner says it, e.g. "程序暂停于文件main.sc,行号：5"; empty for no state.
+    QString RunStateText(const TScptSts& sts) const;
 
 signals:
     void ScptStsChanged(TScptSts& sts);
@@ -176,8 +178,6 @@ private:
     void ForwardStsMessage(const TScptSts& sts);
     QString SourceLine(int combinedLine) const;
     QString SourcePosition(int combinedLine) const;
-    // The program's state as the banner says it, e.g. "程序暂停于文件main.sc,行号：5"; empty for no state.
-    QString RunStateText(const TScptSts& sts) const;
     void TellRunState(const TScptSts& sts);
 
     CPrjSnapshot savedPrj; // the project as its file holds it
