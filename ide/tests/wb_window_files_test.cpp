@@ -61,6 +61,9 @@ TEST_F(WbFilesTest, ProjectFileThatCannotBeReadIsNamedAndNeverSavedOver) {
     }
 }
 
+// Each step goes on only once what it needs holds (the project open read-only) before it tries to write,
+// and a project dialog reached by mistake is answered and seen, never left waiting for a user; the last
+// lock probe counts no lock stale by its age, however long a slow (sanitizer) run took.
 TEST_F(WbFilesTest, ProjectOpenInAnotherInstanceIsOfferedReadOnly) {
     MakeWindow(1);
     const QString file = MakeProject("shared", "-- shared\n");
@@ -82,7 +85,7 @@ TEST_F(WbFilesTest, ProjectOpenInAnotherInstanceIsOfferedReadOnly) {
         if (!c.opened)
             continue;
         CIdeProjectView* pv = w->ProjectView();
-        EXPECT_TRUE(pv->IsProjectReadOnly());
+        ASSERT_TRUE(pv->IsProjectReadOnly());
         EXPECT_TRUE(pv->CurrentEditor()->isReadOnly());
         logs.clear();
         w->SavePrj();
@@ -90,7 +93,9 @@ TEST_F(WbFilesTest, ProjectOpenInAnotherInstanceIsOfferedReadOnly) {
         pv->CurrentEditor()->setReadOnly(false); // even an edit that got through is not saved
         pv->CurrentEditor()->setText("-- changed\n");
         pv->SaveAllSor();
+        dialogs.clear();
         w->PrjConfig(1);
+        EXPECT_TRUE(dialogs.isEmpty()) << "the task table is not offered for a read-only project";
         EXPECT_EQ(prjtest::FileBytes(file), prjBytes);
         EXPECT_EQ(prjtest::FileBytes(SourceOf(file)), srcBytes);
     }
@@ -104,6 +109,7 @@ TEST_F(WbFilesTest, ProjectOpenInAnotherInstanceIsOfferedReadOnly) {
     ASSERT_NE(w->Project(), nullptr);
     EXPECT_FALSE(w->ProjectView()->IsProjectReadOnly());
     QLockFile third(LockOf(file));
+    third.setStaleLockTime(0);
     EXPECT_FALSE(third.tryLock(0));
 }
 
