@@ -24,6 +24,15 @@ protected:
         const QFileInfo info(prjFile);
         return info.absolutePath() + "/" + info.completeBaseName() + "/" + CScptViewDebug::kPrjLockName;
     }
+    // A new window opens prjFile without a question, for writing.
+    void ExpectOpensForWriting(const QString& prjFile) {
+        MakeWindow(1);
+        boxes.clear();
+        w->LoadPrj(prjFile);
+        EXPECT_TRUE(boxes.isEmpty());
+        ASSERT_NE(w->Project(), nullptr);
+        EXPECT_FALSE(w->ProjectView()->IsProjectReadOnly());
+    }
     QString SourceOf(const QString& prjFile) const {
         const QFileInfo info(prjFile);
         return info.absolutePath() + "/" + info.completeBaseName() + "/main.sc";
@@ -102,12 +111,7 @@ TEST_F(WbFilesTest, ProjectOpenInAnotherInstanceIsOfferedReadOnly) {
     // Once the other instance closes the project, it opens for writing and this instance holds it.
     other.unlock();
     delete w;
-    MakeWindow(1);
-    boxes.clear();
-    w->LoadPrj(file);
-    EXPECT_TRUE(boxes.isEmpty());
-    ASSERT_NE(w->Project(), nullptr);
-    EXPECT_FALSE(w->ProjectView()->IsProjectReadOnly());
+    ExpectOpensForWriting(file);
     QLockFile third(LockOf(file));
     third.setStaleLockTime(0);
     EXPECT_FALSE(third.tryLock(0));
@@ -132,12 +136,7 @@ TEST_F(WbFilesTest, CleanExitRemovesTheProjectsLock) {
 
     CScptViewDebug* exited = w; // the program does not delete its window before it ends
     w = nullptr;
-    MakeWindow(1);
-    boxes.clear();
-    w->LoadPrj(file);
-    EXPECT_TRUE(boxes.isEmpty());
-    ASSERT_NE(w->Project(), nullptr);
-    EXPECT_FALSE(w->ProjectView()->IsProjectReadOnly());
+    ExpectOpensForWriting(file);
     EXPECT_TRUE(QFileInfo::exists(LockOf(file)));
     delete exited;
     EXPECT_TRUE(QFileInfo::exists(LockOf(file))) << "the exited window's end takes nothing from the new one";
