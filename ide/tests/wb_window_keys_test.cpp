@@ -7,7 +7,7 @@
 #include "helpwindow.h"
 #include "ideprojectview.h"
 #include "scptedit.h"
-#include "wbmenukeys.h"
+#include "menukeys.h"
 
 #include <QFile>
 #include <QMenu>

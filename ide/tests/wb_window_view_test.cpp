@@ -8,7 +8,7 @@
 #include "shellviews.h"
 #include "toolsviewparent.h"
 #include "toolviewtable.h"
-#include "wbmenukeys.h"
+#include "menukeys.h"
 
 #include <QAction>
 #include <QComboBox>

@@ -7,7 +7,7 @@
 #include "toolsviewparent.h"
 #include "toolviewtable.h"
 #include "kvicon.h"
-#include "wbmenukeys.h"
+#include "menukeys.h"
 
 #include <QAction>
 #include <QKeySequence>
@@ -33,6 +33,7 @@ QAction* CScptViewDebug::MakeAction(QMenu* menu, const QString& text, const char
     if (plain.endsWith(QLatin1String("...")))
         plain.chop(3);
     act->setIconText(plain.trimmed());
+    act->setToolTip(plain.trimmed());
     if (icon)
         act->setIcon(ToolbarIcon(icon));
     if (menu)

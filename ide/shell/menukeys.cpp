@@ -1,5 +1,5 @@
 // Mnemonics of menu entries.
-#include "wbmenukeys.h"
+#include "menukeys.h"
 
 #include <QRegularExpression>
 
