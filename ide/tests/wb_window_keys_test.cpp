@@ -73,6 +73,21 @@ TEST_F(WbKeysTest, EveryMenuAndEntryHasAKeyOfItsOwnWithinItsMenu) {
     EXPECT_EQ(WithMnemonic(QStringLiteral("调试运行 (F5)"), 'D'), QStringLiteral("调试运行 (F5)(&D)"));
 }
 
+TEST_F(WbKeysTest, TheEditorsContextMenuHasKeysAndItsToolBarTipsNone) {
+    MakeWindow(1);
+    QStringList keys;
+    for (QAction* a : w->ProjectView()->EditorMenu()->actions()) {
+        if (a->isSeparator())
+            continue;
+        const QString key = QKeySequence::mnemonic(a->text()).toString();
+        EXPECT_FALSE(key.isEmpty()) << a->text().toStdString();
+        EXPECT_FALSE(keys.contains(key)) << a->text().toStdString();
+        keys << key;
+        EXPECT_EQ(a->toolTip(), WithoutMnemonic(a->text())); // the editor's tool bar shows the same entry
+    }
+    EXPECT_GE(keys.size(), 8);
+}
+
 TEST_F(WbKeysTest, EntriesWithoutAFunctionAreShownDisabled) {
     MakeWindow(1);
     for (const char* name : {"actNewFile", "actCompileAll"}) {

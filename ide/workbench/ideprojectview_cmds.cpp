@@ -5,6 +5,7 @@
 
 #include "findandreplacedlg.h"
 #include "log.h"
+#include "menukeys.h"
 #include "scptedit.h"
 #include "scptenv.h"
 #include "scptproject.h"
@@ -153,6 +154,7 @@ void CIdeProjectView::BuildCommandActions() {
         else
             editorMenu->addSeparator();
     }
+    GiveMnemonics(editorMenu);
 }
 
 void CIdeProjectView::InsertCmd(int cfgType) {
