@@ -151,9 +151,9 @@ static QSet<QString> SavedSectionNames(const QByteArray& state) {
 bool CScptDockLayout::RestoreState(const QByteArray& state) {
     if (state.isEmpty())
         return false;
-    const QSet<QString> saved = SavedSectionNames(state);
     if (!manager->restoreState(state))
         return false;
+    const QSet<QString> saved = SavedSectionNames(state);
     for (Section* s : sections) {
         if (saved.contains(s->objectName()) || !s->isClosed())
             continue;

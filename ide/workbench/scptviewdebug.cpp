@@ -21,8 +21,8 @@
 #include "toolsviewfindresults.h"
 #include "toolsviewlabel.h"
 #include "toolsviewoutput.h"
-#include "uiassistscpt.h"
 #include "toolviewtable.h"
+#include "uiassistscpt.h"
 #include "wbtoolviews.h"
 #include "kvicon.h"
 
