@@ -108,12 +108,12 @@ TEST_F(WbMessagesTest, RunThatCannotStartSaysWhatFailedAndItsCode) {
     ConnectThroughMenu();
     recorder.SetStatus(2); // the controller refuses every packet from now on, as after a restart
     const struct {
-        void (CScptViewDebug::*command)();
+        std::function<void()> command;
         const char* head;
-    } cases[] = {{&CScptViewDebug::DebugPrj, "调试运行失败："}, {&CScptViewDebug::RunPrj, "运行失败："}};
+    } cases[] = {{[this] { w->DebugPrj(); }, "调试运行失败："}, {[this] { w->RunPrj(); }, "运行失败："}};
     for (const auto& c : cases) {
         errors.clear();
-        (w->*c.command)();
+        c.command();
         ASSERT_EQ(errors.size(), 1) << c.head << logs.join("\n").toStdString();
         const QString line = errors[0];
         EXPECT_TRUE(line.startsWith(QString::fromUtf8(c.head))) << line.toStdString();
