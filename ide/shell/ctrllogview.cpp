@@ -50,9 +50,9 @@ void CCtrlLogView::SetMaxLines(int lines) {
         history.removeFirst();
 }
 
-// The whole text while the banner is not laid out yet; once it is, as much of the start as fits.
+// The whole text while the banner is not laid out yet; once it is, as much of the start as fits. The
+// tooltip keeps the whole message, also while the banner blinks.
 void CCtrlLogView::ShowText(const QString& text) {
-    banner->setToolTip(text);
     if (!banner->isVisible() || text.isEmpty()) {
         banner->setText(text);
         return;
@@ -62,6 +62,7 @@ void CCtrlLogView::ShowText(const QString& text) {
 }
 
 void CCtrlLogView::AddLog(int level, QString text) {
+    banner->setToolTip(text);
     ShowText(text);
     if (level != lastLevel) {
         lastLevel = level;
@@ -77,6 +78,8 @@ void CCtrlLogView::AddLog(int level, QString text) {
 }
 
 void CCtrlLogView::ClearLog() {
+    banner->setToolTip(QString());
+    currentText.clear();
     ShowText(QString());
 }
 

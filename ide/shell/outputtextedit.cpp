@@ -3,6 +3,7 @@
 
 #include "historylines.h"
 #include "kvicon.h"
+#include "menukeys.h"
 
 #include <QAction>
 #include <QApplication>
@@ -94,6 +95,7 @@ void COutputTextEdit::CopyAll() {
 
 void COutputTextEdit::contextMenuEvent(QContextMenuEvent* event) {
     if (contextMenu)
+        GiveMnemonics(contextMenu);
         contextMenu->exec(event->globalPos());
     event->accept();
 }

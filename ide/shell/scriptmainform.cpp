@@ -4,6 +4,7 @@
 
 #include "appabout.h"
 #include "appconfig.h"
+#include "menukeys.h"
 #include "msgboxseam.h"
 #include "scptenv.h"
 #include "scptruntime.h"
@@ -133,17 +134,17 @@ void CScriptMainForm::BuildForm() {
 }
 
 void CScriptMainForm::BuildMenu() {
-    QMenu* menu = menuBar()->addMenu("设置");
+    QMenu* menu = menuBar()->addMenu(WithMnemonic(QStringLiteral("设置"), 'S'));
     menu->setObjectName("menuSettings");
-    actionAutoRun = menu->addAction("自动进入运动");
+    actionAutoRun = menu->addAction(WithMnemonic(QStringLiteral("自动进入运动"), 'R'));
     actionAutoRun->setObjectName("actionAutoRun");
-    actionAutoDebug = menu->addAction("自动进入调试");
+    actionAutoDebug = menu->addAction(WithMnemonic(QStringLiteral("自动进入调试"), 'D'));
     actionAutoDebug->setObjectName("actionAutoDebug");
     menu->addSeparator();
-    actionAbout = menu->addAction("关于");
+    actionAbout = menu->addAction(WithMnemonic(QStringLiteral("关于"), 'A'));
     actionAbout->setObjectName("actionAbout");
     menu->addSeparator();
-    actionExit = menu->addAction("退出");
+    actionExit = menu->addAction(WithMnemonic(QStringLiteral("退出"), 'X'));
     actionExit->setObjectName("actionExit");
 }
 

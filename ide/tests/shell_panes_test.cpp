@@ -3,6 +3,7 @@
 #include "ctrllogview.h"
 #include "idelogview.h"
 #include "idetoolsview.h"
+#include "menukeys.h"
 #include "outputtextedit.h"
 #include "shell_testutil.h"
 #include "toolsviewoutput.h"
@@ -147,6 +148,24 @@ TEST(LogBanner, ClearLogBlanksOnlyTheText) {
     EXPECT_EQ(banner.History().size(), 1);
 }
 
+// A message cut at the banner's width is read whole in the tooltip, also while the banner blinks; a
+// cleared banner stays blank through the rest of its blink.
+TEST(LogBanner, TooltipKeepsTheWholeMessageWhileItBlinksAndAClearedBannerStaysBlank) {
+    CCtrlLogView banner;
+    banner.AddLog(2, "whole");
+    for (int i = 0; i < 6; ++i) {
+        banner.TimerShine();
+        EXPECT_EQ(banner.Banner()->toolTip(), "whole") << i;
+    }
+    banner.AddLog(0, "next");
+    banner.ClearLog();
+    for (int i = 0; i < 6; ++i) {
+        banner.TimerShine();
+        EXPECT_TRUE(banner.Banner()->text().isEmpty()) << i;
+    }
+    EXPECT_TRUE(banner.Banner()->toolTip().isEmpty());
+}
+
 TEST(LogBanner, HistoryDialogShowsTheLinesAndClearEmptiesBoth) {
     CCtrlLogView banner;
     banner.AddLog(0, "a");
@@ -211,6 +230,26 @@ TEST(OutputPane, ShowsTheHubsOutputAsPlainParagraphs) {
     t.get()->log->AddOutput(QString("line 1"));
     t.get()->log->AddOutput(QString("<b>a < b</b>"));
     EXPECT_EQ(view.TextEdit()->toPlainText(), "line 1\n<b>a < b</b>");
+}
+
+// A context menu's entries get keys of their own, 1..9 then letters, around a key an entry has already;
+// again before the next showing changes nothing but a new or renamed entry.
+TEST(ContextMenuKeys, EveryEntryGetsAFreeKeyOnce) {
+    QMenu menu;
+    menu.addAction(QStringLiteral("清除"));
+    menu.addAction(QStringLiteral("复制(&1)"));
+    menu.addSeparator();
+    QAction* renamed = menu.addAction(QStringLiteral("关闭输出"));
+    GiveMnemonics(&menu);
+    QStringList texts;
+    for (QAction* a : menu.actions())
+        texts << (a->isSeparator() ? QString("-") : a->text());
+    EXPECT_EQ(texts, QStringList({"清除(&2)", "复制(&1)", "-", "关闭输出(&3)"}));
+    EXPECT_EQ(menu.actions().first()->toolTip(), QStringLiteral("清除"));
+    renamed->setText(QStringLiteral("打开输出"));
+    GiveMnemonics(&menu);
+    EXPECT_EQ(menu.actions().first()->text(), QStringLiteral("清除(&2)"));
+    EXPECT_EQ(renamed->text(), QStringLiteral("打开输出(&3)"));
 }
 
 TEST(OutputPane, MutedOutputIsDroppedNotQueued) {

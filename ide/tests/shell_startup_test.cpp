@@ -1,6 +1,7 @@
 // Start-up: the settings handed to the run-time link, the view opened from app.cfg, Shift at start, the
 // start window's buttons and the placeholder for a view this build does not hold.
 #include "appconfig.h"
+#include "menukeys.h"
 #include "scriptmainform.h"
 #include "shell_testutil.h"
 #include "shelltranslations.h"
@@ -229,7 +230,7 @@ TEST_F(StartUp, MenuEntryOpensAViewOnceAndLeavesTheChoiceAlone) {
     Start(t);
     QAction* autoRun = form->findChild<QAction*>("actionAutoRun");
     ASSERT_NE(autoRun, nullptr);
-    EXPECT_EQ(autoRun->text(), "自动进入运动");
+    EXPECT_EQ(WithoutMnemonic(autoRun->text()), "自动进入运动");
     autoRun->trigger();
     QWidget* first = form->RunView();
     ASSERT_NE(first, nullptr);
@@ -247,11 +248,15 @@ TEST_F(StartUp, MenuHoldsTheEntriesInOrder) {
     Start(t);
     auto* menu = form->findChild<QMenu*>("menuSettings");
     ASSERT_NE(menu, nullptr);
-    EXPECT_EQ(menu->title(), "设置");
-    QStringList texts;
-    for (QAction* a : menu->actions())
-        texts << (a->isSeparator() ? QString("-") : a->text());
+    EXPECT_EQ(menu->title(), "设置(&S)");
+    QStringList texts, keys;
+    for (QAction* a : menu->actions()) {
+        texts << (a->isSeparator() ? QString("-") : WithoutMnemonic(a->text()));
+        if (!a->isSeparator())
+            keys << QKeySequence::mnemonic(a->text()).toString();
+    }
     EXPECT_EQ(texts, QStringList({"自动进入运动", "自动进入调试", "-", "关于", "-", "退出"}));
+    EXPECT_EQ(keys, QStringList({"Alt+R", "Alt+D", "Alt+A", "Alt+X"})) << "each entry has a key of its own";
     form->findChild<QAction*>("actionExit")->trigger();
     EXPECT_FALSE(form->isVisible());
 }

@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <QSlider>
 #include <QSpinBox>
+#include <QTest>
 
 namespace {
 
@@ -55,15 +56,21 @@ TEST(AxisStatusView, RowsShowTheirSelectedAxisAndLampsFollowTheSystemWord) {
               "background-color: rgb(202, 202, 202);border: 1px solid rgb(0, 0, 0);");
 }
 
-TEST(AxisStatusView, SpeedReadOutFollowsTheSliderTruncated) {
+// The speed box shows the speed a jog sends, as the slider sets it, and takes no typing.
+TEST(AxisStatusView, SpeedBoxShowsTheSpeedSentAndIsReadOnly) {
     CToolsViewMcSts view;
     EXPECT_EQ(view.numVelPercent->value(), 200);
-    EXPECT_EQ(view.spinBoxVel->value(), 1);
-    const int cases[][2] = {{10, 1}, {999, 99}, {200, 20}, {55, 5}};
+    EXPECT_EQ(view.spinBoxVel->value(), 20000);
+    EXPECT_TRUE(view.spinBoxVel->isReadOnly());
+    EXPECT_EQ(view.spinBoxVel->buttonSymbols(), QAbstractSpinBox::NoButtons);
+    const int cases[][2] = {{10, 1000}, {999, 99900}, {200, 20000}, {55, 5500}};
     for (const auto& c : cases) {
         view.numVelPercent->setValue(c[0]);
         EXPECT_EQ(view.spinBoxVel->value(), c[1]) << c[0];
     }
+    view.spinBoxVel->setFocus();
+    QTest::keyClicks(view.spinBoxVel, "7");
+    EXPECT_EQ(view.spinBoxVel->value(), 5500) << "typing changes nothing";
 }
 
 // The views leave the record's message to the workbench, which forwards it once; the message is read
@@ -123,6 +130,7 @@ TEST_F(AxisNet, JogSendsSpeedTimesHundredAndReleaseStops) {
                                               {13, 1, 5500, 0, 0},
                                               {14, 1, 0, 0, 0},
                                               {12, 1, 5500, 0, 0}}));
+    EXPECT_EQ(ExtCmds().back().b, view.spinBoxVel->value()) << "the box shows what was sent";
 }
 
 TEST_F(AxisNet, PointToPointMovesScalePositionAndChooseAbsoluteOrRelative) {

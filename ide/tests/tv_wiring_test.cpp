@@ -14,6 +14,7 @@
 #include "toolsviewmodbus.h"
 #include "toolsviewshell.h"
 #include "toolsviewstats.h"
+#include "toolviewtable.h"
 #include "tv_testutil.h"
 #include "uiassistscpt.h"
 
@@ -49,24 +50,22 @@ public slots:
     void InsertText(QString text) { inserted.append(text); }
 };
 
+// Every view of the tool-view table, made as the workbench makes them, in docking order.
 struct Views {
-    CToolsViewMcSts mcSts;
-    CToolsViewLabel label;
-    CToolsViewIO io;
-    CToolsViewShell shell;
-    CToolsViewStats stats;
-    CToolsViewBreakPoint bps;
-    CToolsViewFindResults finds;
-    CToolsViewDebug watch;
-    CToolsViewFunInsert funs;
-    CToolsViewErrCode errCodes;
-    CToolsViewFileExplorer files;
-    CToolsViewModbus modbus;
+    QList<CToolsViewParent*> all = MakeToolViews();
+    CToolsViewMcSts& mcSts = *FindToolView<CToolsViewMcSts>(all);
+    CToolsViewLabel& label = *FindToolView<CToolsViewLabel>(all);
+    CToolsViewIO& io = *FindToolView<CToolsViewIO>(all);
+    CToolsViewStats& stats = *FindToolView<CToolsViewStats>(all);
+    CToolsViewBreakPoint& bps = *FindToolView<CToolsViewBreakPoint>(all);
+    CToolsViewFindResults& finds = *FindToolView<CToolsViewFindResults>(all);
+    CToolsViewDebug& watch = *FindToolView<CToolsViewDebug>(all);
+    CToolsViewFunInsert& funs = *FindToolView<CToolsViewFunInsert>(all);
+    CToolsViewErrCode& errCodes = *FindToolView<CToolsViewErrCode>(all);
+    CToolsViewModbus& modbus = *FindToolView<CToolsViewModbus>(all);
 
-    // In the workbench's order of creation.
-    QList<CToolsViewParent*> All() {
-        return {&mcSts, &label, &io, &shell, &stats, &bps, &finds, &watch, &funs, &errCodes, &files, &modbus};
-    }
+    ~Views() { qDeleteAll(all); }
+    QList<CToolsViewParent*> All() const { return all; }
 };
 
 TEST(ToolViewWiring, EveryViewTakesStoreAndToolkitAndAnswersItsCaption) {
@@ -82,9 +81,16 @@ TEST(ToolViewWiring, EveryViewTakesStoreAndToolkitAndAnswersItsCaption) {
         EXPECT_EQ(view->sizeHint(), QSize(10, 10));
         captions.append(view->GetCaption());
     }
-    EXPECT_EQ(captions, QStringList({"状态及点动", "源码标签", "数字量输入输出", "控制台", "状态统计工具",
-                                     "调试断点", "查找结果", "调试", "函数及代码段", "错误代码查询",
-                                     "文件浏览器", "Modbus寄存器监控"}));
+    EXPECT_EQ(v.All().size(), ToolViewCount());
+    EXPECT_EQ(captions, QStringList({"调试", "状态及点动", "控制台", "调试断点", "查找结果", "状态统计工具",
+                                     "函数及代码段", "错误代码查询", "文件浏览器", "Modbus寄存器监控",
+                                     "数字量输入输出", "源码标签"}));
+    QSet<QChar> keys;
+    int rows = 0;
+    const TToolViewRow* table = ToolViewTable(&rows);
+    for (int i = 0; i < rows; ++i)
+        keys.insert(QLatin1Char(table[i].mnemonic));
+    EXPECT_EQ(keys.size(), rows) << "every view's menu entry has a key of its own";
 }
 
 TEST(ToolViewWiring, NameFormConnectionsOfTheWorkbenchHold) {

@@ -2,6 +2,7 @@
 // debug-line markers, margins, auto-completion entries and call tips, layout.
 #include "wb_editor_util.h"
 
+#include "menukeys.h"
 #include "prjcfgrecords.h"
 #include "scptextlibutil.h"
 #include "uiassistscpt.h"
@@ -285,7 +286,7 @@ TEST(WbEditorEditor, PanesCarryTheirCaptionsAndTools) {
     EXPECT_EQ(view.ToolBar()->iconSize(), QSize(28, 28));
     QStringList tools;
     for (QAction* a : view.ToolBar()->actions())
-        tools << (a->isSeparator() ? QString("-") : a->text());
+        tools << (a->isSeparator() ? QString("-") : WithoutMnemonic(a->text()));
     EXPECT_EQ(tools, (QStringList{"其他语法帮助...",
                                   "-",
                                   "注释选中行",
@@ -308,7 +309,7 @@ TEST(WbEditorEditor, PanesCarryTheirCaptionsAndTools) {
                                   "统计信息"}));
     QStringList menu;
     for (QAction* a : view.EditorMenu()->actions())
-        menu << (a->isSeparator() ? QString("-") : a->text());
+        menu << (a->isSeparator() ? QString("-") : WithoutMnemonic(a->text()));
     EXPECT_EQ(menu, (QStringList{"转到定义", "前一个编辑位置", "上一个编辑位置", "-", "注释选中行",
                                  "取消对选中行的注释", "折叠所有函数", "自动缩进源码", "-", "增加/取消断点",
                                  "清除所有断点"}));

@@ -8,6 +8,7 @@
 #include "shellpaths.h"
 #include "wb_window_fixture.h"
 
+#include <QLineEdit>
 #include <QLockFile>
 #include <QSysInfo>
 #include <sys/stat.h>
@@ -22,6 +23,15 @@ protected:
     QString LockOf(const QString& prjFile) const {
         const QFileInfo info(prjFile);
         return info.absolutePath() + "/" + info.completeBaseName() + "/" + CScptViewDebug::kPrjLockName;
+    }
+    // A new window opens prjFile without a question, for writing.
+    void ExpectOpensForWriting(const QString& prjFile) {
+        MakeWindow(1);
+        boxes.clear();
+        w->LoadPrj(prjFile);
+        EXPECT_TRUE(boxes.isEmpty());
+        ASSERT_NE(w->Project(), nullptr);
+        EXPECT_FALSE(w->ProjectView()->IsProjectReadOnly());
     }
     QString SourceOf(const QString& prjFile) const {
         const QFileInfo info(prjFile);
@@ -60,6 +70,9 @@ TEST_F(WbFilesTest, ProjectFileThatCannotBeReadIsNamedAndNeverSavedOver) {
     }
 }
 
+// Each step goes on only once what it needs holds (the project open read-only) before it tries to write,
+// and a project dialog reached by mistake is answered and seen, never left waiting for a user; the last
+// lock probe counts no lock stale by its age, however long a slow (sanitizer) run took.
 TEST_F(WbFilesTest, ProjectOpenInAnotherInstanceIsOfferedReadOnly) {
     MakeWindow(1);
     const QString file = MakeProject("shared", "-- shared\n");
@@ -81,7 +94,7 @@ TEST_F(WbFilesTest, ProjectOpenInAnotherInstanceIsOfferedReadOnly) {
         if (!c.opened)
             continue;
         CIdeProjectView* pv = w->ProjectView();
-        EXPECT_TRUE(pv->IsProjectReadOnly());
+        ASSERT_TRUE(pv->IsProjectReadOnly());
         EXPECT_TRUE(pv->CurrentEditor()->isReadOnly());
         logs.clear();
         w->SavePrj();
@@ -89,21 +102,57 @@ TEST_F(WbFilesTest, ProjectOpenInAnotherInstanceIsOfferedReadOnly) {
         pv->CurrentEditor()->setReadOnly(false); // even an edit that got through is not saved
         pv->CurrentEditor()->setText("-- changed\n");
         pv->SaveAllSor();
+        dialogs.clear();
         w->PrjConfig(1);
+        EXPECT_TRUE(dialogs.isEmpty()) << "the task table is not offered for a read-only project";
         EXPECT_EQ(prjtest::FileBytes(file), prjBytes);
         EXPECT_EQ(prjtest::FileBytes(SourceOf(file)), srcBytes);
     }
     // Once the other instance closes the project, it opens for writing and this instance holds it.
     other.unlock();
     delete w;
-    MakeWindow(1);
-    boxes.clear();
-    w->LoadPrj(file);
-    EXPECT_TRUE(boxes.isEmpty());
-    ASSERT_NE(w->Project(), nullptr);
-    EXPECT_FALSE(w->ProjectView()->IsProjectReadOnly());
+    ExpectOpensForWriting(file);
     QLockFile third(LockOf(file));
+    third.setStaleLockTime(0);
     EXPECT_FALSE(third.tryLock(0));
+}
+
+// A clean exit (the window closed) gives up the project's lock, so the next start opens the project for
+// writing without asking; a close the user cancels keeps it.
+TEST_F(WbFilesTest, CleanExitRemovesTheProjectsLock) {
+    MakeWindow(1);
+    const QString file = MakeProject("closed", "-- closed\n");
+    w->LoadPrj(file);
+    ASSERT_TRUE(QFileInfo::exists(LockOf(file)));
+    w->show();
+    w->ProjectView()->CurrentEditor()->setText("-- edited\n");
+    boxAnswer = QMessageBox::Cancel;
+    EXPECT_FALSE(w->close());
+    EXPECT_TRUE(QFileInfo::exists(LockOf(file))) << "the project is still open";
+    boxAnswer = QMessageBox::Discard;
+    w->OnExit();
+    EXPECT_FALSE(w->isVisible());
+    EXPECT_FALSE(QFileInfo::exists(LockOf(file)));
+
+    CScptViewDebug* exited = w; // the program does not delete its window before it ends
+    w = nullptr;
+    ExpectOpensForWriting(file);
+    EXPECT_TRUE(QFileInfo::exists(LockOf(file)));
+    delete exited;
+    EXPECT_TRUE(QFileInfo::exists(LockOf(file))) << "the exited window's end takes nothing from the new one";
+}
+
+// A folder name typed into the folder chooser that does not exist yet is made, and chosen.
+TEST_F(WbFilesTest, FolderTypedIntoTheChooserIsMade) {
+    const QString start = appDir.path() + "/project";
+    CWbFolderDialog dlg(nullptr, QStringLiteral("新建工程"), start);
+    auto* name = dlg.findChild<QLineEdit*>("fileNameEdit");
+    ASSERT_NE(name, nullptr);
+    name->setText(QStringLiteral("demo 目录"));
+    dlg.accept();
+    EXPECT_EQ(dlg.result(), int(QDialog::Accepted));
+    EXPECT_TRUE(QFileInfo(start + QStringLiteral("/demo 目录")).isDir());
+    EXPECT_EQ(QDir::cleanPath(dlg.selectedFiles().value(0)), start + QStringLiteral("/demo 目录"));
 }
 
 TEST_F(WbFilesTest, LockLeftByADeadInstanceDoesNotMakeTheProjectReadOnly) {

@@ -85,6 +85,11 @@ protected:
             dialogs << d->metaObject()->className();
             return dialogAnswer;
         });
+        // The project's own dialogs too: a real one would wait for a user that never comes.
+        CScptProject::SetModalRunner([this](QDialog* d) {
+            dialogs << d->metaObject()->className();
+            return dialogAnswer;
+        });
     }
 
     void TearDown() override {
@@ -95,6 +100,7 @@ protected:
             emu->Stop();
         CMsgBoxSeam::SetHandler(nullptr);
         CShellModal::SetExecHandler(nullptr);
+        CScptProject::SetModalRunner(nullptr);
         CWbAsk::SetFolderHandler(nullptr);
         CWbAsk::SetFileHandler(nullptr);
         CWbAsk::SetTextHandler(nullptr);

@@ -155,6 +155,60 @@ TEST_F(WbMessagesTest, LongLogMessageShowsItsStartAndKeepsTheWholeText) {
     EXPECT_EQ(button->text(), QString("short"));
 }
 
+// A run that cannot start says what failed with its code and the code's text, never an empty line.
+TEST_F(WbMessagesTest, RunThatCannotStartSaysWhatFailedAndItsCode) {
+    StartEmulator(true);
+    MakeWindow(0);
+    w->LoadPrj(MakeProject("refused", kCountingScript));
+    ConnectThroughMenu();
+    recorder.SetStatus(2); // the controller refuses every packet from now on, as after a restart
+    const struct {
+        std::function<void()> command;
+        const char* head;
+    } cases[] = {{[this] { w->DebugPrj(); }, "调试运行失败："}, {[this] { w->RunPrj(); }, "运行失败："}};
+    for (const auto& c : cases) {
+        errors.clear();
+        c.command();
+        ASSERT_EQ(errors.size(), 1) << c.head << logs.join("\n").toStdString();
+        const QString line = errors[0];
+        EXPECT_TRUE(line.startsWith(QString::fromUtf8(c.head))) << line.toStdString();
+        bool numeric = false;
+        line.mid(QString::fromUtf8(c.head).size()).section(QChar(0xFF08), 0, 0).toInt(&numeric);
+        EXPECT_TRUE(numeric) << "the code follows: " << line.toStdString();
+        EXPECT_EQ(w->LogView()->banner->Banner()->toolTip(), line);
+        EXPECT_TRUE(w->LogView()->banner->History().last().endsWith(line));
+    }
+}
+
+// After a start, a halt and a stop the banner says the state the program is in, a halt with its place.
+TEST_F(WbMessagesTest, BannerSaysTheProgramsStateAfterAHaltAndAStop) {
+    StartEmulator();
+    MakeWindow(1);
+    w->LoadPrj(MakeProject("states", kCountingScript));
+    ConnectThroughMenu();
+    EXPECT_TRUE(logs.filter(QStringLiteral("程序")).isEmpty()) << "a stopped program at the connection is not told";
+    BuildThroughMenu();
+    EXPECT_TRUE(logs.filter(QStringLiteral("程序")).isEmpty()) << "a download leaves the program stopped: not told";
+    errors.clear(); // a run error an earlier program left in the simulated controller may be told again
+    auto bannerSays = [this](const QString& head) {
+        return WaitFor([this, head] { return w->LogView()->banner->Banner()->toolTip().startsWith(head); });
+    };
+    w->DebugPrj();
+    ASSERT_TRUE(bannerSays(QStringLiteral("程序运行中..."))) << logs.join("\n").toStdString();
+    w->PauseAction()->trigger();
+    ASSERT_TRUE(bannerSays(QStringLiteral("程序暂停于文件main.sc,行号："))) << logs.join("\n").toStdString();
+    w->StopAction()->trigger();
+    ASSERT_TRUE(WaitFor([this] {
+        const QString t = w->LogView()->banner->Banner()->toolTip();
+        return t == QStringLiteral("程序已终止") || t == QStringLiteral("程序已停止");
+    })) << logs.join("\n").toStdString();
+    EXPECT_TRUE(errors.isEmpty()) << errors.join("\n").toStdString();
+    // The same state on later polls is not told again.
+    const int told = logs.size();
+    ASSERT_TRUE(WaitPolls(3));
+    EXPECT_EQ(logs.size(), told) << logs.join("\n").toStdString();
+}
+
 // The library manager's installation is offered at once by the function-insert view and the shell's
 // completion, without a restart.
 TEST_F(WbMessagesTest, LibraryInstalledInTheManagerIsOfferedAtOnce) {

@@ -336,13 +336,21 @@ TEST_F(WbRoadTest, ClearingAutoRunAnsweredNoSendsNothing) {
         EXPECT_NE(packets[i][0], 12);
 }
 
-TEST_F(WbRoadTest, SearchWithoutAControllerSaysNoneFound) {
-    MakeWindow(0);
-    w->DevCmd(1);
-    EXPECT_TRUE(Logged(QStringLiteral("未找到在线的控制器")));
-    EXPECT_TRUE(errors.contains(QStringLiteral("未找到在线的控制器")))
-        << "a failure shows in the error colour";
-    EXPECT_EQ(w->LastRunState(), -1); // no forced refresh
+// Both modes search the network; the text says what to start first, the simulator mode's that it too
+// needs the controller emulator.
+TEST_F(WbRoadTest, SearchWithoutAControllerSaysNoneFoundAndWhatToStart) {
+    for (int mode : {0, 1}) {
+        delete w;
+        MakeWindow(mode);
+        errors.clear();
+        w->DevCmd(1);
+        ASSERT_EQ(errors.size(), 1) << "a failure shows in the error colour";
+        EXPECT_TRUE(errors[0].startsWith(QStringLiteral("未找到在线的控制器："))) << errors[0].toStdString();
+        EXPECT_TRUE(errors[0].contains(QStringLiteral("controller-emulator"))) << errors[0].toStdString();
+        EXPECT_TRUE(errors[0].contains(QStringLiteral("./run.sh"))) << errors[0].toStdString();
+        EXPECT_EQ(errors[0].contains(QStringLiteral("上位机模式")), mode == 1) << errors[0].toStdString();
+        EXPECT_EQ(w->LastRunState(), -1); // no forced refresh
+    }
 }
 
 TEST_F(WbRoadTest, MissingCompanionProgramsAreReported) {

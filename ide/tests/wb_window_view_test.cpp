@@ -1,11 +1,14 @@
 // The workbench window as built: menus, entries, tool bars, docked views, the tools menu that follows the
-// docks, saved layouts, guards of the commands, and a picture of it.
+// docks, saved layouts, guards of the commands, and a picture of it. Texts are compared without their
+// keys (mnemonics), which a test of their own checks.
 #include "wb_window_fixture.h"
 
 #include "ideprojectview.h"
 #include "scptedit.h"
 #include "shellviews.h"
 #include "toolsviewparent.h"
+#include "toolviewtable.h"
+#include "menukeys.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -14,6 +17,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QSplitter>
 #include <QToolBar>
@@ -28,13 +32,13 @@ const QString kCloseQuestion = QStringLiteral("工程被修改，是否先保存
 QStringList Texts(const QList<QAction*>& actions) {
     QStringList out;
     for (QAction* a : actions)
-        out << (a->isSeparator() ? QString("|") : a->text());
+        out << (a->isSeparator() ? QString("|") : WithoutMnemonic(a->text()));
     return out;
 }
 
 QMenu* MenuNamed(QMainWindow* w, const QString& title) {
     for (QAction* a : w->menuBar()->actions())
-        if (a->text() == title)
+        if (WithoutMnemonic(a->text()) == title)
             return a->menu();
     return nullptr;
 }
@@ -76,7 +80,7 @@ TEST_F(WbWindowTest, BuildsSixMenusWithTheirEntriesInOrder) {
     }
     QMenu* newMenu = MenuNamed(w, QStringLiteral(" 文件 "))->actions().first()->menu();
     ASSERT_NE(newMenu, nullptr);
-    EXPECT_EQ(Texts(newMenu->actions()), Split("新建文件...;&新建工程..."));
+    EXPECT_EQ(Texts(newMenu->actions()), Split("新建文件...;新建工程..."));
 }
 
 TEST_F(WbWindowTest, ShortcutsCheckableEntriesAndTitle) {
@@ -100,7 +104,7 @@ TEST_F(WbWindowTest, BuildsFiveToolBarsWithTheirButtons) {
     for (QToolBar* tb : w->ToolBars())
         names << tb->windowTitle();
     EXPECT_EQ(names, Split("&File;Connect;Debug;Help;Log"));
-    const char* contents[] = {"&新建工程...;打开工程...;保存", "连接控制器(F4);急停;清除错误状态",
+    const char* contents[] = {"新建工程...;打开工程...;保存", "连接控制器(F4);急停;清除错误状态",
                               "编译下载(F6);|;调试运行 (F5);暂停运动;终止运动;|;单步 (F11);单步跳过 (F10)",
                               "帮助...;退出"};
     for (int i = 0; i < 4; ++i)
@@ -108,12 +112,13 @@ TEST_F(WbWindowTest, BuildsFiveToolBarsWithTheirButtons) {
     EXPECT_EQ(w->ToolBars()[0]->iconSize(), QSize(28, 28));
 }
 
-TEST_F(WbWindowTest, DocksTwelveToolViewsAsTabsAndKeepsTheirHandles) {
+TEST_F(WbWindowTest, DocksEveryToolViewOfTheTableAsTabsAndKeepsTheirHandles) {
     MakeWindow(1);
-    ASSERT_EQ(w->ToolViews().size(), 12);
-    ASSERT_EQ(w->ToolActions().size(), 12);
-    EXPECT_EQ(w->DockLayout()->Sections().size(), 12);
-    for (int i = 0; i < 12; ++i) {
+    const int n = ToolViewCount();
+    ASSERT_EQ(w->ToolViews().size(), n);
+    ASSERT_EQ(w->ToolActions().size(), n);
+    EXPECT_EQ(w->DockLayout()->Sections().size(), n);
+    for (int i = 0; i < n; ++i) {
         CToolsViewParent* v = w->ToolViews()[i];
         ASSERT_NE(v->section, nullptr);
         EXPECT_EQ(v->toggleAction, w->ToolActions()[i]);
@@ -170,6 +175,37 @@ TEST_F(WbWindowTest, SavedLayoutIsRestoredByTheNextWindow) {
     EXPECT_FALSE(w->ToolActions()[5]->isChecked());
     EXPECT_TRUE(w->DockLayout()->IsSectionVisible(w->ToolViews()[0]->section));
     EXPECT_EQ(w->EditorSplitter()->sizes(), savedSizes);
+}
+
+// A layout saved before a view existed brings that view back open, docked as a tab beside the others
+// (not floating), its tools entry checked; the views the layout closed stay closed.
+TEST_F(WbWindowTest, ViewTheSavedLayoutDoesNotKnowComesBackOpen) {
+    MakeWindow(1);
+    const int newer = 9, closed = 5; // Modbus is "added later"; statistics closed by the user
+    w->DockLayout()->HideSection(w->ToolViews()[closed]->section);
+    w->SaveLayouts();
+    const QByteArray saved = CScptViewDebug::ReadLayoutFile(w->LayoutPath("mui.dat"));
+    const bool compressed = !saved.startsWith('<');
+    QString xml = QString::fromUtf8(compressed ? qUncompress(saved) : saved);
+    const QString name = w->ToolViews()[newer]->GetCaption();
+    const QRegularExpression element(QStringLiteral("<Widget Name=\"%1\"[^>]*/>").arg(name));
+    ASSERT_TRUE(xml.contains(element)) << xml.toStdString();
+    xml.remove(element);
+    const QByteArray older = compressed ? qCompress(xml.toUtf8(), 9) : xml.toUtf8();
+    ASSERT_TRUE(CScptViewDebug::WriteLayoutFile(w->LayoutPath("mui.dat"), older));
+    delete w;
+    w = nullptr;
+
+    MakeWindow(1);
+    CScptDockLayout* dock = w->DockLayout();
+    CToolsViewParent* view = w->ToolViews()[newer];
+    EXPECT_TRUE(dock->IsSectionVisible(view->section));
+    EXPECT_TRUE(w->ToolActions()[newer]->isChecked());
+    EXPECT_TRUE(dock->TabsMenuTitles(w->ToolViews()[0]->section).contains(name)) << "a tab of the open area";
+    EXPECT_FALSE(dock->IsSectionVisible(w->ToolViews()[closed]->section));
+    EXPECT_FALSE(w->ToolActions()[closed]->isChecked());
+    w->ToolActions()[newer]->trigger(); // its entry works as any other's
+    EXPECT_TRUE(dock->IsSectionCurrent(view->section));
 }
 
 TEST_F(WbWindowTest, DefaultLayoutLeavesTheProjectSplitterAndMissingFilesChangeNothing) {

@@ -1,6 +1,7 @@
 // Breakpoint rows and the jump to a breakpoint's line.
 #include "toolsviewbreakpoint.h"
 
+#include "menukeys.h"
 #include "scptproject.h"
 
 #include <QContextMenuEvent>
@@ -95,6 +96,7 @@ void CToolsViewBreakPoint::FileDelete() {
 }
 
 void CToolsViewBreakPoint::contextMenuEvent(QContextMenuEvent* event) {
+    GiveMnemonics(menu);
     menu->exec(QCursor::pos());
     event->accept();
 }

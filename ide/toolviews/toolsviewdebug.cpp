@@ -4,6 +4,7 @@
 #include "changevarvalue.h"
 #include "codetext.h"
 #include "log.h"
+#include "menukeys.h"
 #include "scptruntime.h"
 #include "scpttoolkit.h"
 #include "shellseam.h"
@@ -333,6 +334,7 @@ void CToolsViewDebug::CheckCdtBpClrClicked() {
 }
 
 void CToolsViewDebug::contextMenuEvent(QContextMenuEvent* event) {
+    GiveMnemonics(menu);
     menu->exec(QCursor::pos());
     event->accept();
 }

@@ -4,6 +4,7 @@
 
 #include "kvsavefile.h"
 #include "log.h"
+#include "menukeys.h"
 #include "msgboxseam.h"
 #include "scptenv.h"
 #include "scptruntime.h"
@@ -182,6 +183,7 @@ void CToolsViewFileExplorer::FileDownload() {
 }
 
 void CToolsViewFileExplorer::contextMenuEvent(QContextMenuEvent* event) {
+    GiveMnemonics(contextMenu);
     contextMenu->exec(QCursor::pos());
     event->accept();
 }

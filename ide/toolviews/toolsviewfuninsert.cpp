@@ -4,6 +4,7 @@
 #include "codesecteditdlg.h"
 #include "kvsavefile.h"
 #include "log.h"
+#include "menukeys.h"
 #include "scptenv.h"
 #include "scptextlibutil.h"
 #include "scpttoolkit.h"
@@ -222,6 +223,7 @@ void CToolsViewFunInsert::EditSnippet(QString name, QString text, bool isEdit) {
 
 void CToolsViewFunInsert::contextMenuEvent(QContextMenuEvent* event) {
     if (snippetMenu)
+        GiveMnemonics(snippetMenu);
         snippetMenu->exec(QCursor::pos());
     event->accept();
 }

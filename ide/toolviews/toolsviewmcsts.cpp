@@ -137,10 +137,15 @@ QWidget* CToolsViewMcSts::BuildManualPanel() {
     numVelPercent->setRange(10, 999);
     numVelPercent->setPageStep(50);
     numVelPercent->setValue(200);
+    // The speed a jog or move sends, as the slider sets it: shown, never typed into.
     spinBoxVel = new QSpinBox(groupBoxOp);
     spinBoxVel->setObjectName("spinBoxVel");
-    spinBoxVel->setRange(0, 999);
-    spinBoxVel->setValue(1);
+    spinBoxVel->setRange(numVelPercent->minimum() * kVelScale, numVelPercent->maximum() * kVelScale);
+    spinBoxVel->setReadOnly(true);
+    spinBoxVel->setButtonSymbols(QAbstractSpinBox::NoButtons);
+    spinBoxVel->setFocusPolicy(Qt::NoFocus);
+    spinBoxVel->setToolTip(QStringLiteral("点动和定位发送的速度，由左边的滑块设定"));
+    spinBoxVel->setValue(SpeedSent());
     checkBoxPtp = new QCheckBox("位移", groupBoxOp);
     checkBoxPtp->setObjectName("checkBoxPtp");
     checkBoxPtp->setMinimumHeight(20);
@@ -226,15 +231,15 @@ short CToolsViewMcSts::Send(short cmd, int a, int b, int c, int d) {
 void CToolsViewMcSts::JogOrMove(bool positive) {
     const bool ptp = checkBoxPtp->isChecked();
     const bool rel = checkBoxRel->isChecked();
-    const double vel = numVelPercent->value() * 100.0;
+    const int vel = SpeedSent();
     short r;
     if (!ptp) {
-        r = Send(positive ? kJogPos : kJogNeg, curAxisNo, int(vel), 0, 0);
+        r = Send(positive ? kJogPos : kJogNeg, curAxisNo, vel, 0, 0);
     } else {
         double pos = numPos->value() * 100.0;
         if (!positive)
             pos = pos * -1.0;
-        r = Send(rel ? kMoveRel : kMoveAbs, curAxisNo, int(pos), int(vel), 0);
+        r = Send(rel ? kMoveRel : kMoveAbs, curAxisNo, int(pos), vel, 0);
     }
     if (r != 0 && toolkit && toolkit->log)
         toolkit->log->AddLog(true, "执行错误：" + CodeText(r));
@@ -270,8 +275,12 @@ void CToolsViewMcSts::CmdAxisOnOff() {
     Send(kAxisOn, curAxisNo, 0, 0, 0);
 }
 
-void CToolsViewMcSts::VelValueChanged(int value) {
-    spinBoxVel->setValue(int(value * 0.1));
+int CToolsViewMcSts::SpeedSent() const {
+    return numVelPercent->value() * kVelScale;
+}
+
+void CToolsViewMcSts::VelValueChanged(int) {
+    spinBoxVel->setValue(SpeedSent());
 }
 
 void CToolsViewMcSts::itemClicked(QModelIndex index) {

@@ -61,5 +61,7 @@ private:
     QWidget* BuildStatusArea();
     QWidget* BuildManualPanel();
     void JogOrMove(bool positive);
+    static constexpr int kVelScale = 100; // the slider's value times this is the speed sent
+    int SpeedSent() const;
     short Send(short cmd, int a, int b, int c, int d);
 };

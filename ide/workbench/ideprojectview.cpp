@@ -3,6 +3,7 @@
 
 #include "findandreplacedlg.h"
 #include "log.h"
+#include "menukeys.h"
 #include "scptedit.h"
 #include "scptenv.h"
 #include "scptextlibutil.h"
@@ -316,6 +317,7 @@ void CIdeProjectView::contextMenuEvent(QContextMenuEvent* event) {
         event->ignore();
         return;
     }
+    GiveMnemonics(treeMenu);
     treeMenu->exec(QCursor::pos());
     event->accept();
 }

@@ -5,6 +5,7 @@
 
 #include "findandreplacedlg.h"
 #include "log.h"
+#include "menukeys.h"
 #include "scptedit.h"
 #include "scptenv.h"
 #include "scptproject.h"
@@ -142,6 +143,10 @@ void CIdeProjectView::BuildCommandActions() {
         else
             toolBar->addSeparator();
     }
+    // Go to line on the usual key; the tool tip shows it.
+    QAction* gotoLine = byText.value(QStringLiteral("到指定行..."));
+    gotoLine->setShortcut(QKeySequence(QStringLiteral("Ctrl+G")));
+    gotoLine->setToolTip(QStringLiteral("到指定行 (Ctrl+G)"));
     editorMenu = new QMenu(this);
     for (const char* item : kEditorMenuItems) {
         if (*item)
@@ -149,6 +154,7 @@ void CIdeProjectView::BuildCommandActions() {
         else
             editorMenu->addSeparator();
     }
+    GiveMnemonics(editorMenu);
 }
 
 void CIdeProjectView::InsertCmd(int cfgType) {

@@ -3,6 +3,8 @@
 
 #include <QAbstractButton>
 #include <QMenu>
+#include <QSet>
+#include <QXmlStreamReader>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <qtadvanceddocking/DockAreaTitleBar.h>
@@ -133,8 +135,42 @@ QByteArray CScptDockLayout::SaveState() const {
     return manager->saveState();
 }
 
+// The names of the sections a saved state holds (the library's XML, compressed or not).
+static QSet<QString> SavedSectionNames(const QByteArray& state) {
+    const QByteArray xml = state.startsWith('<') ? state : qUncompress(state);
+    QSet<QString> names;
+    QXmlStreamReader reader(xml);
+    while (!reader.atEnd() && !reader.hasError())
+        if (reader.readNext() == QXmlStreamReader::StartElement && reader.name() == QLatin1String("Widget"))
+            names.insert(reader.attributes().value(QLatin1String("Name")).toString());
+    return names;
+}
+
+// A view the state does not know (one added since the layout was saved) is docked and opened as a tab
+// behind the first open view, as a new installation would show it.
 bool CScptDockLayout::RestoreState(const QByteArray& state) {
     if (state.isEmpty())
         return false;
-    return manager->restoreState(state);
+    if (!manager->restoreState(state))
+        return false;
+    const QSet<QString> saved = SavedSectionNames(state);
+    for (Section* s : sections) {
+        if (saved.contains(s->objectName()) || !s->isClosed())
+            continue;
+        ads::CDockAreaWidget* area = nullptr;
+        for (Section* open : sections)
+            if (!open->isClosed() && open->dockAreaWidget()) {
+                area = open->dockAreaWidget();
+                break;
+            }
+        Section* front = area ? area->currentDockWidget() : nullptr;
+        if (area)
+            manager->addDockWidgetTabToArea(s, area);
+        else
+            manager->addDockWidget(ads::CenterDockWidgetArea, s);
+        s->toggleView(true);
+        if (front) // the saved front tab stays in front
+            front->setAsCurrentTab();
+    }
+    return true;
 }

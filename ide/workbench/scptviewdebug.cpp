@@ -21,6 +21,7 @@
 #include "toolsviewfindresults.h"
 #include "toolsviewlabel.h"
 #include "toolsviewoutput.h"
+#include "toolviewtable.h"
 #include "uiassistscpt.h"
 #include "wbtoolviews.h"
 #include "kvicon.h"
@@ -142,22 +143,13 @@ void CScptViewDebug::InitToolkit(CScptToolkit* tk) {
 
 void CScptViewDebug::InitToolViews() {
     outputView = new CToolsViewOutput(nullptr);
-    TWbToolViews made = MakeWbToolViews();
-    mcStsView = made.mcSts;
-    labelView = made.label;
-    ioView = made.io;
-    shellView = made.shell;
-    statsView = made.stats;
-    bpView = made.breakPoint;
-    findView = made.findResults;
-    watchView = made.watch;
-    funInsertView = made.funInsert;
-    errCodeView = made.errCode;
-    fileExplorerView = made.fileExplorer;
-    modbusView = made.modbus;
-
-    toolViews = {watchView,     mcStsView,   shellView,        bpView,     findView, statsView,
-                 funInsertView, errCodeView, fileExplorerView, modbusView, ioView,   labelView};
+    toolViews = MakeToolViews();
+    labelView = FindToolView<CToolsViewLabel>(toolViews);
+    bpView = FindToolView<CToolsViewBreakPoint>(toolViews);
+    findView = FindToolView<CToolsViewFindResults>(toolViews);
+    watchView = FindToolView<CToolsViewDebug>(toolViews);
+    funInsertView = WbFunInsertView(toolViews);
+    shellView = WbShellView(toolViews);
     const QIcon childIcon(":/CScriptMainForm/childWnd");
     for (CToolsViewParent* view : toolViews) {
         view->SetUiAssist(uiAssist);
@@ -350,18 +342,20 @@ void CScptViewDebug::ToolsVisibilityChanged(CScptDockLayout::Section* section, b
 
 // Every open source counts, not only the one on view, and so does a committed change of the project (a task
 // table, a new source) that lives only in memory. Cancel, or a save that failed, keeps the window open.
+// Closed, the window gives up the project's lock: the window is the program's last, and the next start
+// opens the project for writing.
 void CScptViewDebug::closeEvent(QCloseEvent* event) {
-    if (!project || !HasUnsavedChanges()) {
-        event->accept();
-        return;
+    if (project && HasUnsavedChanges()) {
+        const CMsgBoxSeam::Box box{
+            QMessageBox::Question, QStringLiteral("工程被修改，是否先保存?"),
+            QStringLiteral("工程“%1”或其源文件有未保存的修改，关闭前是否保存?").arg(project->prjName),
+            QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel};
+        const QMessageBox::StandardButton answer = CMsgBoxSeam::Show(this, box);
+        if (answer != QMessageBox::Discard && (answer != QMessageBox::Save || !SaveProjectAndSources())) {
+            event->ignore();
+            return;
+        }
     }
-    const CMsgBoxSeam::Box box{
-        QMessageBox::Question, QStringLiteral("工程被修改，是否先保存?"),
-        QStringLiteral("工程“%1”或其源文件有未保存的修改，关闭前是否保存?").arg(project->prjName),
-        QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel};
-    const QMessageBox::StandardButton answer = CMsgBoxSeam::Show(this, box);
-    if (answer == QMessageBox::Discard || (answer == QMessageBox::Save && SaveProjectAndSources()))
-        event->accept();
-    else
-        event->ignore();
+    prjLock.reset();
+    event->accept();
 }

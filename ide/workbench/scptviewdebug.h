@@ -90,6 +90,8 @@ public:
     void RuntimeModeCfg(bool load);
     void ForceStsRefresh();
     void UpdateRunSts(TScptSts& sts);
+    // The program's state as the banner says it, e.g. "程序暂停于文件main.sc,行号：5"; empty for no state.
+    QString RunStateText(const TScptSts& sts) const;
 
 signals:
     void ScptStsChanged(TScptSts& sts);
@@ -145,8 +147,9 @@ private:
     void BuildToolBars();
     void ConnectViews();
     void BuildCentralArea();
-    QAction* MakeAction(QMenu* menu, const QString& text, const char* icon = nullptr);
-    template <typename F> QAction* AddEntry(QMenu* menu, const QString& text, const char* icon, F slot);
+    QAction* MakeAction(QMenu* menu, const QString& text, const char* icon = nullptr, char key = 0);
+    template <typename F>
+    QAction* AddEntry(QMenu* menu, const QString& text, const char* icon, char key, F slot);
     void ApplyLayouts(const char* const names[], int count, bool withProjectSplitter);
     bool NeedsProject();
     // Holds the lock in p's folder while p is open. Another instance holding it: says so and offers
@@ -177,7 +180,9 @@ private:
     void ForwardStsMessage(const TScptSts& sts);
     void ForwardOutput(const QString& text); // lines of script output, run errors told at their source
     void ReadWaitingOutput(CScptRunTime* rt, const TScptSts& sts);
+    QString SourceLine(int combinedLine) const;
     QString SourcePosition(int combinedLine) const;
+    void TellRunState(const TScptSts& sts);
 
     CPrjSnapshot savedPrj; // the project as its file holds it
     CHelpWindow* helpWindow = nullptr;
@@ -198,18 +203,13 @@ private:
     QList<CToolsViewParent*> toolViews;
     QList<QAction*> toolActions;
     CToolsViewOutput* outputView = nullptr;
-    CToolsViewParent* mcStsView = nullptr;
+    // The views the window talks to itself, found in toolViews.
     CToolsViewLabel* labelView = nullptr;
-    CToolsViewParent* ioView = nullptr;
     CToolsViewParent* shellView = nullptr;
     CToolsViewBreakPoint* bpView = nullptr;
     CToolsViewFindResults* findView = nullptr;
-    CToolsViewParent* statsView = nullptr;
     CToolsViewParent* funInsertView = nullptr;
     CToolsViewDebug* watchView = nullptr;
-    CToolsViewParent* errCodeView = nullptr;
-    CToolsViewParent* fileExplorerView = nullptr;
-    CToolsViewParent* modbusView = nullptr;
     CIdeToolsView* ideToolsView = nullptr;
     CIdeProjectView* prjView = nullptr;
     CIdeLogView* logView = nullptr;
@@ -234,4 +234,6 @@ private:
     QString pendingPosition;          // a run error's position, told unless the run-time's line on it comes
     int pendingPolls = 0;             // polls left before pendingPosition is told alone
     int runErrorTold = 0;             // combined line of a run error already told with its position
+    short toldRunSts = 0;             // the run state last seen by the teller; 0 none since the connection
+    int toldLine = 0;                 // and, halted, the combined line it told
 };

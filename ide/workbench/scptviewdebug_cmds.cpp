@@ -40,6 +40,11 @@ void CScptViewDebug::Output(const QString& text) {
     toolkit->log->AddOutput(text);
 }
 
+// What failed, its code with the code's text, and the words the call gave, if any.
+static QString FailureText(const QString& what, int code, const QString& words) {
+    return what + CodeText(code) + (words.isEmpty() ? QString() : QStringLiteral("，") + words);
+}
+
 bool CScptViewDebug::NeedsProject() {
     if (project)
         return true;
@@ -287,8 +292,9 @@ void CScptViewDebug::RunPrj() {
     if (!NeedsProject() || !NeedsConnection())
         return;
     QString text;
-    if (project->RunMe(&text, toolkit) != 0)
-        LogError(text);
+    const short r = project->RunMe(&text, toolkit);
+    if (r != 0)
+        LogError(FailureText(QStringLiteral("运行失败："), r, text));
     else
         LogNormal(QStringLiteral("开始运行..."));
 }
@@ -297,8 +303,9 @@ void CScptViewDebug::DebugPrj() {
     if (!NeedsProject() || !NeedsConnection())
         return;
     QString text;
-    if (project->DebugMe(&text, toolkit) != 0) {
-        LogError(text);
+    const short r = project->DebugMe(&text, toolkit);
+    if (r != 0) {
+        LogError(FailureText(QStringLiteral("调试运行失败："), r, text));
         return;
     }
     watchView->EmitWatchVarList();

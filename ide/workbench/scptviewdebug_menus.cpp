@@ -5,7 +5,9 @@
 #include "ideprojectview.h"
 #include "scptedit.h"
 #include "toolsviewparent.h"
+#include "toolviewtable.h"
 #include "kvicon.h"
+#include "menukeys.h"
 
 #include <QAction>
 #include <QKeySequence>
@@ -24,8 +26,14 @@ const char kToolBarSheet[] =
 
 } // namespace
 
-QAction* CScptViewDebug::MakeAction(QMenu* menu, const QString& text, const char* icon) {
-    auto* act = new QAction(text, this);
+// key: the entry's mnemonic, or 0 for an action in no menu. A tool bar button reads the text without it.
+QAction* CScptViewDebug::MakeAction(QMenu* menu, const QString& text, const char* icon, char key) {
+    auto* act = new QAction(key ? WithMnemonic(text, QLatin1Char(key)) : text, this);
+    QString plain = WithoutMnemonic(text);
+    if (plain.endsWith(QLatin1String("...")))
+        plain.chop(3);
+    act->setIconText(plain.trimmed());
+    act->setToolTip(plain.trimmed());
     if (icon)
         act->setIcon(ToolbarIcon(icon));
     if (menu)
@@ -34,19 +42,19 @@ QAction* CScptViewDebug::MakeAction(QMenu* menu, const QString& text, const char
 }
 
 template <typename F>
-QAction* CScptViewDebug::AddEntry(QMenu* menu, const QString& text, const char* icon, F slot) {
-    QAction* act = MakeAction(menu, text, icon);
+QAction* CScptViewDebug::AddEntry(QMenu* menu, const QString& text, const char* icon, char key, F slot) {
+    QAction* act = MakeAction(menu, text, icon, key);
     connect(act, &QAction::triggered, this, slot);
     return act;
 }
 
 void CScptViewDebug::InitActions() {
-    menuFile = menuBar()->addMenu(QStringLiteral(" 文件 "));
-    menuEdit = menuBar()->addMenu(QStringLiteral(" 编辑 "));
-    menuProject = menuBar()->addMenu(QStringLiteral(" 工程 "));
-    menuDebug = menuBar()->addMenu(QStringLiteral(" 调试 "));
-    menuTools = menuBar()->addMenu(QStringLiteral(" 工具 "));
-    menuHelp = menuBar()->addMenu(QStringLiteral(" 帮助 "));
+    menuFile = menuBar()->addMenu(WithMnemonic(QStringLiteral(" 文件 "), 'F'));
+    menuEdit = menuBar()->addMenu(WithMnemonic(QStringLiteral(" 编辑 "), 'E'));
+    menuProject = menuBar()->addMenu(WithMnemonic(QStringLiteral(" 工程 "), 'P'));
+    menuDebug = menuBar()->addMenu(WithMnemonic(QStringLiteral(" 调试 "), 'D'));
+    menuTools = menuBar()->addMenu(WithMnemonic(QStringLiteral(" 工具 "), 'T'));
+    menuHelp = menuBar()->addMenu(WithMnemonic(QStringLiteral(" 帮助 "), 'H'));
     BuildFileMenu();
     BuildEditMenu();
     BuildProjectMenu();
@@ -68,23 +76,25 @@ void CScptViewDebug::InitActions() {
 }
 
 void CScptViewDebug::BuildFileMenu() {
-    QMenu* newMenu = menuFile->addMenu(QStringLiteral("新建"));
-    QAction* newFile = MakeAction(newMenu, QStringLiteral("新建文件..."), "tbNew");
+    QMenu* newMenu = menuFile->addMenu(WithMnemonic(QStringLiteral("新建"), 'N'));
+    // It has no function: shown, with its key, but disabled.
+    QAction* newFile = MakeAction(newMenu, QStringLiteral("新建文件..."), "tbNew", 'F');
     newFile->setObjectName("actNewFile");
     newFile->setShortcut(QKeySequence::New);
-    AddEntry(newMenu, QStringLiteral("&新建工程..."), "tbNew", &CScptViewDebug::NewPrj)
+    newFile->setEnabled(false);
+    AddEntry(newMenu, QStringLiteral("新建工程..."), "tbNew", 'P', &CScptViewDebug::NewPrj)
         ->setObjectName("actNewPrj");
-    QAction* open = AddEntry(menuFile, QStringLiteral("打开工程..."), "tbOpen", &CScptViewDebug::OpenPrj);
+    QAction* open = AddEntry(menuFile, QStringLiteral("打开工程..."), "tbOpen", 'O', &CScptViewDebug::OpenPrj);
     open->setShortcut(QKeySequence::Open);
     open->setObjectName("actOpenPrj");
-    AddEntry(menuFile, QStringLiteral("例程浏览..."), nullptr, &CScptViewDebug::onBswExample);
-    QAction* save = AddEntry(menuFile, QStringLiteral("保存"), "tbSave", &CScptViewDebug::SavePrj);
+    AddEntry(menuFile, QStringLiteral("例程浏览..."), nullptr, 'E', &CScptViewDebug::onBswExample);
+    QAction* save = AddEntry(menuFile, QStringLiteral("保存"), "tbSave", 'S', &CScptViewDebug::SavePrj);
     save->setStatusTip("Save project");
     save->setShortcut(QKeySequence("Ctrl+S"));
     save->setObjectName("actSavePrj");
-    AddEntry(menuFile, QStringLiteral("另存为..."), nullptr, &CScptViewDebug::SaveAsPrj);
+    AddEntry(menuFile, QStringLiteral("另存为..."), nullptr, 'A', &CScptViewDebug::SaveAsPrj);
     menuFile->addSeparator();
-    QAction* quit = AddEntry(menuFile, QStringLiteral("退出"), "tbExit", &CScptViewDebug::OnExit);
+    QAction* quit = AddEntry(menuFile, QStringLiteral("退出"), "tbExit", 'X', &CScptViewDebug::OnExit);
     quit->setStatusTip(QStringLiteral("退出"));
     quit->setObjectName("actExit");
 }
@@ -95,15 +105,16 @@ void CScptViewDebug::BuildEditMenu() {
     struct TEditRow {
         const char* text;
         const char* key;
+        char mnemonic;
         void (QsciScintilla::*op)();
     };
-    static const TEditRow rows[] = {{"剪切", "Ctrl+X", &QsciScintilla::cut},
-                                    {"复制", "Ctrl+C", &QsciScintilla::copy},
-                                    {"黏贴", "Ctrl+V", &QsciScintilla::paste},
-                                    {"撤销", "Ctrl+Z", &QsciScintilla::undo},
-                                    {"重做", "Ctrl+Y", &QsciScintilla::redo}};
+    static const TEditRow rows[] = {{"剪切", "Ctrl+X", 'T', &QsciScintilla::cut},
+                                    {"复制", "Ctrl+C", 'C', &QsciScintilla::copy},
+                                    {"黏贴", "Ctrl+V", 'P', &QsciScintilla::paste},
+                                    {"撤销", "Ctrl+Z", 'U', &QsciScintilla::undo},
+                                    {"重做", "Ctrl+Y", 'R', &QsciScintilla::redo}};
     for (const TEditRow& row : rows) {
-        QAction* act = MakeAction(menuEdit, QString::fromUtf8(row.text));
+        QAction* act = MakeAction(menuEdit, QString::fromUtf8(row.text), nullptr, row.mnemonic);
         act->setShortcut(QKeySequence(row.key));
         auto op = row.op;
         connect(act, &QAction::triggered, this, [this, op] {
@@ -113,11 +124,11 @@ void CScptViewDebug::BuildEditMenu() {
         if (row.op == &QsciScintilla::paste || row.op == &QsciScintilla::redo)
             menuEdit->addSeparator();
     }
-    MakeAction(menuEdit, QStringLiteral("查找"))->setShortcut(QKeySequence("Ctrl+F"));
+    MakeAction(menuEdit, QStringLiteral("查找"), nullptr, 'F')->setShortcut(QKeySequence("Ctrl+F"));
     connect(menuEdit->actions().last(), &QAction::triggered, prjView, &CIdeProjectView::PrjFind);
-    MakeAction(menuEdit, QStringLiteral("替换"))->setShortcut(QKeySequence("Ctrl+R"));
+    MakeAction(menuEdit, QStringLiteral("替换"), nullptr, 'H')->setShortcut(QKeySequence("Ctrl+R"));
     connect(menuEdit->actions().last(), &QAction::triggered, prjView, &CIdeProjectView::PrjReplace);
-    MakeAction(menuEdit, QStringLiteral("查找下一个选中词"))->setShortcut(QKeySequence("F3"));
+    MakeAction(menuEdit, QStringLiteral("查找下一个选中词"), nullptr, 'N')->setShortcut(QKeySequence("F3"));
     connect(menuEdit->actions().last(), &QAction::triggered, prjView, &CIdeProjectView::TextFindNextSelect);
 }
 
@@ -130,33 +141,34 @@ void CScptViewDebug::BuildProjectMenu() {
         const char* icon;
         const char* key;
         const char* name;
+        char mnemonic;
         int devCmd;    // DevCmd number, or 0
         int prjConfig; // PrjConfig number, or 0
     };
     static const TRow rows[] = {
-        {false, "连接控制器(F4)", "mcConnectErr", "F4", "actConnect", 1, 0},
-        {false, "急停", "mcEmgStop", nullptr, "actEmgStop", 2, 0},
-        {false, "机构回零", "mcHome", nullptr, "actHome", 3, 0},
-        {false, "清除错误状态", "mcClrErr", nullptr, "actClrErr", 4, 0},
-        {true, "编译下载(F6)", "dbgBuild", "F6", "actBuild", 0, 0},
-        {false, "编译全部", "dbgCompile", nullptr, "actCompileAll", 0, 0},
-        {true, "工程配置", nullptr, nullptr, "actPrjCfg", 0, 3},
-        {false, "任务配置", nullptr, nullptr, "actTaskCfg", 0, 1},
-        {false, "控制器配置", nullptr, nullptr, "actMcCfg", 0, 2},
-        {true, "上位机模式", nullptr, nullptr, "actRuntimeMode", 0, 4},
-        {false, "控制器通讯设置", nullptr, nullptr, "actCommCfg", 0, 5},
-        {false, "控制器自动运行设置", nullptr, nullptr, "actAutoRunCfg", 0, 6},
-        {false, "清除自动运行程序", nullptr, nullptr, "actClrAutoRun", 0, 9},
-        {true, "上传", nullptr, nullptr, "actUpload", 0, 8},
-        {false, "上传密码设置", nullptr, nullptr, "actUploadPwd", 0, 11},
-        {true, "启动脚本更新程序", nullptr, nullptr, "actUpdateTool", 0, 0},
-        {false, "生成加密的运行文件", nullptr, nullptr, "actEncrypt", 0, 7},
-        {false, "生成脚本更新文件", nullptr, nullptr, "actUpdatePkg", 0, 10},
+        {false, "连接控制器(F4)", "mcConnectErr", "F4", "actConnect", 'C', 1, 0},
+        {false, "急停", "mcEmgStop", nullptr, "actEmgStop", 'E', 2, 0},
+        {false, "机构回零", "mcHome", nullptr, "actHome", 'H', 3, 0},
+        {false, "清除错误状态", "mcClrErr", nullptr, "actClrErr", 'L', 4, 0},
+        {true, "编译下载(F6)", "dbgBuild", "F6", "actBuild", 'B', 0, 0},
+        {false, "编译全部", "dbgCompile", nullptr, "actCompileAll", 'A', 0, 0},
+        {true, "工程配置", nullptr, nullptr, "actPrjCfg", 'P', 0, 3},
+        {false, "任务配置", nullptr, nullptr, "actTaskCfg", 'T', 0, 1},
+        {false, "控制器配置", nullptr, nullptr, "actMcCfg", 'M', 0, 2},
+        {true, "上位机模式", nullptr, nullptr, "actRuntimeMode", 'S', 0, 4},
+        {false, "控制器通讯设置", nullptr, nullptr, "actCommCfg", 'O', 0, 5},
+        {false, "控制器自动运行设置", nullptr, nullptr, "actAutoRunCfg", 'R', 0, 6},
+        {false, "清除自动运行程序", nullptr, nullptr, "actClrAutoRun", 'X', 0, 9},
+        {true, "上传", nullptr, nullptr, "actUpload", 'U', 0, 8},
+        {false, "上传密码设置", nullptr, nullptr, "actUploadPwd", 'W', 0, 11},
+        {true, "启动脚本更新程序", nullptr, nullptr, "actUpdateTool", 'D', 0, 0},
+        {false, "生成加密的运行文件", nullptr, nullptr, "actEncrypt", 'Y', 0, 7},
+        {false, "生成脚本更新文件", nullptr, nullptr, "actUpdatePkg", 'G', 0, 10},
     };
     for (const TRow& row : rows) {
         if (row.sepBefore)
             menuProject->addSeparator();
-        QAction* act = MakeAction(menuProject, QString::fromUtf8(row.text), row.icon);
+        QAction* act = MakeAction(menuProject, QString::fromUtf8(row.text), row.icon, row.mnemonic);
         act->setObjectName(row.name);
         if (row.key)
             act->setShortcut(QKeySequence(row.key));
@@ -176,6 +188,8 @@ void CScptViewDebug::BuildProjectMenu() {
     actRuntimeMode->setCheckable(true);
     actEncrypt = findChild<QAction*>("actEncrypt");
     actEncrypt->setCheckable(true);
+    // It has no function: shown, with its key, but disabled.
+    findChild<QAction*>("actCompileAll")->setEnabled(false);
 
     actConnectStop = MakeAction(nullptr, QStringLiteral("连接控制器并停止脚本运行"), "mcConnectErr");
     actConnectStop->setObjectName("actConnectStop");
@@ -184,39 +198,44 @@ void CScptViewDebug::BuildProjectMenu() {
 }
 
 void CScptViewDebug::BuildDebugMenu() {
-    actDebugRun = AddEntry(menuDebug, QStringLiteral("调试运行 (F5)"), "tbDebug", &CScptViewDebug::DebugPrj);
+    actDebugRun =
+        AddEntry(menuDebug, QStringLiteral("调试运行 (F5)"), "tbDebug", 'D', &CScptViewDebug::DebugPrj);
     actDebugRun->setShortcut(QKeySequence("F5"));
-    actPause = AddEntry(menuDebug, QStringLiteral("暂停运动"), "dbgPause", &CScptViewDebug::StopPrj);
-    actStop = AddEntry(menuDebug, QStringLiteral("终止运动"), "tbDbgStop", &CScptViewDebug::BreakPrj);
+    // The keyboard's Pause key pauses, and Shift+F5 stops, as debuggers usually have them.
+    actPause = AddEntry(menuDebug, QStringLiteral("暂停运动"), "dbgPause", 'P', &CScptViewDebug::StopPrj);
+    actPause->setShortcut(QKeySequence(Qt::Key_Pause));
+    actStop = AddEntry(menuDebug, QStringLiteral("终止运动"), "tbDbgStop", 'S', &CScptViewDebug::BreakPrj);
+    actStop->setShortcut(QKeySequence("Shift+F5"));
     menuDebug->addSeparator();
     actStepInto =
-        AddEntry(menuDebug, QStringLiteral("单步 (F11)"), "dbgStepInto", &CScptViewDebug::DebugStepInto);
+        AddEntry(menuDebug, QStringLiteral("单步 (F11)"), "dbgStepInto", 'I', &CScptViewDebug::DebugStepInto);
     actStepInto->setShortcut(QKeySequence("F11"));
-    actStepOver =
-        AddEntry(menuDebug, QStringLiteral("单步跳过 (F10)"), "dbgStepOver", &CScptViewDebug::DebugStepOver);
+    actStepOver = AddEntry(menuDebug, QStringLiteral("单步跳过 (F10)"), "dbgStepOver", 'O',
+                           &CScptViewDebug::DebugStepOver);
     actStepOver->setShortcut(QKeySequence("F10"));
     menuDebug->addSeparator();
     struct TNumbered {
         const char* text;
         const char* key;
+        char mnemonic;
         int bpCmd; // DebugBpCmd number, or 0
         int diag;  // DiagCmd number, or 0
         bool sepBefore;
     };
     static const TNumbered rows[] = {
-        {"设置/移除断点", "F9", 8, 0, false},
-        {"移除全部断点", nullptr, 7, 0, false},
-        {"禁用所有断点", nullptr, 9, 0, false},
-        {"启用所有断点", nullptr, 10, 0, false},
-        {"诊断:控制器状态", nullptr, 0, 1, true},
-        {"诊断:脚本运行状态", nullptr, 0, 2, false},
-        {"诊断:指令错误调试打开", nullptr, 0, 3, false},
-        {"诊断:硬件平台信息", nullptr, 0, 4, false},
+        {"设置/移除断点", "F9", 'B', 8, 0, false},
+        {"移除全部断点", nullptr, 'R', 7, 0, false},
+        {"禁用所有断点", nullptr, 'X', 9, 0, false},
+        {"启用所有断点", nullptr, 'E', 10, 0, false},
+        {"诊断:控制器状态", nullptr, '1', 0, 1, true},
+        {"诊断:脚本运行状态", nullptr, '2', 0, 2, false},
+        {"诊断:指令错误调试打开", nullptr, '3', 0, 3, false},
+        {"诊断:硬件平台信息", nullptr, '4', 0, 4, false},
     };
     for (const TNumbered& row : rows) {
         if (row.sepBefore)
             menuDebug->addSeparator();
-        QAction* act = MakeAction(menuDebug, QString::fromUtf8(row.text));
+        QAction* act = MakeAction(menuDebug, QString::fromUtf8(row.text), nullptr, row.mnemonic);
         if (row.key)
             act->setShortcut(QKeySequence(row.key));
         const int bp = row.bpCmd, diag = row.diag;
@@ -232,9 +251,11 @@ void CScptViewDebug::BuildDebugMenu() {
 }
 
 void CScptViewDebug::BuildToolsMenu() {
-    for (int i = 0; i < toolViews.size(); ++i) {
+    int rows = 0;
+    const TToolViewRow* table = ToolViewTable(&rows);
+    for (int i = 0; i < toolViews.size() && i < rows; ++i) {
         CToolsViewParent* view = toolViews[i];
-        QAction* act = MakeAction(menuTools, view->GetCaption());
+        QAction* act = MakeAction(menuTools, view->GetCaption(), nullptr, table[i].mnemonic);
         act->setCheckable(true);
         act->setChecked(true);
         connect(act, &QAction::triggered, this, [this, i] { ToolsMenuClicked(i); });
@@ -242,26 +263,27 @@ void CScptViewDebug::BuildToolsMenu() {
         view->toggleAction = act;
     }
     menuTools->addSeparator();
-    AddEntry(menuTools, QStringLiteral("外部库管理器..."), nullptr, &CScptViewDebug::LibInstall);
+    AddEntry(menuTools, QStringLiteral("外部库管理器..."), nullptr, 'L', &CScptViewDebug::LibInstall);
     menuTools->addSeparator();
-    AddEntry(menuTools, QStringLiteral("用户自定义..."), nullptr, &CScptViewDebug::AppCustomConfig);
-    AddEntry(menuTools, QStringLiteral("保存界面布局"), nullptr, &CScptViewDebug::SaveLayouts);
-    AddEntry(menuTools, QStringLiteral("默认界面布局"), nullptr, &CScptViewDebug::DefaultLayouts);
+    AddEntry(menuTools, QStringLiteral("用户自定义..."), nullptr, 'C', &CScptViewDebug::AppCustomConfig);
+    AddEntry(menuTools, QStringLiteral("保存界面布局"), nullptr, 'S', &CScptViewDebug::SaveLayouts);
+    AddEntry(menuTools, QStringLiteral("默认界面布局"), nullptr, 'D', &CScptViewDebug::DefaultLayouts);
     menuTools->addSeparator();
-    AddEntry(menuTools, QStringLiteral("固件升级..."), nullptr, &CScptViewDebug::OnNodrin);
-    QAction* trobel = MakeAction(menuTools, QStringLiteral("Tarvex通用调试软件..."));
+    AddEntry(menuTools, QStringLiteral("固件升级..."), nullptr, 'F', &CScptViewDebug::OnNodrin);
+    QAction* trobel = MakeAction(menuTools, QStringLiteral("Tarvex通用调试软件..."), nullptr, 'V');
     connect(trobel, &QAction::triggered, this, [this] { DevCmd(6); });
 }
 
 void CScptViewDebug::BuildHelpMenu() {
-    QAction* help = AddEntry(menuHelp, QStringLiteral("帮助..."), "tbHelp", &CScptViewDebug::OnHelp);
+    QAction* help = AddEntry(menuHelp, QStringLiteral("帮助..."), "tbHelp", 'H', &CScptViewDebug::OnHelp);
     help->setStatusTip(QStringLiteral("帮助..."));
     help->setObjectName("actHelp");
+    help->setShortcut(QKeySequence::HelpContents);
     menuHelp->addSeparator();
-    AddEntry(menuHelp, QStringLiteral("报告bug..."), "tbHelp", &CScptViewDebug::OnBugReport);
+    AddEntry(menuHelp, QStringLiteral("报告bug..."), "tbHelp", 'B', &CScptViewDebug::OnBugReport);
     menuHelp->addSeparator();
-    AddEntry(menuHelp, QStringLiteral("关于..."), nullptr, &CScptViewDebug::OnAbout);
-    AddEntry(menuHelp, QStringLiteral("关于我们..."), nullptr, &CScptViewDebug::OnAboutCompany);
+    AddEntry(menuHelp, QStringLiteral("关于..."), nullptr, 'A', &CScptViewDebug::OnAbout);
+    AddEntry(menuHelp, QStringLiteral("关于我们..."), nullptr, 'U', &CScptViewDebug::OnAboutCompany);
 }
 
 void CScptViewDebug::BuildToolBars() {

@@ -63,6 +63,7 @@ void CScptViewDebug::TimerUpdateSts() {
         SetRunActions(false);
         LogError(QStringLiteral("控制器断开连接..."));
         connected = 0;
+        toldRunSts = 0;
         prjView->SetEditable(true);
         outputReader.Reset();
         Output(QStringLiteral("控制器断开连接,错误") + CodeText(rt->Scpt_GetErrCode(0)));
@@ -75,6 +76,7 @@ void CScptViewDebug::TimerUpdateSts() {
     emit ScptStsChanged(sts);
     ForwardStsMessage(sts);
     ReadWaitingOutput(rt, sts);
+    TellRunState(sts);
     UpdateRunSts(sts);
     if (!pendingPosition.isEmpty() && --pendingPolls <= 0) {
         Output(pendingPosition);
@@ -83,9 +85,8 @@ void CScptViewDebug::TimerUpdateSts() {
     prjView->UpdateScptSts(sts);
 }
 
-// "可能出错的位置：文件main.sc,行号：5" for a line of the combined script, empty when no source line
-// answers to it.
-QString CScptViewDebug::SourcePosition(int combinedLine) const {
+// "文件main.sc,行号：5" for a line of the combined script, empty when no source line answers to it.
+QString CScptViewDebug::SourceLine(int combinedLine) const {
     if (!project)
         return QString();
     short fileIndex = -1, line = -1;
@@ -94,7 +95,45 @@ QString CScptViewDebug::SourcePosition(int combinedLine) const {
         return QString();
     const QString file =
         fileIndex >= 0 && fileIndex < project->sorList->size() ? project->sorList->at(fileIndex) : QString();
-    return QStringLiteral("可能出错的位置：文件") + file + QStringLiteral(",行号：") + QString::number(line);
+    return QStringLiteral("文件") + file + QStringLiteral(",行号：") + QString::number(line);
+}
+
+// "可能出错的位置：文件main.sc,行号：5", or empty.
+QString CScptViewDebug::SourcePosition(int combinedLine) const {
+    const QString where = SourceLine(combinedLine);
+    return where.isEmpty() ? where : QStringLiteral("可能出错的位置：") + where;
+}
+
+QString CScptViewDebug::RunStateText(const TScptSts& sts) const {
+    switch (sts.runSts) {
+    case 1:
+        return QStringLiteral("程序已停止");
+    case 2:
+        return QStringLiteral("程序运行中...");
+    case 3:
+        return QStringLiteral("程序已终止");
+    case 4: {
+        const QString where = SourceLine(sts.curLine);
+        return where.isEmpty() ? QStringLiteral("程序已暂停") : QStringLiteral("程序暂停于") + where;
+    }
+    default:
+        return QString();
+    }
+}
+
+// The banner says the state the program is in when it starts, halts (and where) and stops. Between
+// stopped states (after the connection, a download) nothing is told: the program did not run.
+void CScptViewDebug::TellRunState(const TScptSts& sts) {
+    const QString text = RunStateText(sts);
+    const int line = sts.runSts == 4 ? sts.curLine : 0;
+    if (text.isEmpty() || (sts.runSts == toldRunSts && line == toldLine))
+        return;
+    auto active = [](short runSts) { return runSts == 2 || runSts == 4; };
+    const bool quiet = !active(sts.runSts) && !active(toldRunSts);
+    toldRunSts = sts.runSts;
+    toldLine = line;
+    if (!quiet)
+        LogNormal(text);
 }
 
 // The record's message goes to the output pane once (a line given in pieces once it is whole).

@@ -355,6 +355,16 @@ void CScptViewDebug::DevCmd(int subCmd) {
     }
 }
 
+// Both modes find their controller by the network search, the simulated one too: the text says what to
+// start first.
+static QString NoControllerText(bool simulation) {
+    const QString start = QStringLiteral("请先启动控制器模拟器（controller-emulator --ip 127.0.0.2，或用 ./run.sh "
+                                         "启动 Korvane 和模拟器）");
+    return QStringLiteral("未找到在线的控制器：") +
+           (simulation ? QStringLiteral("上位机模式也通过网络搜索控制器，") + start
+                       : QStringLiteral("请检查控制器的电源和网络，或") + start.mid(2));
+}
+
 void CScptViewDebug::SearchAndConnect() {
     CScptRunTime* rt = toolkit->runTime;
     int count = 0;
@@ -368,7 +378,7 @@ void CScptViewDebug::SearchAndConnect() {
         return;
     }
     if (count <= 0) {
-        LogError(QStringLiteral("未找到在线的控制器"));
+        LogError(NoControllerText(rt->Scpt_GetRtMode() == 1));
         return;
     }
     if (count > 1) {

@@ -2,7 +2,8 @@
 #include "wbask.h"
 
 #include <QCoreApplication>
-#include <QFileDialog>
+#include <QDir>
+#include <QFileInfo>
 #include <QInputDialog>
 
 namespace {
@@ -52,7 +53,22 @@ CWbAsk::TextHandler CWbAsk::SetTextHandler(TextHandler handler) {
 QString CWbAsk::Folder(QWidget* parent, const QString& title, const QString& start) {
     if (FolderRoad())
         return FolderRoad()(title, start);
-    return QFileDialog::getExistingDirectory(parent, title, start, QFileDialog::ShowDirsOnly);
+    CWbFolderDialog dlg(parent, title, start);
+    return dlg.exec() == QDialog::Accepted ? dlg.selectedFiles().value(0) : QString();
+}
+
+CWbFolderDialog::CWbFolderDialog(QWidget* parent, const QString& title, const QString& start)
+    : QFileDialog(parent, title, start) {
+    setFileMode(QFileDialog::Directory);
+    setOptions(QFileDialog::ShowDirsOnly | QFileDialog::DontUseNativeDialog);
+}
+
+// A folder that cannot be made is left to the dialog, which says it was not found.
+void CWbFolderDialog::accept() {
+    const QString typed = selectedFiles().value(0);
+    if (!typed.isEmpty() && !QFileInfo::exists(typed))
+        QDir().mkpath(typed);
+    QFileDialog::accept();
 }
 
 QString CWbAsk::OpenFile(QWidget* parent, const QString& title, const QString& start, const QString& filter) {

@@ -1,10 +1,20 @@
 // The workbench's questions to the user that are not dialogs of their own (file and folder pickers, a line of
 // text), behind one seam so that a test or a host without a screen can answer them.
 #pragma once
+#include <QFileDialog>
 #include <QString>
 #include <functional>
 
 class QWidget;
+
+// The folder picker of the workbench (Qt's own, the same on every desktop): a folder name typed that does
+// not exist yet is made when the user accepts it, so a new project can go into a new folder.
+class CWbFolderDialog : public QFileDialog {
+    Q_OBJECT
+public:
+    CWbFolderDialog(QWidget* parent, const QString& title, const QString& start);
+    void accept() override;
+};
 
 class CWbAsk {
 public:

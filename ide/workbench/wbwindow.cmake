@@ -8,6 +8,8 @@ if(KV_BUILD_TESTS AND TARGET controller_emulator)
                     ${CMAKE_CURRENT_LIST_DIR}/../tests/qt_test_main.cpp
                     LIBS korvane_workbench controller_emulator Qt5::Test)
         set_target_properties(wb_window_tests PROPERTIES AUTOMOC ON)
+        # The shipped manual is checked against the window it describes.
+        target_compile_definitions(wb_window_tests PRIVATE KV_HELP_DIR="${CMAKE_SOURCE_DIR}/dist/help")
         target_include_directories(wb_window_tests PRIVATE ${CMAKE_CURRENT_LIST_DIR}/../tests
                                    ${CMAKE_SOURCE_DIR}/script/tests)
     endif()
