@@ -52,10 +52,8 @@ std::vector<uint8_t> EncodeReply(const Request& req, const std::vector<uint8_t>&
 }
 
 std::vector<uint8_t> EncodeSearchReply(const std::string& id) {
-    static const char kReplyText[] = "This is HX8P52, ID:";
-    std::vector<uint8_t> reply(kReplyText, kReplyText + sizeof kReplyText - 1);
-    reply.insert(reply.end(), id.begin(), id.end());
-    return reply;
+    const std::string text = "This is HX8P52, ID:" + id;
+    return std::vector<uint8_t>(text.begin(), text.end());
 }
 
 } // namespace emu
