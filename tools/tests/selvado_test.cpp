@@ -370,7 +370,8 @@ TEST_F(SelvadoOnController, DownloadThenDiagnosisFindNoFault) {
 
 TEST_F(SelvadoOnController, DownloadWithoutAutoRunLeavesNoRunFileToCheck) {
     WriteFile(QStringLiteral("test.bin"), "x = 1\n");
-    Clicked(dir.path(), &CBrovikDlg::Download, [](CBrovikDlg& d) { d.AutoRun()->setChecked(false); });
+    ASSERT_EQ(Clicked(dir.path(), &CBrovikDlg::Download, [](CBrovikDlg& d) { d.AutoRun()->setChecked(false); })->Lines(),
+              QStringList{QStringLiteral("信息:下载OK，请重新启动控制器")});
     const QStringList lines = Clicked(dir.path(), &CBrovikDlg::Diagnose)->Lines();
     EXPECT_TRUE(lines.contains(QStringLiteral("错误:无运行文件错误"))) << lines.join('\n').toStdString();
 }
