@@ -18,8 +18,10 @@
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <mutex>
 #include <set>
+#include <string>
 
 namespace {
 
@@ -77,19 +79,71 @@ void WorkArrived() {
     g_workCome.notify_all();
 }
 
+// Script output that a stepping thread's own status read took. The run-time hands each piece of output
+// out once, so these pieces go out with the links' next status replies, in the order they were taken.
+// Under RuntimeLock().
+struct TWithheld {
+    std::string message;
+    bool continues; // the piece ends inside a line
+};
+std::deque<TWithheld>& Withheld() {
+    static auto* pieces = new std::deque<TWithheld>; // outlives the stepping threads
+    return *pieces;
+}
+
+// Queues the output of a status record taken while earlier pieces wait, or taken by no caller. A record
+// without output counts only where it ends a line that a waiting piece began (the line's rest was lost).
+void Withhold(const TScptSts& sts) {
+    const bool continues = (kvpkt::StsMarks(sts) & kvpkt::kStsMsgContinues) != 0;
+    std::deque<TWithheld>& pieces = Withheld();
+    if (sts.msgLen <= 0 || sts.watchLen < 0 || sts.watchLen > 511) {
+        if (!pieces.empty() && pieces.back().continues)
+            pieces.push_back({std::string(), continues});
+        return;
+    }
+    const char* begin = sts.text + sts.watchLen + 1;
+    pieces.push_back({std::string(begin, strnlen(begin, sizeof sts.text - size_t(sts.watchLen) - 1)), continues});
+}
+
+// A status reply to a link carries the oldest withheld piece in place of its own output, which waits behind
+// the others. The piece fits, as it did when taken, once the watch values give way (they come again with
+// every record).
+void PassWithheld(unsigned char* reply, unsigned short replyLength) {
+    std::deque<TWithheld>& pieces = Withheld();
+    if (pieces.empty() || replyLength < 2 + sizeof(TScptSts))
+        return;
+    TScptSts sts;
+    memcpy(&sts, reply + 2, sizeof sts);
+    const bool ownMore = (kvpkt::StsMarks(sts) & kvpkt::kStsMsgMore) != 0;
+    Withhold(sts);
+    const TWithheld piece = std::move(pieces.front());
+    pieces.pop_front();
+    if (sts.watchLen < 0 || size_t(sts.watchLen) + piece.message.size() + 2 > sizeof sts.text)
+        sts.watchLen = 0;
+    char* message = sts.text + sts.watchLen + 1;
+    memset(message - 1, 0, sizeof sts.text - size_t(sts.watchLen));
+    memcpy(message, piece.message.data(), piece.message.size());
+    sts.msgLen = int16_t(piece.message.size());
+    kvpkt::SetStsMarks(&sts, uint8_t((piece.continues ? kvpkt::kStsMsgContinues : 0) |
+                                     (ownMore || !pieces.empty() ? kvpkt::kStsMsgMore : 0)));
+    memcpy(reply + 2, &sts, sizeof sts);
+}
+
 // The in-process run-time's status record says a script runs (run state 2). A status read never waits
-// for the engine, and the run-time holds its callers apart itself.
+// for the engine, and the run-time holds its callers apart itself; the output it takes is withheld for the
+// links, under their lock so that the pieces keep their order.
 bool RuntimeRunsAScript() {
     uint8_t request[kvpkt::kPacketSize];
     const int n = kvpkt::BuildStatus(request);
     uint8_t reply[kvpkt::kPacketSize];
     unsigned short got = sizeof reply;
-    constexpr size_t kRunStsAt = 2 + offsetof(TScptSts, runSts);
-    if (Scpt_Rt_ReadProc(request, short(n), reply, &got) != 0 || got < kRunStsAt + 2)
+    QMutexLocker lock(&RuntimeLock());
+    if (Scpt_Rt_ReadProc(request, short(n), reply, &got) != 0 || got < 2 + sizeof(TScptSts))
         return false;
-    int16_t runSts = 0;
-    memcpy(&runSts, reply + kRunStsAt, sizeof runSts);
-    return runSts == 2;
+    TScptSts sts;
+    memcpy(&sts, reply + 2, sizeof sts);
+    Withhold(sts);
+    return sts.runSts == 2;
 }
 
 // Registered after the first step, so that it runs before the destructors of everything the step used.
@@ -238,6 +292,8 @@ short CVylSim::Read(unsigned char* request, short length, unsigned char* reply, 
     {
         QMutexLocker lock(&RuntimeLock());
         r = m_rt.read(request, length, reply, replyLength);
+        if (r == 0 && length >= 1 && request[0] == kvpkt::kClsStatus && replyLength)
+            PassWithheld(reply, *replyLength);
     }
     if (BringsWork(request, length))
         WorkArrived();

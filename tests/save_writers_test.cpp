@@ -431,7 +431,7 @@ protected:
     void StartController() {
         ASSERT_TRUE(kvtest::StartEmulator(world.emu));
         VYL_SetCommPara(0, kAnsweredTimeoutMs * 1000, 2);
-        ASSERT_EQ(VYL_DevOpen(0, &world.dev), 0);
+        ASSERT_EQ(kvtest::DevOpenedWithin(0, &world.dev), 0);
     }
 
     void ApplyFault(const Writer& w) {

@@ -3,6 +3,7 @@
 #include "lib/lifetime.h"
 #include "link/hooks.h"
 
+#include "kvtest/connect.h"
 #include "kvtest/files.h"
 #include <cmath>
 #include <fstream>
@@ -180,7 +181,7 @@ TEST_F(CrdSetupTest, NewerControllerGivesItsProfilePeriod) {
         return int16_t(0);
     });
     uint16_t d = 0;
-    ASSERT_EQ(VYL_DevOpen(0, &d), 0);
+    ASSERT_EQ(kvtest::DevOpenedWithin(0, &d), 0);
     Configure();
     ASSERT_EQ(SetUpLookAhead(20), 0);
     EXPECT_DOUBLE_EQ(Crd1().f.periodMs, 0.5);

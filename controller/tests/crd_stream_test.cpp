@@ -3,6 +3,7 @@
 #include "coord/sender.h"
 #include "crd_host_fixture.h"
 
+#include "kvtest/connect.h"
 #include <cmath>
 #include <random>
 
@@ -177,7 +178,7 @@ TEST(CrdPackedSender, SevenRecordsFillOneFrameAndTheLimitIsRefused) {
     ASSERT_TRUE(e.Start());
     VYL_SetCommPara(0, kTestTimeoutUs, kTestRetries);
     uint16_t dev = 0;
-    ASSERT_EQ(VYL_DevOpen(0, &dev), 0);
+    ASSERT_EQ(kvtest::DevOpenedWithin(0, &dev), 0);
     e.ClearRecord();
     SegRecord recs[8];
     for (uint32_t i = 0; i < 8; ++i)

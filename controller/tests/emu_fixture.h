@@ -2,6 +2,8 @@
 // starts fresh for every test case (fresh_library.cpp), whether the cases share a process or not.
 #pragma once
 #include "controller_emulator.h"
+#include "kvtest/connect.h"
+#include "kvtest/connect.h"
 #include "kvtest/emulator.h"
 #include "kvtest/wait.h"
 #include "link/platform/debugout.h"
@@ -42,7 +44,7 @@ protected:
 
     uint16_t OpenFirst() {
         uint16_t dev = 0;
-        EXPECT_EQ(VYL_DevOpen(0, &dev), 0);
+        EXPECT_EQ(kvtest::DevOpenedWithin(0, &dev), 0);
         emu->ClearRecord();
         return dev;
     }

@@ -113,7 +113,7 @@ protected:
         ASSERT_TRUE(kvtest::StartEmulator(emu, config));
         InstallHandlers();
         VYL_SetCommPara(0, kTestTimeoutUs, kTestRetries);
-        ASSERT_EQ(VYL_DevOpen(0, &dev), 0);
+        ASSERT_EQ(kvtest::DevOpenedWithin(0, &dev), 0);
         ASSERT_EQ(vyl::GetLongTagMode(), GetParam().mode.longTag);
         path.reset(new relay::CUdpRelay(kRelayIp, kControllerIp, vyl::kCommandPort, 26));
         std::string error;

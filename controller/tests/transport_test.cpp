@@ -232,7 +232,7 @@ TEST_F(TransportTest, SearchRestartsTheShortFormCounters) {
     for (size_t i = 1; i < frames.size(); ++i)
         EXPECT_EQ(frames[i].tag, uint8_t(frames[0].tag + i)) << i; // one counter for types 3, 6 and 8
     uint16_t again = 0;
-    ASSERT_EQ(VYL_DevOpen(0, &again), 0);
+    ASSERT_EQ(kvtest::DevOpenedWithin(0, &again), 0);
     emu->ClearRecord();
     ASSERT_EQ(vyl::DevUserCmd(handle, nullptr, 0, nullptr, 0), 0);
     EXPECT_EQ(emu->Frames().at(0).tag, frames[0].tag); // counted again from the search

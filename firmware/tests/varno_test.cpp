@@ -5,6 +5,7 @@
 #include "varno.h"
 #include "vyl_ziv20.h"
 
+#include "kvtest/connect.h"
 #include "kvtest/emulator.h"
 #include "kvtest/wait.h"
 #include <atomic>
@@ -134,7 +135,7 @@ protected:
 
     std::string Version() {
         uint16_t dev = 0;
-        EXPECT_EQ(VYL_DevOpen(0, &dev), 0);
+        EXPECT_EQ(kvtest::DevOpenedWithin(0, &dev), 0);
         char record[64] = {};
         EXPECT_EQ(VYL_GetMtLibVersion(dev, record), 0);
         return record;

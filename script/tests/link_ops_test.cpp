@@ -4,6 +4,7 @@
 #include "scptruntime.h"
 #include "vylparent.h"
 
+#include "kvtest/connect.h"
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -33,7 +34,7 @@ protected:
         LinkEmuTest::SetUp();
         rt.Scpt_DisableSim(1);
         ASSERT_EQ(rt.Scpt_Init(0, kLinkTimeoutMs, kLinkRetries), 0);
-        ASSERT_EQ(rt.Scpt_Connect(0), 0);
+        ASSERT_TRUE(kvtest::ConnectedWithin(rt));
         ClearFrames();
         dir.reset(new QTemporaryDir);
     }
@@ -52,7 +53,7 @@ TEST_F(RtCtl, ConnectSetsTheStateAndAFailedOneClearsIt) {
     EXPECT_EQ(rt.Scpt_GetErrCode(0), 0);
     EXPECT_EQ(rt.Scpt_Connect(5), 20074);
     EXPECT_EQ(rt.Scpt_IsConnectOk(), 0);
-    EXPECT_EQ(rt.Scpt_Connect(0), 0);
+    EXPECT_TRUE(kvtest::ConnectedWithin(rt));
     EXPECT_EQ(rt.Scpt_Exit(), 0);
     EXPECT_EQ(rt.Scpt_IsConnectOk(), 0);
 }
@@ -60,7 +61,7 @@ TEST_F(RtCtl, ConnectSetsTheStateAndAFailedOneClearsIt) {
 TEST_F(RtCtl, ConnectByHandleUsesTheCallersHandle) {
     ASSERT_EQ(rt.Scpt_Init(0, kLinkTimeoutMs, kLinkRetries), 0); // frees the handle of the fixture's connect
     uint16_t h = 0;
-    ASSERT_EQ(VYL_DevOpen(0, &h), 0);
+    ASSERT_EQ(kvtest::DevOpenedWithin(0, &h), 0);
     EXPECT_EQ(rt.Scpt_IsConnectOk(), 0);
     EXPECT_EQ(rt.Scpt_ConnectByHandle(h), 0);
     EXPECT_EQ(rt.Scpt_IsConnectOk(), 1);

@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <unistd.h>
 
@@ -246,6 +247,38 @@ TEST_P(OutputRoadTest, LineOf5000BytesArrivesWhole) {
     Deploy("print('head') print(string.rep('0123456789', 500)) print('tail')\n", Remote(".bin"));
     ASSERT_TRUE(RunAndRead());
     EXPECT_EQ(lines, QStringList({"head", QString("0123456789").repeated(500), "tail"}));
+}
+
+// The simulation link's thread keeps asking the run-time whether the script still runs, with status reads
+// of its own that take output too: what they took reaches the reader all the same, whole and in order.
+std::atomic<int> g_runChecks{0};
+bool CountedRunCheck() {
+    ++g_runChecks;
+    return CVylSim::DefaultEntries().scriptRuns();
+}
+
+TEST_P(OutputRoadTest, OutputTakenByTheSteppingThreadsRunChecksReachesTheReader) {
+    auto* sim = dynamic_cast<CVylSim*>(rt.Link());
+    if (!sim)
+        GTEST_SKIP() << "only the simulation link steps the run-time itself";
+    TScptRtEntries entries = CVylSim::DefaultEntries();
+    entries.scriptRuns = &CountedRunCheck;
+    sim->SetEntries(entries);
+    Deploy("for i = 1, 300 do print(i) end\nwhile true do end\n", Remote(".bin"));
+    ReadOutput(1000); // what earlier runs left
+    lines.clear();
+    g_runChecks = 0;
+    ASSERT_EQ(rt.Scpt_Run(0), 0);
+    // Nobody reads until the thread has checked a few times with all the output waiting.
+    ASSERT_TRUE(WaitFor([] { return g_runChecks >= 5; }));
+    EXPECT_TRUE(WaitFor([&] {
+        ReadOutput(4);
+        return lines.size() >= 300;
+    })) << lines.size();
+    sim->SetEntries(CVylSim::DefaultEntries());
+    ASSERT_EQ(lines.size(), 300);
+    for (int i = 0; i < lines.size(); ++i)
+        ASSERT_EQ(lines[i], QString::number(i + 1)) << i;
 }
 
 INSTANTIATE_TEST_SUITE_P(Simulation, OutputRoadTest, ::testing::Values(1));

@@ -4,6 +4,7 @@
 #include "scptruntime.h"
 #include "vylsim.h"
 
+#include "kvtest/connect.h"
 #include <QFile>
 #include <QTemporaryDir>
 #include <unistd.h>
@@ -78,7 +79,7 @@ protected:
 
     // Connected: the controller link's thread is through its open when the connect returns.
     void Connect() {
-        ASSERT_EQ(rt.Scpt_Connect(0), 0);
+        ASSERT_TRUE(kvtest::ConnectedWithin(rt));
         ASSERT_EQ(rt.Link()->ready, 1);
     }
 
@@ -104,7 +105,7 @@ TEST_F(RtSim, DisabledSimulationMeansNoCompileLinkAndNoCompile) {
 
 TEST_F(RtSim, SimulationDisabledAfterInitIsHonouredByConnectAndCompile) {
     rt.Scpt_DisableSim(1);
-    ASSERT_EQ(rt.Scpt_Connect(0), 0);
+    ASSERT_TRUE(kvtest::ConnectedWithin(rt));
     EXPECT_EQ(rt.CompileLink()->ready, 0); // not attached
     TScptSts sts;
     EXPECT_EQ(rt.Scpt_BuildBin("/w/p.bin", &sts), 0);
@@ -139,7 +140,7 @@ TEST_F(RtSim, FirstPacketsAfterAConnectPass) {
         ASSERT_EQ(rt.Scpt_Init(1, kLinkTimeoutMs, kLinkRetries), 0);
         UseStandIns();
         Answering([](const Bytes&, unsigned char*) { return short(0); });
-        ASSERT_EQ(rt.Scpt_Connect(0), 0) << round;
+        ASSERT_TRUE(kvtest::ConnectedWithin(rt)) << round;
         EXPECT_EQ(rt.Scpt_IsConnectOk(), 1) << round;
         EXPECT_EQ(rt.Link()->ready, 1) << round;
         TScptSts sts;
@@ -151,7 +152,7 @@ TEST_F(RtSim, FirstPacketsAfterAConnectPass) {
 
 TEST_F(RtSim, ConnectByHandleAttachesTheCompileLinkWithThatHandle) {
     uint16_t h = 0;
-    ASSERT_EQ(VYL_DevOpen(0, &h), 0);
+    ASSERT_EQ(kvtest::DevOpenedWithin(0, &h), 0);
     EXPECT_EQ(rt.Scpt_ConnectByHandle(h), 0);
     EXPECT_EQ(rt.Scpt_IsConnectOk(), 1);
     EXPECT_EQ(rt.Link()->ready, 1);
@@ -306,7 +307,7 @@ protected:
     void SetUp() override {
         LinkEmuTest::SetUp();
         ASSERT_EQ(rt.Scpt_Init(1, kLinkTimeoutMs, kLinkRetries), 0);
-        ASSERT_EQ(rt.Scpt_Connect(0), 0);
+        ASSERT_TRUE(kvtest::ConnectedWithin(rt));
         ASSERT_EQ(rt.Link()->ready, 1);
     }
     CScptRunTime rt;
@@ -325,7 +326,7 @@ TEST_F(RtSimConnect, FirstStatusAndDownloadFollowTheConnectAtOnce) {
     for (int round = 0; round < 3; ++round) {
         CScptRunTime fresh;
         ASSERT_EQ(fresh.Scpt_Init(1, kLinkTimeoutMs, kLinkRetries), 0);
-        ASSERT_EQ(fresh.Scpt_Connect(0), 0) << round;
+        ASSERT_TRUE(kvtest::ConnectedWithin(fresh)) << round;
         TScptSts sts;
         EXPECT_EQ(fresh.Scpt_GetSts(&sts), 0) << round;
         EXPECT_EQ(fresh.Scpt_DownloadFile(local, QString("first%1_%2.bin").arg(getpid()).arg(round)), 0)

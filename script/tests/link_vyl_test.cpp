@@ -304,7 +304,7 @@ TEST_F(LinkSimEmu, OpenOnAnOpenLinkClosesTheOldHandleFirst) {
 TEST_F(LinkSimEmu, OpenByHandleIsReadyAndKeepsTheCallersHandle) {
     ResetCounts();
     uint16_t h = 0;
-    ASSERT_EQ(VYL_DevOpen(0, &h), 0);
+    ASSERT_EQ(kvtest::DevOpenedWithin(0, &h), 0);
     CVylSim sim(kLinkTimeoutMs, kLinkRetries);
     sim.SetEntries(kFakes);
     sim.devNo = 3; // no such controller: the thread must not go looking for it
@@ -386,4 +386,5 @@ TEST_F(LinkSimEmu, DestroyingASteppingLinkJoinsItsThread) {
     EXPECT_TRUE(finished); // the thread ended before the link was gone
 }
 
-} // namespace
+} // namespace#include "kvtest/connect.h"
+

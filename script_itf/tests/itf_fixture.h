@@ -7,6 +7,7 @@
 #include "vyl_ziv20.h"
 
 #include "kvtest/bytes.h"
+#include "kvtest/connect.h"
 #include "kvtest/emulator.h"
 #include "kvtest/qt.h"
 #include <QByteArray>
@@ -68,7 +69,7 @@ protected:
         ItfEmuBase::SetUp();
         if (HasFatalFailure())
             return;
-        ASSERT_EQ(ScptItf_Init(0, 0, 0, kItfTimeoutMs, kItfRetries), 0);
+        ASSERT_EQ(kvtest::ItfInitWithin(0, kItfTimeoutMs, kItfRetries), 0);
     }
 };
 
@@ -86,7 +87,7 @@ protected:
 
     // Slot 0 connected to the emulator through the controller link.
     void InitSlot0() {
-        ASSERT_EQ(ScptItf_Init(0, 0, 0, kItfTimeoutMs, kItfRetries), 0);
+        ASSERT_EQ(kvtest::ItfInitWithin(0, kItfTimeoutMs, kItfRetries), 0);
         ClearPackets();
     }
 

@@ -160,7 +160,7 @@ TEST_F(ItfRead, TaskStatusIsPassedThrough) {
 TEST_F(ItfRead, InitByHandleDrivesTheCallersDeviceAndLeavesItOpen) {
     uint16_t dev = 0;
     VYL_SetCommPara(0, kItfTimeoutMs * 1000, kItfRetries);
-    ASSERT_EQ(VYL_DevOpen(0, &dev), 0);
+    ASSERT_EQ(kvtest::DevOpenedWithin(0, &dev), 0);
     ASSERT_EQ(ScptItf_InitByHandle(0, dev, 0, kItfTimeoutMs, kItfRetries), 0);
     EXPECT_EQ(ScptItf_RunControl(0, 2), 0);
     EXPECT_EQ(PacketsOf(kClsRunCtrl, 2).size(), 1u);
@@ -185,13 +185,13 @@ namespace {
 // handle must not close it when it is initialised again by that handle, nor when another slot is.
 TEST_F(ItfRead, SlotOpenedHandleTakenByTheCallerStaysOpen) {
     InitSlot0();
-    ASSERT_EQ(ScptItf_Init(2, 0, 0, kItfTimeoutMs, kItfRetries), 0);
+    ASSERT_EQ(kvtest::ItfInitWithin(2, kItfTimeoutMs, kItfRetries), 0);
     uint16_t dev = 0;
-    ASSERT_EQ(VYL_DevOpen(0, &dev), 0);
+    ASSERT_EQ(kvtest::DevOpenedWithin(0, &dev), 0);
     ASSERT_EQ(ScptItf_InitByHandle(0, dev, 0, kItfTimeoutMs, kItfRetries), 0);
     TScptSts sts;
     EXPECT_EQ(ScptItf_GetStatus(0, &sts), 0);
-    ASSERT_EQ(ScptItf_Init(2, 0, 0, kItfTimeoutMs, kItfRetries), 0); // slot 2's old run-time is freed
+    ASSERT_EQ(kvtest::ItfInitWithin(2, kItfTimeoutMs, kItfRetries), 0); // slot 2's old run-time is freed
     EXPECT_EQ(ScptItf_GetStatus(0, &sts), 0);
     char version[64] = {};
     EXPECT_EQ(VYL_GetMtLibVersion(dev, version), 0);

@@ -4,6 +4,7 @@
 #include "tools_fixture.h"
 #include "varno.h"
 
+#include "kvtest/connect.h"
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
@@ -53,7 +54,7 @@ protected:
 
     std::string Version() {
         uint16_t dev = 0;
-        EXPECT_EQ(VYL_DevOpen(0, &dev), 0);
+        EXPECT_EQ(kvtest::DevOpenedWithin(0, &dev), 0);
         char record[64] = {};
         EXPECT_EQ(VYL_GetMtLibVersion(dev, record), 0);
         return record;
@@ -539,7 +540,7 @@ TEST_F(OltraneTest, LoadConfiguration) {
     o->LoadCfg();
     EXPECT_EQ(o->LogLines().first(), Error("找不到配置文件(mcCfg.cfg)"));
     uint16_t dev = 0;
-    ASSERT_EQ(VYL_DevOpen(0, &dev), 0);
+    ASSERT_EQ(kvtest::DevOpenedWithin(0, &dev), 0);
     ASSERT_EQ(VYL_SaveConfigToFile(dev, QFile::encodeName(dir.filePath("mcCfg.cfg")).constData()), 0);
     o->LoadCfg();
     EXPECT_EQ(o->LogLines().first(), Info("更新配置成功"));
