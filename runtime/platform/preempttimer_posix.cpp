@@ -37,6 +37,7 @@ struct TSlot {
     std::atomic<CPreemptTimer::Hook> hook{nullptr};
     std::atomic<int> baseMask{0};
     std::atomic<pid_t> tid{0};
+    std::atomic<bool> setLast{false}; // the previous signal set the hook
 };
 TSlot g_slots[kSlots];
 
@@ -44,17 +45,34 @@ pid_t ThreadId() {
     return pid_t(syscall(SYS_gettid));
 }
 
+// The hook a signal sets is on co and has not run yet.
+bool HookWaits(lua_State* co, CPreemptTimer::Hook hook) {
+    return lua_gethook(co) == hook && (lua_gethookmask(co) & LUA_MASKCOUNT) && lua_gethookcount(co) == 1;
+}
+
 // The signal carries its slot's address, not an index: a process may hold two copies of the run-time (a
 // program linked with it statically that also loads it as a shared library), each with its own table,
 // and whichever copy installed the handler last serves the signals of both.
+//
+// Setting a hook marks every frame of the coroutine's call stack, so it takes time in proportion to the
+// stack's depth: a deep recursion on a loaded machine can need longer than the timer's repeat. Were every
+// signal to set it again, the next signal would already wait when the handler returns and the coroutine
+// would never run the instruction that calls its hook (nothing would stop it, ever). A signal that finds
+// the hook the previous one set still waiting therefore leaves it as it is, and the coroutine runs on to
+// it. Only every other such signal may skip: the interpreter can lose the mark of the running frame to a
+// signal that lands while it takes a hook off, and the next signal then sets it again.
 void OnSignal(int, siginfo_t* info, void*) {
     TSlot* s = static_cast<TSlot*>(info->si_value.sival_ptr);
     if (!s || s->tid.load(std::memory_order_acquire) != ThreadId())
         return;
     lua_State* co = s->running.load(std::memory_order_acquire);
     CPreemptTimer::Hook hook = s->hook.load(std::memory_order_acquire);
-    if (co && hook)
-        lua_sethook(co, hook, LUA_MASKCOUNT | s->baseMask.load(std::memory_order_relaxed), 1);
+    if (!co || !hook)
+        return;
+    if (HookWaits(co, hook) && s->setLast.exchange(false, std::memory_order_relaxed))
+        return;
+    lua_sethook(co, hook, LUA_MASKCOUNT | s->baseMask.load(std::memory_order_relaxed), 1);
+    s->setLast.store(true, std::memory_order_relaxed);
 }
 
 // The signal, from KV_SCPT_RT_SIGNAL once; 0 when the host turned the timer off or the offset is out of
@@ -164,6 +182,7 @@ void CPreemptTimer::Arm(lua_State* co, int64_t us, int baseMask) {
         return;
     TSlot& s = g_slots[m_slot];
     s.baseMask.store(baseMask, std::memory_order_relaxed);
+    s.setLast.store(false, std::memory_order_relaxed);
     s.running.store(co, std::memory_order_release);
     if (us < 1)
         us = 1;
