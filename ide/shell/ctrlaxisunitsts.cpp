@@ -55,9 +55,10 @@ void CCtrlAxisUnitSts::SetAxisIndex(int index) {
 }
 
 void CCtrlAxisUnitSts::UpdateAxisSts(double pos, int, int, unsigned short sts) {
-    if (std::fabs(pos - lastPos) > 0.001)
+    if (std::fabs(pos - lastPos) > 0.001) {
         lastPos = pos;
-    posLabel->setText(QString::number(lastPos, 'f', 3));
+        posLabel->setText(QString::number(lastPos, 'f', 3));
+    }
     if (sts == lastSts)
         return;
     lastSts = sts;

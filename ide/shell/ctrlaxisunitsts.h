@@ -1,6 +1,6 @@
 // One row of the controller-status view: the user picks an axis; the owning view hands the row that axis's
 // position and status word on every poll. Style sheets and the status text change only when the status word
-// does, so a steady status costs one label update per poll.
+// does, and the position text when the position does: a steady status costs nothing.
 #pragma once
 #include <QWidget>
 

@@ -11,10 +11,12 @@
 
 #include <QAbstractButton>
 #include <QCoreApplication>
+#include <QEvent>
 #include <QDir>
 #include <QFile>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <QWidget>
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
@@ -91,6 +93,29 @@ struct MsgBoxAnswer {
 inline void WriteAll(const QString& path, const QByteArray& bytes) {
     ASSERT_TRUE(kvtest::WriteBytes(path, bytes)) << path.toStdString();
 }
+
+// Counts the paints and the style changes (a style sheet set, even the same one, parses and polishes again)
+// of a widget and of everything inside it while the object lives: a view fed a steady status does neither,
+// shown or hidden.
+class RedrawCount : public QObject {
+public:
+    explicit RedrawCount(QWidget* root) : root(root) { QCoreApplication::instance()->installEventFilter(this); }
+    ~RedrawCount() override { QCoreApplication::instance()->removeEventFilter(this); }
+    int paints = 0, styles = 0;
+
+protected:
+    bool eventFilter(QObject* o, QEvent* e) override {
+        const bool inside = o->isWidgetType() && (o == root || root->isAncestorOf(static_cast<QWidget*>(o)));
+        if (inside && e->type() == QEvent::Paint)
+            ++paints;
+        if (inside && e->type() == QEvent::StyleChange)
+            ++styles;
+        return false;
+    }
+
+private:
+    QWidget* root;
+};
 
 // Finds a child by object name and fails the test when it is missing.
 template <typename T> T* Child(QObject* parent, const char* name) {

@@ -56,6 +56,24 @@ TEST(AxisStatusView, RowsShowTheirSelectedAxisAndLampsFollowTheSystemWord) {
               "background-color: rgb(202, 202, 202);border: 1px solid rgb(0, 0, 0);");
 }
 
+// The poll hands the view a record every 200 ms; an unchanged one must not restyle or repaint the lamps or the rows.
+TEST(AxisStatusView, ASteadyStatusPaintsNothing) {
+    CToolsViewMcSts view;
+    TScptSts sts = ZeroSts();
+    sts.axisPos[0] = 12.345f;
+    sts.axisSts[0] = 0x0001;
+    sts.sysSts = 0x3;
+    sts.errCode = -3;
+    view.resize(400, 700);
+    EXPECT_EQ(SteadyRedraws(view, sts, 5), std::make_pair(0, 0)); // paints, style changes
+    RedrawCount count(&view);
+    sts.sysSts = 0x1; // the error lamp goes green: that repaints
+    view.UpdateScptSts(sts);
+    EXPECT_TRUE(WaitFor([&] { return count.paints > 0; }));
+    EXPECT_GT(count.styles, 0);
+    EXPECT_EQ(view.btnSysErr->text(), "OK");
+}
+
 // The speed box shows the speed a jog sends, as the slider sets it, and takes no typing.
 TEST(AxisStatusView, SpeedBoxShowsTheSpeedSentAndIsReadOnly) {
     CToolsViewMcSts view;
@@ -241,6 +259,15 @@ TEST(IoView, UnchangedWordsTouchNoGeneralLamp) {
         after += lamp->RepaintCount();
     EXPECT_EQ(after, repaints);
     EXPECT_EQ(view.lastGpo, 0xFF000005u);
+}
+
+TEST(IoView, ASteadyStatusPaintsNothing) {
+    CToolsViewIO view;
+    TScptSts sts = ZeroSts();
+    sts.gpo = 0x5;
+    sts.gpi = 0x00800002;
+    sts.axisIo[0] = 0x000F;
+    EXPECT_EQ(SteadyRedraws(view, sts, 5), std::make_pair(0, 0)); // paints, style changes
 }
 
 class IoNet : public TvEmuTest {};

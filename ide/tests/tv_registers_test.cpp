@@ -46,6 +46,14 @@ TEST_F(ModbusNet, EachTickReadsAllSixRowsStartingAtInputRegisterOne) {
     EXPECT_EQ(r.offsets, std::vector<int>(6, 1));
 }
 
+// Each tick reads the registers; values that stay the same leave the boxes unpainted.
+TEST_F(ModbusNet, SteadyRegistersPaintNothing) {
+    CToolsViewModbus view;
+    view.Init(tk());
+    EXPECT_EQ(SteadyRedraws(view, ZeroSts(), 5), std::make_pair(0, 0)); // paints, style changes
+    EXPECT_EQ(PacketsOf(14).size(), 6u);                                // every tick still read them
+}
+
 TEST_F(ModbusNet, ChangingOneWriteValueWritesAllRowsAndTheNextTickReadsThemBack) {
     CToolsViewModbus view;
     view.Init(tk());

@@ -7,10 +7,12 @@
 #include "shell_testutil.h"
 
 #include <QMessageBox>
+#include <QTest>
 #include <cstring>
 #include <gtest/gtest.h>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "kvtest/bytes.h"
@@ -92,6 +94,22 @@ inline TScptSts ZeroSts() {
     TScptSts sts;
     memset(&sts, 0, sizeof sts);
     return sts;
+}
+
+// Shows a view fed `sts` and lets it finish its first paint; then hands it the same record `ticks` more
+// times, as the poll does, turning the event loop after each. Returns the paints and style changes of
+// those ticks.
+template <typename View> std::pair<int, int> SteadyRedraws(View& view, TScptSts sts, int ticks) {
+    view.UpdateScptSts(sts);
+    view.show();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(&view));
+    QCoreApplication::processEvents();
+    RedrawCount count(&view);
+    for (int i = 0; i < ticks; ++i) {
+        view.UpdateScptSts(sts);
+        QCoreApplication::processEvents();
+    }
+    return {count.paints, count.styles};
 }
 
 // A record carrying watch values and a message as the controller lays them out.

@@ -3,10 +3,13 @@
 // controller, and the run view downloads and runs a built script.
 #include "wb_window_fixture.h"
 
+#include "ctrllogview.h"
+#include "idelogview.h"
 #include "ideprojectview.h"
 #include "kvtest/emulator.h"
 #include "scptedit.h"
 #include "scptviewrun.h"
+#include "shell_testutil.h"
 #include "toolsviewparent.h"
 #include "uiassistscpt.h"
 
@@ -20,6 +23,7 @@
 #include <QTableView>
 #include <QTableWidget>
 #include <QTemporaryDir>
+#include <QTest>
 #include <cstring>
 
 using namespace wbtest;
@@ -124,6 +128,44 @@ TEST_F(WbRoadTest, SameRunStateChangesNothingUntilForced) {
         EXPECT_EQ(w->DebugRunAction()->isEnabled(), runEnabled);
     }
 }
+
+// Between changes the poll costs next to nothing: steady records restyle and repaint no part of the
+// workbench, shown views or hidden ones, on the controller (0) as on the simulator (1).
+class WbSteadyPollTest : public WbRoadTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(WbSteadyPollTest, SteadyRecordsRepaintNothing) {
+    StartEmulator();
+    MakeWindow(GetParam());
+    w->LoadPrj(MakeProject(QString("steady%1").arg(GetParam()), kCountingScript));
+    ConnectThroughMenu();
+    ASSERT_TRUE(WaitStopped());
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
+    // Every tool view comes to the front once, so each has been shown and styled; the status view, the one
+    // watched while nothing runs, ends in front.
+    const int n = w->ToolViews().size();
+    int status = -1;
+    for (int k = 1; k <= n; ++k) {
+        w->ToolActions()[k % n]->trigger();
+        QCoreApplication::processEvents();
+        if (w->ToolViews()[k % n]->inherits("CToolsViewMcSts"))
+            status = k % n;
+    }
+    ASSERT_GE(status, 0);
+    w->ToolActions()[status]->trigger();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(w->ToolViews()[status]->isVisible());
+    // The connection's log line blinks in the banner for a while: that is a change.
+    ASSERT_TRUE(WaitFor([this] { return !w->LogView()->banner->IsBlinking(); }));
+    ASSERT_TRUE(WaitPolls(2));
+    RedrawCount count(w);
+    ASSERT_TRUE(WaitPolls(5));
+    EXPECT_EQ(count.paints, 0);
+    EXPECT_EQ(count.styles, 0);
+    w->update(); // the counter sees a repaint of the window
+    EXPECT_TRUE(WaitFor([&] { return count.paints > 0; }));
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, WbSteadyPollTest, ::testing::Values(0, 1));
 
 TEST_F(WbRoadTest, BuildDownloadDebugPauseStepAndStopASmallProject) {
     StartEmulator();

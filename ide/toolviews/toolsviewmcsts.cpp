@@ -8,6 +8,7 @@
 #include "msgboxseam.h"
 #include "scptruntime.h"
 #include "scpttoolkit.h"
+#include "stylesheetset.h"
 
 #include <QCheckBox>
 #include <QDoubleSpinBox>
@@ -294,12 +295,8 @@ void CToolsViewMcSts::UpdateScptSts(TScptSts& sts) {
         if (i >= 0 && i < 10)
             row->UpdateAxisSts(double(sts.axisPos[i]), 0.0, sts.axisSts[i]);
     }
-    if (sts.sysSts & 2) {
-        btnSysErr->setStyleSheet(kLampRed);
-        btnSysErr->setText(QString::number(sts.errCode));
-    } else {
-        btnSysErr->setStyleSheet(kLampGreen);
-        btnSysErr->setText("OK");
-    }
-    btnHome->setStyleSheet((sts.sysSts & 1) ? kLampGreen : kLampGrey);
+    const bool sysErr = (sts.sysSts & 2) != 0;
+    SetStyleSheetIfChanged(btnSysErr, sysErr ? kLampRed : kLampGreen);
+    btnSysErr->setText(sysErr ? QString::number(sts.errCode) : QStringLiteral("OK"));
+    SetStyleSheetIfChanged(btnHome, (sts.sysSts & 1) ? kLampGreen : kLampGrey);
 }

@@ -67,8 +67,10 @@ void CToolsViewModbus::UpdateScptSts(TScptSts&) {
     Collect(types, offsets, values);
     if (toolkit->runTime->Scpt_RWModbusReg(0, kRows, types, offsets, values) != 0)
         return;
+    // A spin box repaints on every setValue, even an unchanged one.
     for (int i = 0; i < kRows; ++i)
-        valueBoxes[i]->setValue(values[i]);
+        if (valueBoxes[i]->value() != values[i])
+            valueBoxes[i]->setValue(values[i]);
 }
 
 void CToolsViewModbus::ValueSet(int) {
