@@ -7,7 +7,8 @@
 //
 // A last run then connects its simulation link (to the controller-emulator program, as the connect button
 // does), stays up idle with its workbench polling the status, and reports the processor time it takes per
-// minute (all its threads; the emulator is a process of its own).
+// minute (all its threads; the emulator is a process of its own). A second one does the same on the
+// controller run-time mode, linked to the same emulator as its controller.
 //
 // startup_bench --child is that run; startup_bench --child --idle the idle one.
 #include "benchtable.h"
@@ -167,6 +168,12 @@ int Child(int argc, char** argv) {
 // ---- the parent
 // --------------------------------------------------------------------------------------------
 
+// The workbench chosen and the run-time mode: 1 simulation, 0 controller.
+void WriteAppCfg(const fs::path& app, int runtimeMode) {
+    std::ofstream(app / "config/app.cfg") << "[AppConfig]\nAutoEnterView=2\nRuntimeMode=" << runtimeMode
+                                          << "\nDevCommTimeOut=100\nDevCommRetries=2\n";
+}
+
 // An application folder of its own: the staged shipped files, this program, the workbench and the example
 // project chosen.
 fs::path StageAppFolder() {
@@ -176,9 +183,7 @@ fs::path StageAppFolder() {
     for (const char* d : {"temp", "SmDisk", "project", "config/extlib"})
         fs::create_directories(app / d);
     fs::copy_file(kvbench::SelfPath(), app / "korvane");
-    std::ofstream(app / "config/app.cfg")
-        << "[AppConfig]\nAutoEnterView=2\nRuntimeMode=1\nDevCommTimeOut=100\n"
-           "DevCommRetries=2\n";
+    WriteAppCfg(app, 1);
     std::ofstream(app / "config/app.prm")
         << "[AppConfig]\nLastProject=" << (app / "example/multitask/multitask.prj").string() << "\n";
     return app;
@@ -250,11 +255,14 @@ int main(int argc, char** argv) {
         runs.push_back(OneRun(app));
         beyond.push_back(runs.back().beyond);
     }
-    IdleShares idle;
+    IdleShares idle, idleOnEmulator;
     {
         kvbench::CChildProcess emulator;
-        if (emulator.Start({KV_EMULATOR}) && !emulator.WaitLine(10000).empty())
+        if (emulator.Start({KV_EMULATOR}) && !emulator.WaitLine(10000).empty()) {
             OneRun(app, true, &idle);
+            WriteAppCfg(app, 0);
+            OneRun(app, true, &idleOnEmulator);
+        }
     }
     fs::remove_all(app);
     std::sort(runs.begin(), runs.end(), [](const Run& a, const Run& b) { return a.beyond < b.beyond; });
@@ -272,5 +280,11 @@ int main(int argc, char** argv) {
                       idle.process * 60, "-", "s", kvbench::Goal::Max(0.12));
     kvbench::ValueRow(std::string("  of it the simulation link's stepping thread") + failed, idle.stepper * 60,
                       "-", "s", kvbench::Goal::Max(0.012));
-    return all && idleMeasured ? 0 : 1;
+    // With a controller the script runs there: what is left here is the poll's own work and its exchanges.
+    const bool emulatorMeasured = idleOnEmulator.process >= 0;
+    printf("idle on the emulator: %.3f %% of one processor\n", idleOnEmulator.process * 100);
+    kvbench::ValueRow(std::string("Korvane idle on the emulator, processor time per minute") +
+                          (emulatorMeasured ? "" : " (the run failed)"),
+                      idleOnEmulator.process * 60, "-", "s", kvbench::Goal::Report());
+    return all && idleMeasured && emulatorMeasured ? 0 : 1;
 }
