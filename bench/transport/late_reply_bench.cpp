@@ -5,11 +5,12 @@
 // the library's default retries. Arguments: [queries per form] [try time-out in µs]; without a time-out
 // both 10 ms (the library's default) and 20 ms run.
 //
-// While a late reply is out its tag stays out of use; when every tag is out, the one held longest is
-// reused, and a late reply that arrives during that transfer is taken for its answer. Short tags have 256
-// values and long ones vary in the same 8 bits, so the tags run out when more than 256 late replies are
-// out at once: at a 10 ms time-out a late query costs 10 ms, about 90 come a second, and with 3 s of mean
-// delay about 270 are out. From a time-out of 20 ms (about 150 out) none is reused.
+// While a late reply is out its tag stays out of use. Short tags have 256 values and long ones vary in the
+// same 8 bits, so the tags run out when more than 256 late replies are out at once: at a 10 ms time-out a
+// late query costs 10 ms, about 90 come a second, and with 3 s of mean delay about 270 are out. A query
+// that finds every tag held then waits for a late reply to free one (from a time-out of 20 ms, about 150
+// out, none waits). The same queries with those first replies lost instead show that a link that loses
+// replies, whose tags stay held, does not make its queries wait: the time is the late run's or less.
 #include "../../controller/tests/echo_word.h"
 #include "benchtable.h"
 #include "controller_emulator.h"
@@ -25,7 +26,6 @@
 #include <memory>
 #include <random>
 #include <string>
-#include <utility>
 #include <vector>
 
 namespace {
@@ -47,7 +47,7 @@ struct Tally {
     bool opened = false;
 };
 
-Tally Run(const Form& form, int queries, uint32_t timeoutUs) {
+Tally Run(const Form& form, int queries, uint32_t timeoutUs, emu::FaultKind fault) {
     Tally t;
     vyl::LibStateReset(); // each form as a freshly loaded library: no holds left from the other's replies
     emu::EmulatorConfig config;
@@ -65,7 +65,7 @@ Tally Run(const Form& form, int queries, uint32_t timeoutUs) {
     const auto start = Clock::now();
     for (int i = 0; i < queries; ++i) {
         if (share(random) < kLateShare) {
-            controller.InjectFault(emu::Fault(emu::FaultKind::Delay, 1, 0, lateMs(random)));
+            controller.InjectFault(emu::Fault(fault, 1, 0, lateMs(random)));
             ++t.late;
         }
         const uint32_t q = uint32_t(i) + 1;
@@ -84,28 +84,53 @@ Tally Run(const Form& form, int queries, uint32_t timeoutUs) {
     return t;
 }
 
+// Late replies: no wrong answer, no failed query.
+bool LateRows(const Form& form, int queries, uint32_t timeoutUs, const Tally& late) {
+    printf("%s, try of %u us: %d queries, %ld with a late first reply, %ld wrong, %ld failed, %.1f s%s\n", form.name,
+           timeoutUs, queries, late.late, late.wrong, late.failed, late.seconds,
+           late.opened ? "" : " (the emulator could not be opened)");
+    const std::string what = std::to_string(queries) + " queries, 5 % of replies 1-5 s late, try of " +
+                             std::to_string(timeoutUs / 1000) + " ms, " + form.name;
+    bool met = kvbench::ValueRow("wrong answers, " + what, late.opened ? double(late.wrong) : 1.0, "0", "",
+                                 kvbench::Goal::Max(0));
+    met &= kvbench::ValueRow("failed queries, " + what, late.opened ? double(late.failed) : 1.0, "0", "",
+                             kvbench::Goal::Max(0));
+    return met;
+}
+
+// The same first replies lost: they hold their tags as late ones do, but no query may wait for them, so
+// these queries take no longer than the late ones (each lost or late first reply costs the same retry).
+bool LostRows(const Form& form, int queries, uint32_t timeoutUs, const Tally& late) {
+    const Tally lost = Run(form, queries, timeoutUs, emu::FaultKind::Drop);
+    printf("%s, try of %u us, those first replies lost: %ld wrong, %ld failed, %.1f s%s\n", form.name, timeoutUs,
+           lost.wrong, lost.failed, lost.seconds, lost.opened ? "" : " (the emulator could not be opened)");
+    const std::string what = std::to_string(queries) + " queries, 5 % of first replies lost, try of " +
+                             std::to_string(timeoutUs / 1000) + " ms, " + form.name;
+    bool met = kvbench::ValueRow("wrong answers, " + what, lost.opened ? double(lost.wrong) : 1.0, "0", "",
+                                 kvbench::Goal::Max(0));
+    const double ratio = lost.opened && late.seconds > 0 ? lost.seconds / late.seconds : 2.0;
+    met &= kvbench::ValueRow("time with lost first replies / with late ones, " + what, ratio, "1", "",
+                             kvbench::Goal::Max(1.25));
+    return met;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     const int queries = argc > 1 && atoi(argv[1]) > 0 ? atoi(argv[1]) : 20000;
-    // The library's default time-out, where the tags can run out (reported), and 20 ms, where they do not.
-    std::vector<std::pair<uint32_t, kvbench::Goal>> timeouts = {{10000, kvbench::Goal::Report()},
-                                                                {20000, kvbench::Goal::Max(0)}};
+    // The library's default time-out, where the tags run out (lost replies compared there), and 20 ms,
+    // where they do not.
+    std::vector<uint32_t> timeouts = {10000, 20000};
     if (argc > 2 && atoi(argv[2]) > 0)
-        timeouts = {{uint32_t(atoi(argv[2])), kvbench::Goal::Max(0)}};
+        timeouts = {uint32_t(atoi(argv[2]))};
     const Form forms[] = {{"short tags", "2.2.0", 0}, {"long tags", "2.4.1", 1}};
     bool met = true;
-    for (const auto& [timeoutUs, goal] : timeouts)
+    for (uint32_t timeoutUs : timeouts)
         for (const Form& form : forms) {
-            const Tally t = Run(form, queries, timeoutUs);
-            printf("%s, try of %u us: %d queries, %ld with a late first reply, %ld wrong, %ld failed, %.1f s%s\n",
-                   form.name, timeoutUs, queries, t.late, t.wrong, t.failed, t.seconds,
-                   t.opened ? "" : " (the emulator could not be opened)");
-            const std::string what = std::to_string(queries) + " queries, 5 % of replies 1-5 s late, try of " +
-                                     std::to_string(timeoutUs / 1000) + " ms, " + form.name;
-            met &= kvbench::ValueRow("wrong answers, " + what, t.opened ? double(t.wrong) : 1.0, "0", "", goal);
-            met &= kvbench::ValueRow("failed queries, " + what, t.opened ? double(t.failed) : 1.0, "0", "",
-                                     kvbench::Goal::Max(0));
+            const Tally late = Run(form, queries, timeoutUs, emu::FaultKind::Delay);
+            met &= LateRows(form, queries, timeoutUs, late);
+            if (timeoutUs == timeouts.front())
+                met &= LostRows(form, queries, timeoutUs, late);
         }
     return met ? 0 : 1;
 }

@@ -35,7 +35,8 @@ enum TagFamily { kTagsA, kTagsB, kTagsC, kTagsD, kTagsE, kTagBase = -1 };
 
 // One tag value's late replies. A reply names its tag by its low byte alone (and a short-form reply does
 // not say which counter its tag came from), so the holds are per value, shared by every counter: a tag
-// stays out of use while a reply to any try that carried it may still come, however late.
+// stays out of use while a reply to any try that carried it may still come, until the hold is so old that
+// its replies count as lost (HoldLostNs).
 struct TagHold {
     int64_t lastUseNs = 0; // steady clock: held since then, the end of the last transfer that carried it
     uint16_t pending = 0;  // replies still out; the last to arrive frees the tag
@@ -52,6 +53,9 @@ struct DevLink {
     uint8_t tagA = 0, tagB = 0, tagC = 0, tagD = 0; // the tag counters, under the lock
     uint8_t tagE = 0; // frames 3, 6 and 8: a reply that comes late or twice must not match the next transfer
     TagHold hold[256]; // by the tag's low byte, under the lock
+    // A late reply came since the last wait for one found none: with every tag held, one is worth waiting
+    // for. Under the lock.
+    bool lateComing = true;
     uint8_t failed = 0;
     bool found = false; // the target, written under the lock
     uint32_t addr = 0;
@@ -69,6 +73,7 @@ struct Transport {
     std::atomic<uint16_t> longTag{0};
     std::atomic<uint32_t> level{202};
     std::atomic<uint16_t> tagBase{0};
+    std::atomic<int64_t> holdLostNs{10'000'000'000}; // a hold this old counts as replies lost for good
 
     std::atomic<bool> probeAbort{false}; // unload in progress: a probe gives up at its next try
     std::mutex rcMutex;
@@ -161,23 +166,95 @@ uint32_t WholeTag(int family, uint8_t counter, int d) {
     return family == kTagsC ? (base << 16) | (uint32_t(d) << 8) | counter : counter;
 }
 
-// The next tag of the type's counter that no reply can still answer, so that a late reply never answers a
-// later transfer. Only when every tag may still be answered is one reused: the one held longest.
-uint32_t ChooseTag(DevLink& dl, int d, uint8_t type) {
-    const int family = FamilyOf(type);
-    if (family == kTagBase)
-        return T().tagBase.load(std::memory_order_relaxed);
-    uint8_t& counter = Counter(dl, family);
-    uint8_t longest = counter;
+// A transfer that finds every tag held waits at most this many try time-outs for a late reply to free one.
+constexpr int64_t kHeldWaitTries = 5;
+
+// Past this age a hold no longer keeps its tag out of use: a link that loses replies would otherwise keep
+// every tag held and make every transfer wait for replies that never come.
+int64_t HoldLostNs() {
+    return T().holdLostNs.load(std::memory_order_relaxed);
+}
+
+// The next tag value from the counter on that no reply can still answer (or whose replies are lost), or
+// -1; *oldest is then the one held longest.
+int NextFreeTag(DevLink& dl, uint8_t& counter, uint8_t* oldest) {
+    *oldest = counter;
+    int64_t now = 0; // read only when a held tag is met
     for (int k = 0; k < 256; ++k) {
         const uint8_t c = counter++;
-        if (dl.hold[c].pending == 0)
-            return WholeTag(family, c, d);
-        if (dl.hold[c].lastUseNs < dl.hold[longest].lastUseNs)
-            longest = c;
+        const TagHold& h = dl.hold[c];
+        if (h.pending == 0)
+            return c;
+        if (now == 0)
+            now = SteadyNs();
+        if (now - h.lastUseNs >= HoldLostNs())
+            return c;
+        if (h.lastUseNs < dl.hold[*oldest].lastUseNs)
+            *oldest = c;
     }
-    counter = uint8_t(longest + 1);
-    return WholeTag(family, longest, d);
+    return -1;
+}
+
+// A well-formed reply to a held tag: one reply fewer out. Returns that tag's hold, or nullptr.
+TagHold* ReleaseHold(DevLink& dl, const uint8_t* rx, int got) {
+    if (got < 2 || rx[0] != 6 || Sum8(rx, got - 1) != rx[got - 1])
+        return nullptr;
+    TagHold& h = dl.hold[rx[1]]; // the low byte of the tag in both forms
+    if (h.pending == 0)
+        return nullptr;
+    --h.pending;
+    dl.lateComing = true;
+    return &h;
+}
+
+// Every tag is held and the one held longest, `oldest`, is young: reads the late replies as they come, for
+// a few try time-outs at most and never past the oldest hold's lost age, until one frees a tag. Returns
+// that tag value, or -1. Once a wait sees no late reply at all, the next waits are left out until one comes:
+// a link that loses replies keeps every tag held, and nothing would come to end them.
+int AwaitFreeTag(DevLink& dl, uint8_t oldest) {
+    if (!dl.lateComing)
+        return -1;
+    dl.lateComing = false;
+    const int64_t now = SteadyNs();
+    const int64_t waitNs = kHeldWaitTries * int64_t(T().recvTimeoutUs.load()) * 1000;
+    const int64_t until = std::min(now + waitNs, dl.hold[oldest].lastUseNs + HoldLostNs());
+    uint8_t rx[kRxCapacity];
+    for (int64_t left = until - now; left > 0; left = until - SteadyNs()) {
+        const uint32_t leftUs = uint32_t(std::min<int64_t>((left + 999) / 1000, UINT32_MAX));
+        const int got = platform::UdpRecvTimed(dl.sock, rx, sizeof rx, leftUs);
+        const TagHold* h = got > 0 ? ReleaseHold(dl, rx, got) : nullptr;
+        if (h && h->pending == 0)
+            return rx[1];
+    }
+    return -1;
+}
+
+// The next tag of the type's counter that no reply can still answer, so that a late reply never answers a
+// later transfer. When every tag may still be answered, the late replies are awaited a while (not on a
+// hand-over, mayWait false: no tag then, false); only when none comes is one reused: the one held longest.
+bool ChooseTag(DevLink& dl, int d, uint8_t type, bool mayWait, uint32_t* tag) {
+    const int family = FamilyOf(type);
+    if (family == kTagBase) {
+        *tag = T().tagBase.load(std::memory_order_relaxed);
+        return true;
+    }
+    uint8_t& counter = Counter(dl, family);
+    uint8_t oldest = 0;
+    int c = NextFreeTag(dl, counter, &oldest);
+    if (c < 0 && !mayWait)
+        return false;
+    if (c < 0)
+        c = AwaitFreeTag(dl, oldest);
+    if (c < 0)
+        c = NextFreeTag(dl, counter, &oldest); // the oldest may have become lost meanwhile
+    if (c < 0)
+        c = oldest;
+    TagHold& h = dl.hold[c];
+    if (h.pending != 0 && SteadyNs() - h.lastUseNs >= HoldLostNs())
+        h.pending = 0; // its replies are lost: this transfer starts its hold afresh
+    counter = uint8_t(c + 1);
+    *tag = WholeTag(family, uint8_t(c), d);
+    return true;
 }
 
 // After a transfer: its tag stays out of use while replies to its unanswered tries may come, on top of
@@ -265,13 +342,10 @@ int ReplySize(const Exchange& x) { return EvenUp(HeaderSize(x.type) + x.wanted +
 // A well-formed reply that is not this try's answer: a late reply to a held tag, one reply fewer out. A
 // reconnect probe takes an answer to an earlier probe as its own (every probe asks the same).
 bool TakeStray(DevLink& dl, const Exchange& x, const uint8_t* rx, int got) {
-    if (FamilyOf(x.type) == kTagBase || got < 2 || rx[0] != 6 || Sum8(rx, got - 1) != rx[got - 1])
+    if (FamilyOf(x.type) == kTagBase)
         return false;
-    TagHold& h = dl.hold[rx[1]]; // the low byte of the tag in both forms
-    if (h.pending == 0)
-        return false;
-    --h.pending;
-    if (!x.probe || !h.probe || got != ReplySize(x))
+    const TagHold* h = ReleaseHold(dl, rx, got);
+    if (!h || !x.probe || !h->probe || got != ReplySize(x))
         return false;
     if (x.wanted > 0)
         memcpy(x.reply, rx + HeaderSize(x.type), size_t(x.wanted));
@@ -360,16 +434,18 @@ struct TransferCall {
     bool firstSent = false; // its first try sent
 };
 
-// Under the device lock: the transfer's tag and tries; false when the slot is not open (nothing to send).
-bool BeginTransfer(TransferCall& j) {
+// Under the device lock: the transfer's tag and tries; false when the slot is not open (nothing to send)
+// or, on a hand-over (mayWait false), when its tag would have to wait for late replies.
+bool BeginTransfer(TransferCall& j, bool mayWait) {
     DevLink& dl = T().dev[j.d];
     if (!OpenableDevice(j.d) || !dl.found || dl.addr == 0 || dl.sock == kNoSocket)
         return false;
-    j.origin = Origin::Transport;
     Exchange& x = j.x;
+    if (!ChooseTag(dl, j.d, j.type, mayWait, &x.tag))
+        return false;
+    j.origin = Origin::Transport;
     x.d = j.d;
     x.type = j.type;
-    x.tag = ChooseTag(dl, j.d, j.type);
     x.payload = j.payload;
     x.n = j.n;
     x.reply = j.reply;
@@ -382,7 +458,7 @@ bool BeginTransfer(TransferCall& j) {
 // Under the device lock, in the caller's thread: one tag for every try, retries until an answer or the
 // try budget is spent. Replies to tries left unanswered keep the tag held (HoldTag).
 void RunTransfer(TransferCall& j) {
-    if (!j.begun && !BeginTransfer(j))
+    if (!j.begun && !BeginTransfer(j, true))
         return;
     DevLink& dl = T().dev[j.d];
     Exchange& x = j.x;
@@ -424,10 +500,11 @@ void RunTransfer(TransferCall& j) {
 
 // Still holding the device after its own transfer: sends the next waiting caller's first try, so that
 // the device answers while that caller wakes up; the release then hands the device to that caller, who
-// goes on with its transfer from there. Nothing more is done for it: this caller returns at once.
+// goes on with its transfer from there. Nothing more is done for it: this caller returns at once, and a
+// caller whose tag must wait for late replies is left to wait in its own thread.
 void StartNextTransfer(DevLink& dl) {
     auto* next = static_cast<TransferCall*>(dl.lock.NextJob());
-    if (next && BeginTransfer(*next))
+    if (next && BeginTransfer(*next, false))
         next->firstSent = SendTry(dl, next->x);
 }
 
@@ -712,6 +789,7 @@ void TransportResetTags(int d) {
 }
 
 void SetTagBase(uint16_t base) { T().tagBase = base; }
+void SetHoldLostAge(uint32_t ms) { T().holdLostNs = int64_t(ms) * 1'000'000; }
 uint16_t GetTagBase() { return T().tagBase; }
 
 // ---- settings ---------------------------------------------------------------------------------------------------

@@ -55,6 +55,9 @@ void TransportSetTarget(int device, bool found, uint32_t addr);
 void TransportResetTags(int device); // every short-form tag counter, reset by every search
 void SetTagBase(uint16_t base);
 uint16_t GetTagBase();
+// The age at which a tag's hold counts as replies lost for good (10 s; tests shorten it). Reset with the
+// transport.
+void SetHoldLostAge(uint32_t ms);
 
 // ---- settings -----------------------------------------------------------------------------------------------
 void CommParaStore(uint32_t recvTimeoutUs, uint32_t retries);

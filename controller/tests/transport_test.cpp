@@ -13,7 +13,9 @@
 #include <chrono>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <future>
+#include <memory>
 #include <mutex>
 #include <netinet/in.h>
 #include <sstream>
@@ -84,6 +86,21 @@ std::vector<uint8_t> ShortReply(uint8_t tag, const std::vector<uint8_t>& payload
         sum += b;
     f.push_back(uint8_t(sum));
     return f;
+}
+
+// Sends a datagram to the library's socket on `port`, as a controller's reply would come; true when sent.
+bool SendToLibrary(uint16_t port, const std::vector<uint8_t>& bytes) {
+    const int s = socket(AF_INET, SOCK_DGRAM, 0);
+    if (s < 0)
+        return false;
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(port);
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    const bool sent =
+        sendto(s, bytes.data(), bytes.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof to) == ssize_t(bytes.size());
+    close(s);
+    return sent;
 }
 
 // One transfer of a frame type that waits for reply data: the caller's byte goes out, the reply's
@@ -161,14 +178,7 @@ TEST_P(StaleReplyTest, StrayDatagramLeavesTheTryWaiting) {
     std::thread stray([&] {
         if (!emu->WaitFrames(2))
             return;
-        const std::vector<uint8_t> bytes = ShortReply(uint8_t(first.tag + 7), c.payload(77));
-        const int s = socket(AF_INET, SOCK_DGRAM, 0);
-        sockaddr_in to{};
-        to.sin_family = AF_INET;
-        to.sin_port = htons(first.fromPort);
-        to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        sendto(s, bytes.data(), bytes.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
-        close(s);
+        SendToLibrary(first.fromPort, ShortReply(uint8_t(first.tag + 7), c.payload(77)));
     });
     const int16_t r = c.call(handle, 2, &got);
     stray.join();
@@ -204,16 +214,7 @@ TEST_P(StaleReplyTest, ReplyWaitingBeforeTheSendIsPassedOver) {
     uint8_t got = 0;
     ASSERT_EQ(c.call(handle, 1, &got), 0);
     const auto first = emu->Frames().at(0);
-    const std::vector<uint8_t> waiting = ShortReply(uint8_t(first.tag + 1), c.payload(77));
-    const int s = socket(AF_INET, SOCK_DGRAM, 0);
-    ASSERT_GE(s, 0);
-    sockaddr_in to{};
-    to.sin_family = AF_INET;
-    to.sin_port = htons(first.fromPort);
-    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(sendto(s, waiting.data(), waiting.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof to),
-              ssize_t(waiting.size()));
-    close(s);
+    ASSERT_TRUE(SendToLibrary(first.fromPort, ShortReply(uint8_t(first.tag + 1), c.payload(77))));
     ASSERT_TRUE(WaitUntil([&] { return QueuedBytes(first.fromPort) > 0; }));
     ASSERT_EQ(c.call(handle, 2, &got), 0);
     EXPECT_EQ(got, 102);
@@ -364,7 +365,77 @@ protected:
         return tags;
     }
 
+    // Holds every tag: queries of a 10 ms try whose first reply comes after 60 s (not within the test; the
+    // last one's after lastLateMs), their retries answered at once. Returns the tags in the order held.
+    std::vector<uint8_t> HoldEveryTag(int lastLateMs = kNeverMs) {
+        vyl::SetHoldLostAge(600000); // however slow the machine, no hold counts as lost meanwhile
+        VYL_SetCommPara(0, 10000, 20);
+        std::vector<uint8_t> held;
+        for (int i = 0; held.size() < 256; ++i) {
+            if (i >= 512) {
+                ADD_FAILURE() << "too many first tries were answered";
+                break;
+            }
+            const uint32_t q = next++;
+            emu->ClearFaults();
+            emu->InjectFault({FaultKind::Delay, 1, 0, held.size() == 255 ? lastLateMs : kNeverMs});
+            EXPECT_TRUE(Query(q)) << i;
+            // Held when its first try went unanswered (on a loaded machine a late retry of the query before
+            // may reach the emulator first and take the fault).
+            const auto tags = TagsOf(q);
+            if (tags.size() >= 2)
+                held.push_back(tags[0]);
+        }
+        emu->ClearFaults();
+        std::vector<uint8_t> sorted = held;
+        std::sort(sorted.begin(), sorted.end());
+        EXPECT_EQ(std::unique(sorted.begin(), sorted.end()), sorted.end()); // each tag held once
+        return held;
+    }
+
+    // The time one query takes; false in *ok when it failed or took another query's answer.
+    Clock::duration TimedQuery(bool* ok) {
+        const auto start = Clock::now();
+        *ok = Query(next++);
+        return Clock::now() - start;
+    }
+
+    // The slow word: answered (its first argument byte back) only when the test says, in arrival order.
+    struct SlowAnswers {
+        std::mutex m;
+        std::vector<std::function<void()>> held;
+        size_t Count() {
+            std::lock_guard<std::mutex> lock(m);
+            return held.size();
+        }
+        void Answer(size_t i) {
+            std::lock_guard<std::mutex> lock(m);
+            held.at(i)();
+        }
+    };
+    std::shared_ptr<SlowAnswers> InstallSlowWord() {
+        auto slow = std::make_shared<SlowAnswers>();
+        emu::CControllerEmulator* e = emu.get();
+        emu->SetHandler(kSlowWord, [slow, e](const emu::Command& c, std::vector<uint8_t>&) {
+            const uint8_t who = c.n > 0 ? c.args[0] : 0;
+            auto later = e->AnswerLater();
+            std::lock_guard<std::mutex> lock(slow->m);
+            slow->held.push_back([later, who] { later(0, {who}); });
+            return int16_t(0);
+        });
+        return slow;
+    }
+
+    // A query of the slow word by caller `who`, whose thread goes to *tid; true when it got its own answer.
+    bool SlowQuery(uint8_t who, std::atomic<pid_t>* tid) {
+        *tid = pid_t(syscall(SYS_gettid));
+        uint8_t got = 0;
+        return vyl::DevCmdQuery(handle, kSlowWord, &who, 1, &got, 1) == 0 && got == who;
+    }
+
     static constexpr uint16_t kEchoWord = echoword::kWord;
+    static constexpr uint16_t kSlowWord = 310;
+    static constexpr int kNeverMs = 60000;
     uint32_t next = 1;
 };
 
@@ -391,32 +462,70 @@ TEST_F(TagHoldTest, TagStaysHeldUntilItsLateReplyCame) {
     }
 }
 
-// When every tag may still be answered, the one held longest is reused, then the next: the holds rotate.
+// When every tag may still be answered and no late reply comes, the one held longest is reused, then the
+// next: the holds rotate.
 TEST_F(TagHoldTest, WithEveryTagHeldTheOneHeldLongestIsReused) {
-    VYL_SetCommPara(0, 10000, 20);
-    std::vector<uint8_t> held; // in the order they were held
-    for (int i = 0; held.size() < 256; ++i) {
-        ASSERT_LT(i, 512) << "too many first tries were answered";
-        const uint32_t q = next++;
-        emu->ClearFaults();
-        emu->InjectFault({FaultKind::Delay, 1, 0, 60000}); // no reply comes back within the test
-        ASSERT_TRUE(Query(q)) << i;
-        // Held when its first try went unanswered (on a loaded machine a late retry of the query before
-        // may reach the emulator first and take the fault).
-        const auto tags = TagsOf(q);
-        if (tags.size() >= 2)
-            held.push_back(tags[0]);
-    }
-    std::vector<uint8_t> sorted = held;
-    std::sort(sorted.begin(), sorted.end());
-    ASSERT_EQ(std::unique(sorted.begin(), sorted.end()), sorted.end()); // 256 tags, each held once
-    emu->ClearFaults();
+    const std::vector<uint8_t> held = HoldEveryTag();
+    ASSERT_EQ(held.size(), 256u);
     for (int i = 0; i < 3; ++i) {
         const uint32_t q = next++;
         ASSERT_TRUE(Query(q));
         ASSERT_FALSE(TagsOf(q).empty());
         EXPECT_EQ(TagsOf(q)[0], held[size_t(i)]) << i;
     }
+}
+
+// With every tag held, a query waits for a late reply to free a tag rather than reuse the one held
+// longest, and takes its own answer, not the late one.
+TEST_F(TagHoldTest, WithEveryTagHeldAQueryWaitsForALateReply) {
+    const std::vector<uint8_t> held = HoldEveryTag(1000);
+    ASSERT_EQ(held.size(), 256u);
+    VYL_SetCommPara(0, 1000000, 20); // the wait, a few try time-outs, outlasts the last late reply's second
+    const uint32_t q = next++;
+    ASSERT_TRUE(Query(q));
+    const auto tags = TagsOf(q);
+    ASSERT_FALSE(tags.empty());
+    EXPECT_EQ(tags[0], held.back());
+    EXPECT_NE(tags[0], held.front());
+}
+
+// Holds older than the lost age count as replies lost for good: their tags are reused at once.
+TEST_F(TagHoldTest, TagsHeldPastTheLostAgeAreReusedAtOnce) {
+    ASSERT_EQ(HoldEveryTag().size(), 256u);
+    const auto built = Clock::now();
+    vyl::SetHoldLostAge(100);
+    ASSERT_TRUE(WaitUntil([&] { return Clock::now() - built > 100ms; }));
+    VYL_SetCommPara(0, kTestTimeoutUs, kTestRetries); // a wait for a late reply would last several seconds
+    for (int i = 0; i < 3; ++i) {
+        bool ok = false;
+        EXPECT_LT(TimedQuery(&ok), 1500ms) << i;
+        EXPECT_TRUE(ok) << i;
+    }
+}
+
+// Replies that never come hold every tag as late ones do: once a wait saw none come, queries reuse a held
+// tag without waiting, until a late reply comes again.
+TEST_F(TagHoldTest, QueriesWaitOnlyWhileLateRepliesCome) {
+    ASSERT_EQ(HoldEveryTag().size(), 256u);
+    constexpr auto kTry = 500ms;
+    VYL_SetCommPara(0, uint32_t(std::chrono::microseconds(kTry).count()), 20);
+    bool ok = false;
+    EXPECT_GE(TimedQuery(&ok), kTry); // waited in vain
+    EXPECT_TRUE(ok);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_LT(TimedQuery(&ok), kTry) << i;
+        EXPECT_TRUE(ok) << i;
+    }
+    // A late reply comes (to a query that reused a held tag) and is read by the next query.
+    emu->InjectFault({FaultKind::Delay, 1, 0, 200});
+    VYL_SetCommPara(0, 10000, 20);
+    ASSERT_TRUE(Query(next++));
+    const uint16_t port = emu->Frames().back().fromPort;
+    ASSERT_TRUE(WaitUntil([&] { return QueuedBytes(port) > 0; }));
+    ASSERT_TRUE(Query(next++));
+    VYL_SetCommPara(0, uint32_t(std::chrono::microseconds(kTry).count()), 20);
+    EXPECT_GE(TimedQuery(&ok), kTry); // waits again
+    EXPECT_TRUE(ok);
 }
 
 // A reply names its tag by value only, not by the counter it came from: a query's late reply must not
@@ -457,41 +566,49 @@ TEST_F(TagHoldTest, CallersSharingTheDeviceEachGetTheirOwnAnswers) {
 // A caller whose reply came returns at once, also when another caller waits for the device: it may send
 // that caller's first try on its way out, but never waits for its answer.
 TEST_F(TagHoldTest, ACallerReturnsWhileTheNextCallersExchangeIsUnderWay) {
-    constexpr uint16_t kSlowWord = 310;
-    std::mutex m;
-    std::vector<emu::CControllerEmulator::LaterAnswer> held; // answers the test gives, in arrival order
-    emu->SetHandler(kSlowWord, [&](const emu::Command& c, std::vector<uint8_t>&) {
-        const uint8_t who = c.n > 0 ? c.args[0] : 0;
-        std::lock_guard<std::mutex> lock(m);
-        auto later = emu->AnswerLater();
-        held.push_back([later, who](int16_t, std::vector<uint8_t>) { later(0, {who}); });
-        return int16_t(0);
-    });
-    auto heldCount = [&] {
-        std::lock_guard<std::mutex> lock(m);
-        return held.size();
-    };
-    auto answer = [&](size_t i) {
-        std::lock_guard<std::mutex> lock(m);
-        held.at(i)(0, {});
-    };
-    auto call = [&](uint8_t who, std::atomic<pid_t>* tid) {
-        *tid = pid_t(syscall(SYS_gettid));
-        uint8_t got = 0;
-        const int16_t r = vyl::DevCmdQuery(handle, kSlowWord, &who, 1, &got, 1);
-        return r == 0 && got == who;
-    };
+    const auto slow = InstallSlowWord();
     std::atomic<pid_t> firstTid{0}, secondTid{0};
-    auto first = std::async(std::launch::async, call, uint8_t(1), &firstTid);
-    ASSERT_TRUE(WaitUntil([&] { return heldCount() == 1; })); // the first caller holds the device
-    auto second = std::async(std::launch::async, call, uint8_t(2), &secondTid);
+    auto first = std::async(std::launch::async, [&] { return SlowQuery(1, &firstTid); });
+    ASSERT_TRUE(WaitUntil([&] { return slow->Count() == 1; })); // the first caller holds the device
+    auto second = std::async(std::launch::async, [&] { return SlowQuery(2, &secondTid); });
     ASSERT_TRUE(WaitUntil([&] { return secondTid.load() != 0 && ThreadAsleep(secondTid.load()); }));
-    answer(0);
+    slow->Answer(0);
     ASSERT_EQ(first.wait_for(std::chrono::seconds(10)), std::future_status::ready);
     EXPECT_TRUE(first.get());
-    ASSERT_TRUE(WaitUntil([&] { return heldCount() == 2; })); // the second caller's exchange is under way
+    ASSERT_TRUE(WaitUntil([&] { return slow->Count() == 2; })); // the second caller's exchange is under way
     EXPECT_NE(second.wait_for(0s), std::future_status::ready);
-    answer(1);
+    slow->Answer(1);
+    ASSERT_EQ(second.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    EXPECT_TRUE(second.get());
+}
+
+// With every tag held, a caller whose reply came returns at once also when the next caller must wait for
+// a late reply to free a tag: that wait is the next caller's own, in its thread.
+TEST_F(TagHoldTest, ACallerDoesNotWaitForTheNextCallersTag) {
+    const std::vector<uint8_t> held = HoldEveryTag();
+    ASSERT_EQ(held.size(), 256u);
+    const uint16_t port = emu->Frames().back().fromPort;
+    constexpr auto kTry = 1s; // a wait for a late reply lasts five
+    VYL_SetCommPara(0, uint32_t(std::chrono::microseconds(kTry).count()), 20);
+    const auto slow = InstallSlowWord();
+    // The first caller's wait for a tag ends at a late reply (made here) that frees one.
+    ASSERT_TRUE(SendToLibrary(port, ShortReply(held[5], Bytes({0, 0, 0, 0, 0, 0}))));
+    std::atomic<pid_t> firstTid{0}, secondTid{0};
+    auto first = std::async(std::launch::async, [&] { return SlowQuery(1, &firstTid); });
+    ASSERT_TRUE(WaitUntil([&] { return slow->Count() == 1; }));
+    auto second = std::async(std::launch::async, [&] { return SlowQuery(2, &secondTid); });
+    ASSERT_TRUE(WaitUntil([&] { return secondTid.load() != 0 && ThreadAsleep(secondTid.load()); }));
+    // Answered after its retry went out, the first caller's tag stays held for that retry's reply: every
+    // tag is held again, and a late reply came since the last wait.
+    ASSERT_TRUE(WaitUntil([&] { return FramesOfWord(kSlowWord) >= 2; }));
+    const auto answered = Clock::now();
+    slow->Answer(0);
+    ASSERT_EQ(first.wait_for(kTry * 5 / 2), std::future_status::ready);
+    EXPECT_TRUE(first.get());
+    EXPECT_LT(Clock::now() - answered, kTry * 5 / 2);
+    EXPECT_NE(second.wait_for(0s), std::future_status::ready);
+    ASSERT_TRUE(WaitUntil([&] { return slow->Count() == 2; }, kvtest::Scaled(20s)));
+    slow->Answer(1);
     ASSERT_EQ(second.wait_for(std::chrono::seconds(10)), std::future_status::ready);
     EXPECT_TRUE(second.get());
 }
