@@ -384,6 +384,8 @@ int CScriptEngine::OnEntry(lua_State* L) {
     if (!lua_getinfo(L, "Sl", ar) || !IsScriptSource(ar->source))
         return;
     const int line = ar->currentline;
+    if (line == m_program.programEndLine && m_entryChecks && IsProgramFunction(ar))
+        return; // the end the checks put after the program's last line: no line of the script
     t->line = line;
     bool halt = false;
     if (m_step == EStep::Into && (!m_stepTask || m_stepTask == t))

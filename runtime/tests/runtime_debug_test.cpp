@@ -1,5 +1,6 @@
 // The debugger: breakpoints, steps, pause and resume, the conditional breakpoint, watch values and
 // globals.
+#include "lua54_outcome.h"
 #include "rt_test_util.h"
 
 #include "core/translator.h"
@@ -7,6 +8,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <csignal>
 #include <cstring>
 #include <pthread.h>
@@ -1125,6 +1129,176 @@ TEST_F(DebugFixture, PauseInsideACoroutineShowsItsLineAndLocals) {
         EXPECT_EQ(RunSts(), 1);
         EXPECT_GT(std::atof(Global("done").c_str()), 0);
     });
+}
+
+// Programs that use every coroutine function, stepped through line by line (a halt on every line, inside
+// the coroutines too): they print and fail as lua5.4 does, and halt on the lines lua5.4's own line hook
+// reports, in its order.
+struct TSteppedProgram {
+    const char* name;
+    bool everyLine; // every line lua5.4 reports is one where the run can halt
+    const char* text;
+};
+const TSteppedProgram kSteppedPrograms[] = {
+    {"ValuesThroughResumeAndYield", true,
+     "local co = coroutine.create(function(a, b)\n"
+     "  print(\"start\", a, b)\n"
+     "  local c, d = coroutine.yield(a + b, a - b)\n"
+     "  print(\"got\", c, d)\n"
+     "  local e = coroutine.yield()\n"
+     "  print(\"e\", e)\n"
+     "  return \"r1\", \"r2\", nil\n"
+     "end)\n"
+     "print(coroutine.resume(co, 5, 3))\n"
+     "print(coroutine.status(co))\n"
+     "print(coroutine.resume(co, \"x\", \"y\"))\n"
+     "print(coroutine.resume(co, 42))\n"
+     "print(coroutine.status(co), coroutine.resume(co))\n"},
+    {"ErrorsComeBackFromResume", true,
+     "local co = coroutine.create(function(x)\n"
+     "  local y = coroutine.yield(x * 2)\n"
+     "  error(\"bad \" .. y)\n"
+     "end)\n"
+     "print(coroutine.resume(co, 4))\n"
+     "print(coroutine.resume(co, \"input\"))\n"
+     "print(coroutine.status(co))\n"
+     "local w = coroutine.wrap(function()\n"
+     "  coroutine.yield(1)\n"
+     "  error({code = 3})\n"
+     "end)\n"
+     "print(w())\n"
+     "local ok, e = pcall(w)\n"
+     "print(ok, type(e), e.code)\n"
+     "print(pcall(coroutine.wrap(function() local t = nil return t.x end)))\n"
+     "print(pcall(w))\n"},
+    {"StatusRunningAndIsYieldable", true,
+     "local _, ismain = coroutine.running()\n"
+     "print(ismain, coroutine.isyieldable())\n"
+     "local outer\n"
+     "outer = coroutine.create(function()\n"
+     "  local inner = coroutine.wrap(function()\n"
+     "    print(\"inner sees outer\", coroutine.status(outer))\n"
+     "    print(\"inner yieldable\", coroutine.isyieldable())\n"
+     "    local _, m = coroutine.running()\n"
+     "    print(\"inner main\", m)\n"
+     "    coroutine.yield(\"from inner\")\n"
+     "    return \"inner end\"\n"
+     "  end)\n"
+     "  print(inner())\n"
+     "  print(\"outer status\", coroutine.status(outer))\n"
+     "  coroutine.yield(\"from outer\")\n"
+     "  print(inner())\n"
+     "  return \"outer end\"\n"
+     "end)\n"
+     "print(coroutine.resume(outer))\n"
+     "print(coroutine.status(outer))\n"
+     "print(coroutine.resume(outer))\n"
+     "print(coroutine.status(outer))\n"
+     "print(coroutine.resume(outer))\n"},
+    // coroutine.close runs the __close method where the run cannot halt: its line is passed over.
+    {"CloseRunsToBeClosedVariables", false,
+     "local co = coroutine.create(function()\n"
+     "  local x <close> = setmetatable({}, {__close = function() print(\"closed x\") end})\n"
+     "  coroutine.yield(1)\n"
+     "  print(\"never\")\n"
+     "end)\n"
+     "print(coroutine.resume(co))\n"
+     "print(coroutine.close(co))\n"
+     "print(coroutine.status(co))\n"
+     "local dead = coroutine.create(function()\n"
+     "  error(\"e1\")\n"
+     "end)\n"
+     "print(coroutine.resume(dead))\n"
+     "print(coroutine.close(dead))\n"},
+    {"GeneratorsTwoDeep", true,
+     "local function gen(n)\n"
+     "  return coroutine.wrap(function()\n"
+     "    for i = 1, n do\n"
+     "      coroutine.yield(i)\n"
+     "    end\n"
+     "  end)\n"
+     "end\n"
+     "local function pairsOf(n)\n"
+     "  return coroutine.wrap(function()\n"
+     "    for a in gen(n) do\n"
+     "      for b in gen(a) do\n"
+     "        coroutine.yield(a, b)\n"
+     "      end\n"
+     "    end\n"
+     "  end)\n"
+     "end\n"
+     "for a, b in pairsOf(3) do\n"
+     "  print(a, b)\n"
+     "end\n"},
+};
+
+// Each line event of the file "script" that lua5.4 reports, in the main chunk and in every coroutine.
+const char* kLineTracer =
+    "local function h(e, l) if debug.getinfo(2, 'S').source == '@script' then io.write(l, ' ') end end\n"
+    "local cc, resume = coroutine.create, coroutine.resume\n"
+    "coroutine.create = function(fn) local c = cc(fn) debug.sethook(c, h, 'l') return c end\n"
+    "coroutine.wrap = function(fn)\n"
+    "  local c = coroutine.create(fn)\n"
+    "  return function(...)\n"
+    "    local r = table.pack(resume(c, ...))\n"
+    "    if not r[1] then error(r[2], 0) end\n"
+    "    return table.unpack(r, 2, r.n)\n"
+    "  end\n"
+    "end\n"
+    "print = function() end\n"
+    "debug.sethook(h, 'l')\n"
+    "pcall(dofile, 'script')\n";
+
+std::string LinesUnderLua54(const std::string& text, const std::filesystem::path& dir) {
+    std::ofstream(dir / "script", std::ios::binary) << text;
+    std::ofstream(dir / "tracer.lua", std::ios::binary) << kLineTracer;
+    std::string out;
+    if (FILE* p = popen(("cd '" + dir.string() + "' && lua5.4 tracer.lua 2>/dev/null").c_str(), "r")) {
+        char buf[4096];
+        for (size_t n; (n = fread(buf, 1, sizeof buf, p)) > 0;)
+            out.append(buf, n);
+        pclose(p);
+    }
+    return out;
+}
+
+TEST_F(DebugFixture, CoroutineProgramsSteppedThroughEveryLineDoAsLuaDoes) {
+    const std::string notice = "the run cannot halt inside a function called by a library function";
+    for (const auto& p : kSteppedPrograms) {
+        const kvrt::test::TScriptOutcome lua = kvrt::test::RunWithLua54(p.text, dir);
+        ASSERT_FALSE(lua.output.empty()) << p.name;
+        const std::string luaLines = LinesUnderLua54(p.text, dir);
+        std::string messages = DrainMessages();
+        ASSERT_EQ(LoadScript(p.text), 0) << p.name;
+        ASSERT_EQ(Sub(kvpkt::kSubClearBps), 0);
+        ASSERT_EQ(Sub(kvpkt::kSubSetBp, std::atoi(luaLines.c_str()) - 1), 0); // the first line that runs
+        ASSERT_EQ(Sub(kvpkt::kSubDebugRun), 0);
+        std::string lines;
+        for (int halts = 0; halts < 2000; ++halts) {
+            ASSERT_TRUE(StepUntil([&] { return RunSts() != 2; })) << p.name;
+            const TScptSts sts = Status();
+            if (!Message(sts).empty())
+                messages += Message(sts) + "\n";
+            if (RunSts() != 4)
+                break;
+            lines += std::to_string(sts.curLine) + " ";
+            ASSERT_EQ(Sub(kvpkt::kSubStepInto), 0);
+        }
+        messages += DrainMessages();
+        // Notices of lines passed over are no output of the program.
+        std::string output;
+        for (size_t at = 0, end; at < messages.size(); at = end + 1) {
+            end = messages.find('\n', at);
+            const std::string line = messages.substr(at, end - at + 1);
+            if (line.find(notice) == std::string::npos)
+                output += line;
+        }
+        EXPECT_EQ(kvrt::test::OutcomeOf(output), lua) << p.name;
+        if (p.everyLine) {
+            EXPECT_EQ(lines, luaLines) << p.name;
+            EXPECT_EQ(output.size(), messages.size()) << p.name << ": " << messages;
+        }
+    }
 }
 
 } // namespace
