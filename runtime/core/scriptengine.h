@@ -45,6 +45,10 @@
 // next line of the halted task, step over at its next line at the same or an outer call depth; while a
 // step runs, only that task runs. A line inside a call that cannot yield (a library function's callback)
 // cannot halt: the halt waits for the task's next line that can, and the output says so.
+// The script's own coroutines are part of the task that resumes them: their hooks follow the debugger
+// whenever they are resumed (see OwnLines), a halt in one yields it as a quantum's end does, each resume
+// above it yielding in turn, and the task goes on into it where it stood. A step over from a halt in one
+// ends on its lines at the same or an outer depth, or anywhere once it has yielded or ended.
 #pragma once
 #include "core/debugger.h"
 #include "core/outputqueue.h"
