@@ -36,9 +36,11 @@ const char* kCallScript = "function f(a)\n"
 class DebugFixture : public RtFixture {
 protected:
     bool Halted() { return RunSts() == 4; }
-    // Loads the script, sets one breakpoint on `line` and starts a debug run, which halts there.
+    // Loads the script, sets one breakpoint on `line` (the only one) and starts a debug run, which halts
+    // there.
     void DebugRunToBreakpoint(const std::string& script, int line) {
         ASSERT_EQ(LoadScript(script), 0);
+        ASSERT_EQ(Sub(kvpkt::kSubClearBps), 0);
         ASSERT_EQ(Sub(kvpkt::kSubSetBp, line - 1), 0);
         ASSERT_EQ(Sub(kvpkt::kSubDebugRun), 0);
         HaltAt(line);
@@ -70,6 +72,12 @@ protected:
         WithoutTimer(f);
     }
     void CallbacksHaltAtTheNextLineThatCan();
+    // Sends `sub` (a run, or the resume of a halted one) and steps until the run has ended without error.
+    void RunToTheEnd(uint8_t sub = kvpkt::kSubDebugRun) {
+        ASSERT_EQ(Sub(sub), 0);
+        ASSERT_TRUE(StepUntil([&] { return RunSts() != 2; }));
+        EXPECT_EQ(RunSts(), 1);
+    }
 };
 
 TEST_F(DebugFixture, BreakpointHaltsWithCurLineOfTheCombinedLine) {
@@ -937,11 +945,7 @@ TEST_F(DebugFixture, BreakpointsHaltInsideTheScriptsCoroutines) {
 // line after the resume; step into goes back into it where it yielded.
 TEST_F(DebugFixture, StepsInsideACoroutineAndAcrossYieldAndResume) {
     WithAndWithoutTimer([&] {
-        ASSERT_EQ(LoadScript(kGeneratorScript), 0);
-        ASSERT_EQ(Sub(kvpkt::kSubClearBps), 0);
-        ASSERT_EQ(Sub(kvpkt::kSubSetBp, 2), 0); // line 3
-        ASSERT_EQ(Sub(kvpkt::kSubDebugRun), 0);
-        HaltAt(3);
+        DebugRunToBreakpoint(kGeneratorScript, 3);
         ASSERT_EQ(Sub(kvpkt::kSubClearBps), 0);
         const struct {
             uint8_t step;
@@ -971,9 +975,7 @@ TEST_F(DebugFixture, StepsInsideACoroutineAndAcrossYieldAndResume) {
         ASSERT_EQ(Sub(kvpkt::kSubStepOver), 0);
         HaltAt(12);
         EXPECT_EQ(Global("v"), "end");
-        ASSERT_EQ(Sub(kvpkt::kSubDebugRun), 0);
-        ASSERT_TRUE(StepUntil([&] { return RunSts() != 2; }));
-        EXPECT_EQ(RunSts(), 1);
+        RunToTheEnd();
         EXPECT_EQ(Global("done"), "60");
     });
 }
@@ -995,15 +997,10 @@ TEST_F(DebugFixture, BreakpointsHaltInNestedCoroutines) {
     };
     WithAndWithoutTimer([&] {
         for (const auto& c : cases) {
-            ASSERT_EQ(LoadScript(kNestedScript), 0);
-            ASSERT_EQ(Sub(kvpkt::kSubClearBps), 0);
-            ASSERT_EQ(Sub(kvpkt::kSubSetBp, c.line - 1), 0);
-            ASSERT_EQ(Sub(kvpkt::kSubDebugRun), 0);
-            HaltAt(c.line);
+            SCOPED_TRACE("breakpoint on line " + std::to_string(c.line));
+            DebugRunToBreakpoint(kNestedScript, c.line);
             EXPECT_EQ(Global(c.name), c.value) << "line " << c.line;
-            ASSERT_EQ(Sub(kvpkt::kSubDebugRun), 0);
-            ASSERT_TRUE(StepUntil([&] { return RunSts() != 2; })) << "line " << c.line;
-            EXPECT_EQ(RunSts(), 1) << "line " << c.line;
+            RunToTheEnd();
             EXPECT_EQ(Global("done"), "55/outer done") << "line " << c.line;
         }
     });
@@ -1064,9 +1061,7 @@ TEST_F(DebugFixture, BreakpointInACoroutineResumedByASortComparatorHaltsAtTheNex
         EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1) << out;
         EXPECT_EQ(Global("s"), "nil");
         ASSERT_EQ(Sub(kvpkt::kSubClearBps), 0);
-        ASSERT_EQ(Sub(kvpkt::kSubDebugRun), 0);
-        ASSERT_TRUE(StepUntil([&] { return RunSts() != 2; }));
-        EXPECT_EQ(RunSts(), 1);
+        RunToTheEnd();
         EXPECT_EQ(Global("s"), "123");
     });
 }
@@ -1079,20 +1074,15 @@ TEST_F(DebugFixture, StopWhileHaltedInsideACoroutineEndsTheRun) {
         int line;
     } cases[] = {{kGeneratorScript, 4}, {kNestedScript, 3}};
     for (const auto& c : cases) {
-        ASSERT_EQ(LoadScript(c.script), 0);
-        ASSERT_EQ(Sub(kvpkt::kSubClearBps), 0);
-        ASSERT_EQ(Sub(kvpkt::kSubSetBp, c.line - 1), 0);
-        ASSERT_EQ(Sub(kvpkt::kSubDebugRun), 0);
-        HaltAt(c.line);
+        SCOPED_TRACE("breakpoint on line " + std::to_string(c.line));
+        DebugRunToBreakpoint(c.script, c.line);
         ASSERT_EQ(Sub(kvpkt::kSubStop), 0);
         EXPECT_EQ(RunSts(), 3);
         rt->Main();
         EXPECT_EQ(RunSts(), 3);
         EXPECT_EQ(Global("done"), "nil");
         ASSERT_EQ(Sub(kvpkt::kSubClearBps), 0);
-        ASSERT_EQ(Sub(kvpkt::kSubRun), 0);
-        ASSERT_TRUE(StepUntil([&] { return RunSts() != 2; }));
-        EXPECT_EQ(RunSts(), 1);
+        RunToTheEnd(kvpkt::kSubRun);
         EXPECT_NE(Global("done"), "nil");
     }
 }
@@ -1124,9 +1114,7 @@ TEST_F(DebugFixture, PauseInsideACoroutineShowsItsLineAndLocals) {
         EXPECT_EQ(Global("limit"), "1e+15");
         uint8_t req[1024];
         ASSERT_EQ(Write(req, kvpkt::BuildSetGlobal(req, "stop", "1")), 0);
-        ASSERT_EQ(Sub(kvpkt::kSubRun), 0);
-        ASSERT_TRUE(StepUntil([&] { return RunSts() != 2; }));
-        EXPECT_EQ(RunSts(), 1);
+        RunToTheEnd(kvpkt::kSubRun);
         EXPECT_GT(std::atof(Global("done").c_str()), 0);
     });
 }
