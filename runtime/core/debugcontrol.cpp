@@ -92,7 +92,8 @@ void CScriptEngine::NoteHalt(TTask* t, lua_State* co) {
     auto snap = [&](lua_State* S) {
         locals = CDebugger::SnapshotLocals(S, co, m_program.check);
         if (own) {
-            luaL_checkstack(co, 1, nullptr);
+            if (!lua_checkstack(co, 1)) // a suspended coroutine: the error is raised where it is caught
+                luaL_error(S, "no room on the halted coroutine's stack");
             lua_pushthread(co);
             lua_xmove(co, S, 1);
             thread = luaL_ref(S, LUA_REGISTRYINDEX);
@@ -355,16 +356,16 @@ int CScriptEngine::OnEntry(lua_State* L) {
     } catch (const std::bad_alloc&) {
     }
     const TTask* t = e->m_current;
+    const bool watched = t && t->id != kShellTask && e->WatchesCalls();
     if (!armed) {
         lua_settop(L, 2);
         lua_pushboolean(L, 0);
         lua_rawset(L, 1);
-    } else if (!t || t->id == kShellTask || !e->WatchesCalls()) {
-    } else if (L == t->co && !(e->DebugMask(L) & LUA_MASKLINE) && e->HoldsBp(L, &ar)) {
+    } else if (watched && L == t->co && !(e->DebugMask(L) & LUA_MASKLINE) && e->HoldsBp(L, &ar)) {
         e->LinesOn(*e->m_current);
         e->m_entryLine = L;
         lua_sethook(L, &CScriptEngine::Hook, kLinesMask | LUA_MASKCOUNT, 1);
-    } else if (L != t->co && !(lua_gethookmask(L) & LUA_MASKLINE) && e->HoldsBp(L, &ar)) {
+    } else if (watched && L != t->co && !(lua_gethookmask(L) & LUA_MASKLINE) && e->HoldsBp(L, &ar)) {
         // A coroutine of the script's own keeps its lines until its hooks are next worked out (OwnLines).
         e->m_entryLine = L;
         lua_sethook(L, &CScriptEngine::Hook, LUA_MASKLINE | LUA_MASKCOUNT, 1);
@@ -422,8 +423,8 @@ bool CScriptEngine::StepOverEnds(lua_State* L) {
 }
 
 // A line inside a function that a library function calls (a table.sort comparator, a string.gsub
-// callback, or a coroutine resumed inside one): the task cannot yield there, so it halts at its next line where it can, as a step into
-// would, and the output says so once.
+// callback, or a coroutine resumed inside one): the task cannot yield there, so it halts at its next line
+// where it can, as a step into would, and the output says so once.
 void CScriptEngine::DeferHalt(TTask* t, int line) {
     if (!m_haltDeferred)
         Print("line " + std::to_string(line) +
