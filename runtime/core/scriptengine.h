@@ -210,7 +210,7 @@ public:
     bool EnterOwn(lua_State* co, bool mayYield) {
         const bool outer = m_ownYields;
         m_ownYields = mayYield && outer;
-        if (m_debug || m_step != EStep::None)
+        if (__builtin_expect(m_debug || m_step != EStep::None, 0)) // kept off a plain run's path
             OwnDebugHook(co);
         if (!(m_timerBound && CPreemptTimer::kSignalsOnTime))
             KeepCountHook(co);
@@ -220,7 +220,7 @@ public:
     void LeaveOwn(lua_State* L, bool outer) {
         m_ownYields = outer;
         m_timer.Follow(L);
-        if (m_haltDeferred)
+        if (__builtin_expect(m_haltDeferred, 0))
             FollowDeferredHalt(L);
     }
     bool Preempted() const { return m_preempted; } // the last yield is the engine's (until the next quantum)
