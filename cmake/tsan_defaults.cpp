@@ -2,6 +2,7 @@
 // race report stops the test however it is started (CTest, test discovery, by hand).
 // Exported: the programs are built with hidden visibility, and the sanitizer runtime looks them up.
 #include <pthread.h>
+#include <setjmp.h>
 #include <time.h>
 
 extern "C" {
@@ -29,5 +30,14 @@ __attribute__((visibility("default"))) int pthread_mutex_clocklock(pthread_mutex
         at.tv_nsec = long(ns % 1000000000LL);
     }
     return pthread_mutex_timedlock(mutex, &at);
+}
+
+// Lua raises its errors by the checked long jump (__longjmp_chk) of the C library it was built against,
+// which this compiler's sanitizer runtime does not see: every error leaves the frames it jumped over on the
+// runtime's own call stack, and a script that raises some hundred thousand errors (a pcall in a loop)
+// overflows it and crashes the program inside the runtime. The same jump through longjmp, which it sees.
+__attribute__((visibility("default"), noreturn)) void __longjmp_chk(struct __jmp_buf_tag env[1], int value)
+{
+    longjmp(env, value);
 }
 }

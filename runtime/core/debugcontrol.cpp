@@ -21,12 +21,8 @@ int16_t CScriptEngine::Pause() {
         if (m_tasks[i].co && m_tasks[i].id != kShellTask)
             t = &m_tasks[i];
     Halt(t, t ? (t->line > 0 ? t->line : ScriptLine(t->co)) : m_curLine);
-    if (t) {
-        int ref = LUA_NOREF;
-        auto snap = [&](lua_State* L) { ref = CDebugger::SnapshotLocals(L, t->co, m_program.check); };
-        if (ProtectedCall(m_L, 0, snap) == LUA_OK)
-            m_haltLocals = ref; // without memory for them, the halt shows no locals
-    }
+    if (t) // a pause shows the coroutine of the script's own that the task's last quantum ended in
+        NoteHalt(t, t->inner ? t->inner : t->co);
     return kRtOk;
 }
 
@@ -44,7 +40,8 @@ int16_t CScriptEngine::StepOver() {
         return kRtStepOverNotHalted;
     m_step = EStep::Over;
     m_stepTask = m_halted;
-    m_stepDepth = m_halted && m_halted->co ? Depth(m_halted->co) : 0;
+    m_stepThread = m_halted ? m_haltThread : nullptr;
+    m_stepDepth = m_stepThread ? Depth(m_stepThread) : 0;
     SetState(ERunState::Running);
     return kRtOk;
 }
@@ -73,6 +70,43 @@ void CScriptEngine::DropHaltLocals() {
     if (m_haltLocals != LUA_NOREF && m_L)
         luaL_unref(m_L, LUA_REGISTRYINDEX, m_haltLocals);
     m_haltLocals = LUA_NOREF;
+}
+
+void CScriptEngine::ReleaseHaltThread() {
+    if (m_haltThreadRef != LUA_NOREF && m_L)
+        luaL_unref(m_L, LUA_REGISTRYINDEX, m_haltThreadRef);
+    m_haltThreadRef = LUA_NOREF;
+    m_haltThread = m_stepThread = nullptr;
+}
+
+// A halt of task t in coroutine co (the task's own or one of the script's it resumed): the locals are
+// read while the frame still stands where it halted, and a coroutine of the script's own is kept alive,
+// since a step from here may look at it after the script has let it go. Without memory for them the
+// halt shows no locals, and a step over goes on as a step into would.
+void CScriptEngine::NoteHalt(TTask* t, lua_State* co) {
+    DropHaltLocals();
+    ReleaseHaltThread();
+    const bool own = co != t->co;
+    int locals = LUA_NOREF;
+    int thread = LUA_NOREF;
+    auto snap = [&](lua_State* S) {
+        locals = CDebugger::SnapshotLocals(S, co, m_program.check);
+        if (own) {
+            if (!lua_checkstack(co, 1)) // a suspended coroutine: the error is raised where it is caught
+                luaL_error(S, "no room on the halted coroutine's stack");
+            lua_pushthread(co);
+            lua_xmove(co, S, 1);
+            thread = luaL_ref(S, LUA_REGISTRYINDEX);
+        }
+    };
+    if (ProtectedCall(m_L, 0, snap) != LUA_OK) {
+        if (locals != LUA_NOREF)
+            luaL_unref(m_L, LUA_REGISTRYINDEX, locals);
+        return;
+    }
+    m_haltLocals = locals;
+    m_haltThreadRef = thread;
+    m_haltThread = co;
 }
 
 bool CScriptEngine::WatchesCalls() const {
@@ -220,7 +254,10 @@ void CScriptEngine::ApplyHooks() {
 // costs time only (see DropStaleLines).
 void CScriptEngine::OnCallOrReturn(lua_State* L, lua_Debug* ar) {
     TTask* t = TaskOf(L);
-    if (!WatchesCalls() || !t) { // hooks from before a step or a change of the debugger
+    if (!t)
+        return; // a coroutine of the script's own, hooked by the timer: the count hook that came with it
+                // puts its own hooks back
+    if (!WatchesCalls()) { // hooks from before a step or a change of the debugger
         SetDebugHooks(L, DebugMask(L));
         return;
     }
@@ -319,57 +356,75 @@ int CScriptEngine::OnEntry(lua_State* L) {
     } catch (const std::bad_alloc&) {
     }
     const TTask* t = e->m_current;
+    const bool watched = t && t->id != kShellTask && e->WatchesCalls();
     if (!armed) {
         lua_settop(L, 2);
         lua_pushboolean(L, 0);
         lua_rawset(L, 1);
-    } else if (t && L == t->co && t->id != kShellTask && e->WatchesCalls() &&
-               !(e->DebugMask(L) & LUA_MASKLINE) && e->HoldsBp(L, &ar)) {
+    } else if (watched && L == t->co && !(e->DebugMask(L) & LUA_MASKLINE) && e->HoldsBp(L, &ar)) {
         e->LinesOn(*e->m_current);
         e->m_entryLine = L;
         lua_sethook(L, &CScriptEngine::Hook, kLinesMask | LUA_MASKCOUNT, 1);
+    } else if (watched && L != t->co && !(lua_gethookmask(L) & LUA_MASKLINE) && e->HoldsBp(L, &ar)) {
+        // A coroutine of the script's own keeps its lines until its hooks are next worked out (OwnLines).
+        e->m_entryLine = L;
+        lua_sethook(L, &CScriptEngine::Hook, LUA_MASKLINE | LUA_MASKCOUNT, 1);
     }
     lua_pushboolean(L, 0);
     return 1;
 }
 
 // Kept out of the hook, whose common case (a line that is no breakpoint) then needs no stack frame.
+// L is the task's coroutine or one of the script's own it resumed (at any depth). A halt in one of the
+// script's own yields it as the end of a quantum does: each resume above it yields in turn, up to the
+// task, and goes on into the same coroutine when the task runs again.
 [[gnu::noinline]] void CScriptEngine::OnLine(lua_State* L, lua_Debug* ar) {
     TTask* t = m_current;
-    if (!t || L != t->co || t->id == kShellTask)
+    if (!t || t->id == kShellTask)
         return;
     if (!lua_getinfo(L, "Sl", ar) || !IsScriptSource(ar->source))
         return;
     const int line = ar->currentline;
+    if (line == m_program.programEndLine && m_entryChecks && IsProgramFunction(ar))
+        return; // the end the checks put after the program's last line: no line of the script
     t->line = line;
     bool halt = false;
     if (m_step == EStep::Into && (!m_stepTask || m_stepTask == t))
         halt = true;
-    else if (m_step == EStep::Over && (!m_stepTask || (m_stepTask == t && !FrameAt(L, m_stepDepth))))
-        halt = true; // the same call depth or an outer one
+    else if (m_step == EStep::Over && (!m_stepTask || (m_stepTask == t && StepOverEnds(L))))
+        halt = true;
     else if (m_debug && m_dbg.BpHit(line))
         halt = true;
     else if (m_debug && m_dbg.CondActive() && m_dbg.CondHit(L))
         halt = true;
-    if (halt && !lua_isyieldable(L)) {
+    const bool own = L != t->co;
+    if (halt && !(lua_isyieldable(L) && (!own || m_ownYields))) {
         DeferHalt(t, line);
     } else if (halt) {
-        // The locals are read here, while the frame still stands on this line.
-        DropHaltLocals();
-        int ref = LUA_NOREF;
-        auto snap = [&](lua_State* S) { ref = CDebugger::SnapshotLocals(S, L, m_program.check); };
-        if (ProtectedCall(m_L, 0, snap) == LUA_OK)
-            m_haltLocals = ref; // without memory for them, the halt shows no locals
+        NoteHalt(t, L);
         m_haltNow = true;
         m_haltLine = line;
         m_yieldLine = line;
+        m_yieldThread = L;
+        m_preempted = own;
         lua_yield(L, 0);
     }
 }
 
+// A step over from a halt in coroutine S ends on a line of S at the same call depth or an outer one, or
+// on any line once S no longer runs (it yielded or ended: the line is its resumer's, or later); never
+// inside what S called or resumed (S then stands in a call of resume, "normal" to coroutine.status).
+bool CScriptEngine::StepOverEnds(lua_State* L) {
+    if (!m_stepThread)
+        return true;
+    if (L == m_stepThread)
+        return !FrameAt(L, m_stepDepth);
+    return lua_status(m_stepThread) != LUA_OK || !FrameAt(m_stepThread, 0);
+}
+
 // A line inside a function that a library function calls (a table.sort comparator, a string.gsub
-// callback): the task cannot yield there, so it halts at its next line where it can, as a step into
-// would, and the output says so once.
+// callback, or a coroutine resumed inside one): the task cannot yield there, so it halts at its next line
+// where it can, as a step into would, and the output says so once.
 void CScriptEngine::DeferHalt(TTask* t, int line) {
     if (!m_haltDeferred)
         Print("line " + std::to_string(line) +
@@ -378,6 +433,15 @@ void CScriptEngine::DeferHalt(TTask* t, int line) {
     m_haltDeferred = true;
     m_step = EStep::Into;
     m_stepTask = t;
+}
+
+// A halt waits for a line where the task can yield, and a coroutine that could not take it has handed
+// the run back to its resumer L: L's next lines are looked at, whatever hooks it had.
+void CScriptEngine::FollowDeferredHalt(lua_State* L) {
+    const int mask = lua_gethookmask(L);
+    if (!(mask & LUA_MASKLINE))
+        lua_sethook(L, &CScriptEngine::Hook, mask | LUA_MASKLINE,
+                    mask & LUA_MASKCOUNT ? lua_gethookcount(L) : kHookCount);
 }
 
 int CScriptEngine::ScriptLine(lua_State* co) const {

@@ -92,12 +92,60 @@ void CScriptEngine::KeepCountHook(lua_State* co) {
 }
 
 // Between quanta a coroutine of the script's own needs no hook where the timer serves; elsewhere it
-// gets the clock-reading count hook the tasks have.
+// gets the clock-reading count hook the tasks have. A debug run adds the lines the debugger needs.
 void CScriptEngine::SetOwnHook(lua_State* co) {
-    if (m_timerBound && CPreemptTimer::kSignalsOnTime)
-        lua_sethook(co, nullptr, 0, 0);
+    const bool timerOnly = m_timerBound && CPreemptTimer::kSignalsOnTime;
+    const int mask = (m_debug || m_step != EStep::None ? OwnLines(co) : 0) | (timerOnly ? 0 : LUA_MASKCOUNT);
+    if (mask)
+        lua_sethook(co, &CScriptEngine::Hook, mask, kHookCount);
     else
-        lua_sethook(co, &CScriptEngine::Hook, LUA_MASKCOUNT, kHookCount);
+        lua_sethook(co, nullptr, 0, 0);
+}
+
+// The line hook of a coroutine of the script's own: on wherever the tasks have every line hooked (a step,
+// the condition, no entry checks); with breakpoints only, while a function with a breakpoint stands among
+// the few innermost frames of its stack, where its entry check turned the lines on (a deep stack keeps
+// them: its top alone would not tell). Lines kept on after such a function has returned cost time only.
+int CScriptEngine::OwnLines(lua_State* co) {
+    if (!(BaseMask() & LUA_MASKLINE))
+        return 0;
+    if (!WatchesCalls() || !m_entryChecks)
+        return LUA_MASKLINE;
+    constexpr int kLevels = 32;
+    lua_Debug ar;
+    int level = 0;
+    for (; level < kLevels && lua_getstack(co, level, &ar); ++level)
+        if (lua_getinfo(co, "S", &ar) && HoldsBp(co, &ar))
+            return LUA_MASKLINE;
+    return level < kLevels ? 0 : LUA_MASKLINE;
+}
+
+// Before a coroutine of the script's own runs in a debug run: the debugger may have changed since it last
+// ran. A count hook the timer or KeepCountHook set stays.
+void CScriptEngine::OwnDebugHook(lua_State* co) {
+    const int count = lua_gethookmask(co) & LUA_MASKCOUNT;
+    const int mask = OwnLines(co) | count;
+    if (mask != lua_gethookmask(co)) {
+        if (mask)
+            lua_sethook(co, &CScriptEngine::Hook, mask, count ? lua_gethookcount(co) : kHookCount);
+        else
+            lua_sethook(co, nullptr, 0, 0);
+    }
+    TakeHookYieldMark(co);
+}
+
+// A hook that yielded co left a mark on its frame: the interpreter takes the next hook event there for the
+// yielded instruction running again and skips it. Where the debugger wants lines and co goes on with
+// neither a line nor a count hook, a later line of that frame would be lost (the line a deferred halt or a
+// step waits for after a library call), so a count hook takes the mark at once; its call puts the hooks
+// back. A frame that stands in a call of a C function (a wait, coroutine.yield) has no mark.
+void CScriptEngine::TakeHookYieldMark(lua_State* co) {
+    if (lua_gethookmask(co) & (LUA_MASKLINE | LUA_MASKCOUNT) || !(BaseMask() & LUA_MASKLINE) ||
+        lua_status(co) != LUA_YIELD)
+        return;
+    lua_Debug ar;
+    if (lua_getstack(co, 0, &ar) && lua_getinfo(co, "S", &ar) && ar.what[0] != 'C')
+        lua_sethook(co, &CScriptEngine::Hook, lua_gethookmask(co) | LUA_MASKCOUNT, 1);
 }
 
 void CScriptEngine::OnCount(lua_State* L, lua_Debug* ar) {
@@ -105,7 +153,7 @@ void CScriptEngine::OnCount(lua_State* L, lua_Debug* ar) {
     if (!t)
         return;
     const bool own = L != t->co; // a coroutine of the script's own
-    if (!own && m_entryLine == L) { // the first line of a function with a breakpoint
+    if (m_entryLine == L) { // the first line of a function with a breakpoint
         m_entryLine = nullptr;
         if (lua_getinfo(L, "l", ar) && LineWanted(ar->currentline)) {
             OnLine(L, ar);
@@ -126,6 +174,7 @@ void CScriptEngine::OnCount(lua_State* L, lua_Debug* ar) {
         if (lua_getinfo(L, "Sl", ar) && IsScriptSource(ar->source) && ar->currentline > 0)
             m_yieldLine = ar->currentline;
         m_preempted = own;
+        m_yieldThread = L;
         lua_yield(L, 0);
         return;
     }

@@ -22,6 +22,8 @@ bool CScriptEngine::SetState(ERunState to) {
         m_halted = nullptr;
         DropHaltLocals();
     }
+    if (!m_state.Active())
+        ReleaseHaltThread();
     ApplyHooks();
     return true;
 }

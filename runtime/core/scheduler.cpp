@@ -112,6 +112,8 @@ void CScriptEngine::Resume(TTask& t, int64_t quantumEnd) {
     m_libErr = 0;
     int nres = 0;
     m_timer.Arm(t.co, quantumEnd - SliceNow(), t.id == kShellTask ? 0 : BaseMask());
+    if (t.id != kShellTask)
+        TakeHookYieldMark(t.co);
     const int nargs = t.startArgs;
     t.startArgs = 0;
     m_mem.SetScriptRuns(true);
@@ -131,6 +133,7 @@ void CScriptEngine::Resume(TTask& t, int64_t quantumEnd) {
     }
     if (st == LUA_YIELD) {
         lua_pop(t.co, nres);
+        t.inner = m_preempted ? m_yieldThread : nullptr;
         // A frame left by a hook's yield shows the line of the instruction before the one it resumes at.
         const int line = m_yieldLine > 0 ? m_yieldLine : ScriptLine(t.co);
         if (line > 0)

@@ -68,14 +68,15 @@ bool CScriptEngine::OwnsTask(const lua_State* co) const {
 
 void CScriptEngine::CloseState() {
     for (TTask& t : m_tasks) {
-        t.co = nullptr;
+        t.co = t.inner = nullptr;
         t.ref = LUA_NOREF;
         t.st = ETask::Off;
         t.ready = nullptr;
     }
     m_shell.Forget();
-    m_haltLocals = LUA_NOREF;
+    m_haltLocals = m_haltThreadRef = LUA_NOREF;
     m_current = m_halted = m_lastRun = m_stepTask = nullptr;
+    m_haltThread = m_stepThread = m_yieldThread = nullptr;
     m_mem.Close(m_L, m_broken);
     m_L = nullptr;
 }

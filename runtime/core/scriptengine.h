@@ -45,6 +45,10 @@
 // next line of the halted task, step over at its next line at the same or an outer call depth; while a
 // step runs, only that task runs. A line inside a call that cannot yield (a library function's callback)
 // cannot halt: the halt waits for the task's next line that can, and the output says so.
+// The script's own coroutines are part of the task that resumes them: their hooks follow the debugger
+// whenever they are resumed (see OwnLines), a halt in one yields it as a quantum's end does, each resume
+// above it yielding in turn, and the task goes on into it where it stood. A step over from a halt in one
+// ends on its lines at the same or an outer depth, or anywhere once it has yielded or ended.
 #pragma once
 #include "core/debugger.h"
 #include "core/outputqueue.h"
@@ -206,6 +210,8 @@ public:
     bool EnterOwn(lua_State* co, bool mayYield) {
         const bool outer = m_ownYields;
         m_ownYields = mayYield && outer;
+        if (__builtin_expect(m_debug || m_step != EStep::None, 0)) // kept off a plain run's path
+            OwnDebugHook(co);
         if (!(m_timerBound && CPreemptTimer::kSignalsOnTime))
             KeepCountHook(co);
         m_timer.Follow(co);
@@ -214,6 +220,8 @@ public:
     void LeaveOwn(lua_State* L, bool outer) {
         m_ownYields = outer;
         m_timer.Follow(L);
+        if (__builtin_expect(m_haltDeferred, 0))
+            FollowDeferredHalt(L);
     }
     bool Preempted() const { return m_preempted; } // the last yield is the engine's (until the next quantum)
     void SetOwnHook(lua_State* co);
@@ -255,6 +263,9 @@ private:
         bool hooksKnown = false;
         int debugMask = 0;
         int bpFrames = 0; // frames of functions with a breakpoint on its stack
+        // The coroutine of the script's own that a hook yielded for the engine, innermost of the resumes
+        // the task's last yield passed up (null: the task yielded itself); alive while the task waits.
+        lua_State* inner = nullptr;
     };
     struct TBootStep {
         std::string function; // empty: the program's top level
@@ -306,7 +317,9 @@ private:
 
     // ---- the debugger's control (debugcontrol.cpp) ---------------------------------------------------
     void Halt(TTask* t, int line);
+    void NoteHalt(TTask* t, lua_State* co);
     void DropHaltLocals();
+    void ReleaseHaltThread();
     void ApplyHooks();
     // The hooks the preemption timer keeps when it ends a quantum: every debugger hook a coroutine may
     // have at that moment (the count hook it causes puts the exact ones back).
@@ -334,7 +347,13 @@ private:
         return m_step != EStep::None || (m_debug && (m_dbg.CondActive() || m_dbg.BpHit(line)));
     }
     void OnLine(lua_State* L, lua_Debug* ar);
+    bool StepOverEnds(lua_State* L);
+    // The debugger's hooks of a coroutine of the script's own (see OwnLines), keeping a count hook.
+    void OwnDebugHook(lua_State* co);
+    int OwnLines(lua_State* co);
+    void TakeHookYieldMark(lua_State* co);
     void DeferHalt(TTask* t, int line);
+    void FollowDeferredHalt(lua_State* L);
     static bool IsScriptSource(const char* source) { return source && std::strcmp(source, kChunkName) == 0; }
     int ScriptLine(lua_State* co) const;
     int Depth(lua_State* co) const;
@@ -406,6 +425,7 @@ private:
     int64_t m_sliceEnd = 0;
     bool m_workLeft = false;
     int m_yieldLine = 0; // line a hook yielded the task at (0: not by a hook, or not in the script)
+    lua_State* m_yieldThread = nullptr; // the coroutine of the script's own a hook yielded (m_preempted)
     int16_t m_libErr = 0; // code of a pending library error
     bool m_ownYields = false; // the running coroutine's quantum end can reach the task (see EnterOwn)
     bool m_preempted = false; // a hook yielded a coroutine of the script's own for the engine
@@ -424,11 +444,16 @@ private:
     bool m_debug = false; // breakpoints and the condition are honoured
     TTask* m_halted = nullptr; // the task a halt stands in
     int m_haltLocals = -2;     // registry reference of the halted frame's locals
+    // The coroutine the halt stands in (a task's, or one of the script's own, then kept alive by the
+    // registry reference until the next halt or the run's end, for a step that looks at it).
+    lua_State* m_haltThread = nullptr;
+    int m_haltThreadRef = -2;
     bool m_haltNow = false;
     int m_haltLine = 0;
     EStep m_step = EStep::None;
     TTask* m_stepTask = nullptr; // null with Into: the next line of any task
     int m_stepDepth = 0;
+    lua_State* m_stepThread = nullptr; // step over: the coroutine whose depth m_stepDepth is (null: any)
     bool m_haltDeferred = false; // a halt waits for a line where the task can yield
     // Whether the main chunk has a breakpoint on one of its own lines, for the breakpoints of this
     // generation (another value: not worked out yet).

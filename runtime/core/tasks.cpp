@@ -72,6 +72,7 @@ void CScriptEngine::EndTask(TTask& t) {
         luaL_unref(m_L, LUA_REGISTRYINDEX, t.ref);
     t.ref = LUA_NOREF;
     t.co = nullptr;
+    t.inner = nullptr;
     t.st = t.st == ETask::Off ? ETask::Off : ETask::Done;
     t.ready = nullptr;
     t.maskPaused = false;

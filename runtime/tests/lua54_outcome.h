@@ -53,6 +53,23 @@ inline TScriptOutcome RunWithLua54(const std::string& text, const std::filesyste
     return o;
 }
 
+// The outcome of a run from the messages it left (printed lines, "run error N: text").
+inline TScriptOutcome OutcomeOf(const std::string& messages) {
+    TScriptOutcome o;
+    for (size_t at = 0, end; at < messages.size(); at = end + 1) {
+        end = messages.find('\n', at);
+        const std::string line = messages.substr(at, end - at);
+        const size_t colon = line.find(": ");
+        if (line.compare(0, 10, "run error ") == 0 && colon != std::string::npos)
+            o.error = line.substr(colon + 2);
+        else if (line.compare(0, 15, "compile error: ") == 0)
+            o.error = line.substr(15);
+        else
+            o.output += line + "\n";
+    }
+    return o;
+}
+
 // Runs scripts in the run-time and gives their outcome in the same form.
 class LuaOutcomeFixture : public RtFixture {
 protected:
@@ -61,7 +78,6 @@ protected:
     // A run of `text` to its end; with a breakpoint on `bpLine` (one the run never reaches).
     TScriptOutcome RunInRunTime(const std::string& text, ERun run, int bpLine = 0) {
         DrainMessages();
-        TScriptOutcome o;
         if (LoadScript(text) == 0) {
             Sub(kvpkt::kSubClearBps);
             if (run == ERun::DebugWithBreakpoint)
@@ -70,19 +86,7 @@ protected:
             EXPECT_TRUE(StepUntil([&] { return RunSts() != 2; }, 20000));
             EXPECT_NE(RunSts(), 4) << "halted at line " << Status().curLine;
         }
-        const std::string messages = DrainMessages();
-        for (size_t at = 0, end; at < messages.size(); at = end + 1) {
-            end = messages.find('\n', at);
-            const std::string line = messages.substr(at, end - at);
-            const size_t colon = line.find(": ");
-            if (line.compare(0, 10, "run error ") == 0 && colon != std::string::npos)
-                o.error = line.substr(colon + 2);
-            else if (line.compare(0, 15, "compile error: ") == 0)
-                o.error = line.substr(15);
-            else
-                o.output += line + "\n";
-        }
-        return o;
+        return OutcomeOf(DrainMessages());
     }
 };
 

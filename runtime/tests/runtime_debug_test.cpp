@@ -1,5 +1,6 @@
 // The debugger: breakpoints, steps, pause and resume, the conditional breakpoint, watch values and
 // globals.
+#include "lua54_outcome.h"
 #include "rt_test_util.h"
 
 #include "core/translator.h"
@@ -7,6 +8,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <csignal>
 #include <cstring>
 #include <pthread.h>
@@ -32,9 +36,11 @@ const char* kCallScript = "function f(a)\n"
 class DebugFixture : public RtFixture {
 protected:
     bool Halted() { return RunSts() == 4; }
-    // Loads the script, sets one breakpoint on `line` and starts a debug run, which halts there.
+    // Loads the script, sets one breakpoint on `line` (the only one) and starts a debug run, which halts
+    // there.
     void DebugRunToBreakpoint(const std::string& script, int line) {
         ASSERT_EQ(LoadScript(script), 0);
+        ASSERT_EQ(Sub(kvpkt::kSubClearBps), 0);
         ASSERT_EQ(Sub(kvpkt::kSubSetBp, line - 1), 0);
         ASSERT_EQ(Sub(kvpkt::kSubDebugRun), 0);
         HaltAt(line);
@@ -49,6 +55,28 @@ protected:
     void HaltAt(int line) {
         ASSERT_TRUE(StepUntil([&] { return Halted(); })) << "never halted";
         EXPECT_EQ(Status().curLine, line);
+    }
+    // Runs f on a thread that blocks every signal: its slices go without the preemption timer, with the
+    // count hook and every line hooked while breakpoints are set, as in a race-checker build.
+    template <class F> static void WithoutTimer(F&& f) {
+        std::thread([&] {
+            sigset_t all;
+            sigfillset(&all);
+            pthread_sigmask(SIG_BLOCK, &all, nullptr);
+            f();
+        }).join();
+    }
+    // f with the preemption timer (on the test's thread), then without it.
+    template <class F> static void WithAndWithoutTimer(F&& f) {
+        f();
+        WithoutTimer(f);
+    }
+    void CallbacksHaltAtTheNextLineThatCan();
+    // Sends `sub` (a run, or the resume of a halted one) and steps until the run has ended without error.
+    void RunToTheEnd(uint8_t sub = kvpkt::kSubDebugRun) {
+        ASSERT_EQ(Sub(sub), 0);
+        ASSERT_TRUE(StepUntil([&] { return RunSts() != 2; }));
+        EXPECT_EQ(RunSts(), 1);
     }
 };
 
@@ -693,6 +721,10 @@ const char* kCallbackScript = "t = {3, 1, 2}\n"                          // 1
                               "done = g\n";                             // 9
 
 TEST_F(DebugFixture, BreakpointsInLibraryCallbacksHaltAtTheNextLineThatCan) {
+    WithAndWithoutTimer([&] { CallbacksHaltAtTheNextLineThatCan(); });
+}
+
+void DebugFixture::CallbacksHaltAtTheNextLineThatCan() {
     ASSERT_EQ(LoadScript(kCallbackScript), 0);
     DrainMessages();
     ASSERT_EQ(Sub(kvpkt::kSubSetBp, 2), 0); // line 3
@@ -704,9 +736,11 @@ TEST_F(DebugFixture, BreakpointsInLibraryCallbacksHaltAtTheNextLineThatCan) {
               std::string::npos) << out;
     EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1) << out; // said once, though line 3 ran again
     ASSERT_EQ(Sub(kvpkt::kSubDebugRun), 0);
-    out = HaltAtWithOutput(9);
+    // The result of gsub is stored on the line of the call's closing parenthesis, as Lua's own line
+    // events say: that line comes next, whatever hooks the engine had on when the halt at line 5 went on.
+    out = HaltAtWithOutput(8);
     EXPECT_EQ(Global("s"), "123");
-    EXPECT_EQ(Global("g"), "AB");
+    EXPECT_EQ(Global("g"), "nil");
     EXPECT_NE(out.find("line 7: "), std::string::npos) << out;
     ASSERT_EQ(Sub(kvpkt::kSubDebugRun), 0);
     ASSERT_TRUE(StepUntil([&] { return RunSts() != 2; }));
@@ -836,6 +870,423 @@ TEST_F(DebugFixture, HooksFollowTailCallsAndDeepRecursion) {
     ASSERT_TRUE(StepUntil([&] { return RunSts() != 2; }));
     EXPECT_EQ(RunSts(), 1);
     EXPECT_EQ(Global("r"), "3007");
+}
+
+// ---- coroutines the script creates itself ----------------------------------------------------------------
+
+// Lines:                  1                    2                     3
+const char* kGeneratorScript = "function gen(n)\n" "  for i = 1, n do\n" "    local v = i * 10\n"
+                               // 4                           5          6                  7
+                               "    coroutine.yield(v)\n" "  end\n" "  return 'end'\n" "end\n"
+                               // 8                            9
+                               "co = coroutine.create(gen)\n" "sum = 0\n"
+                               // 10
+                               "while true do\n"
+                               // 11
+                               "  local ok, v = coroutine.resume(co, 3)\n"
+                               // 12
+                               "  if coroutine.status(co) == 'dead' then last = v break end\n"
+                               // 13                  14       15
+                               "  sum = sum + v\n" "end\n" "done = sum\n";
+
+// Three coroutines deep: the task resumes outer (coroutine.create), which calls inner (coroutine.wrap),
+// which calls third (coroutine.wrap).
+const char* kNestedScript = "function third(z)\n"                  // 1
+                            "  local w = z * 3\n"                  // 2
+                            "  coroutine.yield(w)\n"               // 3
+                            "  return w + 1\n"                     // 4
+                            "end\n"                                // 5
+                            "function inner(x)\n"                  // 6
+                            "  local y = x + 1\n"                  // 7
+                            "  local t = coroutine.wrap(third)\n"  // 8
+                            "  local a = t(y)\n"                   // 9
+                            "  coroutine.yield(y + a)\n"           // 10
+                            "  return y * 2 + t()\n"               // 11
+                            "end\n"                                // 12
+                            "function outer(p)\n"                  // 13
+                            "  local c = coroutine.wrap(inner)\n"  // 14
+                            "  local r1 = c(p)\n"                  // 15
+                            "  local r2 = c()\n"                   // 16
+                            "  coroutine.yield(r1 + r2)\n"         // 17
+                            "  return 'outer done'\n"              // 18
+                            "end\n"                                // 19
+                            "co = coroutine.create(outer)\n"       // 20
+                            "ok1, s1 = coroutine.resume(co, 5)\n"  // 21
+                            "ok2, s2 = coroutine.resume(co)\n"     // 22
+                            "done = s1 .. '/' .. s2\n";            // 23
+
+// A breakpoint inside a coroutine halts on its line with the coroutine's locals in view, every time the
+// coroutine passes it, and the run goes on where the coroutine stood, with the values resume and yield
+// pass unchanged; with the preemption timer and without it.
+TEST_F(DebugFixture, BreakpointsHaltInsideTheScriptsCoroutines) {
+    WithAndWithoutTimer([&] {
+        ASSERT_EQ(LoadScript(kGeneratorScript), 0);
+        uint8_t req[1024];
+        ASSERT_EQ(Write(req, kvpkt::BuildWatchList(req, "i,v,sum,n")), 0);
+        ASSERT_EQ(Sub(kvpkt::kSubClearBps), 0);
+        ASSERT_EQ(Sub(kvpkt::kSubSetBp, 2), 0); // line 3
+        ASSERT_EQ(Sub(kvpkt::kSubDebugRun), 0);
+        for (int round = 1; round <= 3; ++round) {
+            ASSERT_TRUE(StepUntil([&] { return Halted(); })) << round;
+            const TScptSts sts = Status();
+            EXPECT_EQ(sts.curLine, 3);
+            EXPECT_EQ(Watch(sts), std::to_string(round) + ",nil," + std::to_string((round - 1) * (round) * 5) + ",3");
+            EXPECT_EQ(Global("i"), std::to_string(round));
+            ASSERT_EQ(Sub(kvpkt::kSubDebugRun), 0);
+        }
+        ASSERT_TRUE(StepUntil([&] { return RunSts() != 2; }));
+        EXPECT_EQ(RunSts(), 1);
+        EXPECT_EQ(Global("done"), "60");
+        EXPECT_EQ(Global("last"), "end");
+    });
+}
+
+// Steps inside a coroutine: step over stays in it, and at a yield or the coroutine's end goes out to the
+// line after the resume; step into goes back into it where it yielded.
+TEST_F(DebugFixture, StepsInsideACoroutineAndAcrossYieldAndResume) {
+    WithAndWithoutTimer([&] {
+        DebugRunToBreakpoint(kGeneratorScript, 3);
+        ASSERT_EQ(Sub(kvpkt::kSubClearBps), 0);
+        const struct {
+            uint8_t step;
+            int line;
+            const char* name; // a variable and its value at the halt
+            const char* value;
+        } steps[] = {
+            {kvpkt::kSubStepOver, 4, "v", "10"},  // in the coroutine
+            {kvpkt::kSubStepOver, 12, "v", "10"}, // the yield: out to the line after the resume
+            {kvpkt::kSubStepOver, 13, "sum", "0"},
+            {kvpkt::kSubStepOver, 11, "sum", "10"},
+            {kvpkt::kSubStepInto, 2, "n", "3"},   // into the coroutine where it yielded: its loop
+            {kvpkt::kSubStepInto, 3, "i", "2"},
+            {kvpkt::kSubStepOver, 4, "v", "20"},
+            {kvpkt::kSubStepInto, 12, "v", "20"}, // step into the yield: the resumer goes on
+        };
+        for (const auto& st : steps) {
+            ASSERT_EQ(Sub(st.step), 0);
+            HaltAt(st.line);
+            EXPECT_EQ(Global(st.name), st.value) << "line " << st.line;
+        }
+        // At the coroutine's end a step over goes out to its resumer.
+        ASSERT_EQ(Sub(kvpkt::kSubSetBp, 5), 0); // line 6: return 'end'
+        ASSERT_EQ(Sub(kvpkt::kSubDebugRun), 0);
+        HaltAt(6);
+        ASSERT_EQ(Sub(kvpkt::kSubClearBps), 0);
+        ASSERT_EQ(Sub(kvpkt::kSubStepOver), 0);
+        HaltAt(12);
+        EXPECT_EQ(Global("v"), "end");
+        RunToTheEnd();
+        EXPECT_EQ(Global("done"), "60");
+    });
+}
+
+// Breakpoints at every depth of nested coroutines (created and wrapped) halt with their frame's locals,
+// and the values still come out as Lua makes them.
+TEST_F(DebugFixture, BreakpointsHaltInNestedCoroutines) {
+    const struct {
+        int line;
+        const char* name;
+        const char* value;
+    } cases[] = {
+        {2, "z", "6"},   // third, two coroutines below outer
+        {4, "w", "18"},  // third after its yield
+        {7, "x", "5"},   // inner
+        {11, "a", "18"}, // inner after its yield
+        {17, "r2", "31"}, // outer
+        {18, "r1", "24"},
+    };
+    WithAndWithoutTimer([&] {
+        for (const auto& c : cases) {
+            SCOPED_TRACE("breakpoint on line " + std::to_string(c.line));
+            DebugRunToBreakpoint(kNestedScript, c.line);
+            EXPECT_EQ(Global(c.name), c.value) << "line " << c.line;
+            RunToTheEnd();
+            EXPECT_EQ(Global("done"), "55/outer done") << "line " << c.line;
+        }
+    });
+}
+
+// Steps through three coroutines: a step over at a yield goes out one level, a step into goes down again
+// where each stood, a step over at a coroutine's end returns to the line after the call that resumed it.
+TEST_F(DebugFixture, StepsThroughNestedCoroutines) {
+    ASSERT_EQ(LoadScript(kNestedScript), 0);
+    ASSERT_EQ(Sub(kvpkt::kSubSetBp, 2), 0); // line 3: third's yield
+    ASSERT_EQ(Sub(kvpkt::kSubDebugRun), 0);
+    HaltAt(3);
+    ASSERT_EQ(Sub(kvpkt::kSubClearBps), 0);
+    const struct {
+        uint8_t step;
+        int line;
+        const char* name;
+        const char* value;
+    } steps[] = {
+        {kvpkt::kSubStepOver, 10, "a", "18"}, // out of third into inner
+        {kvpkt::kSubStepOver, 16, "r1", "24"}, // out of inner into outer
+        {kvpkt::kSubStepInto, 11, "y", "6"},  // back into inner
+        {kvpkt::kSubStepInto, 4, "w", "18"},  // and into third
+        {kvpkt::kSubStepOver, 17, "r2", "31"}, // third and inner end: outer's next line
+        {kvpkt::kSubStepOver, 22, "s1", "55"}, // outer yields to the task
+        {kvpkt::kSubStepOver, 23, "s2", "outer done"},
+    };
+    for (const auto& st : steps) {
+        ASSERT_EQ(Sub(st.step), 0);
+        HaltAt(st.line);
+        EXPECT_EQ(Global(st.name), st.value) << "line " << st.line;
+    }
+    ASSERT_EQ(Sub(kvpkt::kSubDebugRun), 0);
+    ASSERT_TRUE(StepUntil([&] { return RunSts() != 2; }));
+    EXPECT_EQ(Global("done"), "55/outer done");
+}
+
+// A coroutine resumed inside a library function's callback cannot take the task's yield: its breakpoint
+// halts at the task's next line that can, and the output says so, once.
+TEST_F(DebugFixture, BreakpointInACoroutineResumedByASortComparatorHaltsAtTheNextLineThatCan) {
+    const char* script = "co = coroutine.wrap(function(a, b)\n"                     // 1
+                         "  while true do\n"                                      // 2
+                         "    a, b = coroutine.yield(a < b)\n"                    // 3
+                         "  end\n"                                                // 4
+                         "end)\n"                                                 // 5
+                         "t = {3, 1, 2}\n"                                        // 6
+                         "table.sort(t, function(a, b) return co(a, b) end)\n"    // 7
+                         "s = t[1] .. t[2] .. t[3]\n";                            // 8
+    WithAndWithoutTimer([&] {
+        ASSERT_EQ(LoadScript(script), 0);
+        DrainMessages();
+        ASSERT_EQ(Sub(kvpkt::kSubClearBps), 0);
+        ASSERT_EQ(Sub(kvpkt::kSubSetBp, 2), 0); // line 3
+        ASSERT_EQ(Sub(kvpkt::kSubDebugRun), 0);
+        const std::string out = HaltAtWithOutput(8);
+        EXPECT_NE(out.find("line 3: the run cannot halt inside a function called by a library function"),
+                  std::string::npos) << out;
+        EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1) << out;
+        EXPECT_EQ(Global("s"), "nil");
+        ASSERT_EQ(Sub(kvpkt::kSubClearBps), 0);
+        RunToTheEnd();
+        EXPECT_EQ(Global("s"), "123");
+    });
+}
+
+// A stop while the run halts inside a coroutine (one, or three deep) ends the run, and the next run
+// starts afresh.
+TEST_F(DebugFixture, StopWhileHaltedInsideACoroutineEndsTheRun) {
+    const struct {
+        const char* script;
+        int line;
+    } cases[] = {{kGeneratorScript, 4}, {kNestedScript, 3}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE("breakpoint on line " + std::to_string(c.line));
+        DebugRunToBreakpoint(c.script, c.line);
+        ASSERT_EQ(Sub(kvpkt::kSubStop), 0);
+        EXPECT_EQ(RunSts(), 3);
+        rt->Main();
+        EXPECT_EQ(RunSts(), 3);
+        EXPECT_EQ(Global("done"), "nil");
+        ASSERT_EQ(Sub(kvpkt::kSubClearBps), 0);
+        RunToTheEnd(kvpkt::kSubRun);
+        EXPECT_NE(Global("done"), "nil");
+    }
+}
+
+// A pause while a coroutine runs shows the coroutine's line and locals (its parameter, which the top
+// level does not have), and the run goes on in it. The frame a quantum's end left stands at the
+// instruction before the one it goes on with, which may be the line before the loop.
+TEST_F(DebugFixture, PauseInsideACoroutineShowsItsLineAndLocals) {
+    const char* script = "stop = false\n"                             // 1
+                         "function spin(limit)\n"                     // 2
+                         "  local k = 0\n"                            // 3
+                         "  while k < limit do\n"                     // 4
+                         "    k = k + 1\n"                            // 5
+                         "    if stop then return k end\n"            // 6
+                         "  end\n"                                    // 7
+                         "end\n"                                      // 8
+                         "co = coroutine.create(spin)\n"              // 9
+                         "ok, res = coroutine.resume(co, 1e15)\n"     // 10
+                         "done = res\n";                              // 11
+    WithAndWithoutTimer([&] {
+        ASSERT_EQ(LoadScript(script), 0);
+        ASSERT_EQ(Sub(kvpkt::kSubRun), 0);
+        ASSERT_TRUE(StepUntil([&] { return Global("co") != "nil"; }));
+        rt->Main();
+        ASSERT_EQ(Sub(kvpkt::kSubPause), 0);
+        ASSERT_TRUE(Halted());
+        const int line = Status().curLine;
+        EXPECT_TRUE(line >= 3 && line <= 7) << line;
+        EXPECT_EQ(Global("limit"), "1e+15");
+        uint8_t req[1024];
+        ASSERT_EQ(Write(req, kvpkt::BuildSetGlobal(req, "stop", "1")), 0);
+        RunToTheEnd(kvpkt::kSubRun);
+        EXPECT_GT(std::atof(Global("done").c_str()), 0);
+    });
+}
+
+// Programs that use every coroutine function, stepped through line by line (a halt on every line, inside
+// the coroutines too): they print and fail as lua5.4 does, and halt on the lines lua5.4's own line hook
+// reports, in its order.
+struct TSteppedProgram {
+    const char* name;
+    bool everyLine; // every line lua5.4 reports is one where the run can halt
+    const char* text;
+};
+const TSteppedProgram kSteppedPrograms[] = {
+    {"ValuesThroughResumeAndYield", true,
+     "local co = coroutine.create(function(a, b)\n"
+     "  print(\"start\", a, b)\n"
+     "  local c, d = coroutine.yield(a + b, a - b)\n"
+     "  print(\"got\", c, d)\n"
+     "  local e = coroutine.yield()\n"
+     "  print(\"e\", e)\n"
+     "  return \"r1\", \"r2\", nil\n"
+     "end)\n"
+     "print(coroutine.resume(co, 5, 3))\n"
+     "print(coroutine.status(co))\n"
+     "print(coroutine.resume(co, \"x\", \"y\"))\n"
+     "print(coroutine.resume(co, 42))\n"
+     "print(coroutine.status(co), coroutine.resume(co))\n"},
+    {"ErrorsComeBackFromResume", true,
+     "local co = coroutine.create(function(x)\n"
+     "  local y = coroutine.yield(x * 2)\n"
+     "  error(\"bad \" .. y)\n"
+     "end)\n"
+     "print(coroutine.resume(co, 4))\n"
+     "print(coroutine.resume(co, \"input\"))\n"
+     "print(coroutine.status(co))\n"
+     "local w = coroutine.wrap(function()\n"
+     "  coroutine.yield(1)\n"
+     "  error({code = 3})\n"
+     "end)\n"
+     "print(w())\n"
+     "local ok, e = pcall(w)\n"
+     "print(ok, type(e), e.code)\n"
+     "print(pcall(coroutine.wrap(function() local t = nil return t.x end)))\n"
+     "print(pcall(w))\n"},
+    {"StatusRunningAndIsYieldable", true,
+     "local _, ismain = coroutine.running()\n"
+     "print(ismain, coroutine.isyieldable())\n"
+     "local outer\n"
+     "outer = coroutine.create(function()\n"
+     "  local inner = coroutine.wrap(function()\n"
+     "    print(\"inner sees outer\", coroutine.status(outer))\n"
+     "    print(\"inner yieldable\", coroutine.isyieldable())\n"
+     "    local _, m = coroutine.running()\n"
+     "    print(\"inner main\", m)\n"
+     "    coroutine.yield(\"from inner\")\n"
+     "    return \"inner end\"\n"
+     "  end)\n"
+     "  print(inner())\n"
+     "  print(\"outer status\", coroutine.status(outer))\n"
+     "  coroutine.yield(\"from outer\")\n"
+     "  print(inner())\n"
+     "  return \"outer end\"\n"
+     "end)\n"
+     "print(coroutine.resume(outer))\n"
+     "print(coroutine.status(outer))\n"
+     "print(coroutine.resume(outer))\n"
+     "print(coroutine.status(outer))\n"
+     "print(coroutine.resume(outer))\n"},
+    // coroutine.close runs the __close method where the run cannot halt: its line is passed over.
+    {"CloseRunsToBeClosedVariables", false,
+     "local co = coroutine.create(function()\n"
+     "  local x <close> = setmetatable({}, {__close = function() print(\"closed x\") end})\n"
+     "  coroutine.yield(1)\n"
+     "  print(\"never\")\n"
+     "end)\n"
+     "print(coroutine.resume(co))\n"
+     "print(coroutine.close(co))\n"
+     "print(coroutine.status(co))\n"
+     "local dead = coroutine.create(function()\n"
+     "  error(\"e1\")\n"
+     "end)\n"
+     "print(coroutine.resume(dead))\n"
+     "print(coroutine.close(dead))\n"},
+    {"GeneratorsTwoDeep", true,
+     "local function gen(n)\n"
+     "  return coroutine.wrap(function()\n"
+     "    for i = 1, n do\n"
+     "      coroutine.yield(i)\n"
+     "    end\n"
+     "  end)\n"
+     "end\n"
+     "local function pairsOf(n)\n"
+     "  return coroutine.wrap(function()\n"
+     "    for a in gen(n) do\n"
+     "      for b in gen(a) do\n"
+     "        coroutine.yield(a, b)\n"
+     "      end\n"
+     "    end\n"
+     "  end)\n"
+     "end\n"
+     "for a, b in pairsOf(3) do\n"
+     "  print(a, b)\n"
+     "end\n"},
+};
+
+// Each line event of the file "script" that lua5.4 reports, in the main chunk and in every coroutine.
+const char* kLineTracer =
+    "local function h(e, l) if debug.getinfo(2, 'S').source == '@script' then io.write(l, ' ') end end\n"
+    "local cc, resume = coroutine.create, coroutine.resume\n"
+    "coroutine.create = function(fn) local c = cc(fn) debug.sethook(c, h, 'l') return c end\n"
+    "coroutine.wrap = function(fn)\n"
+    "  local c = coroutine.create(fn)\n"
+    "  return function(...)\n"
+    "    local r = table.pack(resume(c, ...))\n"
+    "    if not r[1] then error(r[2], 0) end\n"
+    "    return table.unpack(r, 2, r.n)\n"
+    "  end\n"
+    "end\n"
+    "print = function() end\n"
+    "debug.sethook(h, 'l')\n"
+    "pcall(dofile, 'script')\n";
+
+std::string LinesUnderLua54(const std::string& text, const std::filesystem::path& dir) {
+    std::ofstream(dir / "script", std::ios::binary) << text;
+    std::ofstream(dir / "tracer.lua", std::ios::binary) << kLineTracer;
+    std::string out;
+    if (FILE* p = popen(("cd '" + dir.string() + "' && lua5.4 tracer.lua 2>/dev/null").c_str(), "r")) {
+        char buf[4096];
+        for (size_t n; (n = fread(buf, 1, sizeof buf, p)) > 0;)
+            out.append(buf, n);
+        pclose(p);
+    }
+    return out;
+}
+
+TEST_F(DebugFixture, CoroutineProgramsSteppedThroughEveryLineDoAsLuaDoes) {
+    const std::string notice = "the run cannot halt inside a function called by a library function";
+    for (const auto& p : kSteppedPrograms) {
+        const kvrt::test::TScriptOutcome lua = kvrt::test::RunWithLua54(p.text, dir);
+        ASSERT_FALSE(lua.output.empty()) << p.name;
+        const std::string luaLines = LinesUnderLua54(p.text, dir);
+        std::string messages = DrainMessages();
+        ASSERT_EQ(LoadScript(p.text), 0) << p.name;
+        ASSERT_EQ(Sub(kvpkt::kSubClearBps), 0);
+        ASSERT_EQ(Sub(kvpkt::kSubSetBp, std::atoi(luaLines.c_str()) - 1), 0); // the first line that runs
+        ASSERT_EQ(Sub(kvpkt::kSubDebugRun), 0);
+        std::string lines;
+        for (int halts = 0; halts < 2000; ++halts) {
+            ASSERT_TRUE(StepUntil([&] { return RunSts() != 2; })) << p.name;
+            const TScptSts sts = Status();
+            if (!Message(sts).empty())
+                messages += Message(sts) + "\n";
+            if (RunSts() != 4)
+                break;
+            lines += std::to_string(sts.curLine) + " ";
+            ASSERT_EQ(Sub(kvpkt::kSubStepInto), 0);
+        }
+        messages += DrainMessages();
+        // Notices of lines passed over are no output of the program.
+        std::string output;
+        for (size_t at = 0, end; at < messages.size(); at = end + 1) {
+            end = messages.find('\n', at);
+            const std::string line = messages.substr(at, end - at + 1);
+            if (line.find(notice) == std::string::npos)
+                output += line;
+        }
+        EXPECT_EQ(kvrt::test::OutcomeOf(output), lua) << p.name;
+        if (p.everyLine) {
+            EXPECT_EQ(lines, luaLines) << p.name;
+            EXPECT_EQ(output.size(), messages.size()) << p.name << ": " << messages;
+        }
+    }
 }
 
 } // namespace

@@ -34,8 +34,18 @@ size_t RssBytes() {
 }
 
 // The script's memory (64 MiB), the engine's reserve and what the allocator keeps: anything far beyond
-// grows with the series instead.
+// grows with the series instead. The race checker keeps shadow memory of its own for every byte the script
+// fills (several times its size), which the process's resident size counts too.
+#if defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define KV_RACE_CHECKER_SHADOW 1
+#endif
+#endif
+#ifdef KV_RACE_CHECKER_SHADOW
+constexpr size_t kRssGrowthBound = size_t(3) * (192u << 20);
+#else
 constexpr size_t kRssGrowthBound = 192u << 20;
+#endif
 
 // Fills the script memory to its limit and keeps it; `full` tells when (both globals exist before, so
 // their assignments need no memory).

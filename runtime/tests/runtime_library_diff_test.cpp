@@ -109,6 +109,28 @@ const TLuaCase kCases[] = {
      "  coroutine.yield(1)\nend)\n"
      "print(coroutine.resume(co))\nprint(coroutine.close(co), coroutine.status(co))\n"
      "print(pcall(coroutine.close, coroutine.running()))\n"},
+    {"ValuesPassThroughResumeAndYield",
+     "local co = coroutine.create(function(a, b)\n"
+     "  print('start', a, b)\n"
+     "  local c, d = coroutine.yield(a + b, a - b)\n"
+     "  print('got', c, d)\n"
+     "  print('e', coroutine.yield())\n"
+     "  return 'r1', 'r2', nil\n"
+     "end)\n"
+     "print(coroutine.resume(co, 5, 3))\nprint(coroutine.status(co))\nprint(coroutine.resume(co, 'x', 'y'))\n"
+     "print(coroutine.resume(co, 42, nil))\nprint(coroutine.status(co), coroutine.resume(co))\n"},
+    {"StatusSeenFromNestedCoroutines",
+     "local outer\nouter = coroutine.create(function()\n"
+     "  local inner = coroutine.wrap(function()\n"
+     "    print('outer is', coroutine.status(outer), coroutine.isyieldable(), select(2, coroutine.running()))\n"
+     "    coroutine.yield('from inner')\n"
+     "    return 'inner end'\n"
+     "  end)\n"
+     "  print(inner(), coroutine.status(outer))\n"
+     "  coroutine.yield('from outer')\n"
+     "  return inner()\n"
+     "end)\n"
+     "for _ = 1, 3 do print(coroutine.resume(outer)) print(coroutine.status(outer)) end\n"},
     // The top level is no coroutine.
     {"TopLevelIsNotYieldable",
      "print(coroutine.isyieldable(), select(2, coroutine.running()))\n"
