@@ -12,22 +12,23 @@ CScriptMemory::~CScriptMemory() {
         m_closer.join();
 }
 
+// Called for every block the interpreter takes or gives back: kept short, with the limit worked out
+// beforehand (SetScriptRuns) and the count updated before free so that nothing is kept across that call.
 void* CScriptMemory::Alloc(void* ud, void* ptr, size_t osize, size_t nsize) {
     auto* m = static_cast<CScriptMemory*>(ud);
     const size_t old = ptr ? osize : 0;
     if (nsize == 0) {
-        free(ptr);
         m->m_used -= old;
+        free(ptr);
         return nullptr;
     }
     // The engine's own allocations between script calls (a task's coroutine, a reference) may use a
     // reserve: a script that filled its memory must not make them fail outside a protected call.
-    const size_t limit = m->m_scriptRuns ? kLimit : kLimit + kEngineReserve;
-    if (nsize > old && m->m_used - old + nsize > limit)
+    if (nsize > old && m->m_used - old + nsize > m->m_limit)
         return nullptr;
     void* p = realloc(ptr, nsize);
     if (p)
-        m->m_used = m->m_used - old + nsize;
+        m->m_used += nsize - old;
     return p;
 }
 

@@ -22,7 +22,7 @@ public:
     static void* Alloc(void* ud, void* ptr, size_t osize, size_t nsize);
     // While the script runs its allocations stop at kLimit; between script calls the engine may use the
     // reserve.
-    void SetScriptRuns(bool on) { m_scriptRuns = on; }
+    void SetScriptRuns(bool on) { m_limit = on ? kLimit : kLimit + kEngineReserve; }
     // Closes L (the state this accounts for) and starts again from nothing. broken: the state saw a panic.
     void Close(lua_State* L, bool broken);
 
@@ -31,7 +31,7 @@ private:
     static void* FreeAlloc(void* ud, void* ptr, size_t osize, size_t nsize); // a state being closed
 
     size_t m_used = 0;
-    bool m_scriptRuns = false;
+    size_t m_limit = kLimit + kEngineReserve; // the bound of m_used now
     std::thread m_closer;
 };
 
