@@ -3,6 +3,7 @@
 
 #include <lua.hpp>
 
+#include <chrono>
 #include <cstdlib>
 
 namespace kvrt {
@@ -39,11 +40,25 @@ void CScriptMemory::Close(lua_State* L, bool broken) {
         lua_setallocf(L, &CScriptMemory::FreeAlloc, nullptr);
         if (m_closer.joinable())
             m_closer.join();
-        m_closer = std::thread([L] { lua_close(L); });
+        {
+            const std::lock_guard<std::mutex> lock(m_closeMutex);
+            m_closing = true;
+        }
+        m_closer = std::thread([this, L] {
+            lua_close(L);
+            const std::lock_guard<std::mutex> lock(m_closeMutex);
+            m_closing = false;
+            m_closed.notify_all();
+        });
     } else if (L) {
         lua_close(L);
     }
     m_used = 0;
+}
+
+bool CScriptMemory::WaitFreed(int64_t us) {
+    std::unique_lock<std::mutex> lock(m_closeMutex);
+    return m_closed.wait_for(lock, std::chrono::microseconds(us), [this] { return !m_closing; });
 }
 
 void* CScriptMemory::FreeAlloc(void*, void* ptr, size_t, size_t nsize) {
