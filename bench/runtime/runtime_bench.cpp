@@ -385,7 +385,7 @@ int main() {
     bool allSame = same;
     const double luaStart = b.LuaStartCpu();
     kvbench::ValueRow("lua5.4 process running an empty script, processor time (taken off its kind rows)",
-                      luaStart, "-", "s", kvbench::Goal::Report());
+                      luaStart * 1000.0, "-", "ms", kvbench::Goal::Report());
     for (const TKind& k : kKinds) {
         auto ours = [&] { return b.RunTimeCpu(k.script); };
         auto ref = [&] { return b.LuaProcessCpu(k.script, luaStart); };
