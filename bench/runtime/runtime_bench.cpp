@@ -15,6 +15,8 @@
 //   closing its state, less the median processor time of a lua5.4 process running an empty script (its
 //   start: program loading, libraries, exit), measured beforehand and printed as a row of its own.
 // So neither side pays for starting or for freeing the state; lua5.4 still compiles its short script.
+// Other work on the machine still moves a kind's median by several hundredths from one run of the
+// benchmark to the next (its pairs' spread shows how much): judge these rows on a quiet machine.
 #include "benchtable.h"
 #include "childprocess.h"
 #include "pinning.h"
