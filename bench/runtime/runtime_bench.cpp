@@ -3,9 +3,20 @@
 // without breakpoints, and a numeric loop under a debug run with a breakpoint on a line it never reaches,
 // measured against the same loop under an empty C line hook (also inside a function), and the loop under a debug run without
 // breakpoints against a plain run. A breakpoint in a function that is not running is measured against a
-// plain run, on the numeric loop and on a call-heavy script; the kinds scripts are made of (recursion,
-// coroutines, code inside a coroutine, string building, tables, closures) in a plain run against lua5.4, in
-// processor time. Medians of interleaved runs. Also prints the time to compile a 10,000-line combined script.
+// plain run, on the numeric loop and on a call-heavy script. Medians of interleaved runs. Also prints the
+// time to compile a 10,000-line combined script.
+//
+// The kinds scripts are made of (recursion, coroutines, code inside a coroutine, string building, tables,
+// closures) are timed in processor time, a plain run against lua5.4, as the median of the ratios of
+// kKindPairs interleaved pairs after one warm-up pair that is not counted. Both sides count the same work:
+// - the run-time: the engine thread's processor time from the run request to the run's end; the load
+//   before it (new state, libraries, compile) and the freeing of the state (at the next load) are left out;
+// - lua5.4: the process's processor time (user + system) running the script, which ends by os.exit without
+//   closing its state, less the median processor time of a lua5.4 process running an empty script (its
+//   start: program loading, libraries, exit), measured beforehand and printed as a row of its own.
+// So neither side pays for starting or for freeing the state; lua5.4 still compiles its short script.
+// Other work on the machine still moves a kind's median by several hundredths from one run of the
+// benchmark to the next (its pairs' spread shows how much): judge these rows on a quiet machine.
 #include "benchtable.h"
 #include "childprocess.h"
 #include "pinning.h"
@@ -30,6 +41,7 @@
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 extern char** environ;
 
@@ -39,7 +51,8 @@ using Clock = std::chrono::steady_clock;
 namespace fs = std::filesystem;
 
 constexpr int kRounds = 5;
-constexpr int kKindRounds = 9; // the kinds are short: more pairs for a steady median
+constexpr int kKindPairs = 15; // the kinds are short: more pairs for a steady median
+constexpr int kStartRuns = 21;  // runs of an empty script under lua5.4
 
 const char* kWork = "// CPU-bound work\n"
                     "local function fib(n) if n < 2 then return n end return fib(n - 1) + fib(n - 2) end\n"
@@ -240,9 +253,11 @@ public:
         if (bpLine)
             m_rt->WriteProc(m_req, kvpkt::BuildRunControl(m_req, kvpkt::kSubSetBp, bpLine - 1));
         const auto t0 = Clock::now();
+        const double cpu0 = ThreadCpu();
         m_rt->WriteProc(m_req, kvpkt::BuildRunControl(m_req, debug ? kvpkt::kSubDebugRun : kvpkt::kSubRun));
         while (m_rt->RunSts() == 2)
             m_rt->Main();
+        m_runCpu = ThreadCpu() - cpu0;
         return Seconds(Clock::now() - t0);
     }
     std::string Result() {
@@ -255,14 +270,26 @@ public:
     double LuaProcess(const std::string& script) {
         return kvbench::TimeLua(kvrt::TranslateScript(script), m_dir.string());
     }
-    // The same in processor time: the run on this thread, lua5.4 as a whole process.
-    double RunTimeCpu(const std::string& script) {
-        const double t0 = ThreadCpu();
-        return RunTime(script) < 0 ? -1 : ThreadCpu() - t0;
+    // The same in processor time: the run on this thread (from the run request), lua5.4 as a whole process
+    // that leaves without closing its state, less `luaStart` (see LuaStartCpu).
+    double RunTimeCpu(const std::string& script) { return RunTime(script) < 0 ? -1 : m_runCpu; }
+    double LuaProcessCpu(const std::string& script, double luaStart) {
+        const double cpu = LuaCpu(kvrt::TranslateScript(script));
+        return cpu < 0 ? -1 : cpu - luaStart;
     }
-    double LuaProcessCpu(const std::string& script) {
+    // The median processor time of a lua5.4 process running an empty script: its start and exit.
+    double LuaStartCpu() {
+        std::vector<double> runs;
+        for (int i = 0; i < kStartRuns; ++i)
+            runs.push_back(LuaCpu("result = 0"));
+        return kvbench::Summarise(runs).median;
+    }
+    std::string LuaResult() const { return kvbench::LuaResult(m_dir.string()); }
+
+private:
+    double LuaCpu(const std::string& luaText) {
         const std::string file = (m_dir / "kind.lua").string();
-        std::ofstream(file) << kvrt::TranslateScript(script) << "\nio.write(string.format('%.14g', result))\n";
+        std::ofstream(file) << luaText << "\nio.write(string.format('%.14g', result))\nos.exit(0)\n";
         pid_t pid = 0;
         char* argv[] = {const_cast<char*>("/usr/bin/lua5.4"), const_cast<char*>(file.c_str()), nullptr};
         posix_spawn_file_actions_t out;
@@ -278,12 +305,11 @@ public:
             return -1;
         return double(ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) + (ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1e6;
     }
-    std::string LuaResult() const { return kvbench::LuaResult(m_dir.string()); }
 
-private:
     fs::path m_dir;
     std::unique_ptr<kvrt::CPacketHost> m_rt;
     uint8_t m_req[kvpkt::kPacketSize], m_reply[kvpkt::kPacketSize];
+    double m_runCpu = 0; // processor time of the last run
 };
 
 std::string CombinedScript(int lines) {
@@ -359,9 +385,15 @@ int main() {
                      (same ? "" : " RESULTS DIFFER"),
                  work, "s", kvbench::Goal::Max(1.10));
     bool allSame = same;
+    const double luaStart = b.LuaStartCpu();
+    kvbench::ValueRow("lua5.4 process running an empty script, processor time (taken off its kind rows)",
+                      luaStart * 1000.0, "-", "ms", kvbench::Goal::Report());
     for (const TKind& k : kKinds) {
-        const kvbench::Paired p = kvbench::Interleave(
-            kKindRounds, [&] { return b.RunTimeCpu(k.script); }, [&] { return b.LuaProcessCpu(k.script); });
+        auto ours = [&] { return b.RunTimeCpu(k.script); };
+        auto ref = [&] { return b.LuaProcessCpu(k.script, luaStart); };
+        ours(); // the warm-up pair: first runs find caches, heap and page tables cold
+        ref();
+        const kvbench::Paired p = kvbench::Interleave(kKindPairs, ours, ref);
         const bool kindSame = b.Result() == b.LuaResult();
         allSame = allSame && kindSame;
         kvbench::Row(std::string(k.name) + ", plain run, processor time (lua5.4 process)" +

@@ -54,8 +54,9 @@ bool CPatternMatcher::MatchClass(int c, int cl) {
 
 // The set from p ('[') to ec (its ']').
 bool CPatternMatcher::MatchSet(int c, const char* p, const char* ec) const {
+    // ClassEnd has checked the set: it ends with the ']' at ec, so p[1] may be read up to there.
     bool in = true;
-    if (PatternAt(p + 1) == '^') {
+    if (p[1] == '^') {
         in = false;
         ++p;
     }
@@ -64,7 +65,7 @@ bool CPatternMatcher::MatchSet(int c, const char* p, const char* ec) const {
             ++p;
             if (MatchClass(c, static_cast<unsigned char>(*p)))
                 return in;
-        } else if (p + 2 < ec && p[1] == '-') {
+        } else if (p[1] == '-' && p + 2 < ec) {
             p += 2;
             if (static_cast<unsigned char>(p[-2]) <= c && c <= static_cast<unsigned char>(*p))
                 return in;

@@ -66,7 +66,9 @@ private:
     const char* ClassEnd(const char* p);
     bool SingleMatch(const char* s, const char* p, const char* ep) const;
     bool MatchSet(int c, const char* p, const char* ec) const;
-    static bool MatchClass(int c, int cl);
+    // Out of line: inlined, its calls into the C library would make every set and class test (the inner
+    // loop of a repetition) save and restore registers.
+    [[gnu::noinline]] static bool MatchClass(int c, int cl);
     int PatternAt(const char* p) const { return p < m_patEnd ? static_cast<unsigned char>(*p) : 0; }
     void Step(size_t n = 1);
 

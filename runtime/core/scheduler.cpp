@@ -51,6 +51,12 @@ void CScriptEngine::Step(int64_t sliceUs) {
     RecoverIfBroken();
     if (m_state.Get() != ERunState::Running && !m_shell.Waiting() && !m_tasks[kShellTask].co)
         return; // nothing may run: no timer, no clock
+    // Scripts start once the state a load replaced is freed: running beside its freeing would slow them.
+    // The wait is one slice at most, so packets stay as prompt as ever.
+    if (!m_mem.WaitFreed(sliceUs)) {
+        m_workLeft = true;
+        return;
+    }
     const int64_t start = SliceNow();
     const bool bound = m_timer.Bind();
     // The timer's signal must never reach the thread once it does other work: it stops with the step, also

@@ -103,14 +103,9 @@ int Resume(lua_State* L) {
 
 int WrapK(lua_State* L, int status, lua_KContext ctx);
 
-// The coroutine is the function's upvalue; its arguments are the `narg` values on top.
-int WrapFrom(lua_State* L, int narg) {
-    lua_State* co = lua_tothread(L, lua_upvalueindex(1));
-    const int r = ResumeOnce(L, co, narg);
-    if (r == -2)
-        return lua_yieldk(L, 0, 0, WrapK);
-    if (r >= 0)
-        return r;
+// The error value of a resume of co is on top of L: raised again, as wrap does. Out of line, so that the
+// call of a wrapped function, which a generator makes for every value, saves no registers for it.
+[[gnu::noinline]] int WrapError(lua_State* L, lua_State* co) {
     const int st = lua_status(co);
     if (st != LUA_OK && st != LUA_YIELD) { // an error in the coroutine: its to-be-closed variables close
         CScriptEngine* e = Engine(L);
@@ -127,6 +122,15 @@ int WrapFrom(lua_State* L, int narg) {
         }
     }
     return lua_error(L);
+}
+
+// The coroutine is the function's upvalue; its arguments are the `narg` values on top.
+int WrapFrom(lua_State* L, int narg) {
+    lua_State* co = lua_tothread(L, lua_upvalueindex(1));
+    const int r = ResumeOnce(L, co, narg);
+    if (r == -2)
+        return lua_yieldk(L, 0, 0, WrapK);
+    return r >= 0 ? r : WrapError(L, co);
 }
 
 int WrapK(lua_State* L, int, lua_KContext) {

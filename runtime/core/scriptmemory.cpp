@@ -3,6 +3,7 @@
 
 #include <lua.hpp>
 
+#include <chrono>
 #include <cstdlib>
 
 namespace kvrt {
@@ -12,22 +13,23 @@ CScriptMemory::~CScriptMemory() {
         m_closer.join();
 }
 
+// Called for every block the interpreter takes or gives back: kept short, with the limit worked out
+// beforehand (SetScriptRuns) and the count updated before free so that nothing is kept across that call.
 void* CScriptMemory::Alloc(void* ud, void* ptr, size_t osize, size_t nsize) {
     auto* m = static_cast<CScriptMemory*>(ud);
     const size_t old = ptr ? osize : 0;
     if (nsize == 0) {
-        free(ptr);
         m->m_used -= old;
+        free(ptr);
         return nullptr;
     }
     // The engine's own allocations between script calls (a task's coroutine, a reference) may use a
     // reserve: a script that filled its memory must not make them fail outside a protected call.
-    const size_t limit = m->m_scriptRuns ? kLimit : kLimit + kEngineReserve;
-    if (nsize > old && m->m_used - old + nsize > limit)
+    if (nsize > old && m->m_used - old + nsize > m->m_limit)
         return nullptr;
     void* p = realloc(ptr, nsize);
     if (p)
-        m->m_used = m->m_used - old + nsize;
+        m->m_used += nsize - old;
     return p;
 }
 
@@ -38,11 +40,25 @@ void CScriptMemory::Close(lua_State* L, bool broken) {
         lua_setallocf(L, &CScriptMemory::FreeAlloc, nullptr);
         if (m_closer.joinable())
             m_closer.join();
-        m_closer = std::thread([L] { lua_close(L); });
+        {
+            const std::lock_guard<std::mutex> lock(m_closeMutex);
+            m_closing = true;
+        }
+        m_closer = std::thread([this, L] {
+            lua_close(L);
+            const std::lock_guard<std::mutex> lock(m_closeMutex);
+            m_closing = false;
+            m_closed.notify_all();
+        });
     } else if (L) {
         lua_close(L);
     }
     m_used = 0;
+}
+
+bool CScriptMemory::WaitFreed(int64_t us) {
+    std::unique_lock<std::mutex> lock(m_closeMutex);
+    return m_closed.wait_for(lock, std::chrono::microseconds(us), [this] { return !m_closing; });
 }
 
 void* CScriptMemory::FreeAlloc(void*, void* ptr, size_t, size_t nsize) {

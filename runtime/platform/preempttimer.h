@@ -49,7 +49,7 @@ public:
     // While armed: `co` runs now instead (a coroutine it resumed, or back to its resumer). Only the thread
     // that holds the engine arms, follows and disarms, so no lock is needed (the handler runs on it too).
     void Follow(lua_State* co) {
-        if (m_running && m_running->load(std::memory_order_relaxed))
+        if (m_running->load(std::memory_order_relaxed))
             m_running->store(co, std::memory_order_release);
     }
     // No coroutine runs: a signal still on its way does nothing, and the timer sends nothing more.
@@ -74,7 +74,10 @@ private:
     void Unbind();
 
     int m_slot = -1;    // in the handler's table; -1: none (no timer)
-    std::atomic<lua_State*>* m_running = nullptr; // the coroutine the handler hooks (in the slot)
+    std::atomic<lua_State*> m_noSlot{nullptr}; // stands in for the slot where none was free: stays null
+    // The coroutine the handler hooks (in the slot). Never null: Follow runs on every resume and yield of a
+    // script's coroutine.
+    std::atomic<lua_State*>* m_running = &m_noSlot;
     std::mutex m_mutex; // the timer against a poke from another thread (never taken by the handler)
     timer_t m_timer{};
     bool m_armed = false; // the timer may still send a signal
