@@ -12,6 +12,7 @@
 
 #include "kv_scpt_runtime.h"
 #include "packet/scptpacket.h"
+#include "scptoutput.h"
 
 #include <QMutexLocker>
 #include <chrono>
@@ -21,7 +22,6 @@
 #include <deque>
 #include <mutex>
 #include <set>
-#include <string>
 
 namespace {
 
@@ -83,7 +83,7 @@ void WorkArrived() {
 // out once, so these pieces go out with the links' next status replies, in the order they were taken.
 // Under RuntimeLock().
 struct TWithheld {
-    std::string message;
+    QByteArray message;
     bool continues; // the piece ends inside a line
 };
 std::deque<TWithheld>& Withheld() {
@@ -96,13 +96,11 @@ std::deque<TWithheld>& Withheld() {
 void Withhold(const TScptSts& sts) {
     const bool continues = (kvpkt::StsMarks(sts) & kvpkt::kStsMsgContinues) != 0;
     std::deque<TWithheld>& pieces = Withheld();
-    if (sts.msgLen <= 0 || sts.watchLen < 0 || sts.watchLen > 511) {
-        if (!pieces.empty() && pieces.back().continues)
-            pieces.push_back({std::string(), continues});
-        return;
-    }
-    const char* begin = sts.text + sts.watchLen + 1;
-    pieces.push_back({std::string(begin, strnlen(begin, sizeof sts.text - size_t(sts.watchLen) - 1)), continues});
+    QByteArray message;
+    if (CScptOutputReader::MessageBytes(sts, &message))
+        pieces.push_back({message, continues});
+    else if (!pieces.empty() && pieces.back().continues)
+        pieces.push_back({QByteArray(), continues});
 }
 
 // A status reply to a link carries the oldest withheld piece in place of its own output, which waits behind
@@ -118,11 +116,11 @@ void PassWithheld(unsigned char* reply, unsigned short replyLength) {
     Withhold(sts);
     const TWithheld piece = std::move(pieces.front());
     pieces.pop_front();
-    if (sts.watchLen < 0 || size_t(sts.watchLen) + piece.message.size() + 2 > sizeof sts.text)
+    if (sts.watchLen < 0 || size_t(sts.watchLen) + size_t(piece.message.size()) + 2 > sizeof sts.text)
         sts.watchLen = 0;
     char* message = sts.text + sts.watchLen + 1;
     memset(message - 1, 0, sizeof sts.text - size_t(sts.watchLen));
-    memcpy(message, piece.message.data(), piece.message.size());
+    memcpy(message, piece.message.constData(), size_t(piece.message.size()));
     sts.msgLen = int16_t(piece.message.size());
     kvpkt::SetStsMarks(&sts, uint8_t((piece.continues ? kvpkt::kStsMsgContinues : 0) |
                                      (ownMore || !pieces.empty() ? kvpkt::kStsMsgMore : 0)));

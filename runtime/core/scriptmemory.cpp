@@ -57,6 +57,8 @@ void CScriptMemory::Close(lua_State* L, bool broken) {
 }
 
 bool CScriptMemory::WaitFreed(int64_t us) {
+    if (!m_closing.load(std::memory_order_acquire))
+        return true; // the common case, on every step: no lock, no clock
     std::unique_lock<std::mutex> lock(m_closeMutex);
     return m_closed.wait_for(lock, std::chrono::microseconds(us), [this] { return !m_closing; });
 }

@@ -1,6 +1,7 @@
 // The memory of the engine's Lua state: the bytes it holds, the limit a running script stops at, and the
 // freeing of a state the engine gives up.
 #pragma once
+#include <atomic>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -42,7 +43,7 @@ private:
     std::thread m_closer;
     std::mutex m_closeMutex;
     std::condition_variable m_closed;
-    bool m_closing = false; // m_closer is freeing a state (under m_closeMutex)
+    std::atomic<bool> m_closing{false}; // m_closer is freeing a state (set under m_closeMutex)
 };
 
 } // namespace kvrt
